@@ -1,0 +1,14 @@
+find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
+
+find_package(Freetype REQUIRED)
+find_package(GTest CONFIG REQUIRED)
+find_package(JPEG REQUIRED)
+find_package(OpenSSL REQUIRED)
+find_package(ZLIB REQUIRED)
+find_library(UCL_LIBRARY ucl REQUIRED)
+pkg_check_modules(EGL REQUIRED IMPORTED_TARGET egl)
+pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
+
+# The C++ build of Lua raises its errors as exceptions, so they run the destructors of the frames they leave.
+pkg_check_modules(Lua REQUIRED IMPORTED_TARGET lua5.1-c++)

@@ -1,0 +1,22 @@
+# corvane_library(NAME FOLDERS folder... [EXCEPT regex] [USES library...])
+#
+# A static library of every source file under the folders, so that a new file needs no entry in any list.
+function(corvane_library name)
+    cmake_parse_arguments(PARSE_ARGV 1 arg "" "EXCEPT" "FOLDERS;USES")
+    set(sources)
+    foreach(folder IN LISTS arg_FOLDERS)
+        file(GLOB_RECURSE found CONFIGURE_DEPENDS ${folder}/*.cpp ${folder}/*.h)
+        list(APPEND sources ${found})
+    endforeach()
+    if(arg_EXCEPT)
+        list(FILTER sources EXCLUDE REGEX ${arg_EXCEPT})
+    endif()
+    if(NOT sources)
+        set(sources ${PROJECT_SOURCE_DIR}/README.md)
+    endif()
+
+    add_library(${name} STATIC ${sources})
+    set_target_properties(${name} PROPERTIES LINKER_LANGUAGE CXX)
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+    target_link_libraries(${name} PRIVATE ${arg_USES})
+endfunction()
