@@ -1,0 +1,275 @@
+#include "EngineCore/External/LUA/BaseLibrary.h"
+
+#include "EngineCore/External/LUA/ChunkLoader.h"
+#include "EngineCore/External/LUA/ErrorText.h"
+#include "EngineCore/External/LUA/Lua.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace Corvane::EngineCore {
+
+namespace {
+
+// --- Tables and the collector
+
+// The field n where there is one, so that the nils of an argument list count; else the items before the first nil.
+lua_Number ListLength(lua_State* state, int table)
+{
+    lua_pushliteral(state, "n");
+    lua_rawget(state, table);
+    const lua_Number declared = lua_isnumber(state, -1) ? lua_tonumber(state, -1) : -1;
+    lua_pop(state, 1);
+    if (declared >= 0)
+        return declared;
+
+    for (int length = 0;; ++length) {
+        lua_rawgeti(state, table, length + 1);
+        const bool ended = lua_isnil(state, -1);
+        lua_pop(state, 1);
+        if (ended)
+            return length;
+    }
+}
+
+int Unpack(lua_State* state)
+{
+    luaL_checktype(state, 1, LUA_TTABLE);
+    const lua_Number length = ListLength(state, 1);
+    const int count = length <= LUAI_MAXCSTACK ? static_cast<int>(length) : LUAI_MAXCSTACK + 1;
+    luaL_checkstack(state, count, "table too big to unpack");
+    for (int i = 1; i <= count; ++i)
+        lua_rawgeti(state, 1, i);
+    return count;
+}
+
+int Assert(lua_State* state)
+{
+    luaL_checkany(state, 1);
+    if (!lua_toboolean(state, 1))
+        return luaL_error(state, "%s", luaL_optstring(state, 2, "assertion failed!"));
+    lua_settop(state, 1);
+    return 1;
+}
+
+// The argument is a limit in kilobytes: the collection runs when that much is in use.
+int CollectGarbage(lua_State* state)
+{
+    if (luaL_optnumber(state, 1, 0) <= lua_gc(state, LUA_GCCOUNT, 0))
+        lua_gc(state, LUA_GCCOLLECT, 0);
+    return 0;
+}
+
+// The kilobytes in use, and the amount at which a collection that ended now would start the next one.
+int GcInfo(lua_State* state)
+{
+    const lua_Integer inUse = lua_gc(state, LUA_GCCOUNT, 0);
+    lua_pushinteger(state, inUse);
+    lua_pushinteger(state, inUse * LUAI_GCPAUSE / 100);
+    return 2;
+}
+
+// --- Protected calls. A script that catches an error sees the same text as the engine would.
+
+// The stack holds a message handler, a function and its arguments. Leaves the success flag and the results.
+int CallWithHandler(lua_State* state)
+{
+    const bool succeeded = lua_pcall(state, lua_gettop(state) - 2, LUA_MULTRET, 1) == 0;
+    luaL_checkstack(state, 1, "too many results");
+    lua_pushboolean(state, succeeded);
+    lua_replace(state, 1);
+    return lua_gettop(state);
+}
+
+// Upvalue: DescribeError.
+int PCall(lua_State* state)
+{
+    luaL_checkany(state, 1);
+    lua_pushvalue(state, lua_upvalueindex(1));
+    lua_insert(state, 1);
+    return CallWithHandler(state);
+}
+
+// Upvalue: the script's message handler.
+int DescribeErrorToScript(lua_State* state)
+{
+    DescribeError(state);
+    lua_pushvalue(state, lua_upvalueindex(1));
+    lua_insert(state, 1);
+    lua_call(state, 1, 1);
+    return 1;
+}
+
+int XPCall(lua_State* state)
+{
+    luaL_checkany(state, 2);
+    lua_settop(state, 2);
+    lua_pushcclosure(state, DescribeErrorToScript, 1);
+    lua_insert(state, 1);
+    return CallWithHandler(state);
+}
+
+// Upvalue: the library's own resume.
+int Resume(lua_State* state)
+{
+    lua_State* coroutine = lua_tothread(state, 1);
+    luaL_argcheck(state, coroutine, 1, "coroutine expected");
+    lua_pushvalue(state, lua_upvalueindex(1));
+    lua_pushvalue(state, 1);
+    lua_insert(state, 1); // keeps the coroutine alive
+    lua_insert(state, 2);
+    lua_call(state, lua_gettop(state) - 2, LUA_MULTRET);
+    if (!lua_toboolean(state, 2))
+        DescribeCoroutineError(state, coroutine);
+    return lua_gettop(state) - 1;
+}
+
+// --- Loading. Every way in goes through LoadChunk.
+
+std::optional<std::string> ReadFile(const char* path)
+{
+    const auto close = [](std::FILE* file) { std::fclose(file); };
+    const std::unique_ptr<std::FILE, decltype(close)> file(std::fopen(path, "rb"));
+    if (!file)
+        return std::nullopt;
+
+    std::string contents;
+    char block[4096];
+    while (const size_t count = std::fread(block, 1, sizeof block, file.get()))
+        contents.append(block, count);
+    return std::ferror(file.get()) ? std::nullopt : std::optional(std::move(contents));
+}
+
+bool LoadChunkFile(lua_State* state, const char* path)
+{
+    if (const auto code = ReadFile(path))
+        return LoadChunk(state, *code, ('@' + std::string(path)).c_str());
+    lua_pushfstring(state, "cannot read %s", path);
+    return false;
+}
+
+// The function, or nil and the error text.
+int LoadResults(lua_State* state, bool loaded)
+{
+    if (loaded)
+        return 1;
+    lua_pushnil(state);
+    lua_insert(state, -2);
+    return 2;
+}
+
+int LoadString(lua_State* state)
+{
+    const char* code = luaL_checkstring(state, 1);
+    return LoadResults(state, LoadChunk(state, ToText(state, 1), luaL_optstring(state, 2, code)));
+}
+
+int LoadFile(lua_State* state)
+{
+    return LoadResults(state, LoadChunkFile(state, luaL_checkstring(state, 1)));
+}
+
+int DoFile(lua_State* state)
+{
+    lua_settop(state, 1);
+    if (!LoadChunkFile(state, luaL_checkstring(state, 1)))
+        return lua_error(state);
+    lua_call(state, 0, LUA_MULTRET);
+    return lua_gettop(state) - 1;
+}
+
+std::string PackageSearchPath(lua_State* state)
+{
+    lua_getglobal(state, "LUA_PATH");
+    const char* path = lua_isstring(state, -1) ? lua_tostring(state, -1) : std::getenv("LUA_PATH");
+    return path ? path : "?;?.lua";
+}
+
+// Pushes the chunk of the first file that the search path offers for the package.
+void LoadPackage(lua_State* state, const char* name)
+{
+    const std::string searchPath = PackageSearchPath(state);
+    for (size_t start = 0, end = 0; end != searchPath.npos; start = end + 1) {
+        end = searchPath.find(';', start);
+        const std::string path = luaL_gsub(state, searchPath.substr(start, end - start).c_str(), "?", name);
+        lua_pop(state, 1);
+        if (const auto code = ReadFile(path.c_str())) {
+            if (!LoadChunk(state, *code, ('@' + path).c_str()))
+                luaL_error(state, "error loading package `%s' (%s)", name, lua_tostring(state, -1));
+            return;
+        }
+    }
+    luaL_error(state, "could not load package `%s' from path `%s'", name, searchPath.c_str());
+}
+
+int Require(lua_State* state)
+{
+    constexpr int kLoadedTable = 2;
+    const char* name = luaL_checkstring(state, 1);
+    lua_settop(state, 1);
+    lua_getglobal(state, "_LOADED");
+    if (!lua_istable(state, kLoadedTable))
+        return luaL_error(state, "`_LOADED' is not a table");
+    lua_getfield(state, kLoadedTable, name);
+    if (lua_toboolean(state, -1))
+        return 1;
+
+    LoadPackage(state, name);
+    lua_getglobal(state, "_REQUIREDNAME");
+    lua_insert(state, -2);
+    lua_pushvalue(state, 1);
+    lua_setglobal(state, "_REQUIREDNAME");
+    lua_call(state, 0, 1);
+    lua_insert(state, -2);
+    lua_setglobal(state, "_REQUIREDNAME");
+
+    if (lua_isnil(state, -1))
+        lua_pushboolean(state, true);
+    lua_pushvalue(state, -1);
+    lua_setfield(state, kLoadedTable, name);
+    return 1;
+}
+
+constexpr luaL_Reg kReplacements[] = {
+    {"assert", Assert},     {"collectgarbage", CollectGarbage}, {"dofile", DoFile},   {"gcinfo", GcInfo},
+    {"loadfile", LoadFile}, {"loadstring", LoadString},         {"require", Require}, {"unpack", Unpack},
+    {"xpcall", XPCall},
+};
+
+// Unknown to Lua 5.0, and `load` would let a chunk past the loader's checks.
+constexpr const char* kRemovals[] = {"load", "select"};
+
+} // namespace
+
+int OpenBaseLibrary(lua_State* state)
+{
+    lua_pushcfunction(state, luaopen_base);
+    lua_call(state, 0, 0);
+
+    for (const auto& [name, function] : kReplacements)
+        lua_register(state, name, function);
+    for (const char* name : kRemovals) {
+        lua_pushnil(state);
+        lua_setglobal(state, name);
+    }
+
+    lua_pushcfunction(state, DescribeError);
+    lua_pushcclosure(state, PCall, 1);
+    lua_setglobal(state, "pcall");
+
+    lua_getglobal(state, "coroutine");
+    lua_getfield(state, -1, "resume");
+    lua_pushcclosure(state, Resume, 1);
+    lua_setfield(state, -2, "resume");
+
+    lua_newtable(state);
+    lua_setglobal(state, "_LOADED");
+    lua_pushliteral(state, "Lua 5.0.2");
+    lua_setglobal(state, "_VERSION");
+    return 0;
+}
+
+} // namespace Corvane::EngineCore

@@ -1,0 +1,72 @@
+#include "EngineCore/External/LUA/ErrorText.h"
+
+#include "EngineCore/External/LUA/Lua.h"
+
+#include <algorithm>
+#include <string>
+
+namespace Corvane::EngineCore {
+
+namespace {
+
+// A script's chunk is named after its resource, such as Hero_Handler_onInit.
+constexpr std::string_view kMemberMarkers[] = {"_Function", "_Handler", "_State"};
+
+// Lua's own short form of the source holds only 60 characters, too few for a model in a folder.
+std::string ChunkIdentifier(std::string_view source)
+{
+    constexpr size_t kMaxLength = 255;
+    if (source.starts_with('=') || source.starts_with('@'))
+        source.remove_prefix(1);
+    return std::string(source.substr(0, std::min(source.find_first_of("\r\n"), kMaxLength)));
+}
+
+std::string DescribePlace(const lua_Debug& frame)
+{
+    const std::string identifier = ChunkIdentifier(frame.source);
+    const std::string line = std::to_string(frame.currentline);
+
+    for (const std::string_view marker : kMemberMarkers) {
+        const size_t at = identifier.find(marker);
+        if (at == identifier.npos)
+            continue;
+        const size_t start = std::min(at + marker.size() + 1, identifier.size());
+        const std::string member = identifier.substr(start, identifier.find('"', start) - start);
+        const std::string kind(marker.substr(1));
+        return '[' + kind + "] " + identifier.substr(0, at) + '.' + member + " (line " + line + "): ";
+    }
+    return identifier + " (Line " + line + "): ";
+}
+
+// Rewords the message on top of `state`, if the function at that level of `thread` is a Lua function that raised it.
+void Reword(lua_State* state, lua_State* thread, int level)
+{
+    lua_Debug frame;
+    if (lua_type(state, -1) != LUA_TSTRING || !lua_getstack(thread, level, &frame))
+        return;
+    lua_getinfo(thread, "Sl", &frame);
+
+    const std::string_view message = ToText(state, -1);
+    const std::string luaPlace = std::string(frame.short_src) + ':' + std::to_string(frame.currentline) + ": ";
+    if (std::string_view(frame.what) == "C" || !message.starts_with(luaPlace))
+        return;
+
+    PushText(state, DescribePlace(frame).append(message.substr(luaPlace.size())));
+    lua_replace(state, -2);
+}
+
+} // namespace
+
+int DescribeError(lua_State* state)
+{
+    lua_settop(state, 1);
+    Reword(state, state, 1);
+    return 1;
+}
+
+void DescribeCoroutineError(lua_State* state, lua_State* coroutine)
+{
+    Reword(state, coroutine, 0);
+}
+
+} // namespace Corvane::EngineCore
