@@ -1,0 +1,57 @@
+// The engine's only diagnostic channel. A line goes to its level's callback, then to the log file. Any thread may log.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+namespace Corvane::EngineCore {
+
+enum class LogCategory : uint8_t {
+    None,
+    Debug,
+    Rendering,
+    LoadSave,
+    ImportExport,
+    Scripting,
+    Game,
+    Sound,
+    HUD,
+    Animation,
+
+    // The client's categories. Only Network has a registered name.
+    Loading = 102,
+    System = 110,
+    Application = 113,
+    GraphicsDevice = 114,
+    Network = 116,
+};
+
+namespace Log {
+
+// Runs on the thread that logs.
+using Callback = void (*)(LogCategory category, const char* text);
+
+// Not owned; null for none. Once this returns, the previous stream is no longer written to.
+void SetFile(std::FILE* stream);
+
+void SetErrorCallback(Callback callback);
+void SetWarningCallback(Callback callback);
+void SetMessageCallback(Callback callback);
+
+void Error(LogCategory category, const char* text);
+void Warning(LogCategory category, const char* text);
+void Message(LogCategory category, const char* text);
+
+// The text is cut after 2,047 characters.
+[[gnu::format(printf, 2, 3)]] void ErrorF(LogCategory category, const char* format, ...);
+[[gnu::format(printf, 2, 3)]] void WarningF(LogCategory category, const char* format, ...);
+[[gnu::format(printf, 2, 3)]] void MessageF(LogCategory category, const char* format, ...);
+
+// Category names are constant texts, kept by the main thread. The first one registered for a category stays.
+void ResetCategories();
+void RegisterCategory(LogCategory category, const char* name);
+const char* GetCategoryName(LogCategory category);
+void ClearCategories();
+
+} // namespace Log
+} // namespace Corvane::EngineCore

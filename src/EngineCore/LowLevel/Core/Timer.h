@@ -1,0 +1,35 @@
+// Timer measures seconds since its last reset. All timers, and the pause that limits the frame rate, go through one
+// Clock, which a test or a tool can replace in order to drive time itself.
+#pragma once
+
+namespace Corvane::EngineCore {
+
+class Clock {
+public:
+    virtual ~Clock() = default;
+
+    // Seconds from an arbitrary start. Never goes back.
+    virtual double Now() = 0;
+    virtual void Sleep(double seconds) = 0;
+
+    static Clock& Get();
+    // Not owned. Null returns to the system's monotonic clock.
+    static void Set(Clock* clock);
+};
+
+class Timer {
+public:
+    Timer() { Reset(); }
+
+    void Reset();
+    // Reads the clock. The start does not move, so to measure frame by frame, reset after each reading.
+    float Update();
+    // As of the last Update.
+    float GetElapsed() const { return m_elapsed; }
+
+private:
+    double m_start = 0.0;
+    float m_elapsed = 0.0f;
+};
+
+} // namespace Corvane::EngineCore
