@@ -52,6 +52,10 @@ constexpr float InvIfNotNull(float x)
 {
     return IsNearZero(x) ? 0.0f : 1.0f / x;
 }
+constexpr float DivideOrZero(float x, float divisor)
+{
+    return divisor != 0.0f ? x / divisor : 0.0f;
+}
 inline float RSqrt(float x)
 {
     return x > kTinyEpsilon ? 1.0f / std::sqrt(x) : 0.0f;

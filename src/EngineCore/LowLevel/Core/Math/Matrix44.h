@@ -80,7 +80,7 @@ struct Matrix44 {
     void Scale(const Vector3& scale);
     void Scale(float x, float y, float z) { Scale({x, y, z}); }
     void Scale(float factor) { Scale({factor, factor, factor}); }
-    void Shear(const Vector3& shear); // x += y shear.x + z shear.y, y += z shear.z
+    void Shear(const Vector3& shear); // leans Y towards X, Z towards X, and Z towards the leaning Y
     void Shear(float xy, float xz, float yz) { Shear({xy, xz, yz}); }
 
     [[nodiscard]] Matrix44 Transposed() const;

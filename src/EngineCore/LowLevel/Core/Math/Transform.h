@@ -52,8 +52,12 @@ public:
     // With `keepGlobal` the values are converted so that the transform stays where it is. The caller rules out cycles.
     void SetParent(Transform* parent, bool keepGlobal);
 
-    // A parent does not know its children: whoever updates one must update those too, or invalidate them.
-    bool IsUpToDate() const { return !HasFlag(kOutOfDate) && (!m_parent || m_parent->IsUpToDate()); }
+    // Whether the matrices reflect the values of this transform and of all its ancestors.
+    bool IsUpToDate() const
+    {
+        return !HasFlag(kOutOfDate) &&
+               (!m_parent || (m_parentRevision == m_parent->m_revision && m_parent->IsUpToDate()));
+    }
     void Invalidate() { m_flags |= kOutOfDate; }
     void Update();
     // Both are as of the last `Update`. The inverse is computed when first asked for.
@@ -110,6 +114,9 @@ private:
     bool Follows(Flag flag) const { return m_parent && HasFlag(flag); }
     void Touch(Flag changed) { m_flags |= changed | kOutOfDate; }
     void RefreshValueFlags();
+    Matrix44 ComputeGlobalMatrix() const;
+    void MoveIntoGlobalSpace();
+    void MoveIntoSpaceOf(const Transform& parent);
     TransformParts PartsThatMoveThePosition() const;
     Vector3 GetAxis(const Vector3& axis, Space space) const;
     Quaternion InheritRotation(const Quaternion& q) const;
@@ -117,6 +124,9 @@ private:
 
     uint32_t m_flags = kFollowFlags | kOutOfDate;
     mutable bool m_inverseIsStale = false;
+    // Counts the changes of the global matrix, so that a child notices one that a sibling's update brought about.
+    uint32_t m_revision = 0;
+    uint32_t m_parentRevision = 0;
     Transform* m_parent = nullptr;
     Vector3 m_translation;
     Quaternion m_rotation;
