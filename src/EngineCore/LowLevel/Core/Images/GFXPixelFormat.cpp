@@ -109,7 +109,7 @@ uint64_t GetLevelSize(GFXPixelFormat format, uint32_t width, uint32_t height)
     uint64_t units = uint64_t(width) * height;
     if (block.bytes != 0) {
         // PVRTC blends neighbouring blocks, so it always stores at least two each way.
-        const uint64_t fewest = format >= PVRTC2_RGB && format <= PVRTC4_RGBA ? 2 : 1;
+        const uint64_t fewest = IsPVRTC(format) ? 2 : 1;
         const uint64_t columns = std::max((uint64_t(width) + block.width - 1) / block.width, fewest);
         const uint64_t rows = std::max((uint64_t(height) + block.height - 1) / block.height, fewest);
         units = columns * rows;

@@ -50,6 +50,11 @@ constexpr bool IsDXT(GFXPixelFormat format)
     return format >= GFXPixelFormat::DXT1 && format <= GFXPixelFormat::DXT5;
 }
 
+constexpr bool IsPVRTC(GFXPixelFormat format)
+{
+    return format >= GFXPixelFormat::PVRTC2_RGB && format <= GFXPixelFormat::PVRTC4_RGBA;
+}
+
 // The bytes that one mip level of this size takes, whole blocks included. Rows have no gaps.
 uint64_t GetLevelSize(GFXPixelFormat format, uint32_t width, uint32_t height);
 
