@@ -1,0 +1,93 @@
+#include "EngineCore/External/LUA/LuaState.h"
+
+#include "EngineCore/External/LUA/BaseLibrary.h"
+#include "EngineCore/External/LUA/ErrorText.h"
+#include "EngineCore/External/LUA/LUAMemoryWrapper.h"
+#include "EngineCore/External/LUA/Lua.h"
+#include "EngineCore/LowLevel/Core/Log.h"
+
+namespace Corvane::EngineCore {
+
+namespace {
+
+void* Allocate(void*, void* block, size_t oldSize, size_t newSize)
+{
+    if (newSize != 0)
+        return LUAMemoryWrapper::Realloc(block, oldSize, newSize);
+    LUAMemoryWrapper::Free(block, oldSize);
+    return nullptr;
+}
+
+int ReportPanic(lua_State*)
+{
+    Log::Error(LogCategory::Scripting, "Panic in LUA !");
+    return 0;
+}
+
+} // namespace
+
+void LuaState::Closer::operator()(lua_State* state) const
+{
+    lua_close(state);
+}
+
+bool LuaState::Open()
+{
+    m_state.reset();
+    m_state.reset(lua_newstate(Allocate, nullptr));
+    if (!m_state)
+        return false;
+
+    lua_atpanic(Get(), ReportPanic);
+    if (lua_cpcall(Get(), Prepare, this) != 0)
+        m_state.reset();
+    return m_state != nullptr;
+}
+
+int LuaState::Prepare(lua_State* state)
+{
+    auto& self = *static_cast<LuaState*>(lua_touserdata(state, 1));
+    lua_pushcfunction(state, DescribeError);
+    self.m_messageHandler = luaL_ref(state, LUA_REGISTRYINDEX);
+    lua_pushcfunction(state, RunTask);
+    self.m_taskRunner = luaL_ref(state, LUA_REGISTRYINDEX);
+    return OpenBaseLibrary(state);
+}
+
+int LuaState::RunTask(lua_State* state)
+{
+    const Task& task = *static_cast<const Task*>(lua_touserdata(state, 1));
+    lua_settop(state, 0);
+    task.function(state, task.context);
+    return 0;
+}
+
+bool LuaState::Run(Task task)
+{
+    lua_State* state = Get();
+    if (!state || !lua_checkstack(state, 3))
+        return false;
+
+    const int top = lua_gettop(state);
+    lua_rawgeti(state, LUA_REGISTRYINDEX, m_messageHandler);
+    lua_rawgeti(state, LUA_REGISTRYINDEX, m_taskRunner);
+    lua_pushlightuserdata(state, &task);
+    const bool succeeded = lua_pcall(state, 1, 0, top + 1) == 0;
+    if (!succeeded)
+        m_lastError = lua_type(state, -1) == LUA_TSTRING ? ToText(state, -1) : "(error object is not a string)";
+    lua_settop(state, top);
+    return succeeded;
+}
+
+void LuaState::CollectGarbage()
+{
+    // A script's finalizer may raise an error.
+    RunProtected([](lua_State* state) { lua_gc(state, LUA_GCCOLLECT, 0); });
+}
+
+uint32_t LuaState::GetKilobytesInUse() const
+{
+    return m_state ? lua_gc(Get(), LUA_GCCOUNT, 0) : 0;
+}
+
+} // namespace Corvane::EngineCore

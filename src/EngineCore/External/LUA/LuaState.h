@@ -1,0 +1,53 @@
+// A Lua state as scripts expect it: pooled memory, the Lua 5.0 base library and the engine's error texts.
+// Main thread only.
+#pragma once
+
+#include "EngineCore/LowLevel/Core/Text/String.h"
+
+#include <cstdint>
+#include <memory>
+
+struct lua_State;
+
+namespace Corvane::EngineCore {
+
+class LuaState {
+public:
+    // Closes the state that was open before. False when memory is exhausted.
+    bool Open();
+    lua_State* Get() const { return m_state.get(); }
+
+    // Runs `body(state)` on an empty frame, which is dropped afterwards. False when a Lua error ends it.
+    // Whatever can raise an error belongs in such a body: outside one, an error ends the process. Allocates nothing.
+    template <class Body>
+    bool RunProtected(Body body)
+    {
+        return Run({[](lua_State* state, void* context) { (*static_cast<Body*>(context))(state); }, &body});
+    }
+
+    // Why RunProtected last failed.
+    const String& GetLastError() const { return m_lastError; }
+
+    void CollectGarbage();
+    uint32_t GetKilobytesInUse() const;
+
+private:
+    struct Task {
+        void (*function)(lua_State* state, void* context);
+        void* context;
+    };
+    struct Closer {
+        void operator()(lua_State* state) const;
+    };
+
+    static int Prepare(lua_State* state);
+    static int RunTask(lua_State* state);
+    bool Run(Task task);
+
+    std::unique_ptr<lua_State, Closer> m_state;
+    int m_messageHandler = 0; // in the registry, because pushing a C function anew allocates
+    int m_taskRunner = 0;
+    String m_lastError;
+};
+
+} // namespace Corvane::EngineCore
