@@ -1,0 +1,24 @@
+// The compression libraries behind files and packs. Any thread.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+namespace Corvane::EngineCore {
+
+class Buffer;
+
+// `destinationSize` comes in as the room and goes out as the number of bytes produced.
+bool ZLIBCompress(const void* source, uint32_t sourceSize, void* destination, uint32_t& destinationSize);
+bool ZLIBDecompress(const void* source, uint32_t sourceSize, void* destination, uint32_t& destinationSize);
+
+// No zlib stream inflates to more than this many times its size.
+inline constexpr uint32_t kZLIBMaxRatio = 1032;
+
+enum class Codec { ZLIB, NRV2B };
+
+// Replaces the output by at most `maxSize` bytes. The limit may come from an untrusted file: memory is taken only as
+// the stream proves to need it.
+bool Decompress(Codec codec, std::span<const uint8_t> source, uint32_t maxSize, Buffer& output);
+
+} // namespace Corvane::EngineCore
