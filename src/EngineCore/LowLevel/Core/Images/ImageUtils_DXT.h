@@ -1,6 +1,7 @@
 // DDS files, their zlib-compressed twins (DDZ), and DXT blocks. Rows keep the order of the file.
 #pragma once
 
+#include "EngineCore/LowLevel/Core/Files/Buffer.h"
 #include "EngineCore/LowLevel/Core/Images/Image.h"
 
 namespace Corvane::EngineCore::ImageUtils {
@@ -22,7 +23,7 @@ std::optional<DDSHeader> ReadDDSHeader(std::span<const uint8_t> file);
 std::optional<ImageInfo> GetDDSInfo(std::span<const uint8_t> file);
 
 // What a DDS file would hold as its data.
-std::optional<ImageBytes> InflateDDZ(const DDSHeader& header);
+std::optional<Buffer> InflateDDZ(const DDSHeader& header);
 
 // Level 0 as RGB or RGBA, from a file or from its inflated data.
 std::optional<Image> DecodeDDS(std::span<const uint8_t> file);
