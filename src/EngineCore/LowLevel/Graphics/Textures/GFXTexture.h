@@ -2,7 +2,8 @@
 // Made by the resource factory, from an image file or empty for pixels from memory. Main thread only.
 #pragma once
 
-#include "EngineCore/LowLevel/Core/Images/GFXPixelFormat.h"
+#include "EngineCore/LowLevel/Core/Containers/Registry.h"
+#include "EngineCore/LowLevel/Core/Images/Image.h"
 #include "EngineCore/LowLevel/Core/Memory/Owned.h"
 #include "EngineCore/LowLevel/Resource/Resource.h"
 
@@ -29,9 +30,10 @@ public:
     GFXTexture();
     ~GFXTexture() override;
 
-    // Replaces the device object; after a failure the texture is empty. Compressed pixels that the device takes as
-    // they are hold every level, one after the other; of all others level 0 is enough. Without pixels the texture
-    // has one level of undefined content. `compress` allows the device to store the pixels compressed.
+    // Replaces the device object. A size that the device cannot take changes nothing; any other failure leaves the
+    // texture empty. Compressed pixels that the device takes as they are hold every level, one after the other; of all
+    // others level 0 is enough. Without pixels the texture has one level of undefined content. `compress` allows the
+    // device to store the pixels compressed.
     bool Create(GFXPixelFormat format, GFXTextureUsage usage, uint16_t width, uint16_t height,
                 std::span<const uint8_t> pixels = {}, uint8_t levelCount = kFullMipChain, bool compress = false);
 
@@ -61,11 +63,14 @@ public:
     uint32_t GetBytesPerPixel() const { return EngineCore::GetBytesPerPixel(m_format); }
     bool HasAlphaChannel() const { return EngineCore::HasAlphaChannel(m_format); }
 
+    // Empty unless the device asks for copies of the textures that no file could restore.
+    std::span<const uint8_t> GetPixelCopy() const { return m_pixelCopy; }
+
     // A JPEG file is decoded on a thread of its own: the texture stays empty until the factory completes it.
     bool Load() override;
     bool Reload() override { return Load(); }
     bool Save() override { return false; }
-    bool CompletePendingLoad() override;
+    bool CanBeReleased() override;
     uint32_t GetBufferMemorySize() const override;
 
     // The readers among which Load chooses.
@@ -77,7 +82,7 @@ public:
     bool LoadETC(const String& path);
 
 private:
-    void Clear();
+    void WarnOfFailedLoad() const;
 
     GFXPixelFormat m_format = GFXPixelFormat::None;
     GFXTextureUsage m_usage = GFXTextureUsage::Static;
@@ -86,6 +91,8 @@ private:
     uint16_t m_width = 0;
     uint16_t m_height = 0;
     uint32_t m_handle = 0;
+    ImageBytes m_pixelCopy;
+    Registration<GFXTexture> m_registration;
     Owned<ImageUtils::JPGDecompressor> m_pendingDecoder;
 };
 

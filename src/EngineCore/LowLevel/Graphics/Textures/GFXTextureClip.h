@@ -24,7 +24,7 @@ public:
     bool Load() override;
     bool Reload() override;
     bool Save() override;
-    bool SearchReferencedResources(Type type, Array<ResourceRef>& found, bool onlyModified) const override;
+    bool GetReferencedResources(ResourceSearch& search) const override;
 
 private:
     Array<Ref<GFXTexture>> m_frames;

@@ -1,0 +1,30 @@
+#include "EngineCore/LowLevel/Graphics/Textures/GFXTextureCube.h"
+
+#include "EngineCore/LowLevel/Core/Files/File.h"
+
+namespace Corvane::EngineCore {
+namespace {
+
+constexpr uint8_t kVersion = 1;
+
+} // namespace
+
+GFXTextureCube::GFXTextureCube() : Resource(kType)
+{
+    SetSavable(true);
+}
+
+bool GFXTextureCube::Load()
+{
+    File file;
+    uint8_t version = 0;
+    return OpenForLoad(file, version, kVersion) && FinishLoad(file);
+}
+
+bool GFXTextureCube::Save()
+{
+    File file;
+    return OpenForSave(file, kVersion) && FinishSave(file);
+}
+
+} // namespace Corvane::EngineCore
