@@ -154,7 +154,7 @@ public:
     bool Load() override;
     bool Reload() override;
     bool Save() override;
-    bool SearchReferencedResources(Type type, Array<ResourceRef>& found, bool onlyModified) const override;
+    bool GetReferencedResources(ResourceSearch& search) const override;
 
 private:
     using OptionalModifier = std::optional<TextureMappingModifier>;
@@ -163,7 +163,9 @@ private:
     static TextureMappingModifier& Ensure(OptionalModifier& slot) { return slot ? *slot : slot.emplace(); }
     MapKind GetMapType(MaterialMap map) const { return GetMap(map) ? GetMap(map).GetKind() : MapKind::Texture; }
 
-    Flags<MaterialFlag> m_switches;
+    void TransferParameters(File& file, uint8_t version, uint64_t& storedFlags);
+
+    Flags<MaterialFlag> m_switches{MaterialFlag::DepthWrite, MaterialFlag::DepthPrePass};
     AlphaMode m_alphaMode = AlphaMode::Blend;
     TextureAddressing m_addressing = TextureAddressing::Repeat;
     TextureFiltering m_filtering = TextureFiltering::Bilinear;

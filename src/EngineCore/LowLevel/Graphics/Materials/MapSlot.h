@@ -22,6 +22,9 @@ public:
 
     // The kind follows from the resource's type. Null, or a resource that is no map, gives an empty slot.
     MapSlot(Resource* source);
+    template <class T>
+    MapSlot(const Ref<T>& source) : MapSlot(source.Get())
+    {}
 
     // Asks the resource factory for the map of that full name; empty when there is none.
     static MapSlot Load(MapKind kind, const String& name);
@@ -37,9 +40,6 @@ public:
 
     // The kinds whose pixels are rewritten at run time are sampled without mipmaps.
     bool IsDynamic() const { return m_kind >= MapKind::RenderMap; }
-
-    // Lists the map itself, if it passes the filters, and then what the map refers to.
-    bool SearchReferencedResources(Resource::Type type, Array<ResourceRef>& found, bool onlyModified) const;
 
 private:
     Ref<Resource> m_source;
