@@ -1,0 +1,66 @@
+// The Lua side of an AIStack, which owns it: one state, with a record of what has been registered in it.
+// A model is one Lua table that all its instances share. Main thread only.
+#pragma once
+
+#include "EngineCore/External/LUA/LuaState.h"
+#include "EngineCore/HighLevel/AI/AIModel.h"
+
+namespace Corvane::EngineCore {
+
+class ScriptHandles;
+
+class LuaBridge {
+public:
+    explicit LuaBridge(ScriptHandles& handles) : m_handles(handles) {}
+
+    bool CreateLuaState();
+    LuaState& GetLuaState() { return m_lua; }
+
+    bool RegisterPackage(const ScriptAPIPackage& package);
+    bool RegisterAPIDependencies(const AIModel& model);
+
+    // A script that fails does not stop the registration.
+    bool RegisterAIModel(AIModel& model);
+    bool IsRegistered(const AIModel& model) { return Find(model) != nullptr; }
+    void UnregisterAIModel(const AIModel& model); // its table stays
+    void UnregisterAllAIModels();
+
+    void SetThis(const AIModel& model);
+    bool CallFunction(const AIModel* model, std::string_view name, std::span<const AIVariable> arguments);
+    bool CallEntryPoint(const AIModel& model, AIEntryPoint entryPoint);
+    bool RunString(std::string_view source);
+
+private:
+    // A Lua string kept in the registry. Pushing it hashes and allocates nothing.
+    using Key = int;
+
+    // The keys are kept rather than what they lead to, because scripts may assign to a model's fields.
+    struct RegisteredModel {
+        Ref<AIModel> model;
+        std::optional<Key> folder;
+        Key shortName = 0;
+        Array<Key, MemoryTag::AI> entryPoints;
+    };
+
+    static Key MakeKey(lua_State* state, std::string_view text);
+    static RegisteredModel MakeKeys(lua_State* state, AIModel& model);
+    static void PushModelTable(lua_State* state, const RegisteredModel& registered);
+    static void PushModelTable(lua_State* state, const AIModel& model);
+    const RegisteredModel* Find(const AIModel& model);
+
+    template <class Entry>
+    void RegisterEntry(lua_State* state, const ScriptAPIPackage& package, const Entry& entry);
+    void PushTopLevelTable(lua_State* state, const String& name);
+    void BuildModelTable(lua_State* state, AIModel& model);
+    void LoadScript(const Script* script, AIModel& model);
+
+    ScriptHandles& m_handles;
+    PointerHashTable<bool, MemoryTag::AI> m_registeredEntries; // functions and constants
+    StringHashTable<bool, MemoryTag::AI> m_createdTopLevelNames;
+    Array<RegisteredModel, MemoryTag::AI> m_models;
+    uint32_t m_lastFound = 0;
+    Key m_this = 0;
+    LuaState m_lua;
+};
+
+} // namespace Corvane::EngineCore
