@@ -2,6 +2,8 @@
 // Owned by the device; main thread only, with its GL context current.
 #pragma once
 
+#include "EngineCore/LowLevel/Core/Containers/HashTable.h"
+#include "EngineCore/LowLevel/Core/Memory/Owned.h"
 #include "EngineCore/LowLevel/Graphics/GFXDevice/GLES2/Programs/LinkedProgram.h"
 #include "EngineCore/LowLevel/Graphics/GFXDevice/GLES2/Programs/ProgramKeys.h"
 #include "EngineCore/LowLevel/Graphics/GFXDevice/GLES2/Programs/SpecialPrograms.h"
@@ -36,6 +38,24 @@ public:
     bool IsProgramDumpEnabled() const { return m_dumpEnabled; }
 
 private:
+    // A null record stands for a special program that did not compile.
+    template <class Program>
+    using Table = IntegerHashTable64<Owned<Program>, MemoryTag::Shaders>;
+
+    struct Library {
+        const char* kind;
+        Table<VertexProgram> vertex{};
+        Table<FragmentProgram> fragment{};
+        Table<LinkedProgram> linked{};
+    };
+
+    template <class Program>
+    const Program* Compile(Library& library, Table<Program>& table, uint32_t id, const std::string& source,
+                           Program record = {});
+    const LinkedProgram* Link(Library& library, uint32_t vertex, uint32_t fragment);
+
+    Library m_generic{"generic"};
+    Library m_special{"special"};
     std::optional<ProgramLimits> m_limits;
     bool m_dumpEnabled = false;
 };
