@@ -1,6 +1,8 @@
 // A 16.16 fixed-point number, laid out like OpenGL ES's GL_FIXED. Results round towards zero and wrap on overflow.
 #pragma once
 
+#include "EngineCore/LowLevel/Core/Math/Saturate.h"
+
 #include <compare>
 #include <cstdint>
 
@@ -12,15 +14,7 @@ struct fixed32 {
     int32_t bits = 0;
 
     // Saturates; NaN gives 0.
-    static constexpr fixed32 FromFloat(float value)
-    {
-        constexpr float kLimit = 0x1p31f;
-        const float scaled = value * kOne;
-        return {scaled >= kLimit    ? INT32_MAX
-                : scaled >= -kLimit ? static_cast<int32_t>(scaled)
-                : scaled < 0.0f     ? INT32_MIN
-                                    : 0};
-    }
+    static constexpr fixed32 FromFloat(float value) { return {Saturate<int32_t>(value * kOne)}; }
     constexpr float ToFloat() const { return static_cast<float>(bits) / kOne; }
 
     constexpr auto operator<=>(const fixed32&) const = default;

@@ -1,6 +1,7 @@
 // A colour packed as 0xRRGGBBAA; transparent black by default. All arithmetic saturates and includes alpha.
 #pragma once
 
+#include "EngineCore/LowLevel/Core/Math/Saturate.h"
 #include "EngineCore/LowLevel/Core/Math/Vector4.h"
 
 namespace Corvane::EngineCore {
@@ -71,7 +72,7 @@ struct GFXColor {
 private:
     enum Shift : uint32_t { kRed = 24, kGreen = 16, kBlue = 8, kAlpha = 0 };
 
-    static constexpr uint8_t ToByte(float value) { return static_cast<uint8_t>(Math::Clamp(value, 0.0f, 255.0f)); }
+    static constexpr uint8_t ToByte(float value) { return Saturate<uint8_t>(value); }
 
     constexpr uint8_t Get(Shift channel) const { return static_cast<uint8_t>(rgba >> channel); }
     constexpr void Set(Shift channel, uint8_t value)
