@@ -96,6 +96,20 @@ public:
     uint32_t FindLast(std::string_view text, const SearchOptions& options = {}) const;
     uint32_t FindFirstOf(std::string_view set, const SearchOptions& options = {}) const;
 
+    // Whether the text from `start` on fits the pattern, in which "*" stands for any run. The empty text fits none.
+    bool MatchesWildcard(std::string_view pattern, uint32_t start = 0, bool caseSensitive = true) const;
+    // The first match of a Lua 5.1 pattern between `from` and `to`; `matchEnd` is the index behind it. In addition,
+    // "%f(sub-pattern)" asserts that a match of the sub-pattern ends here. A malformed pattern logs a warning.
+    bool FindPattern(std::string_view pattern, uint32_t& matchStart, uint32_t& matchEnd, uint32_t from = 0,
+                     uint32_t to = kNotFound) const;
+
+    // Encodings. Named HTML entities stand for Windows-1252 bytes, while numeric references decode to UTF-8.
+    // What is not a valid entity or escape stays as it is.
+    String& EncodeHTML();
+    String& DecodeHTML();
+    String& EncodeURL();
+    String& DecodeURL();
+
     // Conversions. The static forms serve texts that are not in a String.
     std::optional<bool> ToBoolean() const;
     std::optional<uint32_t> ToUInt() const { return ToUInt(View()); }
