@@ -62,7 +62,7 @@ public:
 
     // Whoever frees something that a running script may hold a handle to tells the current stack first.
     static void InvalidateHandles(const void* target);
-    static void InvalidateXMLHandles(const XMLNode& node); // to the node, its attributes and all below it
+    static void InvalidateXMLHandles(const XMLNode& node); // to its attributes and all below it, not to the node
 
     // Unless forced, only when a pool of Lua's memory is nearly full.
     void CollectGarbage(bool forced);

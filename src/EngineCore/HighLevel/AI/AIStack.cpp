@@ -1,0 +1,194 @@
+#include "EngineCore/HighLevel/AI/AIStack.h"
+
+#include "EngineCore/External/LUA/LUAMemoryWrapper.h"
+#include "EngineCore/HighLevel/AI/AIInstance.h"
+#include "EngineCore/HighLevel/AI/AIModel.h"
+#include "EngineCore/HighLevel/Scripting/LuaBridge.h"
+#include "EngineCore/HighLevel/Scripting/ScriptAPI.h"
+#include "EngineCore/HighLevel/XML/XMLNode.h"
+#include "EngineCore/LowLevel/Core/Log.h"
+
+namespace Corvane::EngineCore {
+
+namespace {
+
+constexpr float kPoolUsageLimit = 0.95f;
+
+void InvalidateContents(ScriptHandles& handles, const XMLNode& node)
+{
+    for (const Owned<XMLAttr>& attribute : node.GetAttributes())
+        handles.Invalidate(attribute.get());
+    for (const Owned<XMLNode>& child : node.GetChildren()) {
+        handles.Invalidate(child.get());
+        InvalidateContents(handles, *child);
+    }
+}
+
+} // namespace
+
+AIStack::AIStack() : m_next(std::exchange(s_first, this))
+{
+    Reset();
+}
+
+AIStack::~AIStack()
+{
+    UnregisterAllAIModels();
+    m_bridge.reset();
+
+    if (s_current == this)
+        s_current = nullptr;
+    AIStack** link = &s_first;
+    while (*link != this)
+        link = &(*link)->m_next;
+    *link = m_next;
+}
+
+bool AIStack::Reset()
+{
+    if (s_current == this && AIInstance::GetRunningInstance())
+        return false;
+
+    UnregisterAllAIModels();
+    m_bridge.reset(); // first, so that the new state finds the pools free
+    m_bridge = MakeOwned<LuaBridge>(MemoryTag::AI, m_handles);
+    if (!m_bridge || !m_bridge->CreateLuaState()) {
+        m_bridge.reset();
+        return false;
+    }
+
+    SetScriptAPI(m_scriptAPI);
+    // TODO(binding): expose every plug-in again.
+    CollectGarbage(true);
+    return true;
+}
+
+// --- Registration
+
+bool AIStack::SetScriptAPI(const ScriptAPI* api)
+{
+    m_scriptAPI = api;
+    if (api && !api->GetPackages().empty())
+        RegisterPackage(api->GetPackages().front());
+    return true;
+}
+
+bool AIStack::RegisterPackage(const ScriptAPIPackage* package)
+{
+    if (!m_bridge || !package || !m_bridge->RegisterPackage(*package))
+        return false;
+    CollectGarbage(true);
+    return true;
+}
+
+bool AIStack::RegisterAPIDependencies(AIModel* model)
+{
+    if (!m_bridge || !m_scriptAPI || !model)
+        return false;
+    model->BuildAPIDependencies(m_scriptAPI);
+    return m_bridge->RegisterAPIDependencies(*model);
+}
+
+bool AIStack::RegisterAIModel(AIModel& model)
+{
+    if (!RegisterAPIDependencies(&model) || !m_bridge->RegisterAIModel(model))
+        return false;
+    CollectGarbage(true);
+    return true;
+}
+
+bool AIStack::IsRegistered(const AIModel& model) const
+{
+    return m_bridge && m_bridge->IsRegistered(model);
+}
+
+void AIStack::UnregisterAIModel(const AIModel& model)
+{
+    if (m_bridge)
+        m_bridge->UnregisterAIModel(model);
+}
+
+void AIStack::UnregisterAllAIModels()
+{
+    if (m_bridge)
+        m_bridge->UnregisterAllAIModels();
+    Log::Message(LogCategory::Scripting, "Unregistered All AIModels");
+}
+
+void AIStack::UnregisterFromAllStacks(const AIModel& model)
+{
+    for (AIStack* stack = s_first; stack; stack = stack->m_next)
+        stack->UnregisterAIModel(model);
+}
+
+// --- Calls
+
+void AIStack::SetCurrentInstance(AIInstance& instance)
+{
+    m_currentInstance = &instance;
+    if (m_bridge)
+        m_bridge->SetThis(*instance.GetModel());
+}
+
+bool AIStack::CallFunction(const AIModel* model, std::string_view name, std::span<const AIVariable> arguments)
+{
+    return m_bridge && m_bridge->CallFunction(model, name, arguments);
+}
+
+bool AIStack::CallEntryPoint(const AIModel& model, AIEntryPoint entryPoint)
+{
+    return m_bridge && m_bridge->CallEntryPoint(model, entryPoint);
+}
+
+bool AIStack::RunString(std::string_view source)
+{
+    return m_bridge && m_bridge->RunString(source);
+}
+
+const String& AIStack::GetLastError() const
+{
+    static const String kNone;
+    return m_bridge ? m_bridge->GetLuaState().GetLastError() : kNone;
+}
+
+// --- Handles
+
+void AIStack::ClearTemporaryHandles()
+{
+    m_currentInstance = nullptr;
+    m_handles.Clear();
+}
+
+void AIStack::InvalidateHandles(const void* target)
+{
+    if (s_current)
+        s_current->m_handles.Invalidate(target);
+}
+
+void AIStack::InvalidateXMLHandles(const XMLNode& node)
+{
+    if (!s_current)
+        return;
+    ScriptHandles& handles = s_current->m_handles;
+    if (handles.HasAny(HandleKind::XMLElement) || handles.HasAny(HandleKind::XMLAttribute))
+        InvalidateContents(handles, node);
+}
+
+// --- Memory
+
+void AIStack::CollectGarbage(bool forced)
+{
+    // Live data alone can keep a pool above the limit. Collecting again would then free nothing, in every frame.
+    const float limit = std::max(kPoolUsageLimit, m_poolUsageAfterCollection);
+    if (!m_bridge || (!forced && LUAMemoryWrapper::GetMaxPoolUsage() <= limit))
+        return;
+    m_bridge->GetLuaState().CollectGarbage();
+    m_poolUsageAfterCollection = LUAMemoryWrapper::GetMaxPoolUsage();
+}
+
+uint32_t AIStack::GetLuaMemoryInUse() const
+{
+    return m_bridge ? m_bridge->GetLuaState().GetKilobytesInUse() : 0;
+}
+
+} // namespace Corvane::EngineCore

@@ -1,0 +1,145 @@
+#include "EngineCore/HighLevel/Scripting/LuaBridge.h"
+
+#include "EngineCore/External/LUA/ChunkLoader.h"
+#include "EngineCore/HighLevel/Scripting/LuaValues.h"
+#include "EngineCore/LowLevel/Core/Log.h"
+
+namespace Corvane::EngineCore {
+
+namespace {
+
+void PushKey(lua_State* state, int key)
+{
+    lua_rawgeti(state, LUA_REGISTRYINDEX, key);
+}
+
+// Replaces a table and a key by the value. Scripts may have put anything in the table's place; that gives nil.
+void Descend(lua_State* state)
+{
+    if (lua_istable(state, -2))
+        lua_rawget(state, -2);
+    else {
+        lua_pop(state, 1);
+        lua_pushnil(state);
+    }
+    lua_replace(state, -2);
+}
+
+// Events carry nothing but these types; any other arrives as nil.
+void PushArgument(lua_State* state, ScriptHandles& handles, const AIVariable& argument)
+{
+    switch (argument.GetType()) {
+    case AIVariable::Type::Number: return lua_pushnumber(state, argument.GetNumberValue());
+    case AIVariable::Type::String: return PushText(state, argument.GetStringValue());
+    case AIVariable::Type::Boolean: return lua_pushboolean(state, argument.GetBooleanValue());
+    default: return PushHandle(state, handles, HandleKind::Object, argument.GetObjectValue());
+    }
+}
+
+} // namespace
+
+bool LuaBridge::CreateLuaState()
+{
+    return m_lua.Open() && m_lua.RunProtected([this](lua_State* state) { m_this = MakeKey(state, "this"); });
+}
+
+// Every call asks several times for the same model, and the objects of one kind tend to follow each other.
+const LuaBridge::RegisteredModel* LuaBridge::Find(const AIModel& model)
+{
+    const auto matches = [&model](const RegisteredModel& registered) { return registered.model.Get() == &model; };
+    if (m_lastFound >= m_models.GetCount() || !matches(m_models[m_lastFound]))
+        m_lastFound = static_cast<uint32_t>(std::ranges::find_if(m_models, matches) - m_models.begin());
+    return m_lastFound < m_models.GetCount() ? &m_models[m_lastFound] : nullptr;
+}
+
+// Raises no error.
+void LuaBridge::PushModelTable(lua_State* state, const RegisteredModel& registered)
+{
+    PushKey(state, registered.folder.value_or(registered.shortName));
+    lua_rawget(state, LUA_GLOBALSINDEX);
+    if (registered.folder) {
+        PushKey(state, registered.shortName);
+        Descend(state);
+    }
+}
+
+void LuaBridge::PushModelTable(lua_State* state, const AIModel& model)
+{
+    lua_pushvalue(state, LUA_GLOBALSINDEX);
+    if (const auto& folder = model.GetNamePath()) {
+        PushText(state, *folder);
+        Descend(state);
+    }
+    PushText(state, model.GetShortName());
+    Descend(state);
+}
+
+void LuaBridge::SetThis(const AIModel& model)
+{
+    const auto assign = [this](lua_State* state, const auto& source) {
+        PushKey(state, m_this);
+        PushModelTable(state, source);
+        lua_rawset(state, LUA_GLOBALSINDEX);
+    };
+
+    // With ready keys and raw access, nothing that a script has done can raise an error here.
+    const RegisteredModel* registered = Find(model);
+    if (registered && lua_checkstack(m_lua.Get(), 4))
+        assign(m_lua.Get(), *registered);
+    else
+        m_lua.RunProtected([&](lua_State* state) { assign(state, model); });
+}
+
+bool LuaBridge::CallEntryPoint(const AIModel& model, AIEntryPoint entryPoint)
+{
+    const RegisteredModel* registered = Find(model);
+    if (!registered || entryPoint.GetIndex() >= registered->entryPoints.GetCount())
+        return false;
+
+    return m_lua.RunProtected([registered, entryPoint](lua_State* state) {
+        PushModelTable(state, *registered);
+        PushKey(state, registered->entryPoints[entryPoint.GetIndex()]);
+        Descend(state);
+        lua_call(state, 0, 0);
+    });
+}
+
+bool LuaBridge::CallFunction(const AIModel* model, std::string_view name, std::span<const AIVariable> arguments)
+{
+    bool found = false;
+    const bool succeeded = m_lua.RunProtected([&](lua_State* state) {
+        if (model)
+            PushModelTable(state, *model);
+        else
+            lua_pushvalue(state, LUA_GLOBALSINDEX);
+        PushText(state, name);
+        Descend(state);
+
+        // Broadcast events often find no handler, and a Lua error is slow.
+        found = !lua_isnil(state, -1);
+        if (!found)
+            return;
+
+        const int count = static_cast<int>(arguments.size());
+        luaL_checkstack(state, count, "too many arguments");
+        for (const AIVariable& argument : arguments)
+            PushArgument(state, m_handles, argument);
+        lua_call(state, count, 0);
+    });
+    return found && succeeded;
+}
+
+bool LuaBridge::RunString(std::string_view source)
+{
+    bool loaded = false;
+    const bool succeeded = m_lua.RunProtected([&](lua_State* state) {
+        loaded = LoadChunk(state, source, "?");
+        if (loaded)
+            lua_call(state, 0, 0);
+        else
+            Log::Warning(LogCategory::Scripting, lua_tostring(state, -1));
+    });
+    return loaded && succeeded;
+}
+
+} // namespace Corvane::EngineCore

@@ -1,0 +1,57 @@
+// Packages that keep their place in the script API but offer nothing.
+#include "EngineCore/HighLevel/Scripting/Packages/Packages.h"
+
+namespace Corvane::EngineCore {
+
+constexpr ScriptAPIPackage kMeshPackage("mesh");
+constexpr ScriptAPIPackage kPixelMapPackage("pixelmap");
+constexpr ScriptAPIPackage kProjectorPackage("projector");
+constexpr ScriptAPIPackage kSfxPackage("sfx");
+constexpr ScriptAPIPackage kShapePackage("shape");
+
+// TODO(binding): fill these packages.
+constexpr ScriptAPIPackage kApplicationPackage("application");
+constexpr ScriptAPIPackage kCachePackage("cache");
+constexpr ScriptAPIPackage kDebugPackage("debug");
+constexpr ScriptAPIPackage kHashTablePackage("hashtable");
+constexpr ScriptAPIPackage kInputPackage("input");
+constexpr ScriptAPIPackage kLogPackage("log");
+constexpr ScriptAPIPackage kMathPackage("math");
+constexpr ScriptAPIPackage kStringPackage("string");
+constexpr ScriptAPIPackage kSystemPackage("system");
+constexpr ScriptAPIPackage kTablePackage("table");
+constexpr ScriptAPIPackage kUserPackage("user");
+constexpr ScriptAPIPackage kXMLPackage("xml");
+
+// TODO(packages): fill these packages.
+constexpr ScriptAPIPackage kCameraPackage("camera");
+constexpr ScriptAPIPackage kGroupPackage("group");
+constexpr ScriptAPIPackage kLightPackage("light");
+constexpr ScriptAPIPackage kNavigationPackage("navigation");
+constexpr ScriptAPIPackage kObjectPackage("object");
+constexpr ScriptAPIPackage kScenePackage("scene");
+constexpr ScriptAPIPackage kSensorPackage("sensor");
+
+// TODO(animation): fill this package.
+constexpr ScriptAPIPackage kAnimationPackage("animation");
+
+// TODO(physics): fill this package.
+constexpr ScriptAPIPackage kDynamicsPackage("dynamics");
+
+// TODO(hud): fill this package.
+constexpr ScriptAPIPackage kHUDPackage("hud");
+
+// TODO(sound): fill these packages.
+constexpr ScriptAPIPackage kMicrophonePackage("microphone");
+constexpr ScriptAPIPackage kMusicPackage("music");
+constexpr ScriptAPIPackage kSoundPackage("sound");
+
+// TODO(capture): fill this package.
+constexpr ScriptAPIPackage kVideoPackage("video");
+
+// TODO(network): fill these packages.
+constexpr ScriptAPIPackage kNetworkPackage("network");
+constexpr ScriptAPIPackage kServerPackage("server");
+constexpr ScriptAPIPackage kSessionPackage("session");
+
+} // namespace Corvane::EngineCore
