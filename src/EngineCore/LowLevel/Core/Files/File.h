@@ -267,7 +267,6 @@ private:
     bool LoadFromHomeDirectory(uint32_t window);
     bool WriteToDisk();
     void OfferToCache() const;
-    void Release();
 
     static bool CallStreamCallback(String& path, File& file, float& progress, uint32_t& dataOffset);
     void CallCloseCallback() const;
@@ -297,6 +296,7 @@ private:
 
     Mutex m_lock;
     std::atomic<bool> m_streaming = false;
+    bool m_registered = false; // with the file manager, at some time since the opening
     StreamSource m_streamSource = StreamSource::DownloadNotStarted;
 };
 

@@ -62,7 +62,7 @@ public:
 
     // Without bytes, or with too many, an entry of that name is left incomplete.
     bool AddToCache(std::string_view name, std::span<const uint8_t> bytes);
-    FileEntry* FindCachedFile(std::string_view name) const;
+    FileEntry* FindCachedFile(std::string_view name) const { return FindNewest(m_cache, name); }
     // Marks the entry busy until it is next replaced.
     FileEntry* AcquireCachedFile(std::string_view name);
     // A maximum of 0 reads to the end.
@@ -91,17 +91,25 @@ private:
     template <class Visitor>
     bool VisitPacks(std::string_view name, Visitor visitor) const;
 
-    void Run() override;
-    bool WaitForWork();
-    void WakeWorker();
+    void PreloadFromPacks(std::string_view name);
+    bool StoreInCache(std::string_view name, std::span<const uint8_t> bytes);
+    static FileEntry* FindNewest(const Queue<Ref<FileEntry>>& entries, std::string_view name);
+
+    // These are called with m_requestsMutex held.
+    bool WakeWorker();
+    bool HasPreload(std::string_view name) const;
     bool PushWrite(Ref<FileEntry> entry);
     void OutdatePreload(std::string_view name);
-    void Preload();
-    void ReadForPreload(const String& name);
-    void Write();
-    void ServeStreamedFiles();
     void FinishPreload();
     void FinishWrite();
+    bool CanPreload() const;
+    bool CanWrite() const;
+
+    // The worker lets go of the lock while it is at the disk.
+    void Run() override;
+    void Preload(std::unique_lock<Mutex>& lock);
+    void Write(std::unique_lock<Mutex>& lock);
+    void ServeStreamedFiles();
 
     mutable std::shared_mutex m_packsMutex;
     Array<Owned<FileArchive>> m_packs;
@@ -116,7 +124,7 @@ private:
     Queue<Ref<FileEntry>> m_writes;
     Buffer m_preloaded; // the worker's until the preload is done
     bool m_preloadDone = false;
-    bool m_preloadOutdated = false;
+    bool m_preloadOutdated = false; // the file has changed since the worker began to read it
     bool m_writeDone = false;
     bool m_stop = false;
 
