@@ -101,7 +101,7 @@ public:
     bool OpenForSave(File& file, uint8_t version) const;
 
     // Null except in the editor.
-    EditionData* GetEditionData() const { return m_editionData.get(); }
+    EditionData* GetEditionData() const { return m_editionData; }
     bool LoadEditionData();
     bool SaveEditionData();
 
@@ -123,7 +123,7 @@ private:
     String m_name;
     Flags<Flag> m_flags;
     ResourceFormat m_format;
-    Owned<EditionData> m_editionData;
+    EditionData* m_editionData = nullptr;
     ResourceFactory* m_listedBy = nullptr;
 };
 

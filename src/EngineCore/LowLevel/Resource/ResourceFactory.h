@@ -105,7 +105,7 @@ private:
 
     Resource* FindOfType(Type type, std::string_view name) const;
     Ref<Resource> Create(Type type) const;
-    Ref<Resource> LoadResource(Type type, std::string_view name);
+    Ref<Resource> LoadResource(Type type, const String& name);
     void Unlist(Resource& resource);
     String JoinPath(Type type, std::string_view prefix, std::string_view name, std::string_view extension) const;
 
