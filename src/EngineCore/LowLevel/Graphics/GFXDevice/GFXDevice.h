@@ -13,6 +13,10 @@
 #include "EngineCore/LowLevel/Graphics/GFXDevice/GFXDeviceCapabilities.h"
 #include "EngineCore/LowLevel/Graphics/GFXDevice/GLES2/Programs/ProgramCache.h"
 #include "EngineCore/LowLevel/Graphics/GFXDevice/LightPassLimits.h"
+#include "EngineCore/LowLevel/Graphics/GFXDevice/Passes/GFXEffectPasses.h"
+#include "EngineCore/LowLevel/Graphics/GFXDevice/Passes/GFXOverlay.h"
+#include "EngineCore/LowLevel/Graphics/GFXDevice/Passes/GFXScreenPasses.h"
+#include "EngineCore/LowLevel/Graphics/GFXDevice/Passes/GFXShadowPasses.h"
 
 namespace Corvane::EngineCore {
 
@@ -141,6 +145,12 @@ public:
     // Leaves 1 in the stencil buffer on every other row, or column.
     bool BuildStereoInterlaceMask(bool rows);
 
+    // The other ways of drawing.
+    GFXOverlay& GetOverlay() { return m_overlay; }
+    GFXEffectPasses& GetEffectPasses() { return m_effectPasses; }
+    GFXScreenPasses& GetScreenPasses() { return m_screenPasses; }
+    GFXShadowPasses& GetShadowPasses() { return m_shadowPasses; }
+
     // The low road, for passes that write the context themselves.
     GFXDeviceContext& GetContext() const { return GFXDeviceContext::CurrentOrDetached(); }
     DrawSetup& GetDrawSetup() { return m_setup; }
@@ -237,6 +247,11 @@ private:
     DrawInputs m_inputs;
     DrawSetup m_setup;
     LightPassLimits m_lightLimits;
+
+    GFXOverlay m_overlay{*this};
+    GFXEffectPasses m_effectPasses{*this};
+    GFXScreenPasses m_screenPasses{*this};
+    GFXShadowPasses m_shadowPasses{*this};
 };
 
 inline bool GFXDeviceCreate(GFXDevice& device, const WindowSettings& window)

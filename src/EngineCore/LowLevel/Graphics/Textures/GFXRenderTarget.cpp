@@ -37,7 +37,6 @@ GFXRenderTarget::GFXRenderTarget(Owned<GFXDeviceContext> context, const Window& 
     : m_window(window), m_context(std::move(context))
 {}
 
-// TODO(posteffects): release the off-screen buffers before the context.
 GFXRenderTarget::~GFXRenderTarget() = default;
 
 uint16_t GFXRenderTarget::GetWidth() const
@@ -65,7 +64,7 @@ bool GFXRenderTarget::SetSize(uint16_t width, uint16_t height)
         return false;
 
     m_context->SetSize(width, height);
-    // TODO(posteffects): release the off-screen buffers and create them again.
+    m_postEffects.SetupOffscreenBuffers(true);
     return true;
 }
 

@@ -4,6 +4,7 @@
 
 #include "EngineCore/LowLevel/Core/Memory/Owned.h"
 #include "EngineCore/LowLevel/Core/Memory/Ref.h"
+#include "EngineCore/LowLevel/Graphics/GFXDevice/Passes/GFXPostEffects.h"
 
 #include <cstdint>
 
@@ -55,10 +56,13 @@ public:
     bool ReadPixels(GFXPixelBuffer* buffer, uint16_t x, uint16_t y, uint16_t width, uint16_t height);
     bool CopyToTexture(GFXTexture* texture);
 
+    GFXPostEffects& GetPostEffects() { return m_postEffects; }
+
 private:
     Viewport m_viewport;
     Window m_window;
     Owned<GFXDeviceContext> m_context;
+    GFXPostEffects m_postEffects{*this}; // reaches the device through the context, so it goes first
 };
 
 } // namespace Corvane::EngineCore
