@@ -2,6 +2,7 @@
 
 #include "EngineCore/External/LUA/Lua.h"
 #include "EngineCore/External/LUA/LuaTokenizer.h"
+#include "EngineCore/External/LUA/Translator/ChunkTranslator.h"
 
 #include <charconv>
 #include <cmath>
@@ -49,18 +50,11 @@ bool LoadSource(lua_State* state, std::string_view source, const char* chunkName
     return luaL_loadbuffer(state, text.data(), text.size(), chunkName) == 0;
 }
 
-bool LoadCompiled(lua_State* state, std::string_view /*chunk*/, const char* chunkName)
-{
-    // TODO(translator): translate the Lua 5.0 chunk and load the result.
-    lua_pushfstring(state, "cannot load the compiled chunk %s", chunkName);
-    return false;
-}
-
 } // namespace
 
 bool LoadChunk(lua_State* state, std::string_view code, const char* chunkName)
 {
-    return IsCompiledChunk(code) ? LoadCompiled(state, code, chunkName) : LoadSource(state, code, chunkName);
+    return IsCompiledChunk(code) ? LoadLua50Chunk(state, code, chunkName) : LoadSource(state, code, chunkName);
 }
 
 } // namespace Corvane::EngineCore
