@@ -1,0 +1,149 @@
+// The platform services that need no window: what Linux says of the machine, the user and the time.
+#include "EngineCore/LowLevel/Platform/Platform.h"
+
+#include "EngineCore/LowLevel/Core/Files/Crc32.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <string>
+#include <sys/utsname.h>
+
+namespace Corvane::EngineCore::Platform {
+
+namespace {
+
+// Games choose their controls by this number, and the host stands in for a phone.
+constexpr uint32_t kOSTypeMobile = 7;
+
+// By the engine's language number.
+constexpr std::string_view kLanguageCodes[] = {
+    "",   "al", "ar", "",   "bg", "ca", "zh", "cs", "da", "nl", "en", "fi", "fr", "de", "el", "he", "hu",
+    "is", "it", "ja", "ko", "no", "pl", "pt", "",   "ro", "ru", "sh", "sk", "es", "sv", "th", "tr", "ur",
+};
+
+utsname GetSystemNames()
+{
+    utsname names{};
+    uname(&names);
+    return names;
+}
+
+String GetFirstVariable(std::initializer_list<const char*> names)
+{
+    for (const char* name : names) {
+        if (String value = std::getenv(name); !value.IsEmpty())
+            return value;
+    }
+    return {};
+}
+
+} // namespace
+
+uint32_t GetOSType()
+{
+    return kOSTypeMobile;
+}
+
+String GetOSName()
+{
+    return "Apple iOS";
+}
+
+OSVersion GetOSVersion()
+{
+    OSVersion version;
+    std::sscanf(GetSystemNames().release, "%9u.%9u.%9u", &version.major, &version.minor, &version.build);
+    return version;
+}
+
+String GetDeviceName()
+{
+    return GetSystemNames().nodename;
+}
+
+String GetDeviceModel()
+{
+    return GetSystemNames().machine;
+}
+
+String GetDeviceUniqueIdentifier()
+{
+    // The machine's identifier is not for games to see, so they get a checksum of it.
+    std::string machine;
+    std::getline(std::ifstream("/etc/machine-id"), machine);
+    return String::Format("%08x%08x", Crc32::Compute(machine), Crc32::Compute(GetDeviceName().View()));
+}
+
+uint32_t GetPreferredLanguage()
+{
+    String locale = GetFirstVariable({"LC_ALL", "LC_MESSAGES", "LANG"});
+    locale.ToLower();
+    const auto* code = std::ranges::find(kLanguageCodes, locale.Left(locale.FindFirstOf("_-.@")).View());
+    return code == std::end(kLanguageCodes) ? 0 : uint32_t(code - kLanguageCodes);
+}
+
+LocalTime GetLocalTime()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return {uint16_t(local.tm_year), uint16_t(local.tm_mon), uint16_t(local.tm_wday), uint16_t(local.tm_mday),
+            uint16_t(local.tm_hour), uint16_t(local.tm_min), uint16_t(local.tm_sec)};
+}
+
+int64_t GetUnixTimestamp()
+{
+    return std::time(nullptr);
+}
+
+String GetHomeDirectory()
+{
+    return std::getenv("HOME");
+}
+
+String GetDocumentsDirectory()
+{
+    const String home = GetHomeDirectory();
+    return home.IsEmpty() ? home : home + "/Documents";
+}
+
+String GetPicturesDirectory()
+{
+    return {};
+}
+
+// A desktop has no status bar to turn, no position, no compass and no motor.
+
+void SetScreenRotation(float) {}
+
+bool IsLocationSupported()
+{
+    return false;
+}
+
+bool IsHeadingSupported()
+{
+    return false;
+}
+
+bool EnableLocationUpdates(bool)
+{
+    return false;
+}
+
+bool EnableHeadingUpdates(bool)
+{
+    return false;
+}
+
+Location GetLocation()
+{
+    return {};
+}
+
+void Vibrate() {}
+
+} // namespace Corvane::EngineCore::Platform
