@@ -5,8 +5,8 @@
 // Include it from .cpp files only.
 #pragma once
 
-#include "EngineCore/LowLevel/Core/Containers/Array.h"
 #include "EngineCore/LowLevel/Core/Containers/Registry.h"
+#include "EngineCore/LowLevel/Core/Files/FileContext.h"
 #include "EngineCore/LowLevel/Core/Hook.h"
 #include "EngineCore/LowLevel/Core/Text/String.h"
 
@@ -37,7 +37,6 @@ class SceneFactory;
 class Timer;
 struct NetworkInfos;
 
-enum class RunMode : uint32_t { Editor, Player };
 enum class CacheFileProperty : uint32_t { Width = 1, Height = 2, Size = 6 };
 
 class Kernel {
@@ -49,15 +48,15 @@ public:
     void Shutdown();
     bool IsInitialized() const { return m_initialized; }
     // From here on nothing is rendered, stepped or loaded.
-    void SetWillShutdown();
-    bool WillShutdown() const { return m_willShutdown; }
+    void SetWillShutdown() { m_files.willShutdown = true; }
+    bool WillShutdown() const { return m_files.willShutdown; }
 
-    RunMode GetRunMode() const { return m_runMode; }
-    bool IsPlayerMode() const { return m_runMode != RunMode::Editor; }
-    bool IsEmbedded() const { return m_embedded; }
-    void SetEmbedded(bool embedded);
+    RunMode GetRunMode() const { return m_files.runMode; }
+    bool IsPlayerMode() const { return m_files.runMode != RunMode::Editor; }
+    bool IsEmbedded() const { return m_files.embedded; }
+    void SetEmbedded(bool embedded) { m_files.embedded = embedded; }
     // Chooses the magic in the headers of new resources, scenes and games.
-    uint32_t GetResourceFormatCode() const;
+    ResourceFormat GetResourceFormat() const { return m_files.resourceFormat; }
 
     // Steps and renders every running game. False when a game's step failed.
     bool RunOneFrame();
@@ -111,13 +110,13 @@ public:
     const Registry<GFXVertexBuffer>& GetVertexBuffers() const { return m_vertexBuffers; }
 
     // The home directory is the root of the application's files. It ends with a separator once it is set.
-    const String& GetHomeDirectory() const;
-    void SetDefaultBasePath(std::string_view homeDirectory);
+    const String& GetHomeDirectory() const { return m_files.GetHomeDirectory(); }
+    void SetDefaultBasePath(std::string_view homeDirectory) { m_files.SetHomeDirectory(homeDirectory); }
 
     // The base path is the folder prefix for the resource names in the file being loaded; see ScopedBasePath.
-    const String& GetBasePath() const;
-    void PushBasePath(std::string_view path);
-    void PopBasePath();
+    const String& GetBasePath() const { return m_files.GetBasePath(); }
+    void PushBasePath(std::string_view path) { m_files.PushBasePath(path); }
+    void PopBasePath() { m_files.PopBasePath(); }
 
     // The client's download cache. Names have the form "filename.ext"; the hooks get them as BuildCacheFileName's.
     using AddFileHook = Hook<void(const String& name, const String& uri, const String& header, bool stream)>;
@@ -193,18 +192,14 @@ private:
     void StopServices();
     void DestroyServices();
 
-    void RenderGame(Game& game, Renderer& renderer, bool preSync);
-    void RenderDefaultScene(Renderer& renderer, bool preSync);
+    void RenderContent(Renderer& renderer);
+    void AdvanceClocks();
     void RecoverFromRenderFault(Renderer& renderer);
 
     Services& m_services;
+    FileContext& m_files = FileContext::Get(); // the kernel's state that files and resources read too
     Scene* m_defaultScene = nullptr;
-    Array<String> m_basePaths;
-
-    RunMode m_runMode = RunMode::Player;
     bool m_initialized = false;
-    bool m_willShutdown = false;
-    bool m_embedded = false;
     bool m_renderFailed = false;
 
     Registry<GFXTexture> m_textures;
@@ -227,15 +222,6 @@ private:
     AuthenticateHook m_authenticate;
     Hook<void()> m_disconnect;
     void (*m_progress)(Kernel&) = nullptr;
-};
-
-// Makes a folder the base path while a loader reads the files that belong to it.
-class ScopedBasePath {
-public:
-    explicit ScopedBasePath(std::string_view path) { Kernel::GetInstance().PushBasePath(path); }
-    ScopedBasePath(const ScopedBasePath&) = delete;
-    ScopedBasePath& operator=(const ScopedBasePath&) = delete;
-    ~ScopedBasePath() { Kernel::GetInstance().PopBasePath(); }
 };
 
 } // namespace Corvane::EngineCore

@@ -1,0 +1,46 @@
+// What the kernel owns. Private to the kernel's own sources, so that Kernel.h need not know these classes.
+#pragma once
+
+#include "EngineCore/HighLevel/Game/LocationManager.h"
+#include "EngineCore/HighLevel/Game/NetworkInfos.h"
+#include "EngineCore/Kernel/Kernel.h"
+#include "EngineCore/LowLevel/Core/Files/FileManager.h"
+#include "EngineCore/LowLevel/Core/Memory/Owned.h"
+#include "EngineCore/LowLevel/Core/Timer.h"
+#include "EngineCore/LowLevel/Resource/ResourceFactory.h"
+
+namespace Corvane::EngineCore {
+
+struct Kernel::Services {
+    Owned<Timer> timer;
+
+    // TODO(scene): objectFactory and objectModelFactory.
+
+    Owned<ResourceFactory> resourceFactory;
+
+    // TODO(scene): sceneFactory.
+
+    // TODO(game): gameFactory, inputDevice, and Ref<Game> currentGame.
+
+    // TODO(device): graphicsDevice, and Ref<GFXRenderTarget> mainRenderTarget.
+
+    // TODO(effects): particleUpdater.
+
+    // TODO(ai): scriptAPI, and Ref<AIModel> faultyAIModel.
+
+    // TODO(binding): nativeAPI.
+
+    Owned<FileManager> fileManager;
+    Owned<LocationManager> locationManager;
+
+    // TODO(math): localization.
+
+    Owned<NetworkInfos> networkInfos;
+
+    // TODO(renderer): mainRenderer.
+};
+
+// Tells the factory the class of each resource type.
+void RegisterResourceTypes(ResourceFactory& factory);
+
+} // namespace Corvane::EngineCore

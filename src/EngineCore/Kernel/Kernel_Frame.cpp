@@ -1,0 +1,78 @@
+#include "EngineCore/Kernel/KernelServices.h"
+
+#include "EngineCore/LowLevel/Core/Log.h"
+#include "EngineCore/LowLevel/Graphics/GFXDevice/GFXDevice.h"
+#include "EngineCore/LowLevel/Graphics/Textures/GFXRenderTarget.h"
+
+namespace Corvane::EngineCore {
+
+bool Kernel::RunOneFrame()
+{
+    if (!m_initialized)
+        return false;
+    if (Timer* timer = GetTimer())
+        timer->Update();
+    if (FileManager* fileManager = GetFileManager())
+        fileManager->Update();
+    if (LocationManager* locationManager = GetLocationManager())
+        locationManager->Update();
+
+    // TODO(game): step and render every running game.
+    return true;
+}
+
+void Kernel::Render(bool preSync)
+{
+    if (!m_initialized || WillShutdown())
+        return;
+    m_renderFailed = false;
+
+    if (!GetMainRenderTarget())
+        return Log::Warning(LogCategory::Rendering, "Kernel::Render ( ) failed : main render target not set");
+    Renderer* renderer = GetMainRenderer();
+    if (!renderer)
+        return Log::Warning(LogCategory::Rendering, "Kernel::Render ( ) failed : main renderer not set");
+    GFXDevice* device = GetGFXDevice();
+    if (!device || !device->IsInitialized())
+        return;
+
+    const Ref<GFXRenderTarget> previousTarget = device->GetRenderTarget();
+    // The engine throws nothing, but a driver may.
+    try {
+        if (ResourceFactory* resources = GetResourceFactory())
+            resources->CollectGarbage();
+        device->SetRenderTarget(GetMainRenderTarget());
+        if (preSync)
+            AdvanceClocks();
+        RenderContent(*renderer);
+        if (!preSync)
+            AdvanceClocks();
+    } catch (...) {
+        RecoverFromRenderFault(*renderer);
+    }
+    device->SetRenderTarget(previousTarget);
+}
+
+void Kernel::AdvanceClocks()
+{
+    GetGFXDevice()->UpdateTime();
+    // TODO(game): Game::UpdateFrameTime of the current game.
+}
+
+void Kernel::RenderContent(Renderer&)
+{
+    // TODO(renderer): the default scene without a current game; else its overlay movie, or its current scene.
+}
+
+// Falls back to the plainest rendering, in the hope that the driver copes with that.
+void Kernel::RecoverFromRenderFault(Renderer&)
+{
+    Log::Warning(LogCategory::Debug, "Unhandled exception during render... please update your drivers.");
+    GFXDevice& device = *GetGFXDevice();
+    DeviceOptions& options = device.GetOptions();
+    options.useVertexPrograms = options.useFragmentPrograms = !device.GetCapabilities().fixedFunctionPipeline;
+    // TODO(renderer): switch the dynamic shadows off.
+    m_renderFailed = true;
+}
+
+} // namespace Corvane::EngineCore

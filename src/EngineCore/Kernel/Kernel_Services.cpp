@@ -1,0 +1,226 @@
+#include "EngineCore/Kernel/KernelServices.h"
+
+#include <thread>
+
+namespace Corvane::EngineCore {
+
+using namespace std::chrono_literals;
+
+void Kernel::CreateServices()
+{
+    Services& services = m_services;
+    services.timer = MakeOwned<Timer>();
+
+    // TODO(scene): the object factory and the object model factory.
+
+    services.resourceFactory = MakeOwned<ResourceFactory>();
+    m_files.resourceFactory = GetResourceFactory();
+    if (services.resourceFactory)
+        RegisterResourceTypes(*services.resourceFactory);
+
+    // TODO(scene): the scene factory.
+
+    // TODO(game): the game factory.
+
+    // TODO(device): the graphics device.
+
+    // TODO(game): the input device.
+
+    // TODO(sound): the sound device.
+    // TODO(movie): the movie player.
+    // TODO(capture): the video device and the camera-image processor.
+    // TODO(hud): the web browser.
+
+    // TODO(effects): the particle updater.
+
+    // TODO(ai): the script API (MemoryTag::AI).
+
+    // TODO(binding): the native API (MemoryTag::AI).
+
+    services.fileManager = MakeOwned<FileManager>();
+    m_files.fileManager = GetFileManager();
+    services.locationManager = MakeOwned<LocationManager>();
+
+    // TODO(math): the localization.
+
+    services.networkInfos = MakeOwned<NetworkInfos>();
+}
+
+// Lets go of everything that holds resources, objects or scenes, while their factories are still there.
+void Kernel::StopServices()
+{
+    Services& services = m_services;
+    while (services.resourceFactory && services.resourceFactory->CollectGarbage() > 0)
+        std::this_thread::sleep_for(100ms);
+
+    // TODO(renderer): free the main renderer.
+
+    SetFaultyAIModel(nullptr);
+    SetCurrentGame(nullptr);
+    SetMainRenderTarget(nullptr);
+
+    // TODO(ai): AIInstance::RemoveAllInstances.
+
+    // TODO(sound): shut the sound device down.
+    // TODO(capture): shut the camera-image processor and the video device down.
+
+    // TODO(device): GFXDeviceDestroy.
+
+    // TODO(game): free the game factory.
+
+    services.timer = nullptr;
+}
+
+void Kernel::DestroyServices()
+{
+    Services& services = m_services;
+    const auto dump = [](const auto& factory) {
+        if (factory)
+            factory->Dump();
+    };
+    // TODO(scene): dump the object factory and the object model factory before this, and the scene factory after it.
+    dump(services.resourceFactory);
+
+    // TODO(scene): free the object factory and the object model factory.
+
+    services.resourceFactory = nullptr;
+    m_files.resourceFactory = nullptr;
+
+    // TODO(scene): free the scene factory.
+
+    // TODO(ai): free the script API.
+
+    // TODO(binding): free the native API.
+
+    services.networkInfos = nullptr;
+
+    // TODO(math): free the localization.
+
+    services.fileManager = nullptr;
+    m_files.fileManager = nullptr;
+    services.locationManager = nullptr;
+
+    // TODO(effects): free the particle updater.
+
+    // TODO(hud): free the web browser.
+    // TODO(capture): free the camera-image processor and the video device.
+    // TODO(movie): free the movie player.
+
+    // TODO(game): free the input device.
+
+    // TODO(sound): free the sound device.
+
+    // TODO(device): free the graphics device.
+}
+
+Timer* Kernel::GetTimer() const
+{
+    return m_services.timer.get();
+}
+
+ObjectFactory* Kernel::GetObjectFactory() const
+{
+    return nullptr; // TODO(scene)
+}
+
+ObjectModelFactory* Kernel::GetObjectModelFactory() const
+{
+    return nullptr; // TODO(scene)
+}
+
+ResourceFactory* Kernel::GetResourceFactory() const
+{
+    return m_services.resourceFactory.get();
+}
+
+SceneFactory* Kernel::GetSceneFactory() const
+{
+    return nullptr; // TODO(scene)
+}
+
+GameFactory* Kernel::GetGameFactory() const
+{
+    return nullptr; // TODO(game)
+}
+
+GFXDevice* Kernel::GetGFXDevice() const
+{
+    return nullptr; // TODO(device)
+}
+
+INPDevice* Kernel::GetINPDevice() const
+{
+    return nullptr; // TODO(game)
+}
+
+GFXParticleSystemUpdater* Kernel::GetParticleSystemUpdater() const
+{
+    return nullptr; // TODO(effects)
+}
+
+AIScriptAPI* Kernel::GetScriptAPI() const
+{
+    return nullptr; // TODO(ai)
+}
+
+AINativeAPI* Kernel::GetNativeAPI() const
+{
+    return nullptr; // TODO(binding)
+}
+
+FileManager* Kernel::GetFileManager() const
+{
+    return m_services.fileManager.get();
+}
+
+LocationManager* Kernel::GetLocationManager() const
+{
+    return m_services.locationManager.get();
+}
+
+Localization* Kernel::GetLocalization() const
+{
+    return nullptr; // TODO(math)
+}
+
+NetworkInfos* Kernel::GetNetworkInfos() const
+{
+    return m_services.networkInfos.get();
+}
+
+Game* Kernel::GetCurrentGame() const
+{
+    return nullptr; // TODO(game)
+}
+
+void Kernel::SetCurrentGame(Game*)
+{
+    // TODO(game)
+}
+
+GFXRenderTarget* Kernel::GetMainRenderTarget() const
+{
+    return nullptr; // TODO(device)
+}
+
+void Kernel::SetMainRenderTarget(GFXRenderTarget*)
+{
+    // TODO(device)
+}
+
+AIModel* Kernel::GetFaultyAIModel() const
+{
+    return nullptr; // TODO(ai)
+}
+
+void Kernel::SetFaultyAIModel(AIModel*)
+{
+    // TODO(ai)
+}
+
+Renderer* Kernel::GetMainRenderer()
+{
+    return nullptr; // TODO(renderer): make it once the graphics device is initialised.
+}
+
+} // namespace Corvane::EngineCore

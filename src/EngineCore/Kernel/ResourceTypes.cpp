@@ -1,0 +1,24 @@
+#include "EngineCore/Kernel/KernelServices.h"
+
+namespace Corvane::EngineCore {
+
+void RegisterResourceTypes([[maybe_unused]] ResourceFactory& factory)
+{
+    // TODO(textures): factory.Register<GFXTexture>(), and likewise materials, clips, cubes and render maps.
+
+    // TODO(fonts): fonts and pixel maps.
+
+    // TODO(meshes): meshes and skeletons.
+
+    // TODO(effects): particle systems and polygon trails.
+
+    // TODO(ai): scripts and AI models.
+
+    // TODO(animation): clips and banks.
+    // TODO(sound): sounds, music and sound banks.
+    // TODO(movie): movies.
+    // TODO(hud): templates and cursors.
+    // TODO(terrain): height maps.
+}
+
+} // namespace Corvane::EngineCore
