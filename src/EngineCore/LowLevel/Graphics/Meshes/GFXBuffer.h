@@ -62,9 +62,13 @@ protected:
     void UploadAll();
 
     // A record in a file is a count, a description that depends on the kind of buffer, and the elements.
-    static uint32_t ReadRecordCount(File& file);
-    static void WriteRecordCount(File& file, uint32_t count);
-    bool ReadElements(File& file, uint32_t count, uint8_t elementSize);
+    struct RecordStart {
+        uint32_t count;
+        bool versioned;
+    };
+    static RecordStart ReadRecordStart(File& file);
+    static void WriteRecordStart(File& file, uint32_t count);
+    bool AssignElements(std::span<const uint8_t> bytes, uint32_t count, uint8_t elementSize);
     void WriteElements(File& file) const;
 
     virtual void OnCountChanged() {}
