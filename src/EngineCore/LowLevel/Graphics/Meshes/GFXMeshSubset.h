@@ -25,6 +25,9 @@ public:
         uint8_t jointIndex = 0; // in the mesh's skeleton, or GFXSkeleton::kNoJoint
     };
 
+    // Where bounds start: the first point that extends it replaces both corners.
+    static constexpr Box kInvertedBox{Vector3::One() * 9999999.0f, Vector3::One() * -9999999.0f};
+
     PrimitiveType GetPrimitiveType() const { return m_primitiveType; }
     void SetPrimitiveType(PrimitiveType type) { m_primitiveType = type; }
 
@@ -39,9 +42,14 @@ public:
     bool CreateSequentialIB();
 
     uint32_t GetVertexCount() const { return m_vertices ? m_vertices->GetVertexCount() : 0; }
+    bool HasPositions() const { return GetVertexCount() > 0 && HasComponent(VertexComponent::Position); }
     // Corners are the vertices in the order of drawing, with or without an index buffer.
     uint32_t GetCornerCount() const { return m_indices ? m_indices->GetIndexCount() : GetVertexCount(); }
     uint32_t GetCornerVertex(uint32_t corner) const { return m_indices ? m_indices->GetIndex(corner) : corner; }
+    std::array<uint32_t, 3> GetTriangle(uint32_t triangle) const
+    {
+        return {GetCornerVertex(3 * triangle), GetCornerVertex(3 * triangle + 1), GetCornerVertex(3 * triangle + 2)};
+    }
     // Always true after a load, but scripts can write any index.
     bool HasValidIndices() const { return !m_indices || m_indices->FitsVertexCount(GetVertexCount()); }
 
@@ -85,7 +93,6 @@ public:
     bool OptimizeIndices();
 
     uint32_t GetBufferMemorySize() const;
-    uint32_t GetMemorySize() const { return 0; }
 
     // A failed load leaves the subset as it was.
     bool Load(File& file, uint8_t version);
@@ -94,7 +101,10 @@ public:
 private:
     bool HasComponent(VertexComponent component) const { return m_vertices && m_vertices->Has(component); }
     bool IsTriangleList() const { return m_primitiveType == PrimitiveType::TriangleList; }
-    bool CanShade() const;
+    bool HasUsableTriangles() const { return HasComponent(VertexComponent::Normal) && HasValidIndices(); }
+    Vector3 GetFaceNormal(uint32_t triangle) const;
+    void WriteFaceNormals();
+    void AverageNormals(float tolerance, float leastCosine);
     void OnVerticesRenumbered();
 
     bool ReadRecord(File& file, uint8_t version);
