@@ -1,0 +1,227 @@
+#include "EngineCore/HighLevel/XML/XMLObject.h"
+#include "EngineCore/LowLevel/Core/Files/Buffer.h"
+#include "support/TestData.h"
+
+#include <gtest/gtest.h>
+
+namespace Corvane::EngineCore {
+namespace {
+
+constexpr const char* kSample = "<?xml version='1.0'?>\n<!DOCTYPE game>\n<game id=\"&lt;7&gt;\" empty=''>\n"
+                                "  <!-- a <comment> -->\n  <name>R&amp;D</name>\n  <raw><![CDATA[a<&b]]></raw>\n"
+                                "  <mixed>text<br/></mixed>\n</game>";
+
+// The tree in a notation that owes nothing to the writer: name@attribute=value'text'(children).
+std::string Outline(const XMLNode& node)
+{
+    std::string text(node.GetName());
+    for (const auto& attribute : node.GetAttributes())
+        text.append("@").append(attribute->name.View()).append("=").append(attribute->value.View());
+    if (!node.GetValue().IsEmpty())
+        text.append("'").append(node.GetValue().View()).append("'");
+    for (const auto& child : node.GetChildren()) {
+        EXPECT_EQ(child->GetParent(), &node);
+        text += (child.get() == node.GetFirstChild() ? "(" : " ") + Outline(*child);
+    }
+    return node.GetChildCount() > 0 ? text + ")" : text;
+}
+
+std::string Parse(const char* text, const ParseInfo& settings = {})
+{
+    XMLObject xml;
+    xml.GetParseInfo() = settings;
+    return xml.CreateFromString(text) ? Outline(xml) : xml.GetError().message;
+}
+
+std::string Nested(int depth)
+{
+    std::string opening, closing;
+    for (int i = 0; i < depth; ++i) {
+        opening += "<a>";
+        closing += "</a>";
+    }
+    return opening + "<!--x-->" + closing;
+}
+
+TEST(XMLParser, BuildsTheTreeOfForgivableTexts)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {kSample, "(xml@version=1.0 #DOCTYPE' game' game@id=<7>@empty=(#COMMENT' a <comment> ' name'R&D' "
+                  "raw(#CDATA'a<&b') mixed'text'(br)))"},
+        {"<a b = 1 c d='\"' b=\"2\"/>", "(a@b=1@c=@d=\"@b=2)"},
+        {"<a>  </a>", "(a)"},
+        {"<a>\t x \n</a>", "(a' x ')"},
+        {"<a>&amp;lt;&#65;&apos;&quot;</a>", "(a'&lt;&#65;'\"')"},
+        {"<a b='\\''>1\\<2</a>", "(a@b=\\''1\\<2')"},
+        {"<a><b/>first<c/>second</a>", "(a'first'(b c))"},
+        {"<a><b></b ><c></ c\n></a>", "(a(b c))"},
+        {"<a><?go now?>text</a>", "(go@now= a'text')"},
+        {"\xEF\xBB\xBF<!doctype x><a/> <!--end--> <b/>", "(#DOCTYPE' x' a #COMMENT'end')"},
+    };
+    for (const auto& [text, outline] : cases)
+        EXPECT_EQ(Parse(text), outline) << text;
+}
+
+TEST(XMLParser, FollowsItsSettings)
+{
+    ParseInfo settings;
+    settings.trimValues = true;
+    settings.translateReferences = false;
+    settings.forceParse = true;
+    EXPECT_EQ(Parse("<a b=' 1 '> &lt; <c/></x><d/></a>", settings), "(a@b=1'&lt;'(c d))");
+    EXPECT_EQ(Parse("<a><b/></c>", settings), "(a(b))");
+}
+
+TEST(XMLParser, NamesTheFaultAndLeavesNothingBehind)
+{
+    const struct {
+        std::string text;
+        uint32_t code;
+        const char* message;
+    } cases[] = {
+        {"<a/ >", 2, "Element must be closed."},
+        {"<a>text", 2, " not closed "},
+        {"<a></a", 2, "not closed "},
+        {"<a><b/>text", 2, "it must be closed "},
+        {"<a/><!--", 2, " not closed "},
+        {"<a><b/></c>", 3, "not wel-formed."},
+        {"<a b/>", 4, "attribute has error "},
+        {"<?xml?></a>", 5, "no root element"},
+        {Nested(1001), 6, "elements nested too deeply"},
+        {Nested(100'000), 6, "elements nested too deeply"},
+    };
+    for (const auto& [text, code, message] : cases) {
+        XMLObject xml;
+        EXPECT_FALSE(xml.CreateFromString(text.c_str()));
+        EXPECT_EQ(uint32_t(xml.GetError().code), code) << message;
+        EXPECT_STREQ(xml.GetError().message, message);
+        EXPECT_TRUE(xml.IsEmpty());
+    }
+}
+
+TEST(XMLParser, RefusesEveryCutOfADocumentWithoutLeaking)
+{
+    ASSERT_FALSE(Parse(kSample).empty()); // also brings up the string pools, which stay
+    const size_t memoryBefore = Memory::GetUsedMemory();
+    for (size_t length = 1; length < std::strlen(kSample); ++length) {
+        XMLObject xml;
+        EXPECT_FALSE(xml.CreateFromString(std::string(kSample, length).c_str())) << length;
+        EXPECT_TRUE(xml.HasError()) << length;
+    }
+    EXPECT_EQ(Memory::GetUsedMemory(), memoryBefore);
+}
+
+TEST(XMLObject, KeepsItsFirstErrorAndRefusesToWriteUntilAParseSucceeds)
+{
+    XMLObject xml;
+    String text;
+    Buffer buffer;
+    xml.CreateFromString("<a/ >");
+    xml.CreateFromString("<a></b>");
+    EXPECT_STREQ(xml.GetError().message, "Element must be closed.");
+    EXPECT_EQ(xml.GetError().position, 3u);
+    EXPECT_FALSE(xml.ToString(text) || xml.ToBuffer(buffer));
+
+    ASSERT_TRUE(xml.CreateFromString("<a/>"));
+    EXPECT_FALSE(xml.CreateFromString(""));
+    EXPECT_TRUE(xml.ToBuffer(buffer) && xml.ToBuffer(buffer));
+    EXPECT_EQ(buffer.GetText(), "\r\n\r\n<a/>\r\n\r\n<a/>");
+}
+
+TEST(XMLObject, LoadsAFileAndReportsItsProgress)
+{
+    static XMLObject* watched;
+    static std::vector<uint32_t> positions;
+    const Testing::TemporaryFolder folder;
+    Testing::WriteText(folder / "a.xml", "<a> <b/> </a>");
+    XMLObject xml;
+    watched = &xml;
+    positions.clear();
+    xml.SetProgressCallback([] { positions.push_back(watched->GetProgressCurrent()); });
+
+    ASSERT_TRUE(xml.CreateFromFile((folder / "a.xml").c_str()));
+    EXPECT_EQ(Outline(xml), "(a(b))");
+    positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
+    EXPECT_EQ(positions, (std::vector<uint32_t>{0, 4, 13}));
+
+    EXPECT_FALSE(xml.CreateFromFile((folder / "missing.xml").c_str()));
+    EXPECT_TRUE(xml.IsEmpty());
+}
+
+TEST(XMLWriter, WritesTheExactLayoutWhichParsesBackToTheSameTree)
+{
+    XMLObject xml;
+    String text;
+    ASSERT_TRUE(xml.CreateFromString(kSample) && xml.ToString(text));
+    EXPECT_STREQ(text.CStr(), "\r\n"
+                              "\r\n<?xml version=\"1.0\" ?>"
+                              "\r\n<!DOCTYPE game>"
+                              "\r\n<game id=\"&lt;7&gt;\" empty=\"\" >"
+                              "\r\n\t<!-- a <comment> -->"
+                              "\r\n\t<name>R&amp;D</name>"
+                              "\r\n\t<raw>\r\n\t\t<![CDATA[a<&b]]>\r\n\t</raw>"
+                              "\r\n\t<mixed>\r\n\t\t<br/>text\r\n\t</mixed>"
+                              "\r\n</game>");
+    EXPECT_EQ(Parse(text.CStr()), Outline(xml));
+}
+
+TEST(XMLWriter, FollowsItsOptions)
+{
+    XMLObject xml;
+    ASSERT_TRUE(xml.CreateFromString("<a b='&lt;' c=''><d/></a>"));
+    xml.GetRootElement()->AddAttribute("", "");
+    const String text = xml.WriteToString({.newLines = false, .translateEntities = false, .quotationMark = '\''});
+    EXPECT_STREQ(text.CStr(), "<a b='<' c=\"\" ><d/></a>");
+}
+
+TEST(XMLNode, InsertsFindsAndRemoves)
+{
+    XMLNode root;
+    XMLNode* b = root.AppendChild("b", "text");
+    XMLNode* first = root.InsertChildBefore(b, XMLNode::CreateNode("a"));
+    XMLNode* last = root.InsertChildBefore(nullptr, XMLNode::CreateNode("a"));
+    root.InsertChildAfter(b, XMLNode::CreateNode("c"));
+    EXPECT_EQ(b->AppendChild("refused"), nullptr);
+    EXPECT_EQ(Outline(root), "(a b'text' c a)");
+    EXPECT_EQ(first->GetNextSibling(), b);
+    EXPECT_EQ(first->GetNextSibling("a"), last);
+    EXPECT_EQ(last->GetNextSibling("a"), nullptr);
+
+    const XMLAttr* repeated = b->AddAttribute("k", "1");
+    b->AddAttribute("k", "");
+    EXPECT_STREQ(b->GetAttributeValue("k"), "1");
+    EXPECT_TRUE(b->RemoveAttribute(repeated) && root.RemoveChild(first));
+    EXPECT_STREQ(b->GetAttributeValue("k"), "");
+    EXPECT_EQ(b->GetAttributeValue("other"), nullptr);
+    EXPECT_FALSE(b->RemoveAttributeAt(1) || root.RemoveChild(&root));
+    EXPECT_EQ(Outline(root), "(b@k='text' c a)");
+}
+
+TEST(XMLNode, CopiesItselfItsAncestorsAndItsDescendants)
+{
+    XMLObject xml, copy;
+    ASSERT_TRUE(xml.CreateFromString("<a k='1'><b><c/>text</b><d/></a>"));
+    ASSERT_TRUE(xml.CopyFrom(xml) && copy.CopyFrom(xml));
+    EXPECT_EQ(Outline(copy), "(a@k=1(b'text'(c) d))");
+
+    XMLNode& root = *xml.GetRootElement();
+    ASSERT_TRUE(root.CopyFrom(root) && root.GetChild("d")->AppendChildCopy(root));
+    EXPECT_EQ(Outline(xml), "(a@k=1(b'text'(c) d(a@k=1(b'text'(c) d))))");
+    ASSERT_TRUE(root.CopyBranch(*root.GetChild("b")));
+    EXPECT_EQ(Outline(xml), "(b'text'(c))");
+    ASSERT_TRUE(root.CopyFrom(*copy.GetRootElement()));
+    EXPECT_EQ(Outline(xml), "(a@k=1)");
+}
+
+TEST(XMLNode, CopiesTheDeepestDocumentButCannotBeNestedFurther)
+{
+    XMLObject xml, copy;
+    ASSERT_TRUE(xml.CreateFromString(Nested(1000).c_str()));
+    EXPECT_TRUE(copy.CopyFrom(xml));
+    XMLNode& root = *xml.GetRootElement();
+    EXPECT_EQ(root.AppendChildCopy(root), nullptr);
+    EXPECT_FALSE(root.GetFirstChild()->CopyBranch(root));
+}
+
+} // namespace
+} // namespace Corvane::EngineCore
