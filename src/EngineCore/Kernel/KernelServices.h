@@ -6,6 +6,7 @@
 #include "EngineCore/Kernel/Kernel.h"
 #include "EngineCore/LowLevel/Core/Files/FileManager.h"
 #include "EngineCore/LowLevel/Core/Memory/Owned.h"
+#include "EngineCore/LowLevel/Core/Text/Localization.h"
 #include "EngineCore/LowLevel/Core/Timer.h"
 #include "EngineCore/LowLevel/Resource/ResourceFactory.h"
 
@@ -32,9 +33,7 @@ struct Kernel::Services {
 
     Owned<FileManager> fileManager;
     Owned<LocationManager> locationManager;
-
-    // TODO(math): localization.
-
+    Owned<Localization> localization;
     Owned<NetworkInfos> networkInfos;
 
     // TODO(renderer): mainRenderer.

@@ -40,9 +40,7 @@ void Kernel::CreateServices()
     services.fileManager = MakeOwned<FileManager>();
     m_files.fileManager = GetFileManager();
     services.locationManager = MakeOwned<LocationManager>();
-
-    // TODO(math): the localization.
-
+    services.localization = MakeOwned<Localization>();
     services.networkInfos = MakeOwned<NetworkInfos>();
 }
 
@@ -93,9 +91,7 @@ void Kernel::DestroyServices()
     // TODO(binding): free the native API.
 
     services.networkInfos = nullptr;
-
-    // TODO(math): free the localization.
-
+    services.localization = nullptr;
     services.fileManager = nullptr;
     m_files.fileManager = nullptr;
     services.locationManager = nullptr;
@@ -180,7 +176,7 @@ LocationManager* Kernel::GetLocationManager() const
 
 Localization* Kernel::GetLocalization() const
 {
-    return nullptr; // TODO(math)
+    return m_services.localization.get();
 }
 
 NetworkInfos* Kernel::GetNetworkInfos() const
