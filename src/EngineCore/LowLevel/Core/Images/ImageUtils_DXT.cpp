@@ -1,6 +1,7 @@
 #include "EngineCore/LowLevel/Core/Images/ImageUtils_DXT.h"
 
 #include "EngineCore/LowLevel/Core/Images/LittleEndian.h"
+#include "EngineCore/LowLevel/Core/Math/GFXColor.h"
 
 #include <algorithm>
 #include <array>
@@ -14,9 +15,11 @@ constexpr size_t kAlphaBlockSize = 8;
 using Texel = std::array<uint8_t, 4>;
 using Block = std::array<Texel, kBlockSide * kBlockSide>;
 
-Texel ExpandR5G6B5(uint16_t color)
+Texel ExpandR5G6B5(uint16_t packed)
 {
-    return {uint8_t(color >> 8 & 0xF8), uint8_t(color >> 3 & 0xFC), uint8_t(color << 3), 255};
+    GFXColor color;
+    color.SetR5G6B5(packed);
+    return {color.GetR(), color.GetG(), color.GetB(), color.GetA()};
 }
 
 // Only DXT1 reads the order of the two end colours as a choice between four colours, and three and black.

@@ -31,6 +31,12 @@ struct GFXColor {
     constexpr void SetB(uint8_t value) { Set(kBlue, value); }
     constexpr void SetA(uint8_t value) { Set(kAlpha, value); }
 
+    // Opaque. The low bits stay 0, so the brightest value is 248, 252, 248.
+    constexpr void SetR5G6B5(uint16_t packed)
+    {
+        *this = FromBytes(packed >> 8 & 0xF8, packed >> 3 & 0xFC, packed << 3 & 0xF8);
+    }
+
     constexpr float GetRF() const { return GetR() / 255.0f; }
     constexpr float GetGF() const { return GetG() / 255.0f; }
     constexpr float GetBF() const { return GetB() / 255.0f; }

@@ -118,6 +118,8 @@ TEST(Color, PacksRedHighestAndSaturates)
     color.SetGF(1.0f);
     color.SetAF(NAN);
     EXPECT_EQ(color.rgba, 0x11FF3300u);
+    color.SetR5G6B5(0b11111'100001'00011);
+    EXPECT_EQ(color.rgba, 0xF88418FFu);
 
     EXPECT_EQ((GFXColor(0xF0100080) + GFXColor(0x20200180)).rgba, 0xFF3001FFu);
     EXPECT_EQ((GFXColor(0xFF80FF40) * GFXColor(0xFF8000FF)).rgba, 0xFF400040u);
