@@ -68,6 +68,7 @@ struct GFXDeviceCapabilities {
     bool dynamicBufferObjects = false;
     bool mergedInstanceBuffers = false; // mesh instances are drawn from their own runtime vertex buffers
     bool reversedVertexFormats = false;
+    bool swappedColorChannels = false;    // vertex colours are read as B, G, R, A
     bool fixedPointVertices = false;      // vertex buffers are converted to 16.16 before use
     bool fixedPointVertexFormats = false; // the device's own buffers take the formats meant for 16.16
     bool quadsAsFourVertices = false;

@@ -245,6 +245,8 @@ private:
     struct StreamKind;
 
     static const OverriddenParams kNoOverrides;
+    static const StreamKind kColorStreams;
+    static const StreamKind kLightMapStreams;
 
     template <class T>
     static T* Find(const Array<Ref<T>>& list, uint32_t subset)
@@ -259,22 +261,20 @@ private:
 
     GFXMeshSubset* FindSubset(uint32_t subset) const { return m_mesh ? m_mesh->GetSubset(subset) : nullptr; }
     void TruncateMaterials(uint32_t count);
+    void PurgeSubset(uint32_t subset);
     void CopyColorVBs(const GFXMeshInstance& other);
     static void StoreStream(VertexBuffers& list, uint32_t subset, GFXVertexBuffer* buffer);
 
     void ReadAppearance(File& file, uint8_t version);
-    bool LoadMesh(File& file);
-    bool LoadMaterials(File& file);
-    bool LoadColorVBs(File& file, uint8_t version);
-    bool LoadLightMapVBs(File& file, uint8_t version);
-    bool ReadStreams(File& file, VertexBuffers& list, const StreamKind& kind) const;
+    void ReadMesh(File& file);
+    void ReadMaterials(File& file);
+    void ReadStreams(File& file, const StreamKind& kind);
     Ref<GFXVertexBuffer> ReadStream(File& file, uint32_t subset, const StreamKind& kind) const;
     void MigrateVertexColors();
     void PrepareRuntimeVBs();
-
-    bool SaveMesh(File& file) const;
-    bool SaveMaterials(File& file);
-    bool SaveStreams(File& file, VertexBuffers& list, const StreamKind& kind) const;
+    void WriteMesh(File& file) const;
+    void WriteMaterials(File& file);
+    bool WriteStreams(File& file, const StreamKind& kind);
 
     Ref<GFXMesh> m_mesh;
     Array<MaterialEntry> m_materials;
