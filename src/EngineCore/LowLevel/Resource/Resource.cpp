@@ -1,5 +1,6 @@
 #include "EngineCore/LowLevel/Resource/Resource.h"
 
+#include "EngineCore/LowLevel/Core/EditionData.h"
 #include "EngineCore/LowLevel/Core/Files/File.h"
 #include "EngineCore/LowLevel/Core/Files/FileContext.h"
 #include "EngineCore/LowLevel/Core/Files/FileSystem.h"
@@ -11,6 +12,7 @@ namespace Corvane::EngineCore {
 namespace {
 
 constexpr std::string_view kImportMarker = "@@ImPOrT@@";
+constexpr std::string_view kEditionExtension = "edf";
 
 bool WarnCorrupted(const String& name)
 {
@@ -22,7 +24,8 @@ bool WarnCorrupted(const String& name)
 
 Resource::Resource(Type type) : m_type(type), m_format(FileContext::Get().resourceFormat)
 {
-    // TODO(files): in the editor, make the edition data; load and save them below.
+    if (FileContext::Get().runMode == RunMode::Editor)
+        m_editionData = MakeOwned<EditionData>();
 }
 
 Resource::~Resource()
@@ -120,12 +123,18 @@ bool Resource::FinishSave(File& file)
 
 bool Resource::LoadEditionData()
 {
-    return false;
+    return m_editionData && m_editionData->Load(GetFactory().BuildSavePath(m_type, m_name, kEditionExtension));
 }
 
 bool Resource::SaveEditionData()
 {
-    return false;
+    if (!m_editionData)
+        return false;
+    const String path = GetFactory().BuildSavePath(m_type, GetNameForSave(), kEditionExtension);
+    if (!m_editionData->IsEmpty())
+        return m_editionData->Save(path);
+    RemoveFile(path);
+    return true;
 }
 
 bool ResourceSearch::Add(const Resource* resource)

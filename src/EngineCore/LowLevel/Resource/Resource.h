@@ -101,7 +101,7 @@ public:
     bool OpenForSave(File& file, uint8_t version) const;
 
     // Null except in the editor.
-    EditionData* GetEditionData() const { return m_editionData; }
+    EditionData* GetEditionData() const { return m_editionData.get(); }
     bool LoadEditionData();
     bool SaveEditionData();
 
@@ -123,7 +123,7 @@ private:
     String m_name;
     Flags<Flag> m_flags;
     ResourceFormat m_format;
-    EditionData* m_editionData = nullptr;
+    Owned<EditionData> m_editionData;
     ResourceFactory* m_listedBy = nullptr;
 };
 
