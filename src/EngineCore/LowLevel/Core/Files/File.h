@@ -20,6 +20,7 @@
 #include "EngineCore/LowLevel/Core/Containers/Array.h"
 #include "EngineCore/LowLevel/Core/Files/Buffer.h"
 #include "EngineCore/LowLevel/Core/Flags.h"
+#include "EngineCore/LowLevel/Core/Hook.h"
 #include "EngineCore/LowLevel/Core/Text/String.h"
 #include "EngineCore/LowLevel/Core/Thread.h"
 
@@ -68,9 +69,9 @@ public:
     // Offers a file that is being downloaded, and answers whether it knows it. `progress` comes in as the least that
     // the caller accepts and goes out as the actual one. The callback either fills the file's buffer, or replaces
     // `path` by that of a local copy whose content starts at `dataOffset`. It also runs on the file manager's thread.
-    using StreamCallback = bool (*)(String& path, File& file, float& progress, uint32_t& dataOffset,
-                                    uint32_t& totalSize, void* userData);
-    using CloseCallback = void (*)(const String& path, void* userData, bool fromStream);
+    using StreamCallback =
+        Hook<bool(String& path, File& file, float& progress, uint32_t& dataOffset, uint32_t& totalSize)>;
+    using CloseCallback = Hook<void(const String& path, bool fromStream)>;
 
     File() = default;
     File(const File&) = delete;
@@ -229,9 +230,9 @@ public:
     [[nodiscard]] std::unique_lock<Mutex> Lock() { return std::unique_lock(m_lock); }
     bool SetLocked(bool locked);
 
-    // Process-wide. Null removes the callback; once a setter returns, the previous one is no longer running.
-    static void SetStreamCallback(StreamCallback callback, void* userData);
-    static void SetCloseCallback(CloseCallback callback, void* userData);
+    // Process-wide. Once a setter returns, the previous one is no longer running.
+    static void SetStreamCallback(StreamCallback callback);
+    static void SetCloseCallback(CloseCallback callback);
 
     // The content key that the open packs record for a name; 0 when they have none.
     static uint32_t GetPakFileCRC(std::string_view name);
@@ -268,7 +269,7 @@ private:
     bool WriteToDisk();
     void OfferToCache() const;
 
-    static bool CallStreamCallback(String& path, File& file, float& progress, uint32_t& dataOffset);
+    bool CallStreamCallback(String& path, float& progress, uint32_t& dataOffset);
     void CallCloseCallback() const;
     void StartStreaming();
     void FillWindow(FileManager& manager);

@@ -134,7 +134,7 @@ bool File::LoadFromDownload(uint32_t window)
     float progress = streamed ? 0.0f : 1.0f;
 
     const std::scoped_lock lock(m_lock);
-    m_fromStream = CallStreamCallback(m_path, *this, progress, m_streamOffset);
+    m_fromStream = CallStreamCallback(m_path, progress, m_streamOffset);
     if (m_fromStream && progress > 0.0f) {
         if (m_path == m_requestedName)
             m_streamSource = StreamSource::DownloadInMemory;

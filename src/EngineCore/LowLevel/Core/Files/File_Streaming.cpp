@@ -14,47 +14,34 @@ namespace {
 // Any data offset but 0 tells the callback that the file is already open, and must keep its path.
 constexpr uint32_t kContinuingOffset = 1;
 
-template <class Callback>
-struct Hook {
-    void Set(Callback newCallback, void* newUserData)
-    {
-        const std::scoped_lock lock(mutex);
-        callback = newCallback;
-        userData = newUserData;
-    }
-
-    std::shared_mutex mutex; // shared for the length of a call
-    Callback callback = nullptr;
-    void* userData = nullptr;
-};
-
-Hook<File::StreamCallback> streamHook;
-Hook<File::CloseCallback> closeHook;
+std::shared_mutex callbacksMutex; // shared for the length of a call
+File::StreamCallback streamCallback;
+File::CloseCallback closeCallback;
 
 } // namespace
 
-void File::SetStreamCallback(StreamCallback callback, void* userData)
+void File::SetStreamCallback(StreamCallback callback)
 {
-    streamHook.Set(callback, userData);
+    const std::scoped_lock lock(callbacksMutex);
+    streamCallback = callback;
 }
 
-void File::SetCloseCallback(CloseCallback callback, void* userData)
+void File::SetCloseCallback(CloseCallback callback)
 {
-    closeHook.Set(callback, userData);
+    const std::scoped_lock lock(callbacksMutex);
+    closeCallback = callback;
 }
 
-bool File::CallStreamCallback(String& path, File& file, float& progress, uint32_t& dataOffset)
+bool File::CallStreamCallback(String& path, float& progress, uint32_t& dataOffset)
 {
-    const std::shared_lock lock(streamHook.mutex);
-    return streamHook.callback &&
-           streamHook.callback(path, file, progress, dataOffset, file.m_totalSize, streamHook.userData);
+    const std::shared_lock lock(callbacksMutex);
+    return streamCallback(path, *this, progress, dataOffset, m_totalSize);
 }
 
 void File::CallCloseCallback() const
 {
-    const std::shared_lock lock(closeHook.mutex);
-    if (closeHook.callback)
-        closeHook.callback(m_path, closeHook.userData, m_fromStream);
+    const std::shared_lock lock(callbacksMutex);
+    closeCallback(m_path, m_fromStream);
 }
 
 bool File::SetLocked(bool locked)
@@ -122,7 +109,7 @@ bool File::AppendFromDownload()
     String name = m_requestedName;
     float progress = 0.0f;
     uint32_t dataOffset = kContinuingOffset;
-    if (!CallStreamCallback(name, *this, progress, dataOffset) || progress <= 0.0f ||
+    if (!CallStreamCallback(name, progress, dataOffset) || progress <= 0.0f ||
         m_streamSource != StreamSource::DownloadOnDisk)
         return true;
     return AppendFromDisk() || progress < 1.0f;
