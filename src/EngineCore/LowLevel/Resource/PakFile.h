@@ -51,9 +51,8 @@ public:
 private:
     friend class PluginExtractor;
 
-    enum class ReadResult { Done, Unreadable, BadChecksum, BadCompression };
+    enum class ReadResult { Done, BadChecksum, BadCompression };
 
-    void FindMainEntry(std::span<const PakFileEntry> records, const PakOpenOptions& options, String& name) const;
     const PakFileEntry* FindEntry(std::string_view name) const;
     const PakFileEntry* FindExactEntry(std::string_view name) const;
     bool ReadEntry(const PakFileEntry& entry, Buffer& output);

@@ -35,6 +35,11 @@ struct PakIndex {
     // Fills `entries`. Of records whose names have the same checksum, the first stays.
     bool Build(Array<PakFileEntry> records);
 
+    // Whether the entry's data lie within the file. A pack that was cut short still opens.
+    bool HoldsData(const PakFileEntry& entry) const
+    {
+        return uint64_t(tableEnd) + entry.dataOffset + entry.storedSize <= fileSize;
+    }
     // Scrambles or unscrambles `count` bytes from `first` on.
     void Scramble(Buffer& bytes, uint32_t first, uint32_t count, uint32_t phase) const;
     // The key phase of an entry's first byte.
