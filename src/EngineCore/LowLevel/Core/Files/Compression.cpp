@@ -28,8 +28,7 @@ Outcome Inflate(std::span<const uint8_t> source, uint8_t* destination, uint32_t&
 
 Outcome DecodeNRV2B(std::span<const uint8_t> source, uint8_t* destination, uint32_t& size)
 {
-    // UCL's checked decoder fetches its bits and the odd byte before it compares its position with the source's end.
-    // Bits of 1 end each of its loops, so it notices within this margin.
+    // Even UCL's checked decoder may fetch a few bytes of a broken stream before it notices the end.
     constexpr uint32_t kMargin = 32;
     Buffer padded;
     if (!padded.Reserve(uint32_t(source.size()) + kMargin) || !padded.AddData(source) ||
