@@ -1,14 +1,18 @@
 #include "EngineCore/Kernel/KernelServices.h"
 
+#include "EngineCore/LowLevel/Graphics/Meshes/GFXMesh.h"
+#include "EngineCore/LowLevel/Resource/ResourceFactory.h"
+
 namespace Corvane::EngineCore {
 
-void RegisterResourceTypes([[maybe_unused]] ResourceFactory& factory)
+void RegisterResourceTypes(ResourceFactory& factory)
 {
     // TODO(textures): factory.Register<GFXTexture>(), and likewise materials, clips, cubes and render maps.
 
     // TODO(fonts): fonts and pixel maps.
 
-    // TODO(meshes): meshes and skeletons.
+    factory.SetCreator(GFXMesh::kType, GFXMesh::Create);
+    factory.SetCreator(GFXSkeleton::kType, GFXSkeleton::Create);
 
     // TODO(effects): particle systems and polygon trails.
 
