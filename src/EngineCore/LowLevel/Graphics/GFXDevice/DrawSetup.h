@@ -14,6 +14,16 @@ class DeviceResources;
 class ProgramCache;
 struct GFXDeviceCapabilities;
 
+// From clip space to the 0 to 1 of a texture.
+inline constexpr Matrix44 kClipToTexture =
+    Matrix44::FromRows({0.5f, 0, 0}, {0, 0.5f, 0}, Vector3::UnitZ(), {0.5f, 0.5f, 0});
+
+// Whatever its alpha.
+constexpr bool IsBlack(GFXColor color)
+{
+    return color.rgba >> 8 == 0;
+}
+
 // What differs from one pass over the same inputs to the next.
 struct DrawPass {
     std::span<const GFXLight* const> directionalLights;
@@ -88,6 +98,9 @@ private:
     static GFXDeviceContext& Context() { return GFXDeviceContext::CurrentOrDetached(); }
     const MapSlot& GetMap(MaterialMap map) const;
     bool HasLightMap() const;
+    bool HasTangents() const;
+    bool IsLightMapped() const;
+    float GetShininess() const;
 
     void SetupDepthBiasAndLineWidth();
     void SetupCulling();
@@ -102,11 +115,13 @@ private:
     void SetupWhiteTextureStage(uint32_t stage);
     void SetupTextureStageFilter(TextureStage& stage, bool mipmapped) const;
     void SetupCoordinateGeneration(TextureMappingModifier::Mode mode, uint32_t stage);
+    Matrix44 MakeScreenProjection() const;
     void SetupTextureCombiners();
 
     void ComputeVertexProgramStates();
     void ComputeFragmentProgramStates();
     void ComputePerPixelStates();
+    bool ComputeEffectMapStates();
     EffectMode ChooseEffectMode(bool hasEffectMap) const;
     void ChooseSkinning();
     void SetupVertexProgramInputs();
@@ -119,6 +134,7 @@ private:
     bool LookupPrograms();
 
     void SkinVertices();
+    bool CoversVertices(const GFXVertexBuffer* buffer) const;
     void SetupColorStream();
 
     DrawInputs& m_inputs;
@@ -127,6 +143,7 @@ private:
     ProgramCache& m_programs;
 
     // Found by one step of a pass for the later ones.
+    bool m_skinningEnabled = false;
     bool m_cpuSkinned = false;
     bool m_gpuSkinningEnabled = false;
     bool m_colorStreamBound = false;

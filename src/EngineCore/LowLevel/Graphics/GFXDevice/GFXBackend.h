@@ -76,7 +76,7 @@ public:
     virtual bool BeginFrame() { return false; }
     virtual bool EndFrame() { return false; }
     virtual void Flush() {}
-    virtual void Clear(const PixelRectangle& /*viewport*/, ClearMask, GFXColor) {}
+    virtual void Clear(ClearMask, GFXColor) {}
     virtual void ApplyStates(const GFXDeviceContext&) {}
     virtual void DrawArrays(GFXDeviceContext&, PrimitiveType, VertexRange) {}
     // With an index buffer of 0 the indices are in client memory.

@@ -132,6 +132,7 @@ public:
     void AddProjector(const GFXProjector& projector);
     void RemoveAllProjectors();
 
+    // Also the shadow textures, lights and joint matrices.
     void ReleaseAllBindings();
 
     // Draws the bound buffers with the bound material, in as many passes as its lights and projectors take.
@@ -219,7 +220,8 @@ private:
             binding = object;
     }
 
-    void LogDisplay();
+    void ListDisplayModes();
+    bool CreateBackend();
     bool CreateWindow(const WindowSettings& window);
     bool InitBackend();
     void ShutDownBackend();
@@ -228,13 +230,17 @@ private:
     bool DrawLightPasses(float depthBias);
     void DrawProjectorPasses(float depthBias);
     bool SetupPass();
+    void DrawProjector(const GFXProjector& projector);
+    bool CanDrawPrimitiveType() const;
 
     DriverType m_driverType = DriverType::None;
     bool m_initialized = false;
     bool m_inFrame = false;
     GFXDeviceCapabilities m_capabilities;
     Array<DisplayMode> m_displayModes;
-    Owned<GFXBackend> m_backend;
+    GFXBackend m_neutralBackend;
+    Owned<GFXBackend> m_driver;
+    GFXBackend* m_backend = &m_neutralBackend; // the driver, while there is one
     ProgramCache m_programs;
 
     Ref<GFXRenderTarget> m_mainRenderTarget;

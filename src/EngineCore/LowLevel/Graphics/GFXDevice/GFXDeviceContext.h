@@ -71,7 +71,7 @@ public:
     };
 
     // A context without a device keeps states and applies none.
-    GFXDeviceContext() { Reset(); }
+    GFXDeviceContext() = default;
     GFXDeviceContext(GFXDevice& device, uint16_t width, uint16_t height);
     ~GFXDeviceContext();
     GFXDeviceContext(const GFXDeviceContext&) = delete;
@@ -101,8 +101,11 @@ public:
         fragmentConstants.Set(slot, uniform, value);
     }
 
-    void AddDirLight(GFXColor color, const Vector3& direction);
-    void AddPntLight(GFXColor color, const Vector3& position, float inverseRange);
+    void AddDirLight(GFXColor color, const Vector3& direction) { dirLights.Add({color, direction}); }
+    void AddPntLight(GFXColor color, const Vector3& position, float inverseRange)
+    {
+        pntLights.Add({color, position, inverseRange});
+    }
 
     // Takes the textures off this stage and all later ones.
     void ClearStagesFrom(uint32_t firstStage);

@@ -1,0 +1,161 @@
+#include "EngineCore/LowLevel/Graphics/GFXDevice/GLES2/ProgramUniforms.h"
+
+#include "EngineCore/LowLevel/Graphics/GFXDevice/GLES/GLFunctions.h"
+#include "EngineCore/LowLevel/Graphics/GFXDevice/ViewSpaceLights.h"
+
+namespace Corvane::EngineCore {
+namespace {
+
+constexpr uint32_t kTexGenRows = 4;
+constexpr uint32_t kTexModRows = 2;
+
+void SendIfChanged(GLint location, Vector4& held, const Vector4& value)
+{
+    if (location < 0 || std::memcmp(&held, &value, sizeof value) == 0)
+        return;
+    held = value;
+    gl.Uniform4fv(location, 1, &held.x);
+}
+
+// The others are filled from the context's matrices, material and lights.
+bool TakesConstant(VertexUniform uniform)
+{
+    return uniform == VertexUniform::ModelMatrixRow1 || uniform == VertexUniform::HeightFogParams ||
+           uniform >= VertexUniform::Custom0;
+}
+
+// The rows of the inverse of the 3 x 3 part; a singular matrix gives its own.
+std::array<Vector3, 3> GetInverseRows(const Matrix44& matrix)
+{
+    const Vector3 x = matrix.GetColumn(0).XYZ();
+    const Vector3 y = matrix.GetColumn(1).XYZ();
+    const Vector3 z = matrix.GetColumn(2).XYZ();
+    const Vector3 yz = y.CrossProduct(z);
+    const float determinant = x.DotProduct(yz);
+    if (determinant == 0.0f)
+        return {matrix.GetRow(0), matrix.GetRow(1), matrix.GetRow(2)};
+    const float scale = 1.0f / determinant;
+    return {yz * scale, z.CrossProduct(x) * scale, x.CrossProduct(y) * scale};
+}
+
+} // namespace
+
+ProgramUniforms::ProgramUniforms(const LinkedProgram& program, uint32_t textureUnitCount)
+    : m_program(program),
+      m_hasModelView(HasAny(VertexUniform::ModelViewRow0, 4)),
+      m_hasNormalMatrix(HasAny(VertexUniform::ModelViewITRow0, 3)),
+      m_hasCoordinateMatrices(
+          HasAny(VertexUniform::TexGen0Row0, (kTexGenRows + kTexModRows) * kProgramCoordinateSetCount)),
+      m_hasLights(HasAny(VertexUniform::LightDir0, 4 * kProgramLightCount))
+{
+    for (uint32_t stage = 0; stage < std::min(textureUnitCount, kProgramSamplerCount); ++stage) {
+        if (program.samplerLocations[stage] >= 0) {
+            gl.Uniform1i(program.samplerLocations[stage], GLint(stage));
+            m_sampledStages |= 1u << stage;
+        }
+    }
+}
+
+void ProgramUniforms::Upload(GFXDeviceContext& context)
+{
+    UploadMatrices(context);
+    UploadMaterial(context.states);
+    if (m_hasCoordinateMatrices)
+        UploadCoordinateMatrices(context);
+    if (m_hasLights && context.states.lighting)
+        UploadLights(context);
+    UploadConstants(context);
+}
+
+bool ProgramUniforms::HasAny(VertexUniform first, uint32_t count) const
+{
+    return std::ranges::any_of(std::span(m_program.vertexLocations).subspan(size_t(first), count),
+                               [](int32_t location) { return location >= 0; });
+}
+
+inline void ProgramUniforms::Send(VertexUniform uniform, const Vector4& value)
+{
+    SendIfChanged(m_program.Location(uniform), m_vertexValues[size_t(uniform)], value);
+}
+
+inline void ProgramUniforms::Send(FragmentUniform uniform, const Vector4& value)
+{
+    SendIfChanged(m_program.Location(uniform), m_fragmentValues[size_t(uniform)], value);
+}
+
+// Programs multiply column vectors, so their rows are the engine's columns.
+void ProgramUniforms::UploadMatrices(const GFXDeviceContext& context)
+{
+    const Matrix44 modelView = context.model * context.view;
+    const Matrix44 modelViewProjection = modelView * context.projection;
+    for (uint32_t row = 0; row < 4; ++row)
+        Send(VertexUniform::ModelViewProjRow0 + row, modelViewProjection.GetColumn(row));
+
+    if (m_hasModelView) {
+        for (uint32_t row = 0; row < 4; ++row)
+            Send(VertexUniform::ModelViewRow0 + row, modelView.GetColumn(row));
+    }
+    if (m_hasNormalMatrix) {
+        const std::array<Vector3, 3> inverse = GetInverseRows(modelView);
+        for (uint32_t row = 0; row < 3; ++row)
+            Send(VertexUniform::ModelViewITRow0 + row, {inverse[row], 0.0f});
+    }
+}
+
+void ProgramUniforms::UploadMaterial(const RenderStates& states)
+{
+    const float shininess = float(states.shininess);
+    Send(VertexUniform::Emissive, states.emission.ToVector4());
+    Send(VertexUniform::Specular, {states.specular.ToVector4().XYZ(), shininess});
+    Send(VertexUniform::Shininess, {shininess, 0, 0, 0});
+}
+
+void ProgramUniforms::UploadCoordinateMatrices(const GFXDeviceContext& context)
+{
+    for (uint32_t stage = 0; stage < kProgramCoordinateSetCount; ++stage) {
+        for (uint32_t row = 0; row < kTexGenRows; ++row)
+            Send(TexGenUniform(stage, row), context.stages[stage].generationMatrix.GetRow4(row));
+        for (uint32_t row = 0; row < kTexModRows; ++row)
+            Send(TexModUniform(stage, row), context.stages[stage].textureMatrix.GetColumn(row));
+    }
+}
+
+void ProgramUniforms::UploadLights(const GFXDeviceContext& context)
+{
+    const GFXColor diffuse = context.states.diffuse;
+    uint32_t slot = 0;
+    for (const GFXDeviceContext::DirLight& light : context.dirLights) {
+        if (slot == kProgramLightCount)
+            return;
+        const ViewSpaceDirection direction(light.direction, context.view);
+        Send(VertexUniform::LightDir0 + slot, direction.towardLight);
+        Send(VertexUniform::LightHalf0 + slot, direction.half);
+        Send(VertexUniform::LightColor0 + slot, GetDiffuseTerm(light.color, diffuse, 0));
+        ++slot;
+    }
+    for (const GFXDeviceContext::PntLight& light : context.pntLights) {
+        if (slot == kProgramLightCount)
+            return;
+        Send(VertexUniform::LightPos0 + slot, {context.view.TransformCoord(light.position), light.inverseRange});
+        Send(VertexUniform::LightColor0 + slot, GetDiffuseTerm(light.color, diffuse, light.inverseRange));
+        ++slot;
+    }
+}
+
+void ProgramUniforms::UploadConstants(GFXDeviceContext& context)
+{
+    context.vertexConstants.Drain([this](const auto& slot) {
+        if (TakesConstant(slot.uniform))
+            Send(slot.uniform, slot.value);
+    });
+
+    // The alpha reference is a render state, which may change after the constants have been set.
+    if (const auto& first = context.fragmentConstants[0]; first.uniform == FragmentUniform::AlphaParams) {
+        Vector4 value = first.value;
+        value.x = context.states.alphaReference;
+        context.SetFragmentProgramConstant(0, FragmentUniform::AlphaParams, value);
+    }
+    context.fragmentConstants.Drain([this](const auto& slot) { Send(slot.uniform, slot.value); });
+}
+
+} // namespace Corvane::EngineCore

@@ -1,0 +1,45 @@
+// The values that one linked program's uniforms hold. GL keeps them with the program, so a draw has to send only
+// those that differ from the last draw with the same program. Owned by the OpenGL ES 2.0 back end.
+#pragma once
+
+#include "EngineCore/LowLevel/Graphics/GFXDevice/GFXDeviceContext.h"
+#include "EngineCore/LowLevel/Graphics/GFXDevice/GLES2/Programs/LinkedProgram.h"
+
+namespace Corvane::EngineCore {
+
+class ProgramUniforms {
+public:
+    // The program is in use, and as it was linked: every uniform is zero.
+    ProgramUniforms(const LinkedProgram& program, uint32_t textureUnitCount);
+
+    uint32_t GetProgramName() const { return m_program.name; }
+    uint32_t GetSampledStages() const { return m_sampledStages; } // one bit each
+
+    // The program is in use. Takes the context's pending constants.
+    void Upload(GFXDeviceContext& context);
+
+private:
+    bool HasAny(VertexUniform first, uint32_t count) const;
+    void Send(VertexUniform uniform, const Vector4& value);
+    void Send(FragmentUniform uniform, const Vector4& value);
+
+    void UploadMatrices(const GFXDeviceContext& context);
+    void UploadMaterial(const RenderStates& states);
+    void UploadCoordinateMatrices(const GFXDeviceContext& context);
+    void UploadLights(const GFXDeviceContext& context);
+    void UploadConstants(GFXDeviceContext& context);
+
+    LinkedProgram m_program;
+    uint32_t m_sampledStages = 0;
+
+    // What the program has no uniform for is not computed.
+    bool m_hasModelView;
+    bool m_hasNormalMatrix;
+    bool m_hasCoordinateMatrices;
+    bool m_hasLights;
+
+    std::array<Vector4, size_t(VertexUniform::Count)> m_vertexValues{};
+    std::array<Vector4, size_t(FragmentUniform::Count)> m_fragmentValues{};
+};
+
+} // namespace Corvane::EngineCore
