@@ -117,6 +117,12 @@ public:
     Transform& GetTransform() { return m_transform; }
     const Transform& GetTransform() const { return m_transform; }
     float SqrDistTo(const Vector3& point) const { return m_transform.GetTranslation(Space::Global).SqrDistTo(point); }
+    // Of its own three scales, without its ancestors'.
+    float GetMeanScale() const
+    {
+        const Vector3& scale = m_transform.GetScale();
+        return (scale.x + scale.y + scale.z) * (1.0f / 3.0f);
+    }
     const Box& GetBoundingBox() const { return m_boundingBox; }
     const Sphere& GetBoundingSphere() const { return m_boundingSphere; }
     bool IsInFrustum(const Frustum& frustum) const;

@@ -20,6 +20,8 @@ public:
     Ref<Object> CreateObjectCopy(const Object* source, uint32_t id = 0);
     // A dummy for a null model.
     Ref<Object> CreateObjectFromModel(const ObjectModel* model, uint32_t id = 0);
+    // From the file's next section. Null when that is empty, and when it is broken, which the file then tells.
+    Ref<Object> LoadObject(File& file);
 
     // Consecutive identifiers, each parent before its children. Returns the next free one.
     static uint32_t RecursivelyAssignID(Object& object, uint32_t firstID);

@@ -5,6 +5,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <iterator>
 
 namespace Corvane::EngineCore {
 
@@ -23,7 +24,11 @@ enum class ObjectType : uint32_t {
 };
 using ObjectTypes = Flags<ObjectType>;
 
-inline constexpr uint32_t kObjectTypeCount = 10;
+inline constexpr ObjectType kObjectTypes[] = {
+    ObjectType::Camera, ObjectType::Group,    ObjectType::Light,    ObjectType::Sfx,       ObjectType::Shape,
+    ObjectType::Sensor, ObjectType::Occluder, ObjectType::Collider, ObjectType::Reflector, ObjectType::Projector,
+};
+inline constexpr uint32_t kObjectTypeCount = std::size(kObjectTypes);
 inline constexpr ObjectTypes kAllObjectTypes = ObjectTypes::FromBits(0x7FFFFFFF);
 
 // These bits lie in the flags word, between ObjectFlag's.
@@ -36,7 +41,11 @@ enum class ObjectControllerType : uint32_t {
 };
 using ObjectControllerTypes = Flags<ObjectControllerType>;
 
-inline constexpr uint32_t kObjectControllerCount = 5;
+inline constexpr ObjectControllerType kObjectControllerTypes[] = {
+    ObjectControllerType::AI,       ObjectControllerType::Animation, ObjectControllerType::Navigation,
+    ObjectControllerType::Dynamics, ObjectControllerType::Sound,
+};
+inline constexpr uint32_t kObjectControllerCount = std::size(kObjectControllerTypes);
 
 enum class ObjectFlag : uint32_t {
     Visible = 0x0001,

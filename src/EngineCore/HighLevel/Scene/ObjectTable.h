@@ -22,7 +22,7 @@ public:
         Object* Next()
         {
             const auto& entries = m_table->m_entries;
-            if (m_position != 0 && (m_position > entries.GetCount() || entries[m_position - 1].id != m_lastID))
+            if (m_position != 0 && !m_table->HasEntryAt(m_position - 1, m_lastID))
                 m_position = m_table->FirstAbove(m_lastID);
             while (m_position < entries.GetCount()) {
                 const Entry& entry = entries[m_position++];
@@ -65,8 +65,7 @@ public:
     // The same, in constant time when the object is still at the index that it once had.
     Object* Find(uint32_t id, uint32_t formerIndex) const
     {
-        const bool inPlace = formerIndex < m_entries.GetCount() && m_entries[formerIndex].id == id;
-        return inPlace ? m_entries[formerIndex].object : Find(id);
+        return HasEntryAt(formerIndex, id) ? m_entries[formerIndex].object : Find(id);
     }
     // Replaces the list's contents and keeps its storage.
     void GetIDs(Array<uint32_t>& ids) const;
@@ -83,6 +82,10 @@ private:
         Object* object; // null in a hole
     };
 
+    bool HasEntryAt(uint32_t index, uint32_t id) const
+    {
+        return index < m_entries.GetCount() && m_entries[index].id == id;
+    }
     uint32_t FirstNotBelow(uint32_t id) const;
     uint32_t FirstAbove(uint32_t id) const;
     void CloseHoles() const;

@@ -195,11 +195,11 @@ private:
     void StepObjectsAround(Object& camera, float dt);
     void StepAllObjects(float dt);
 
-    String GetFolder() const;
     bool LoadHeader(File& file, uint8_t& version);
     bool LoadContents(File& file, uint8_t version);
+    void TransferEnvironment(File& file, uint8_t version);
     void LoadObjects(File& file);
-    void LoadObjectBlocks(File& file);
+    void LoadOldObjectLists(File& file);
     void LoadCurrentCamera(File& file);
     void LoadTags(File& file);
     void LoadManagers(File& file, uint8_t version);

@@ -87,11 +87,9 @@ struct SceneEnvironment {
     // background's mapping and the reserved effects are kept.
     void Reset();
 
-    // The version is the scene file's. The ocean's section lies between the shadow section and the others.
-    void LoadSections(File& file, uint8_t version);
-    void LoadShadowSection(File& file, uint8_t version);
-    void SaveSections(File& file) const;
-    void SaveShadowSection(File& file) const;
+    // Both load or save, as the file was opened. In a scene file, the ocean's section lies between the two.
+    void TransferSections(File& file, uint8_t version);
+    void TransferShadowSection(File& file, uint8_t version);
 
     bool SearchReferencedResources(ResourceSearch& search) const;
 
@@ -102,7 +100,7 @@ struct SceneEnvironment {
 
     Background background;
     Ref<GFXTexture> backgroundTexture;
-    GFXColor skyBoxColor{0x7F7F7FFF};
+    GFXColor skyBoxColor = kDefaultSkyBoxColor;
     Ref<GFXTexture> skyBoxFaces[kSkyBoxFaceCount];
 
     Bloom bloom;
@@ -115,6 +113,7 @@ struct SceneEnvironment {
     Quality quality;
 
 private:
+    static constexpr GFXColor kDefaultSkyBoxColor{0x7F7F7FFF};
     static constexpr ColorFilter kDefaultColorLevels = {0.0f, 1.0f, 1.0f, 1.0f};
     static constexpr ColorFilter kDefaultColorSaturation = {0.0f, 0.0f, 0.0f, 0.0f};
     static constexpr ColorFilter kDefaultMonochrome = {0.0f, 1.0f, 1.0f, 1.0f};

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "EngineCore/LowLevel/Core/Containers/Array.h"
+#include "EngineCore/LowLevel/Core/Math/Box.h"
 
 #include <compare>
 
@@ -49,7 +50,9 @@ private:
     struct Shell {
         float inner;
         float outer;
+        Box box;
         const Object* object;
+        bool hasListener; // two objects without AI are never tested
     };
 
     void SortByDistance(const Scene& scene);

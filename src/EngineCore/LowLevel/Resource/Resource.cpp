@@ -40,9 +40,9 @@ ResourceFactory& Resource::GetFactory()
     return *FileContext::Get().resourceFactory;
 }
 
-String Resource::GetNameForSave() const
+std::string_view Resource::WithoutImportMarker(std::string_view name)
 {
-    return m_name.BeginsWith(kImportMarker) ? String(m_name.View().substr(kImportMarker.size())) : m_name;
+    return name.starts_with(kImportMarker) ? name.substr(kImportMarker.size()) : name;
 }
 
 bool Resource::OpenResourceFile(File& file, bool binary, std::string_view extension) const

@@ -68,7 +68,8 @@ public:
     const String& GetName() const { return m_name; }
     virtual void SetName(const String& name) { m_name = name; }
     // The name by which files refer to this resource: without the marker of an imported one.
-    String GetNameForSave() const;
+    String GetNameForSave() const { return String(WithoutImportMarker(m_name)); }
+    static std::string_view WithoutImportMarker(std::string_view name);
 
     // Named: made by the factory for a file, unlike a temporary resource. Loaded: that file has been read.
     bool IsNamed() const { return m_flags.Has(Flag::Named); }

@@ -84,7 +84,8 @@ public:
 
 private:
     void BuildPerspective(float screenRatio);
-    void LoadRenderMap(File& file);
+    void TransferFields(File& file, uint8_t version);
+    void TransferRenderMap(File& file);
 
     Lens m_lens;
     PostEffects m_postEffects;

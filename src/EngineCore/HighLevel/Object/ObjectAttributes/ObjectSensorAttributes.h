@@ -31,6 +31,11 @@ public:
         bool IsDetecting() const { return active && mode == kModeDetecting; }
         Sphere GetSphere() const { return {centerOrMin, radius}; }
         Box GetBox() const { return {centerOrMin, max}; }
+        void SetBox(const Box& box)
+        {
+            centerOrMin = box.min;
+            max = box.max;
+        }
     };
 
     explicit ObjectSensorAttributes(Object& owner) : ObjectAttributes(owner) {}

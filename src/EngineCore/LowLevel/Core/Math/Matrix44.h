@@ -3,6 +3,7 @@
 // Rows 0 to 2 are the images of the axes and row 3 is the translation, so `m` can be handed to OpenGL as it is.
 #pragma once
 
+#include "EngineCore/LowLevel/Core/Math/Box.h"
 #include "EngineCore/LowLevel/Core/Math/Quaternion.h"
 #include "EngineCore/LowLevel/Core/Math/Vector2.h"
 #include "EngineCore/LowLevel/Core/Math/Vector4.h"
@@ -105,6 +106,14 @@ struct Matrix44 {
     [[nodiscard]] constexpr Vector4 TransformVector4(const Vector4& v) const
     {
         return GetRow4(0) * v.x + GetRow4(1) * v.y + GetRow4(2) * v.z + GetRow4(3) * v.w;
+    }
+    // The bounds of the eight transformed corners.
+    [[nodiscard]] Box TransformBox(const Box& box) const
+    {
+        const Vector3 half = box.GetSize().Abs() * 0.5f;
+        const Vector3 reach = GetRow(0).Abs() * half.x + GetRow(1).Abs() * half.y + GetRow(2).Abs() * half.z;
+        const Vector3 center = TransformPoint(box.GetCenter());
+        return {center - reach, center + reach};
     }
     // With the perspective division, unless w is 0.
     [[nodiscard]] constexpr Vector3 TransformCoord(const Vector3& p) const

@@ -1,0 +1,146 @@
+// The kinds of attributes and controllers that an object can have.
+#include "EngineCore/HighLevel/Object/Object.h"
+
+#include "EngineCore/HighLevel/AI/AIController.h"
+#include "EngineCore/HighLevel/Object/ObjectAttributes/ObjectCameraAttributes.h"
+#include "EngineCore/HighLevel/Object/ObjectAttributes/ObjectGroupAttributes.h"
+#include "EngineCore/HighLevel/Object/ObjectAttributes/ObjectLightAttributes.h"
+#include "EngineCore/HighLevel/Object/ObjectAttributes/ObjectSensorAttributes.h"
+#include "EngineCore/HighLevel/Object/ObjectAttributes/ObjectShapeAttributes.h"
+#include "EngineCore/HighLevel/Scene/Scene.h"
+
+namespace Corvane::EngineCore {
+
+namespace {
+
+// Users have an AIController too, so it is no ObjectController itself.
+class ObjectAIController final : public ObjectController {
+public:
+    static constexpr ObjectControllerType kType = ObjectControllerType::AI;
+
+    explicit ObjectAIController(Object& object) : ObjectController(object), m_ai(object) {}
+
+    AIController& Get() { return m_ai; }
+
+    bool Load(File& file, uint8_t) override { return m_ai.Load(file); }
+    bool Save(File& file) override { return m_ai.Save(file); }
+    bool Copy(const ObjectController& source) override
+    {
+        return m_ai.Copy(&static_cast<const ObjectAIController&>(source).m_ai);
+    }
+    bool IsEmpty() const override { return m_ai.GetAIInstanceCount() == 0; }
+    bool SearchReferencedResources(ResourceSearch& search) const override
+    {
+        return m_ai.SearchReferencedResources(search);
+    }
+    void Reinit() override { m_ai.ResetAIInstances(); }
+    void RunOneFrame(float, Object*) override { m_ai.Update(); }
+    void OnObjectActivate() override { m_ai.ActivateAIInstances(); }
+    void OnObjectDeactivate() override { m_ai.DeactivateAIInstances(); }
+
+private:
+    AIController m_ai;
+};
+
+template <class Base>
+using Creator = Owned<Base> (*)(Object&);
+
+template <class Kind, MemoryTag Tag = MemoryTag::General>
+constexpr Creator<ObjectAttributes> kAttributes =
+    [](Object& owner) -> Owned<ObjectAttributes> { return MakeOwned<Kind>(Tag, owner); };
+
+template <class Kind, MemoryTag Tag = MemoryTag::General>
+constexpr Creator<ObjectController> kController =
+    [](Object& owner) -> Owned<ObjectController> { return MakeOwned<Kind>(Tag, owner); };
+
+// Both tables are in the order of the bits. A kind without a creator cannot be made, and its records are skipped.
+constexpr Creator<ObjectAttributes> kAttributeCreators[kObjectTypeCount] = {
+    kAttributes<ObjectCameraAttributes>,
+    kAttributes<ObjectGroupAttributes>,
+    kAttributes<ObjectLightAttributes>,
+    nullptr, // TODO(world): kAttributes<ObjectSfxAttributes>
+    kAttributes<ObjectShapeAttributes>,
+    kAttributes<ObjectSensorAttributes>,
+    nullptr, // TODO(world): kAttributes<ObjectOccluderAttributes>
+    nullptr, // TODO(world): kAttributes<ObjectColliderAttributes, MemoryTag::Dynamics>
+    nullptr, // TODO(world): kAttributes<ObjectReflectorAttributes, MemoryTag::Dynamics>
+    nullptr, // TODO(world): kAttributes<ObjectProjectorAttributes, MemoryTag::Dynamics>
+};
+
+constexpr Creator<ObjectController> kControllerCreators[kObjectControllerCount] = {
+    kController<ObjectAIController, MemoryTag::AI>,
+    nullptr, // TODO(animation): kController<AnimController, MemoryTag::Animations>
+    nullptr, // TODO(world): kController<NAVController>
+    nullptr, // TODO(physics): kController<DYNController, MemoryTag::Dynamics>
+    nullptr, // TODO(sound): kController<SoundController, MemoryTag::Sounds>
+};
+
+} // namespace
+
+bool Object::CreateAttributes(ObjectTypes types)
+{
+    bool createdAll = true;
+    for (const Type type : kObjectTypes) {
+        if (!types.Has(type) || HasType(type))
+            continue;
+        Owned<ObjectAttributes>& attributes = m_attributes[IndexOf(type)];
+        if (const auto create = kAttributeCreators[IndexOf(type)])
+            attributes = create(*this);
+        if (!attributes) {
+            createdAll = false;
+            continue;
+        }
+        attributes->OnObjectChanged();
+        m_types.Set(type);
+    }
+    OnKindsChanged();
+    ComputeBoundingVolumes();
+    return createdAll;
+}
+
+void Object::DestroyAttributes(ObjectTypes types)
+{
+    for (const Type type : kObjectTypes) {
+        if (types.Has(type)) {
+            m_types.Clear(type);
+            m_attributes[IndexOf(type)].reset();
+        }
+    }
+    OnKindsChanged();
+    ComputeBoundingVolumes();
+}
+
+AIController* Object::GetAIController() const
+{
+    auto* controller = GetController<ObjectAIController>();
+    return controller ? &controller->Get() : nullptr;
+}
+
+bool Object::CreateController(ControllerType type)
+{
+    if (HasController(type))
+        return true;
+    Owned<ObjectController>& controller = m_controllers[IndexOf(type)];
+    if (const auto create = kControllerCreators[IndexOf(type)])
+        controller = create(*this);
+    if (!controller)
+        return false;
+    m_controllerTypes.Set(type);
+    OnKindsChanged();
+    return true;
+}
+
+void Object::DestroyController(ControllerType type)
+{
+    m_controllerTypes.Clear(type);
+    m_controllers[IndexOf(type)].reset();
+    OnKindsChanged();
+}
+
+void Object::OnKindsChanged()
+{
+    if (m_scene)
+        m_scene->UpdateObjectFastAccessCache(*this);
+}
+
+} // namespace Corvane::EngineCore

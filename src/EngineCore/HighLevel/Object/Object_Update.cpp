@@ -1,0 +1,137 @@
+// An object's place in its tree: the link to the parent, the update of the matrices, and the bounds.
+#include "EngineCore/HighLevel/Object/Object.h"
+
+#include "EngineCore/HighLevel/Scene/Scene.h"
+#include "EngineCore/LowLevel/Core/Math/Frustum.h"
+
+namespace Corvane::EngineCore {
+
+namespace {
+
+// Cameras and colliders have no extent of their own.
+constexpr ObjectType kBoundedTypes[] = {
+    ObjectType::Shape, ObjectType::Occluder,  ObjectType::Group,     ObjectType::Sensor,
+    ObjectType::Light, ObjectType::Reflector, ObjectType::Projector, ObjectType::Sfx,
+};
+
+constexpr float kHalfSideOfEmptyBounds = 0.5f;
+
+} // namespace
+
+// Updating a transform updates its ancestors' on the way, and they would then look as if they had never moved. Their
+// attributes and their other children have yet to hear of it, so the topmost is marked again for the next PreRender.
+class Object::MovedAncestorGuard {
+public:
+    explicit MovedAncestorGuard(Object* parent)
+    {
+        for (; parent && !parent->m_transform.IsUpToDate(); parent = parent->m_parent)
+            m_topmost = parent;
+    }
+    MovedAncestorGuard(const MovedAncestorGuard&) = delete;
+    MovedAncestorGuard& operator=(const MovedAncestorGuard&) = delete;
+    ~MovedAncestorGuard()
+    {
+        if (m_topmost)
+            m_topmost->m_transform.Invalidate();
+    }
+
+private:
+    Object* m_topmost = nullptr;
+};
+
+void Object::SetParent(Object* parent, bool keepGlobal)
+{
+    if (parent == m_parent)
+        return;
+    const Ref<Object> oldParentReference = Ref<Object>::Adopt(m_parent ? this : nullptr);
+    const MovedAncestorGuard oldAncestors(m_parent);
+    const MovedAncestorGuard newAncestors(parent);
+
+    m_parent = parent;
+    if (parent)
+        AddRef();
+    m_transform.SetParent(parent ? &parent->m_transform : nullptr, keepGlobal);
+    m_transform.Update();
+    ComputeBoundingVolumes();
+    ForEachAttributes([](ObjectAttributes& attributes) { attributes.OnObjectParentChanged(); });
+
+    // The attributes and the children have not followed yet.
+    m_transform.Invalidate();
+}
+
+bool Object::Update(bool force)
+{
+    const MovedAncestorGuard ancestors(m_parent);
+    return UpdateTree(force);
+}
+
+bool Object::UpdateTree(bool force)
+{
+    bool changed = force || !m_transform.IsUpToDate();
+    if (changed)
+        m_transform.Update();
+    if (HasType(Type::Group)) {
+        for (Object* child : GetChildren())
+            changed |= child->UpdateTree(changed);
+    }
+
+    if (changed) {
+        ForEachAttributes([](ObjectAttributes& attributes) { attributes.OnObjectUpdate(); });
+        if (HasController(ControllerType::Sound))
+            m_controllers[IndexOf(ControllerType::Sound)]->OnObjectUpdate();
+    }
+    if (changed || m_state.Has(State::BoundsOutOfDate))
+        ComputeBoundingVolumes();
+    return changed;
+}
+
+void Object::UpdateTopLevelParent(bool force)
+{
+    Object* root = this;
+    while (root->m_parent)
+        root = root->m_parent;
+    root->UpdateTree(force);
+}
+
+bool Object::IsUpToDate(bool recursive) const
+{
+    if (!m_transform.IsUpToDate() || m_state.Has(State::BoundsOutOfDate))
+        return false;
+    return !recursive ||
+           std::ranges::all_of(GetChildren(), [](const Object* child) { return child->IsUpToDate(true); });
+}
+
+void Object::ComputeBoundingVolumes()
+{
+    Box bounds;
+    bool found = false;
+    for (const Type type : kBoundedTypes) {
+        if (!HasType(type))
+            continue;
+        const ObjectAttributes& attributes = *m_attributes[IndexOf(type)];
+        if (!found)
+            found = attributes.ComputeBoundingBox(bounds);
+        else if (Box box; attributes.ComputeBoundingBox(box) && !box.IsNull())
+            bounds.Extend(box);
+    }
+    if (!found || bounds.IsNull())
+        bounds = Box::Around({m_transform.GetTranslation(Space::Global), kHalfSideOfEmptyBounds});
+
+    SetBoundingBox(bounds);
+    m_state.Clear(State::BoundsOutOfDate);
+    if (m_scene)
+        m_scene->UpdateObjectSector(*this);
+}
+
+void Object::SetBoundingBox(const Box& box)
+{
+    m_boundingBox = box;
+    m_boundingSphere = {box.GetCenter(), box.GetSize().Length() * 0.5f};
+}
+
+bool Object::IsInFrustum(const Frustum& frustum) const
+{
+    return frustum.IsInside(m_boundingSphere) && frustum.IsInside(m_boundingBox);
+}
+
+} // namespace Corvane::EngineCore

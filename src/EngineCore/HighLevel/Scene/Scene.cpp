@@ -1,0 +1,117 @@
+// A scene's life, its current camera and its textures.
+#include "EngineCore/HighLevel/Scene/Scene.h"
+
+#include "EngineCore/HighLevel/Object/Object.h"
+#include "EngineCore/HighLevel/Scene/SceneFactory.h"
+#include "EngineCore/Kernel/Kernel.h"
+#include "EngineCore/LowLevel/Core/Log.h"
+#include "EngineCore/LowLevel/Graphics/Textures/GFXTexture.h"
+
+namespace Corvane::EngineCore {
+
+namespace {
+
+constexpr ObjectTypes kClippedTypes = {ObjectType::Group, ObjectType::Light,     ObjectType::Sfx,
+                                       ObjectType::Shape, ObjectType::Reflector, ObjectType::Projector};
+
+constexpr float kLongerThanAnyFade = 1000.0f; // seconds
+
+} // namespace
+
+Scene::Scene() : m_format(Kernel::GetInstance().GetResourceFormat())
+{
+    // TODO(world): create the music, navigation, lightmap and sector managers, and in the editor the edition manager.
+    // TODO(physics): create the dynamics manager.
+}
+
+Scene::~Scene()
+{
+    ClearReferencedResources();
+    Clear();
+    if (!m_name.IsEmpty())
+        Log::MessageF(LogCategory::None, "Closed Scene '%s'", m_name.CStr());
+    if (m_factory)
+        m_factory->RemoveScene(*this);
+}
+
+void Scene::Clear()
+{
+    RemoveAllPresentUsers();
+    SetCurrentCamera(nullptr);
+    m_environment.Reset();
+    // TODO(world): destroy the ocean and release its foam map.
+
+    if (Kernel& kernel = Kernel::GetInstance(); kernel.GetDefaultScene() == this)
+        kernel.SetDefaultScene(nullptr);
+
+    // TODO(world): clear the lightmap, navigation, sector, edition and music managers, in this order.
+    RemoveAllObjects();
+    // TODO(terrain): DestroyTerrain.
+    // TODO(physics): clear the dynamics manager.
+
+    m_stepOrder.RemoveAll(true);
+    m_sensorContacts = {};
+    m_loaded = false;
+    m_paused = false;
+}
+
+void Scene::Reinit()
+{
+    Log::MessageF(LogCategory::LoadSave, "Reinitializing scene '%s'", m_name.CStr());
+    for (Object& object : m_objects) {
+        object.Reinit();
+        UpdateObjectSector(object);
+    }
+    // TODO(physics): reinitialise the dynamics manager.
+    // TODO(world): reset the music manager.
+    Log::MessageF(LogCategory::None, "Scene '%s' reinitialized", m_name.CStr());
+}
+
+void Scene::UpdateObjectSector([[maybe_unused]] Object& object)
+{
+    // TODO(world): have the sector manager give the object its sector.
+}
+
+void Scene::UpdateObjectSectors()
+{
+    for (Object& object : m_objects)
+        UpdateObjectSector(object);
+}
+
+void Scene::SetCurrentCamera(Object* camera)
+{
+    if (camera == m_currentCamera)
+        return;
+    m_currentCamera = camera;
+    RefreshDistanceClipping();
+}
+
+void Scene::RefreshDistanceClipping()
+{
+    if (!m_currentCamera)
+        return;
+    for (Object& object : m_objects) {
+        if (object.MatchesTypes(kClippedTypes))
+            CompleteClippingFade(object);
+    }
+}
+
+void Scene::CompleteClippingFade(Object& object) const
+{
+    if (m_currentCamera && object.HasFlag(ObjectFlag::DistanceClipping)) {
+        const float distance = std::sqrt(m_currentCamera->SqrDistTo(object.GetBoundingSphere().center));
+        object.UpdateDistanceClipping(distance, kLongerThanAnyFade);
+    }
+}
+
+void Scene::SetBackgroundTexture(GFXTexture* texture)
+{
+    m_environment.backgroundTexture = texture;
+}
+
+void Scene::SetSkyBoxFaceMap(SkyBoxFace face, GFXTexture* texture)
+{
+    m_environment.skyBoxFaces[ToUnderlying(face)] = texture;
+}
+
+} // namespace Corvane::EngineCore
