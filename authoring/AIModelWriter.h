@@ -30,6 +30,7 @@ class AIModelWriter {
 public:
     // "Hero", or "Folder/Hero".
     explicit AIModelWriter(std::string_view name);
+    std::string GetName() const { return m_folder + m_shortName; }
 
     AIModelWriter& Number(std::string_view name, float value = 0);
     AIModelWriter& Text(std::string_view name, std::string_view value = {});

@@ -1,8 +1,10 @@
 // What the kernel owns. Private to the kernel's own sources, so that Kernel.h need not know these classes.
 #pragma once
 
+#include "EngineCore/HighLevel/AI/AIModel.h"
 #include "EngineCore/HighLevel/Game/LocationManager.h"
 #include "EngineCore/HighLevel/Game/NetworkInfos.h"
+#include "EngineCore/HighLevel/Scripting/AIScriptAPI.h"
 #include "EngineCore/Kernel/Kernel.h"
 #include "EngineCore/LowLevel/Core/Files/FileManager.h"
 #include "EngineCore/LowLevel/Core/Memory/Owned.h"
@@ -27,7 +29,8 @@ struct Kernel::Services {
 
     // TODO(effects): particleUpdater.
 
-    // TODO(ai): scriptAPI, and Ref<AIModel> faultyAIModel.
+    Owned<AIScriptAPI> scriptAPI;
+    Ref<AIModel> faultyAIModel;
 
     // TODO(binding): nativeAPI.
 

@@ -1,5 +1,7 @@
 #include "EngineCore/Kernel/KernelServices.h"
 
+#include "EngineCore/HighLevel/AI/AIInstance.h"
+
 #include <thread>
 
 namespace Corvane::EngineCore {
@@ -33,7 +35,7 @@ void Kernel::CreateServices()
 
     // TODO(effects): the particle updater.
 
-    // TODO(ai): the script API (MemoryTag::AI).
+    services.scriptAPI = MakeOwned<AIScriptAPI>(MemoryTag::AI);
 
     // TODO(binding): the native API (MemoryTag::AI).
 
@@ -57,7 +59,7 @@ void Kernel::StopServices()
     SetCurrentGame(nullptr);
     SetMainRenderTarget(nullptr);
 
-    // TODO(ai): AIInstance::RemoveAllInstances.
+    AIInstance::RemoveAllInstances();
 
     // TODO(sound): shut the sound device down.
     // TODO(capture): shut the camera-image processor and the video device down.
@@ -86,7 +88,7 @@ void Kernel::DestroyServices()
 
     // TODO(scene): free the scene factory.
 
-    // TODO(ai): free the script API.
+    services.scriptAPI = nullptr;
 
     // TODO(binding): free the native API.
 
@@ -156,7 +158,7 @@ GFXParticleSystemUpdater* Kernel::GetParticleSystemUpdater() const
 
 AIScriptAPI* Kernel::GetScriptAPI() const
 {
-    return nullptr; // TODO(ai)
+    return m_services.scriptAPI.get();
 }
 
 AINativeAPI* Kernel::GetNativeAPI() const
@@ -191,7 +193,7 @@ Game* Kernel::GetCurrentGame() const
 
 void Kernel::SetCurrentGame(Game*)
 {
-    // TODO(game)
+    // TODO(game): store it, and pass its AIStack (or null) to AIStack::SetCurrent.
 }
 
 GFXRenderTarget* Kernel::GetMainRenderTarget() const
@@ -206,12 +208,12 @@ void Kernel::SetMainRenderTarget(GFXRenderTarget*)
 
 AIModel* Kernel::GetFaultyAIModel() const
 {
-    return nullptr; // TODO(ai)
+    return m_services.faultyAIModel;
 }
 
-void Kernel::SetFaultyAIModel(AIModel*)
+void Kernel::SetFaultyAIModel(AIModel* model)
 {
-    // TODO(ai)
+    m_services.faultyAIModel = model;
 }
 
 Renderer* Kernel::GetMainRenderer()

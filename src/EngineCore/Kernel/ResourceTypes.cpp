@@ -16,7 +16,8 @@ void RegisterResourceTypes(ResourceFactory& factory)
 
     // TODO(effects): particle systems and polygon trails.
 
-    // TODO(ai): scripts and AI models.
+    factory.Register<Script>();
+    factory.Register<AIModel>();
 
     // TODO(animation): clips and banks.
     // TODO(sound): sounds, music and sound banks.
