@@ -1,0 +1,38 @@
+// Something to draw on, with an OpenGL ES context that is current on the main thread for as long as it lives.
+// There is one at a time, and it answers the engine's questions about the display.
+#pragma once
+
+#include "EngineCore/LowLevel/Platform/Platform.h"
+
+namespace Corvane::Linux {
+
+using EngineCore::Platform::ScreenSize;
+
+enum class GLESVersion : uint32_t { ES1 = 1, ES2 = 2 };
+
+class Surface {
+public:
+    Surface(const Surface&) = delete;
+    Surface& operator=(const Surface&) = delete;
+    virtual ~Surface();
+
+    ScreenSize GetSize() const { return m_size; }
+    GLESVersion GetVersion() const { return m_version; }
+
+    virtual void* GetGLFunction(const char* name) const = 0;
+    // Ends a frame.
+    virtual void Present() = 0;
+
+protected:
+    static constexpr int kColorBits = 8; // for each of red, green, blue and alpha
+    static constexpr int kDepthBits = 24;
+    static constexpr int kStencilBits = 8;
+
+    Surface(ScreenSize size, GLESVersion version);
+
+private:
+    ScreenSize m_size;
+    GLESVersion m_version;
+};
+
+} // namespace Corvane::Linux
