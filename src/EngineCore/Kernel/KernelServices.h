@@ -4,12 +4,18 @@
 #include "EngineCore/HighLevel/AI/AIModel.h"
 #include "EngineCore/HighLevel/Game/LocationManager.h"
 #include "EngineCore/HighLevel/Game/NetworkInfos.h"
+#include "EngineCore/HighLevel/Model/ObjectModelFactory.h"
+#include "EngineCore/HighLevel/Object/ObjectFactory.h"
+#include "EngineCore/HighLevel/Scene/SceneFactory.h"
 #include "EngineCore/HighLevel/Scripting/AIScriptAPI.h"
 #include "EngineCore/Kernel/Kernel.h"
 #include "EngineCore/LowLevel/Core/Files/FileManager.h"
 #include "EngineCore/LowLevel/Core/Memory/Owned.h"
 #include "EngineCore/LowLevel/Core/Text/Localization.h"
 #include "EngineCore/LowLevel/Core/Timer.h"
+#include "EngineCore/LowLevel/Graphics/Effects/GFXParticleSystemUpdater.h"
+#include "EngineCore/LowLevel/Graphics/GFXDevice/GFXDevice.h"
+#include "EngineCore/LowLevel/Graphics/Textures/GFXRenderTarget.h"
 #include "EngineCore/LowLevel/Resource/ResourceFactory.h"
 
 namespace Corvane::EngineCore {
@@ -17,17 +23,17 @@ namespace Corvane::EngineCore {
 struct Kernel::Services {
     Owned<Timer> timer;
 
-    // TODO(scene): objectFactory and objectModelFactory.
-
+    Owned<ObjectFactory> objectFactory;
+    Owned<ObjectModelFactory> objectModelFactory;
     Owned<ResourceFactory> resourceFactory;
-
-    // TODO(scene): sceneFactory.
+    Owned<SceneFactory> sceneFactory;
 
     // TODO(game): gameFactory, inputDevice, and Ref<Game> currentGame.
 
-    // TODO(device): graphicsDevice, and Ref<GFXRenderTarget> mainRenderTarget.
+    Owned<GFXDevice> graphicsDevice;
+    Ref<GFXRenderTarget> mainRenderTarget;
 
-    // TODO(effects): particleUpdater.
+    Owned<GFXParticleSystemUpdater> particleUpdater;
 
     Owned<AIScriptAPI> scriptAPI;
     Ref<AIModel> faultyAIModel;

@@ -12,19 +12,17 @@ void Kernel::CreateServices()
 {
     Services& services = m_services;
     services.timer = MakeOwned<Timer>();
-
-    // TODO(scene): the object factory and the object model factory.
-
+    services.objectFactory = MakeOwned<ObjectFactory>();
+    services.objectModelFactory = MakeOwned<ObjectModelFactory>();
     services.resourceFactory = MakeOwned<ResourceFactory>();
     m_files.resourceFactory = GetResourceFactory();
     if (services.resourceFactory)
         RegisterResourceTypes(*services.resourceFactory);
-
-    // TODO(scene): the scene factory.
+    services.sceneFactory = MakeOwned<SceneFactory>();
 
     // TODO(game): the game factory.
 
-    // TODO(device): the graphics device.
+    services.graphicsDevice = MakeOwned<GFXDevice>();
 
     // TODO(game): the input device.
 
@@ -33,7 +31,7 @@ void Kernel::CreateServices()
     // TODO(capture): the video device and the camera-image processor.
     // TODO(hud): the web browser.
 
-    // TODO(effects): the particle updater.
+    services.particleUpdater = MakeOwned<GFXParticleSystemUpdater>();
 
     services.scriptAPI = MakeOwned<AIScriptAPI>(MemoryTag::AI);
 
@@ -64,7 +62,8 @@ void Kernel::StopServices()
     // TODO(sound): shut the sound device down.
     // TODO(capture): shut the camera-image processor and the video device down.
 
-    // TODO(device): GFXDeviceDestroy.
+    if (services.graphicsDevice)
+        GFXDeviceDestroy(*services.graphicsDevice);
 
     // TODO(game): free the game factory.
 
@@ -78,15 +77,16 @@ void Kernel::DestroyServices()
         if (factory)
             factory->Dump();
     };
-    // TODO(scene): dump the object factory and the object model factory before this, and the scene factory after it.
+    dump(services.objectFactory);
+    dump(services.objectModelFactory);
     dump(services.resourceFactory);
+    dump(services.sceneFactory);
 
-    // TODO(scene): free the object factory and the object model factory.
-
+    services.objectFactory = nullptr;
+    services.objectModelFactory = nullptr;
     services.resourceFactory = nullptr;
     m_files.resourceFactory = nullptr;
-
-    // TODO(scene): free the scene factory.
+    services.sceneFactory = nullptr;
 
     services.scriptAPI = nullptr;
 
@@ -98,7 +98,7 @@ void Kernel::DestroyServices()
     m_files.fileManager = nullptr;
     services.locationManager = nullptr;
 
-    // TODO(effects): free the particle updater.
+    services.particleUpdater = nullptr;
 
     // TODO(hud): free the web browser.
     // TODO(capture): free the camera-image processor and the video device.
@@ -108,7 +108,7 @@ void Kernel::DestroyServices()
 
     // TODO(sound): free the sound device.
 
-    // TODO(device): free the graphics device.
+    services.graphicsDevice = nullptr;
 }
 
 Timer* Kernel::GetTimer() const
@@ -118,12 +118,12 @@ Timer* Kernel::GetTimer() const
 
 ObjectFactory* Kernel::GetObjectFactory() const
 {
-    return nullptr; // TODO(scene)
+    return m_services.objectFactory.get();
 }
 
 ObjectModelFactory* Kernel::GetObjectModelFactory() const
 {
-    return nullptr; // TODO(scene)
+    return m_services.objectModelFactory.get();
 }
 
 ResourceFactory* Kernel::GetResourceFactory() const
@@ -133,7 +133,7 @@ ResourceFactory* Kernel::GetResourceFactory() const
 
 SceneFactory* Kernel::GetSceneFactory() const
 {
-    return nullptr; // TODO(scene)
+    return m_services.sceneFactory.get();
 }
 
 GameFactory* Kernel::GetGameFactory() const
@@ -143,7 +143,7 @@ GameFactory* Kernel::GetGameFactory() const
 
 GFXDevice* Kernel::GetGFXDevice() const
 {
-    return nullptr; // TODO(device)
+    return m_services.graphicsDevice.get();
 }
 
 INPDevice* Kernel::GetINPDevice() const
@@ -153,7 +153,7 @@ INPDevice* Kernel::GetINPDevice() const
 
 GFXParticleSystemUpdater* Kernel::GetParticleSystemUpdater() const
 {
-    return nullptr; // TODO(effects)
+    return m_services.particleUpdater.get();
 }
 
 AIScriptAPI* Kernel::GetScriptAPI() const
@@ -198,12 +198,12 @@ void Kernel::SetCurrentGame(Game*)
 
 GFXRenderTarget* Kernel::GetMainRenderTarget() const
 {
-    return nullptr; // TODO(device)
+    return m_services.mainRenderTarget;
 }
 
-void Kernel::SetMainRenderTarget(GFXRenderTarget*)
+void Kernel::SetMainRenderTarget(GFXRenderTarget* target)
 {
-    // TODO(device)
+    m_services.mainRenderTarget = target;
 }
 
 AIModel* Kernel::GetFaultyAIModel() const

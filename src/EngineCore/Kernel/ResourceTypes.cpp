@@ -1,20 +1,31 @@
 #include "EngineCore/Kernel/KernelServices.h"
 
+#include "EngineCore/LowLevel/Graphics/Effects/GFXParticleSystem.h"
+#include "EngineCore/LowLevel/Graphics/Effects/GFXPolygonTrail.h"
+#include "EngineCore/LowLevel/Graphics/Materials/GFXMaterial.h"
 #include "EngineCore/LowLevel/Graphics/Meshes/GFXMesh.h"
+#include "EngineCore/LowLevel/Graphics/Textures/GFXRenderMap.h"
+#include "EngineCore/LowLevel/Graphics/Textures/GFXTextureClip.h"
+#include "EngineCore/LowLevel/Graphics/Textures/GFXTextureCube.h"
 #include "EngineCore/LowLevel/Resource/ResourceFactory.h"
 
 namespace Corvane::EngineCore {
 
 void RegisterResourceTypes(ResourceFactory& factory)
 {
-    // TODO(textures): factory.Register<GFXTexture>(), and likewise materials, clips, cubes and render maps.
+    factory.Register<GFXTexture>();
+    factory.Register<GFXTextureClip>();
+    factory.Register<GFXTextureCube>();
+    factory.Register<GFXRenderMap>();
+    factory.Register<GFXMaterial>();
 
     // TODO(fonts): fonts and pixel maps.
 
     factory.SetCreator(GFXMesh::kType, GFXMesh::Create);
     factory.SetCreator(GFXSkeleton::kType, GFXSkeleton::Create);
 
-    // TODO(effects): particle systems and polygon trails.
+    factory.SetCreator(GFXParticleSystem::kType, GFXParticleSystem::Create);
+    factory.SetCreator(GFXPolygonTrail::kType, GFXPolygonTrail::Create);
 
     factory.Register<Script>();
     factory.Register<AIModel>();

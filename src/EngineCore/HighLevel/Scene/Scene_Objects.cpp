@@ -4,7 +4,9 @@
 #include "EngineCore/HighLevel/Object/Object.h"
 #include "EngineCore/HighLevel/Object/ObjectAttributes/ObjectGroupAttributes.h"
 #include "EngineCore/HighLevel/Scene/SceneObjectIterator.h"
+#include "EngineCore/Kernel/Kernel.h"
 #include "EngineCore/LowLevel/Core/Log.h"
+#include "EngineCore/LowLevel/Graphics/Effects/GFXParticleSystemUpdater.h"
 
 namespace Corvane::EngineCore {
 
@@ -113,7 +115,8 @@ void Scene::Unlist(Object& object)
 
 void Scene::RemoveAllObjects()
 {
-    // TODO(effects): wait until the kernel's particle updater has no pending work.
+    if (GFXParticleSystemUpdater* updater = Kernel::GetInstance().GetParticleSystemUpdater())
+        updater->WaitForEmptyQueue();
     for (Object& object : m_objects)
         Unlist(object);
     RemoveAllTags();

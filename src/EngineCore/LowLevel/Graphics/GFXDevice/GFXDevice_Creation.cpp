@@ -46,7 +46,7 @@ bool GFXDevice::Create(const WindowSettings& window)
         return false;
     }
 
-    // TODO(programs): set the main render target's off-screen buffers up, with window.offscreenBuffers.
+    m_mainRenderTarget->GetPostEffects().SetupOffscreenBuffers(window.offscreenBuffers);
     Log::Message(kLog, "Graphic device initialized !");
     return true;
 }
@@ -59,6 +59,8 @@ bool GFXDevice::Destroy()
     Log::Message(kLog, "Graphic device shutting down...");
     ReleaseAllBindings();
     RestoreMainRenderTarget();
+    // Others may hold the target for longer than the back end lives.
+    m_mainRenderTarget->GetPostEffects().SetupOffscreenBuffers(false);
     Log::Message(kLog, "Releasing current render target...");
     Log::Message(kLog, "Releasing default render target...");
     ShutDownBackend();
