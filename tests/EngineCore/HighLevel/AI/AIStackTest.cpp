@@ -1,0 +1,225 @@
+#include "AIFixture.h"
+
+#include "EngineCore/External/LUA/LUAMemoryWrapper.h"
+#include "EngineCore/HighLevel/XML/XMLObject.h"
+
+namespace Corvane::EngineCore {
+namespace {
+
+class AIStackTest : public AIFixture {
+protected:
+    // Runs the code as a handler of a new model, which has a variable of every type.
+    std::string RunInHandler(const std::string& code)
+    {
+        AIInstance& instance = Add(AIModelWriter("M" + std::to_string(controller.GetAIInstanceCount()))
+                                       .Number("n", 1)
+                                       .Text("s", "text")
+                                       .Boolean("b")
+                                       .Object("o")
+                                       .Table("t")
+                                       .HashTable("h")
+                                       .XML("x")
+                                       .Handler("onRun", code));
+        EXPECT_TRUE(instance.CallHandler("onRun")) << stack.GetLastError().CStr();
+        return TakeTrace();
+    }
+};
+
+TEST_F(AIStackTest, AccessorsKeepTheTypeOfTheirVariable)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"this.n(), this.n(7), this.n('8'), this.n('eight'), this.n(true)", "1,7,8,8,8"},
+        {"this.n(7, 8), this.n(7, nil), ai.setget('n', 7, 8), ai.setget('n', 7)", "1,1,1,7"},
+        {"this.n(0.1) == 0.1, this.n(1 / 3) == 1 / 3", "true,false"},
+        {"this.s(), this.s(5), this.s(nil), this.s('')", "text,5,5,"},
+        {"this.b(1), this.b(true), this.b(nil)", "false,true,true"},
+        {"this.t(this.t()), this.h(this.t()), this.x(3), this.o(this.t()), this.t() == this.t()",
+         "handle,handle,handle,nil,false"},
+        {"this.setBaseVariable('n', 4, 5), ai.setget('unknown'), ai.setget(), this.getObject(), this.getUser()",
+         "4,nil,nil,nil,nil"},
+    };
+    for (const auto& [expressions, results] : cases)
+        EXPECT_EQ(RunInHandler(std::string("probe.trace(") + expressions + ")"), results) << expressions;
+}
+
+TEST_F(AIStackTest, AnotherModelsAccessorReadsTheRunningInstanceByName)
+{
+    Add(AIModelWriter("Other").Number("a", 5).Number("n", 6).Handler("onInit", "")).Start();
+    EXPECT_EQ(RunInHandler("probe.trace(Other.n(), Other.a())"), "1,nil");
+}
+
+TEST_F(AIStackTest, ArgumentsArriveInPlace)
+{
+    AIInstance& instance = Add(AIModelWriter("M")
+                                   .Handler("onFew(...)", "probe.trace(unpack(arg))")
+                                   .Handler("onMany(...)", "probe.trace(arg.n)"));
+    const AIVariable few[] = {AIVariable(1.5f), AIVariable(), AIVariable("text"), AIVariable(true),
+                              AIVariable(static_cast<Object*>(nullptr))};
+    EXPECT_TRUE(instance.CallHandler("onFew", few));
+    EXPECT_TRUE(instance.CallHandler("onMany", std::vector<AIVariable>(254)));
+    EXPECT_FALSE(instance.CallHandler("onNothing"));
+    EXPECT_EQ(TakeTrace(), "1.5,nil,text,true,nil 254");
+}
+
+TEST_F(AIStackTest, AnErrorIsDescribedButEndsOnlyItsHandler)
+{
+    Add(AIModelWriter("Hero").Handler("onInit", std::string(11, '\n') + "local x = nil + 1"));
+    Add(AIModelWriter("Next").Handler("onInit", "probe.trace('ran')"));
+    EXPECT_TRUE(controller.Update());
+    EXPECT_EQ(stack.GetLastError(), "[Handler] Hero.onInit (line 12): attempt to perform arithmetic on a nil value");
+    EXPECT_EQ(TakeTrace(), "ran");
+    EXPECT_THAT(log.Problems(), testing::IsEmpty());
+}
+
+TEST_F(AIStackTest, ABrokenScriptMarksItsModelAndSparesTheRest)
+{
+    AIInstance& instance = Add(AIModelWriter("M").Function("broken", "if").Handler("onInit", "probe.trace('ran')"));
+    instance.Start();
+    EXPECT_EQ(TakeTrace(), "ran");
+    EXPECT_EQ(kernel.GetFaultyAIModel(), instance.GetModel());
+    EXPECT_THAT(log.Problems(), testing::ElementsAre("LUA Error ! Unable to load buffer"));
+}
+
+TEST_F(AIStackTest, GlobalsThatAScriptOverwritesFailOnlyTheirUsers)
+{
+    AIInstance& first = Add(AIModelWriter("F/First").Handler("onGo", "probe = 1 F = 2"));
+    EXPECT_TRUE(first.CallHandler("onGo"));
+    EXPECT_FALSE(first.CallHandler("onGo"));
+    EXPECT_FALSE(Add(AIModelWriter("F/Second").Handler("onGo", "")).CallHandler("onGo"));
+    EXPECT_FALSE(Add(AIModelWriter("Third").Handler("onGo", "return probe.kHalf")).CallHandler("onGo"));
+    EXPECT_TRUE(Add(AIModelWriter("Fourth").Handler("onGo", "")).CallHandler("onGo"));
+}
+
+TEST_F(AIStackTest, OnlyTheEntriesThatScriptsNameAreRegistered)
+{
+    EXPECT_TRUE(stack.RunString("assert(ai.postEvent and not probe)"));
+    Add(AIModelWriter("A").Handler("onInit", "trace = engine -- probe")).Start();
+    EXPECT_TRUE(stack.RunString("assert(not probe)"));
+
+    EXPECT_EQ(RunInHandler("probe.trace(probe['kHalf'], probe['k' .. 'Word'], probe['eng' .. 'ine'])"), "0.5,nil,nil");
+    EXPECT_EQ(RunInHandler("probe.trace(probe.kWord)"), "word");
+}
+
+TEST_F(AIStackTest, AFunctionReplacesTheAccessorOfItsNameAndSeesTheGlobalsFromAFolder)
+{
+    engineCall = [] { EXPECT_EQ(AIScriptAPIBuildFullResourceName("Rock"), "F/Rock"); };
+    Add(AIModelWriter("F/M")
+            .Number("size")
+            .Function("size", "return probe.kHalf")
+            .Handler("onInit", "probe.engine() probe.trace(this.size(), F.M == this, M)"))
+        .Start();
+    EXPECT_EQ(TakeTrace(), "0.5,true,nil");
+}
+
+TEST_F(AIStackTest, HandlesToFreedContainersStopResolving)
+{
+    ScriptHandles& handles = stack.GetHandles();
+    AIVariable outer;
+    outer.SetTableValue({AIVariable()});
+    AIVariable& inner = (*outer.GetTableValue())[0];
+    inner.SetType(AIVariable::Type::XML);
+    const ScriptHandle table = handles.Create(HandleKind::Table, outer.GetTableValue());
+    const ScriptHandle document = handles.Create(HandleKind::XMLObject, inner.GetXMLObjectValue());
+    const ScriptHandle element = handles.Create(HandleKind::XMLElement, inner.GetXMLObjectValue()->GetFirstChild());
+
+    for (const ScriptHandle notATable : {ScriptHandle(0), document, element + 1, ScriptHandles::kInvalid})
+        EXPECT_EQ(handles.Resolve(notATable, HandleKind::Table), nullptr);
+
+    inner.SetXMLObjectValue(XMLObject());
+    EXPECT_EQ(handles.Resolve(element, HandleKind::XMLElement), nullptr);
+    EXPECT_NE(handles.Resolve(document, HandleKind::XMLObject), nullptr);
+    outer.SetTableValue({});
+    EXPECT_EQ(handles.Resolve(document, HandleKind::XMLObject), nullptr);
+    EXPECT_NE(handles.Resolve(table, HandleKind::Table), nullptr);
+    outer.SetNumberValue(1);
+    EXPECT_EQ(handles.Resolve(table, HandleKind::Table), nullptr);
+}
+
+TEST_F(AIStackTest, ModelsRegisterAgainAfterAResetOrAReload)
+{
+    const char* count = "frames = (frames or 0) + 1 probe.trace(frames, this.hp())";
+    AIInstance& instance = Add(AIModelWriter("M").Number("hp", 5).Handler("onEnterFrame", count).State("A"));
+    for (int i = 0; i < 3; ++i)
+        controller.Update();
+
+    log.Clear();
+    ASSERT_TRUE(stack.Reset());
+    controller.Update();
+    EXPECT_EQ(TakeTrace(), "1,5 2,5 1,5");
+    EXPECT_THAT(log.Messages(), testing::ElementsAre("Unregistered AIModel 'M'", "Unregistered All AIModels",
+                                                     "Registered AIModel 'M'"));
+
+    // The instance keeps its one value and its state index, which the new model has outgrown and lost.
+    AIModelWriter("M")
+        .Number("a")
+        .Number("bb")
+        .Handler("onEnterFrame", "probe.trace(this.bb(), this.hp())")
+        .Save(home.Path());
+    ASSERT_TRUE(instance.GetModel()->Reload());
+    controller.Update();
+    EXPECT_EQ(TakeTrace(), "nil,nil");
+    EXPECT_EQ(instance.GetCurrentStateName(), nullptr);
+}
+
+TEST_F(AIStackTest, AFrameOfHandlersAllocatesNothing)
+{
+    AIInstance& instance = Add(AIModelWriter("F/M")
+                                   .Number("n")
+                                   .Table("t")
+                                   .Handler("onEnterFrame", "this.n(this.n() + 1) this.t()")
+                                   .State("Run", {.onLoop = "this.n(this.n() + 1)"}));
+    controller.Update();
+    controller.Update();
+
+    const uint64_t allocations = Memory::GetAllocationCount();
+    const uint32_t kilobytes = stack.GetLuaMemoryInUse();
+    for (int i = 0; i < 999; ++i)
+        controller.Update();
+    EXPECT_EQ(instance.GetVariable("n")->GetNumberValue(), 2000);
+    EXPECT_EQ(Memory::GetAllocationCount(), allocations);
+    EXPECT_EQ(stack.GetLuaMemoryInUse(), kilobytes);
+}
+
+TEST_F(AIStackTest, AFullPoolIsCollectedOnceAndNotInEveryFrame)
+{
+    const auto collects = [this] {
+        stack.RunString("weak[1] = {}");
+        stack.CollectGarbage(false);
+        return stack.RunString("assert(not weak[1])");
+    };
+    stack.RunString("weak = setmetatable({}, { __mode = 'v' })");
+    stack.CollectGarbage(true);
+    EXPECT_FALSE(collects());
+
+    std::vector<void*> live(1024);
+    for (void*& block : live)
+        block = LUAMemoryWrapper::Realloc(nullptr, 0, 200);
+    EXPECT_TRUE(collects());
+
+    // Take the blocks that the collection has freed, so that no later one can lower the figure.
+    for (int i = 0; i < 64; ++i)
+        live.push_back(LUAMemoryWrapper::Realloc(nullptr, 0, 200));
+    stack.CollectGarbage(true);
+    EXPECT_FALSE(collects());
+    for (void* block : live)
+        LUAMemoryWrapper::Free(block, 200);
+}
+
+class AIShutdownTest : public Testing::KernelFixture {};
+
+TEST_F(AIShutdownTest, AClosedStackLeavesThePoolsEmptyAndReleasesItsModels)
+{
+    AIModelWriter("M").Number("n").Handler("onInit", "").Save(home.Path());
+    const Ref<AIModel> model = Resource::GetFactory().GetResource<AIModel>("M");
+    {
+        AIStack stack;
+        stack.SetScriptAPI(kernel.GetScriptAPI());
+        ASSERT_TRUE(stack.RegisterAIModel(*model));
+        EXPECT_GT(LUAMemoryWrapper::GetMaxPoolUsage(), 0);
+    }
+    EXPECT_EQ(LUAMemoryWrapper::GetMaxPoolUsage(), 0);
+    EXPECT_EQ(model->GetRefCount(), 1u);
+}
+
+} // namespace
+} // namespace Corvane::EngineCore
