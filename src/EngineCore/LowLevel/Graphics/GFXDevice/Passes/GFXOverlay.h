@@ -92,6 +92,7 @@ public:
     bool DrawOverlayRoundRectangle(const OverlayShape& shape, float cornerRadius);
     bool DrawOverlayEllipse(const OverlayShape& shape);
     // Also false without a usable font.
+    // TODO(fonts): define this and the default font below; GFXDevice::Destroy must drop that font.
     bool DrawOverlayText(const OverlayText& text);
 
     // An overlay of its own that covers the screen. The colour is an ordinary one, with 0xFF for full intensity.
@@ -101,8 +102,6 @@ public:
     GFXFont* GetDefaultFont() const;
 
 private:
-    class TextWriter;
-
     Matrix44 RotationAboutCenter(const Vector2& min, const Vector2& max, float angle) const;
     void SetModel(const Matrix44& model);
     bool SetColor(GFXColor color);
