@@ -17,9 +17,9 @@ void Run(const std::string& command)
 
 } // namespace
 
-Picture Picture::Gradient(uint32_t width, uint32_t height, uint32_t channels)
+Bitmap Bitmap::Gradient(uint32_t width, uint32_t height, uint32_t channels)
 {
-    Picture picture{width, height, channels, {}};
+    Bitmap picture{width, height, channels, {}};
     for (uint32_t y = 0; y < height; ++y) {
         for (uint32_t x = 0; x < width; ++x) {
             const uint32_t across = x * 200 / width;
@@ -31,14 +31,14 @@ Picture Picture::Gradient(uint32_t width, uint32_t height, uint32_t channels)
     return picture;
 }
 
-Picture Picture::From(const EngineCore::ImageView& image)
+Bitmap Bitmap::From(const EngineCore::ImageView& image)
 {
     return {image.width, image.height, GetBytesPerPixel(image.format), Bytes(image.pixels.begin(), image.pixels.end())};
 }
 
-Picture Picture::UpsideDown() const
+Bitmap Bitmap::UpsideDown() const
 {
-    Picture flipped{width, height, channels, {}};
+    Bitmap flipped{width, height, channels, {}};
     for (uint32_t row = height; row-- > 0;) {
         const auto begin = pixels.begin() + row * width * channels;
         flipped.pixels.insert(flipped.pixels.end(), begin, begin + width * channels);
@@ -46,12 +46,12 @@ Picture Picture::UpsideDown() const
     return flipped;
 }
 
-EngineCore::ImageView Picture::View() const
+EngineCore::ImageView Bitmap::View() const
 {
     return {width, height, channels == 4 ? EngineCore::GFXPixelFormat::RGBA : EngineCore::GFXPixelFormat::RGB, pixels};
 }
 
-int Distance(const Picture& a, const Picture& b)
+int Distance(const Bitmap& a, const Bitmap& b)
 {
     if (a.width != b.width || a.height != b.height || a.pixels.size() != b.pixels.size() || a.pixels.empty())
         return 256;
@@ -62,7 +62,7 @@ int Distance(const Picture& a, const Picture& b)
     return distance;
 }
 
-Bytes MagickEncode(const Picture& picture, const std::string& format, const std::string& options)
+Bytes MagickEncode(const Bitmap& picture, const std::string& format, const std::string& options)
 {
     const TemporaryFolder folder;
     const std::string output = folder / ("image." + format);
@@ -72,7 +72,7 @@ Bytes MagickEncode(const Picture& picture, const std::string& format, const std:
     return ReadBytes(output);
 }
 
-Picture MagickDecode(std::span<const uint8_t> file, const std::string& format, uint32_t channels)
+Bitmap MagickDecode(std::span<const uint8_t> file, const std::string& format, uint32_t channels)
 {
     const TemporaryFolder folder;
     const std::string input = folder / ("image." + format);
@@ -80,7 +80,7 @@ Picture MagickDecode(std::span<const uint8_t> file, const std::string& format, u
     Run("convert " + input + " -auto-orient -depth 8 -write " + RawFormat(channels) + folder / "raw" +
         " -format '%w %h' info:" + folder / "size");
 
-    Picture picture{0, 0, channels, ReadBytes(folder / "raw")};
+    Bitmap picture{0, 0, channels, ReadBytes(folder / "raw")};
     std::istringstream(ReadText(folder / "size")) >> picture.width >> picture.height;
     return picture;
 }

@@ -7,27 +7,27 @@
 namespace Corvane::Testing {
 
 // Eight bits a channel, top row first, as image programs have it.
-struct Picture {
+struct Bitmap {
     uint32_t width = 0;
     uint32_t height = 0;
     uint32_t channels = 3; // RGB or RGBA
     Bytes pixels;
 
     // Every channel changes smoothly and in a direction of its own, so that no flip or swap goes unnoticed.
-    static Picture Gradient(uint32_t width, uint32_t height, uint32_t channels);
+    static Bitmap Gradient(uint32_t width, uint32_t height, uint32_t channels);
     // Rows in the image's own order.
-    static Picture From(const EngineCore::ImageView& image);
+    static Bitmap From(const EngineCore::ImageView& image);
 
-    Picture UpsideDown() const;
+    Bitmap UpsideDown() const;
     EngineCore::ImageView View() const;
 };
 
 // The largest difference of any channel; 256 when the shapes differ.
-int Distance(const Picture& a, const Picture& b);
+int Distance(const Bitmap& a, const Bitmap& b);
 
 // Runs `convert` with the options. The format is a file extension.
-Bytes MagickEncode(const Picture& picture, const std::string& format, const std::string& options = "");
-Picture MagickDecode(std::span<const uint8_t> file, const std::string& format, uint32_t channels);
+Bytes MagickEncode(const Bitmap& picture, const std::string& format, const std::string& options = "");
+Bitmap MagickDecode(std::span<const uint8_t> file, const std::string& format, uint32_t channels);
 
 // The header of a PVR or ETC file, followed by the data.
 Bytes MakePVRFile(uint32_t width, uint32_t height, uint32_t pixelType, bool hasAlpha, std::span<const uint8_t> data,

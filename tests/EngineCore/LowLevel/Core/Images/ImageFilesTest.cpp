@@ -14,9 +14,9 @@ namespace {
 
 using namespace Testing;
 
-Picture Pixels(const std::optional<Image>& image)
+Bitmap Pixels(const std::optional<Image>& image)
 {
-    return image ? Picture::From(*image) : Picture();
+    return image ? Bitmap::From(*image) : Bitmap();
 }
 
 Bytes ToBytes(const std::optional<Buffer>& file)
@@ -25,9 +25,9 @@ Bytes ToBytes(const std::optional<Buffer>& file)
 }
 
 // A gradient with a flat band, so that run-length coding meets both kinds of packet.
-Picture Banded(uint32_t width, uint32_t height, uint32_t channels)
+Bitmap Banded(uint32_t width, uint32_t height, uint32_t channels)
 {
-    Picture picture = Picture::Gradient(width, height, channels);
+    Bitmap picture = Bitmap::Gradient(width, height, channels);
     std::fill_n(picture.pixels.begin() + channels, (width + 1) * channels, 200);
     return picture;
 }
@@ -36,7 +36,7 @@ TEST(TGA, DecodesBottomRowFirstWhateverTheFileOrder)
 {
     constexpr size_t kDescriptor = 17;
     for (const auto& [width, channels] : {std::pair{3u, 3u}, {150u, 4u}}) {
-        const Picture picture = Banded(width, 5, channels);
+        const Bitmap picture = Banded(width, 5, channels);
         for (const std::string compression : {"None", "RLE"}) {
             // This ImageMagick stores rows as it holds them; the orientation only sets the descriptor.
             const Bytes topFirst = MagickEncode(picture, "tga", "-orient TopLeft -compress " + compression);
@@ -77,12 +77,11 @@ TEST(ImageFiles, EncodedFilesOpenInImageMagick)
 {
     const struct {
         const char* extension;
-        Picture picture;
+        Bitmap picture;
         int tolerance;
     } cases[] = {
-        {"tga", Banded(200, 3, 3), 0},          {"tga", Banded(7, 4, 4), 0},
-        {"bmp", Banded(10, 3, 3), 0},           {"bmp", Banded(3, 4, 4), 0},
-        {"jpg", Picture::Gradient(1, 1, 3), 3}, {"jpg", Picture::Gradient(700, 500, 3), 6},
+        {"tga", Banded(200, 3, 3), 0}, {"tga", Banded(7, 4, 4), 0},           {"bmp", Banded(10, 3, 3), 0},
+        {"bmp", Banded(3, 4, 4), 0},   {"jpg", Bitmap::Gradient(1, 1, 3), 3}, {"jpg", Bitmap::Gradient(700, 500, 3), 6},
     };
     for (const auto& [extension, picture, tolerance] : cases) {
         const Bytes file = ToBytes(Encode(picture.UpsideDown().View(), extension));
@@ -94,10 +93,10 @@ TEST(ImageFiles, EncodedFilesOpenInImageMagick)
 
 TEST(JPG, DecodesLikeImageMagickAndRefusesWhatIsNotColour)
 {
-    const Picture picture = Picture::Gradient(37, 21, 3);
+    const Bitmap picture = Bitmap::Gradient(37, 21, 3);
     for (const char* options : {"-quality 80", "-interlace JPEG"}) {
         const Bytes file = MagickEncode(picture, "jpg", options);
-        const Picture expected = MagickDecode(file, "jpg", 3).UpsideDown();
+        const Bitmap expected = MagickDecode(file, "jpg", 3).UpsideDown();
         EXPECT_LE(Distance(Pixels(DecodeJPG(file)), expected), 2) << options;
         EXPECT_LE(Distance(Pixels(DecodeJPG(std::span(file).first(file.size() - 2))), expected), 2) << "no end marker";
     }
@@ -124,7 +123,7 @@ TEST(DDS, DecodesLikeImageMagickInTheFileOrder)
         {"dxt5", 32, 4, GFXPixelFormat::DXT5, kLowBits},
     };
     for (const auto& [compression, width, channels, format, tolerance] : cases) {
-        const Bytes file = MagickEncode(Picture::Gradient(width, 6, channels), "dds",
+        const Bytes file = MagickEncode(Bitmap::Gradient(width, 6, channels), "dds",
                                         std::string("-define dds:compression=") + compression);
         EXPECT_EQ(GetDDSInfo(file).value().format, format);
         EXPECT_EQ(GetDDSInfo(file).value().bytesPerPixel, channels);
@@ -160,7 +159,7 @@ TEST(DXT, PalettesRoundExactly)
 TEST(ImageFiles, CutFilesAreRefusedAndMutatedOnesAreSafe)
 {
     using Decoder = std::optional<Image> (*)(std::span<const uint8_t>);
-    const Picture picture = Banded(16, 8, 3);
+    const Bitmap picture = Banded(16, 8, 3);
     const struct {
         Decoder decode;
         Bytes file;

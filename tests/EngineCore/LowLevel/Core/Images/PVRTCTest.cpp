@@ -17,16 +17,16 @@ constexpr uint32_t kWhite = 0xFFFF'FFFE;
 constexpr uint32_t kBlackToWhite = 0xFFFF'8000;
 constexpr uint32_t kSecondMode = 1;
 
-Picture DecodeUniform(uint32_t pixelType, uint32_t modulation, uint32_t colors)
+Bitmap DecodeUniform(uint32_t pixelType, uint32_t modulation, uint32_t colors)
 {
     ByteBuilder blocks;
     for (int i = 0; i < 4; ++i)
         blocks.U32(modulation, colors);
-    return Picture::From(
+    return Bitmap::From(
         DecodePVR(MakePVRFile(pixelType == kTwoBits ? 16 : 8, 8, pixelType, true, blocks.Get())).value());
 }
 
-Bytes Row(const Picture& picture, uint32_t y, uint32_t count, uint32_t channel = 0)
+Bytes Row(const Bitmap& picture, uint32_t y, uint32_t count, uint32_t channel = 0)
 {
     Bytes values;
     for (uint32_t x = 0; x < count; ++x)
@@ -59,7 +59,7 @@ TEST(PVRTC, ModulationMixesTheTwoColours)
     constexpr uint32_t kEachCode = 0b11'10'01'00;
     EXPECT_EQ(Row(DecodeUniform(kFourBits, kEachCode << 8, kBlackToWhite), 1, 4), (Bytes{0, 95, 159, 255}));
 
-    const Picture punched = DecodeUniform(kFourBits, kEachCode, kBlackToWhite | kSecondMode);
+    const Bitmap punched = DecodeUniform(kFourBits, kEachCode, kBlackToWhite | kSecondMode);
     EXPECT_EQ(Row(punched, 0, 4), (Bytes{0, 127, 127, 255}));
     EXPECT_EQ(Row(punched, 0, 4, 3), (Bytes{255, 255, 0, 255}));
 
@@ -67,7 +67,7 @@ TEST(PVRTC, ModulationMixesTheTwoColours)
               (Bytes{0, 255, 255, 0, 0, 0, 0, 255}));
 
     // Row 0 stores the weights 0, 3, 5 and 8; the pixels between them average their four neighbours.
-    const Picture chequered = DecodeUniform(kTwoBits, kEachCode, kBlackToWhite | kSecondMode);
+    const Bitmap chequered = DecodeUniform(kTwoBits, kEachCode, kBlackToWhite | kSecondMode);
     EXPECT_EQ(Row(chequered, 0, 8), (Bytes{0, 31, 95, 63, 159, 95, 255, 63}));
     EXPECT_EQ(Row(chequered, 3, 8), (Bytes{0, 0, 31, 0, 31, 0, 63, 0}));
 }
@@ -79,7 +79,7 @@ TEST(PVRTC, ABlockFadesIntoItsNeighboursAndAroundTheEdge)
     for (int i = 0; i < 8; ++i)
         blocks.U32(0, i == 6 ? kWhite : kBlack);
 
-    const Picture picture = Picture::From(DecodePVR(MakePVRFile(16, 8, kFourBits, false, blocks.Get())).value());
+    const Bitmap picture = Bitmap::From(DecodePVR(MakePVRFile(16, 8, kFourBits, false, blocks.Get())).value());
     EXPECT_EQ(picture.channels, 3u);
     EXPECT_EQ(Row(picture, 2, 16), (Bytes{127, 63, 0, 0, 0, 0, 0, 0, 0, 0, 0, 63, 127, 191, 255, 191}));
     EXPECT_EQ(Row(picture, 0, 1), Bytes{63});
@@ -89,7 +89,7 @@ TEST(PVRTC, ABlockFadesIntoItsNeighboursAndAroundTheEdge)
 TEST(PVRTC, OnlyPowerOfTwoPVRTCFilesAreDecoded)
 {
     const Bytes data(128, 0xFF);
-    EXPECT_EQ(Picture::From(DecodePVR(MakePVRFile(1, 2, 0x100 | 25, true, data)).value()).pixels, Bytes(8, 255));
+    EXPECT_EQ(Bitmap::From(DecodePVR(MakePVRFile(1, 2, 0x100 | 25, true, data)).value()).pixels, Bytes(8, 255));
     EXPECT_FALSE(DecodePVR(MakePVRFile(8, 8, 54, false, data)));
     EXPECT_FALSE(DecodePVR(MakePVRFile(12, 8, kFourBits, false, data)));
 }

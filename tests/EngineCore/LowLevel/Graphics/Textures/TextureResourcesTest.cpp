@@ -93,7 +93,7 @@ TEST_F(TextureResourcesTest, APixelBufferLocksOnlyWhatItHolds)
 TEST_F(TextureResourcesTest, TheSizeOfAnImageIsReadFromItsFile)
 {
     const std::string path = home / "image";
-    const Picture picture = Picture::Gradient(12, 5, 3);
+    const Bitmap picture = Bitmap::Gradient(12, 5, 3);
     Bytes ddz = MagickEncode(picture, "dds");
     ddz[2] = 'Z';
 
