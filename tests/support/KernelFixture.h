@@ -2,6 +2,7 @@
 #pragma once
 
 #include "EngineCore/Kernel/Kernel.h"
+#include "EngineCore/LowLevel/Core/Files/FileManager.h"
 #include "support/LogCapture.h"
 #include "support/TestData.h"
 
@@ -17,6 +18,14 @@ protected:
         kernel.SetDefaultBasePath(home.Path().string());
     }
     ~KernelFixture() override { kernel.Shutdown(); }
+
+    // For a file that the engine may have read before, which it would otherwise serve from its content cache.
+    void ReplaceFile(const std::string& path, const Bytes& bytes)
+    {
+        WriteBytes(path, bytes);
+        if (kernel.GetFileManager()->FindCachedFile(path))
+            kernel.GetFileManager()->AddToCache(path, bytes);
+    }
 
     TemporaryFolder home;
     LogCapture log;

@@ -72,7 +72,7 @@ protected:
 
     Ref<GFXMaterial> Load(const MaterialFile& file)
     {
-        file.Build().Save(MaterialPath());
+        ReplaceFile(MaterialPath(), file.Build());
         return factory.GetResource<GFXMaterial>("Test");
     }
 
@@ -209,7 +209,7 @@ TEST_F(MaterialTest, ReloadDropsWhatTheFileNoLongerHas)
     const Ref<GFXMaterial> material = Load({20, 0x20000 | 0x200, 0, {"A"}});
     ASSERT_TRUE(factory.FindResource<GFXTextureClip>("A"));
 
-    MaterialFile().Build().Save(MaterialPath());
+    ReplaceFile(MaterialPath(), MaterialFile().Build());
     ASSERT_TRUE(material->Reload());
     EXPECT_FALSE(factory.FindResource<GFXTextureClip>("A"));
     EXPECT_FALSE(material->GetEffectMapTextureMappingModifier());
@@ -220,12 +220,12 @@ TEST_F(MaterialTest, CutFilesAreRefusedAndMutatedOnesAreSafe)
     WriteMaps();
     const Bytes whole = MaterialFile{20, 0x20000 | 0x100, 0, {"A"}}.Build();
     for (size_t size = 0; size < whole.size(); ++size) {
-        WriteBytes(MaterialPath(), std::span(whole).first(size));
+        ReplaceFile(MaterialPath(), Bytes(whole.begin(), whole.begin() + size));
         ASSERT_FALSE(factory.GetResource<GFXMaterial>("Test")) << size;
 
         Bytes mutated = whole;
         mutated[size] ^= 0xFF;
-        WriteBytes(MaterialPath(), mutated);
+        ReplaceFile(MaterialPath(), mutated);
         factory.GetResource<GFXMaterial>("Test");
     }
     EXPECT_FALSE(factory.FindResource<GFXTextureClip>("A"));

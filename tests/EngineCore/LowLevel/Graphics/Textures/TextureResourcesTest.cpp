@@ -42,12 +42,12 @@ TEST_F(TextureResourcesTest, AClipRepeatsItsFramesOverItsDuration)
     ASSERT_TRUE(clip->Save());
     EXPECT_EQ(ReadBytes(path), ByteBuilder().Header(2).U32(3).Str("0").Str("2").Str("3").F32(2).Get());
 
-    ByteBuilder().Header(1).U32(0).Save(path);
+    ReplaceFile(path, ByteBuilder().Header(1).U32(0));
     ASSERT_TRUE(clip->Reload());
     EXPECT_EQ(clip->GetDuration(), 2.0f);
     EXPECT_EQ(kernel.GetTextures().GetCount(), 0u);
 
-    ByteBuilder().Header(2).U32(0xFFFFFFFF).Str("0").Save(path);
+    ReplaceFile(path, ByteBuilder().Header(2).U32(0xFFFFFFFF).Str("0"));
     EXPECT_FALSE(clip->Reload());
 }
 
@@ -101,7 +101,7 @@ TEST_F(TextureResourcesTest, TheSizeOfAnImageIsReadFromItsFile)
                                         {&ImageUtils::GetJPGFileInfo, MagickEncode(picture, "jpg")},
                                         {&ImageUtils::GetDDSFileInfo, MagickEncode(picture, "dds")},
                                         {&ImageUtils::GetDDZFileInfo, ddz}}) {
-        WriteBytes(path, file);
+        ReplaceFile(path, file);
         const ImageInfo info = getInfo(path.c_str()).value();
         EXPECT_EQ(std::tuple(info.width, info.height, info.bytesPerPixel), std::tuple(12u, 5u, 3u));
     }
