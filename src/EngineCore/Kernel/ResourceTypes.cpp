@@ -13,11 +13,11 @@ namespace Corvane::EngineCore {
 
 void RegisterResourceTypes(ResourceFactory& factory)
 {
-    factory.Register<GFXTexture>();
-    factory.Register<GFXTextureClip>();
-    factory.Register<GFXTextureCube>();
-    factory.Register<GFXRenderMap>();
-    factory.Register<GFXMaterial>();
+    factory.SetCreator(GFXTexture::kType, GFXTexture::Create);
+    factory.SetCreator(GFXTextureClip::kType, GFXTextureClip::Create);
+    factory.SetCreator(GFXTextureCube::kType, GFXTextureCube::Create);
+    factory.SetCreator(GFXRenderMap::kType, GFXRenderMap::Create);
+    factory.SetCreator(GFXMaterial::kType, GFXMaterial::Create);
 
     // TODO(fonts): fonts and pixel maps.
 

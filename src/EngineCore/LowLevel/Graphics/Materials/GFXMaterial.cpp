@@ -1,8 +1,17 @@
 #include "EngineCore/LowLevel/Graphics/Materials/GFXMaterial.h"
 
+#include "EngineCore/LowLevel/Core/Log.h"
 #include "EngineCore/LowLevel/Graphics/Textures/GFXTexture.h"
 
 namespace Corvane::EngineCore {
+
+Ref<Resource> GFXMaterial::Create()
+{
+    Ref<GFXMaterial> material = MakeRef<GFXMaterial>();
+    if (!material)
+        Log::Error(LogCategory::None, "Not enougth memory to allocate material");
+    return material;
+}
 
 GFXMaterial::GFXMaterial() : Resource(kType)
 {

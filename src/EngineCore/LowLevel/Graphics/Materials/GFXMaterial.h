@@ -65,6 +65,8 @@ public:
     using TextureMappingModifier = EngineCore::TextureMappingModifier;
     static constexpr Type kType = Type::Material;
 
+    // The factory's creator.
+    static Ref<Resource> Create();
     GFXMaterial();
 
     bool Has(MaterialFlag flag) const { return m_switches.Has(flag); }

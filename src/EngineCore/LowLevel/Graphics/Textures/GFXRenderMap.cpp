@@ -20,6 +20,14 @@ uint16_t RoundDownToPowerOfTwo(uint16_t value)
 
 } // namespace
 
+Ref<Resource> GFXRenderMap::Create()
+{
+    Ref<GFXRenderMap> map = MakeRef<GFXRenderMap>();
+    if (!map)
+        Log::Error(LogCategory::None, "Not enougth memory to allocate render map.");
+    return map;
+}
+
 GFXRenderMap::GFXRenderMap() : Resource(kType), m_colorTexture(GetFactory().CreateTemporaryResource<GFXTexture>())
 {
     SetSavable(true);

@@ -10,6 +10,8 @@ class GFXRenderMap final : public Resource {
 public:
     static constexpr Type kType = Type::RenderMap;
 
+    // The factory's creator.
+    static Ref<Resource> Create();
     GFXRenderMap();
     ~GFXRenderMap() override;
 

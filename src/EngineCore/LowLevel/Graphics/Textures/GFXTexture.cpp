@@ -64,6 +64,14 @@ bool CreateDepthTexture(GFXTexture& texture, GFXPixelFormat format, uint16_t wid
 
 } // namespace
 
+Ref<Resource> GFXTexture::Create()
+{
+    Ref<GFXTexture> texture = MakeRef<GFXTexture>(MemoryTag::Textures);
+    if (!texture)
+        Log::Error(LogCategory::None, "Not enougth memory to allocate texture.");
+    return texture;
+}
+
 GFXTexture::GFXTexture() : Resource(kType)
 {
     Kernel::GetInstance().RegisterTexture(*this, m_registration);

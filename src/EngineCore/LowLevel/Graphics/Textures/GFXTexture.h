@@ -27,6 +27,8 @@ public:
     static constexpr Type kType = Type::Texture;
     static constexpr uint8_t kFullMipChain = 0;
 
+    // The factory's creator.
+    static Ref<Resource> Create();
     GFXTexture();
     ~GFXTexture() override;
 

@@ -16,6 +16,14 @@ constexpr uint8_t kVersion = 2;
 
 } // namespace
 
+Ref<Resource> GFXTextureClip::Create()
+{
+    Ref<GFXTextureClip> clip = MakeRef<GFXTextureClip>();
+    if (!clip)
+        Log::Error(LogCategory::None, "Not enougth memory to allocate texture clip.");
+    return clip;
+}
+
 GFXTextureClip::GFXTextureClip() : Resource(kType)
 {
     SetSavable(true);

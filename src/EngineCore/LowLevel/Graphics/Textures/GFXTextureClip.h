@@ -10,6 +10,8 @@ class GFXTextureClip final : public Resource {
 public:
     static constexpr Type kType = Type::TextureClip;
 
+    // The factory's creator.
+    static Ref<Resource> Create();
     GFXTextureClip();
 
     // Null only when the clip has no frames.

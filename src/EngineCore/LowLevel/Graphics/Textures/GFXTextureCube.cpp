@@ -1,6 +1,7 @@
 #include "EngineCore/LowLevel/Graphics/Textures/GFXTextureCube.h"
 
 #include "EngineCore/LowLevel/Core/Files/File.h"
+#include "EngineCore/LowLevel/Core/Log.h"
 
 namespace Corvane::EngineCore {
 namespace {
@@ -8,6 +9,14 @@ namespace {
 constexpr uint8_t kVersion = 1;
 
 } // namespace
+
+Ref<Resource> GFXTextureCube::Create()
+{
+    Ref<GFXTextureCube> cube = MakeRef<GFXTextureCube>();
+    if (!cube)
+        Log::Error(LogCategory::None, "Not enougth memory to allocate texture cube.");
+    return cube;
+}
 
 GFXTextureCube::GFXTextureCube() : Resource(kType)
 {

@@ -10,6 +10,8 @@ class GFXTextureCube final : public Resource {
 public:
     static constexpr Type kType = Type::TextureCube;
 
+    // The factory's creator.
+    static Ref<Resource> Create();
     GFXTextureCube();
 
     bool Load() override;
