@@ -2,6 +2,8 @@
 #pragma once
 
 #include "EngineCore/HighLevel/AI/AIModel.h"
+#include "EngineCore/HighLevel/Game/Game.h"
+#include "EngineCore/HighLevel/Game/GameFactory.h"
 #include "EngineCore/HighLevel/Game/LocationManager.h"
 #include "EngineCore/HighLevel/Game/NetworkInfos.h"
 #include "EngineCore/HighLevel/Model/ObjectModelFactory.h"
@@ -16,6 +18,7 @@
 #include "EngineCore/LowLevel/Graphics/Effects/GFXParticleSystemUpdater.h"
 #include "EngineCore/LowLevel/Graphics/GFXDevice/GFXDevice.h"
 #include "EngineCore/LowLevel/Graphics/Textures/GFXRenderTarget.h"
+#include "EngineCore/LowLevel/Input/INPDevice.h"
 #include "EngineCore/LowLevel/Resource/ResourceFactory.h"
 
 namespace Corvane::EngineCore {
@@ -28,7 +31,9 @@ struct Kernel::Services {
     Owned<ResourceFactory> resourceFactory;
     Owned<SceneFactory> sceneFactory;
 
-    // TODO(game): gameFactory, inputDevice, and Ref<Game> currentGame.
+    Owned<GameFactory> gameFactory;
+    Owned<INPDevice> inputDevice;
+    Ref<Game> currentGame;
 
     Owned<GFXDevice> graphicsDevice;
     Ref<GFXRenderTarget> mainRenderTarget;

@@ -17,8 +17,19 @@ bool Kernel::RunOneFrame()
     if (LocationManager* locationManager = GetLocationManager())
         locationManager->Update();
 
-    // TODO(game): step and render every running game.
-    return true;
+    // By index, since a frame may create or release games.
+    bool succeeded = true;
+    const GameFactory* factory = GetGameFactory();
+    for (size_t i = 0; factory && i < factory->GetGames().size(); ++i) {
+        const Ref<Game> game = factory->GetGames()[i];
+        if (!game->IsRunning())
+            continue;
+        succeeded &= game->RunOneFrame();
+        SetCurrentGame(game);
+        Render(true);
+        SetCurrentGame(nullptr);
+    }
+    return succeeded;
 }
 
 void Kernel::Render(bool preSync)
@@ -56,7 +67,8 @@ void Kernel::Render(bool preSync)
 void Kernel::AdvanceClocks()
 {
     GetGFXDevice()->UpdateTime();
-    // TODO(game): Game::UpdateFrameTime of the current game.
+    if (Game* game = GetCurrentGame())
+        game->UpdateFrameTime();
 }
 
 void Kernel::RenderContent(Renderer&)

@@ -19,12 +19,9 @@ void Kernel::CreateServices()
     if (services.resourceFactory)
         RegisterResourceTypes(*services.resourceFactory);
     services.sceneFactory = MakeOwned<SceneFactory>();
-
-    // TODO(game): the game factory.
-
+    services.gameFactory = MakeOwned<GameFactory>();
     services.graphicsDevice = MakeOwned<GFXDevice>();
-
-    // TODO(game): the input device.
+    services.inputDevice = MakeOwned<INPDevice>();
 
     // TODO(sound): the sound device.
     // TODO(movie): the movie player.
@@ -65,8 +62,7 @@ void Kernel::StopServices()
     if (services.graphicsDevice)
         GFXDeviceDestroy(*services.graphicsDevice);
 
-    // TODO(game): free the game factory.
-
+    services.gameFactory = nullptr;
     services.timer = nullptr;
 }
 
@@ -104,7 +100,7 @@ void Kernel::DestroyServices()
     // TODO(capture): free the camera-image processor and the video device.
     // TODO(movie): free the movie player.
 
-    // TODO(game): free the input device.
+    services.inputDevice = nullptr;
 
     // TODO(sound): free the sound device.
 
@@ -138,7 +134,7 @@ SceneFactory* Kernel::GetSceneFactory() const
 
 GameFactory* Kernel::GetGameFactory() const
 {
-    return nullptr; // TODO(game)
+    return m_services.gameFactory.get();
 }
 
 GFXDevice* Kernel::GetGFXDevice() const
@@ -148,7 +144,7 @@ GFXDevice* Kernel::GetGFXDevice() const
 
 INPDevice* Kernel::GetINPDevice() const
 {
-    return nullptr; // TODO(game)
+    return m_services.inputDevice.get();
 }
 
 GFXParticleSystemUpdater* Kernel::GetParticleSystemUpdater() const
@@ -188,12 +184,13 @@ NetworkInfos* Kernel::GetNetworkInfos() const
 
 Game* Kernel::GetCurrentGame() const
 {
-    return nullptr; // TODO(game)
+    return m_services.currentGame;
 }
 
-void Kernel::SetCurrentGame(Game*)
+void Kernel::SetCurrentGame(Game* game)
 {
-    // TODO(game): store it, and pass its AIStack (or null) to AIStack::SetCurrent.
+    AIStack::SetCurrent(game ? &game->GetAIStack() : nullptr);
+    m_services.currentGame = game;
 }
 
 GFXRenderTarget* Kernel::GetMainRenderTarget() const

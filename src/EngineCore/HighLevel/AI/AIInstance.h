@@ -32,6 +32,8 @@ public:
     bool IsStarted() const { return m_started; }
     // An active instance is updated and takes messages. It stays so until it is removed from its controller.
     bool IsActive() const { return m_active; }
+    // Whether the engine should send it the event of that name.
+    bool TakesEngineEvent(std::string_view handlerName) const;
 
     // Variables, indexed like those of the model. Null when there is no such variable.
     AIVariable* GetVariable(std::string_view name);

@@ -5,6 +5,12 @@
 
 namespace Corvane::EngineCore {
 
+bool AIInstance::TakesEngineEvent(std::string_view handlerName) const
+{
+    const AIHandler* handler = m_model->GetHandlers().Get(handlerName);
+    return m_active && handler && handler->TakesEngineEvents();
+}
+
 AIVariable* AIInstance::GetVariable(std::string_view name)
 {
     return GetVariableAt(m_model->GetVariables().SearchIndex(name));

@@ -1,9 +1,11 @@
 #include "EngineCore/HighLevel/AI/AIVariable.h"
 
 #include "EngineCore/HighLevel/AI/AIStack.h"
+#include "EngineCore/HighLevel/Game/Game.h"
 #include "EngineCore/HighLevel/Object/Object.h"
 #include "EngineCore/HighLevel/Scene/Scene.h"
 #include "EngineCore/HighLevel/XML/XMLObject.h"
+#include "EngineCore/Kernel/Kernel.h"
 
 namespace Corvane::EngineCore {
 
@@ -175,10 +177,8 @@ void AIVariable::SetObjectValue(const Object* object)
 Object* AIVariable::GetObjectValue() const
 {
     const auto reference = GetOr<ObjectReference>();
-    if (reference.objectID == 0)
-        return nullptr;
-    // TODO(game): answer the current game's GetObject(reference.objectID, reference.sceneID), or null without a game.
-    return nullptr;
+    const Game* game = reference.objectID != 0 ? Kernel::GetInstance().GetCurrentGame() : nullptr;
+    return game ? game->FindObject(reference.objectID, reference.sceneID) : nullptr;
 }
 
 void AIVariable::ResetObjectReferences(const Object* object)

@@ -9,6 +9,7 @@
 #include "EngineCore/LowLevel/Core/Math/Transform.h"
 #include "EngineCore/LowLevel/Core/Memory/Owned.h"
 #include "EngineCore/LowLevel/Core/Memory/Ref.h"
+#include "EngineCore/LowLevel/Core/Memory/Token.h"
 
 namespace Corvane::EngineCore {
 
@@ -50,6 +51,8 @@ public:
     void SetID(uint32_t id) { m_id = id; }
     bool IsRuntimeObject() const { return (m_id & kRuntimeObjectIDBit) != 0; }
     bool IsSaved() const { return !HasFlag(Flag::NotSaved) && !IsRuntimeObject(); }
+    // Stands for the object in messages.
+    Token& GetToken() { return m_token; }
     // Empty outside the editor.
     const char* GetEditionName() const;
 
@@ -238,6 +241,7 @@ private:
     ObjectModel* m_model = nullptr;
     Ref<ObjectModel> m_modelReference; // null in a model's default object, which would otherwise keep its owner alive
     Listing m_listing;
+    Token m_token;
     ObjectFactory& m_factory;
 };
 

@@ -1,6 +1,9 @@
 // Sensor events for scripts, and rays against sensors.
 #include "EngineCore/HighLevel/Scene/Scene.h"
 
+#include "EngineCore/HighLevel/AI/AIInstance.h"
+#include "EngineCore/HighLevel/AI/AIModel.h"
+#include "EngineCore/HighLevel/Game/Game.h"
 #include "EngineCore/HighLevel/Object/Object.h"
 #include "EngineCore/HighLevel/Object/ObjectAttributes/ObjectSensorAttributes.h"
 #include "EngineCore/Kernel/Kernel.h"
@@ -10,15 +13,44 @@
 
 namespace Corvane::EngineCore {
 
+namespace {
+
+using Phase = SensorContacts::Phase;
+using Side = SensorContacts::Side;
+
+void SendEvents(MessageManager& messages, const Scene& scene, Phase phase, const Side& own, const Side& other)
+{
+    const Object* object = scene.FindObject(own.objectID);
+    const AIController* controller = object ? object->GetAIController() : nullptr;
+    for (uint32_t i = 0; controller && i < controller->GetAIInstanceCount(); ++i) {
+        const AIInstance& instance = *controller->GetAIInstanceAt(i);
+        const auto send = [&](std::string_view handlerName) {
+            if (!instance.TakesEngineEvent(handlerName))
+                return;
+            messages.PushMessageArgument(handlerName);
+            messages.PushMessageArgument(float(own.sensorID));
+            messages.PushMessageArgument(scene.FindObject(other.objectID));
+            messages.PushMessageArgument(float(other.sensorID));
+            messages.SendMessage(MessageManager::AddressOf(*object), instance.GetModel()->GetName());
+        };
+        if (phase == Phase::Begin)
+            send("onSensorCollisionBegin");
+        send(phase == Phase::End ? "onSensorCollisionEnd" : "onSensorCollision");
+    }
+}
+
+} // namespace
+
 void Scene::UpdateSensorCollisions()
 {
     // Without a game nobody would hear the events, so the contacts stay as they are.
-    if (!Kernel::GetInstance().GetCurrentGame())
+    Game* game = Kernel::GetInstance().GetCurrentGame();
+    if (!game)
         return;
-    // TODO(game): for each event, and for each of its sides whose object is still here, send every active AI instance
-    // whose model takes the engine event a message (own sensor id, other object or null, other sensor id):
-    // Begin: "onSensorCollisionBegin", then "onSensorCollision"; Continue: the latter; End: "onSensorCollisionEnd".
-    m_sensorContacts.Update(*this);
+    for (const auto& [contact, phase] : m_sensorContacts.Update(*this)) {
+        SendEvents(game->GetMessageManager(), *this, phase, contact.first, contact.second);
+        SendEvents(game->GetMessageManager(), *this, phase, contact.second, contact.first);
+    }
 }
 
 std::optional<Scene::SensorHit> Scene::GetFirstHitSensor(const Ray3& ray) const

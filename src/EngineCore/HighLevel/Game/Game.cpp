@@ -1,0 +1,220 @@
+// The life cycle, and what the game keeps loaded.
+#include "EngineCore/HighLevel/Game/Game.h"
+
+#include "EngineCore/HighLevel/AI/AIModel.h"
+#include "EngineCore/HighLevel/Game/GameFactory.h"
+#include "EngineCore/HighLevel/Model/ObjectModelFactory.h"
+#include "EngineCore/HighLevel/Scene/Scene.h"
+#include "EngineCore/HighLevel/Scripting/AIScriptAPI.h"
+#include "EngineCore/Kernel/Kernel.h"
+#include "EngineCore/LowLevel/Core/Log.h"
+#include "EngineCore/LowLevel/Resource/ResourceFactory.h"
+
+namespace Corvane::EngineCore {
+
+namespace {
+
+// Scripts run only for the kernel's current game.
+class CurrentGameScope {
+public:
+    explicit CurrentGameScope(Game& game) { Kernel::GetInstance().SetCurrentGame(&game); }
+    ~CurrentGameScope() { Kernel::GetInstance().SetCurrentGame(nullptr); }
+};
+
+template <class T>
+void Pin(Array<Ref<T>>& pinned, bool keep, auto isWanted, auto load)
+{
+    if (!keep) {
+        pinned.RemoveIf(isWanted);
+    } else if (std::ranges::none_of(pinned, isWanted)) {
+        if (Ref<T> loaded = load())
+            pinned.Add(std::move(loaded));
+    }
+}
+
+} // namespace
+
+Game::Game(std::string_view name) : m_name(name)
+{
+    const Kernel& kernel = Kernel::GetInstance();
+    m_manifest.format = kernel.GetResourceFormat();
+    m_pluginFolder = kernel.GetHomeDirectory() + "Plugins/";
+    if (!kernel.IsPlayerMode())
+        m_applicationFolder = kernel.GetHomeDirectory();
+    SetDefaultOptions();
+    m_stack.SetScriptAPI(kernel.GetScriptAPI());
+}
+
+Game::~Game()
+{
+    Log::MessageF(LogCategory::None, "Average FPS : %f", m_clock.GetAverageFrameRate());
+    ReleaseSession();
+    if (GameFactory* factory = Kernel::GetInstance().GetGameFactory())
+        factory->RemoveGame(*this);
+}
+
+void Game::SetApplicationPath(std::string_view path)
+{
+    m_applicationPath = path;
+    m_applicationPath.Replace('\\', '/');
+    m_applicationFolder = m_applicationPath.Contains('/') ? m_applicationPath.GetPathPart(false, true) : "./";
+}
+
+bool Game::Start()
+{
+    // The engine throws nothing, but a plug-in may.
+    try {
+        if (m_state == State::Stopped) {
+            Reset();
+            // TODO(binding): register the referenced plug-ins.
+            m_currentUserID = m_defaultUserID;
+            if (GamePlayer* player = CreatePlayer(m_defaultUserID)) {
+                for (const SceneRef& reference : m_scenes.GetValues())
+                    reference.scene->Reinit();
+                // TODO(hud): clear the player's HUD tree.
+                player->GetAIController().ResetAIInstances();
+            }
+            // TODO(capture): resume the camera-image processor.
+        }
+    } catch (...) {
+        Log::Error(LogCategory::Game, "Unhandled exception... engine stopped.");
+        return false;
+    }
+    m_state = State::Running;
+    return true;
+}
+
+void Game::Stop()
+{
+    if (m_state != State::Stopped) {
+        const CurrentGameScope scope(*this);
+        m_messages.Clear();
+        SendApplicationMessage("onApplicationWillQuit");
+        m_messages.DispatchMessages();
+        // TODO(sound): in the editor, resume and unmute the sound device of a game that was paused.
+    }
+    Reset();
+}
+
+void Game::Pause()
+{
+    if (!IsRunning())
+        return;
+    const CurrentGameScope scope(*this);
+    SendApplicationMessage("onApplicationWillPause");
+    m_messages.DispatchMessages();
+    m_state = State::Paused;
+    // TODO(sound): mute and suspend the sound device.
+    // TODO(capture): suspend the camera-image processor.
+}
+
+void Game::Resume()
+{
+    if (m_state == State::Stopped) {
+        Start();
+        return;
+    }
+    m_state = State::Running;
+    // TODO(capture): resume the camera-image processor.
+    // TODO(sound): resume and unmute the sound device.
+    SendApplicationMessage("onApplicationHasResumed");
+}
+
+void Game::Reset()
+{
+    const CurrentGameScope scope(*this);
+    m_messages.Clear();
+    // TODO(capture): clear and suspend the camera-image processor, and reset the video device.
+    // TODO(sound): reset the sound device.
+    ReleaseSession();
+    for (const SceneRef& reference : m_scenes.GetValues()) {
+        reference.scene->ClearReferencedResources();
+        reference.scene->Clear();
+    }
+
+    // Last, because the handlers that ran above may have added to them.
+    m_pendingDestructions.RemoveAll();
+    m_pendingUnloads.RemoveAll();
+    m_clock.Reset();
+    m_state = State::Stopped;
+    m_frameCount = 0;
+    m_defaultUserID = 0;
+}
+
+void Game::ReleaseSession()
+{
+    StopOverlayMovie();
+    DestroyAllPlayers();
+    DestroyAllRuntimeObjects();
+    m_pinnedModels.RemoveAll();
+    m_pinnedResources.RemoveAll();
+    // TODO(binding): close the plug-ins.
+}
+
+// What stays loaded
+
+bool Game::AddUserAIModel(AIModel* model)
+{
+    return model && m_userAIModels.AddIfNotPresent(model);
+}
+
+void Game::RemoveAllUserAIModels()
+{
+    m_userAIModels.RemoveAll();
+}
+
+void Game::SetUserMainObjectModel(ObjectModel* model)
+{
+    m_userMainObjectModel = model;
+}
+
+void Game::SetUserMainCameraModel(ObjectModel* model)
+{
+    m_userMainCameraModel = model;
+}
+
+void Game::ForceModelToStayLoaded(std::string_view name, bool keep)
+{
+    const auto isWanted = [&](const ObjectModel* model) { return model->GetName() == name; };
+    Pin(m_pinnedModels, keep, isWanted,
+        [&] { return Kernel::GetInstance().GetObjectModelFactory()->GetObjectModel(name); });
+}
+
+void Game::ForceResourceToStayLoaded(Resource::Type type, std::string_view name, bool keep)
+{
+    const auto isWanted = [&](const Resource* resource) {
+        return resource->GetType() == type && resource->GetName() == name;
+    };
+    Pin(m_pinnedResources, keep, isWanted, [&] { return Resource::GetFactory().GetResource(type, name); });
+}
+
+// The overlay movie
+
+bool Game::PlayOverlayMovie(std::string_view name)
+{
+    if (m_overlayMovieName != name) {
+        StopOverlayMovie();
+        // TODO(movie): open and play the movie resource, and keep its name when it plays.
+    }
+    return IsOverlayMoviePlaying();
+}
+
+bool Game::PlayOverlayExternalMovie(std::string_view path)
+{
+    if (m_overlayMovieName != path) {
+        StopOverlayMovie();
+        // TODO(movie): without the hook, open and play the file.
+        if (m_hooks.playOverlayExternalMovie(*this, String(path)))
+            m_overlayMovieName = path;
+    }
+    return IsOverlayMoviePlaying();
+}
+
+void Game::StopOverlayMovie()
+{
+    m_hooks.stopOverlayExternalMovie(*this);
+    // TODO(movie): stop and release the movie.
+    m_overlayMovieName.Empty();
+}
+
+} // namespace Corvane::EngineCore

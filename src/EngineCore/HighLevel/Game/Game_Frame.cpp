@@ -1,0 +1,94 @@
+#include "EngineCore/HighLevel/Game/Game.h"
+
+#include "EngineCore/HighLevel/Scene/Scene.h"
+#include "EngineCore/Kernel/Kernel.h"
+#include "EngineCore/LowLevel/Input/INPDevice.h"
+
+namespace Corvane::EngineCore {
+
+namespace {
+
+// Off the list before it is acted on, since a handler may add to the list meanwhile.
+uint32_t TakeLast(Array<uint32_t>& ids)
+{
+    const uint32_t id = ids.GetLast();
+    ids.RemoveLast();
+    return id;
+}
+
+} // namespace
+
+bool Game::RunOneFrame()
+{
+    if (m_restartRequested) {
+        Stop();
+        Start();
+        m_restartRequested = false;
+    }
+    if (m_quitRequested) {
+        Stop();
+        m_quitRequested = false;
+        m_hooks.quit(*this);
+        return true;
+    }
+    Kernel& kernel = Kernel::GetInstance();
+    if (kernel.WillShutdown())
+        return true;
+
+    if (INPDevice* input = kernel.GetINPDevice())
+        input->Update();
+    // TODO(capture): update the video device.
+    // TODO(movie): stop the overlay movie when its progress has reached 1.
+
+    kernel.SetCurrentGame(this);
+    if (m_frameCount != 0) {
+        SendSessionEvents(m_joinedUsers, "onUserEnterSession");
+        SendSessionEvents(m_leftUsers, "onUserLeaveSession");
+        SendScenePresenceEvents();
+    }
+    // TODO(hud): give the current player's HUD tree the input, unless an overlay movie plays.
+    m_messages.Update(m_clock.GetFrameTime());
+    m_messages.DispatchMessages();
+    const bool succeeded = StepCurrentUser();
+    if (!kernel.WillShutdown())
+        FinishFrame();
+
+    ++m_frameCount;
+    kernel.SetCurrentGame(nullptr);
+    return succeeded;
+}
+
+// A handler may stop the game at any point.
+bool Game::StepCurrentUser()
+{
+    const Ref<GamePlayer> player = GetCurrentPlayer();
+    if (!player)
+        return true;
+    if (m_preloadingScene)
+        m_preloadingScene->PreloadNextResource();
+
+    const bool succeeded = !IsRunning() || player->GetAIController().Update();
+    if (const Ref<Scene> scene = m_currentScene; scene && IsRunning())
+        scene->RunOneFrame(m_clock.GetFrameTime());
+    // TODO(hud): update the player's HUD tree while the game runs.
+    return succeeded;
+}
+
+void Game::FinishFrame()
+{
+    // TODO(sound): update the sound device, with the listener at the current player's camera.
+    // TODO(movie): update the movie player.
+
+    while (!m_pendingDestructions.IsEmpty())
+        DestroyRuntimeObject(TakeLast(m_pendingDestructions), false, true);
+
+    if (m_pendingUnloads.IsEmpty())
+        return m_stack.CollectGarbage(false);
+    while (!m_pendingUnloads.IsEmpty()) {
+        if (Scene* scene = GetReferencedScene(TakeLast(m_pendingUnloads)); scene && scene != m_currentScene)
+            UnloadScene(*scene);
+    }
+    m_stack.Reset();
+}
+
+} // namespace Corvane::EngineCore

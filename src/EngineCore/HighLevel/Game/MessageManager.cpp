@@ -1,0 +1,252 @@
+#include "EngineCore/HighLevel/Game/MessageManager.h"
+
+#include "EngineCore/HighLevel/AI/AIInstance.h"
+#include "EngineCore/HighLevel/Game/Game.h"
+#include "EngineCore/HighLevel/Object/Object.h"
+#include "EngineCore/HighLevel/Scene/Scene.h"
+#include "EngineCore/LowLevel/Core/Log.h"
+
+namespace Corvane::EngineCore {
+
+namespace {
+
+using Delay = float;
+
+uint32_t SizeOfRecordAt(const Buffer& queue, uint32_t position)
+{
+    return sizeof(uint16_t) + CommandReader(queue.GetBytes().subspan(position)).Read<uint16_t>();
+}
+
+Delay DelayAt(const Buffer& delayed, uint32_t position)
+{
+    return CommandReader(delayed.GetBytes().subspan(position)).Read<Delay>();
+}
+
+uint32_t NextDelayed(const Buffer& delayed, uint32_t position)
+{
+    return position + sizeof(Delay) + SizeOfRecordAt(delayed, position + sizeof(Delay));
+}
+
+// `gap` bytes lie before each record.
+void ClearAddresses(Buffer& queue, uint32_t position, uint32_t gap, const MessageAddress& address)
+{
+    const uint32_t ids[] = {address.id, address.objectID};
+    for (position += gap; position < queue.GetSize(); position += SizeOfRecordAt(queue, position) + gap) {
+        uint8_t* recordIDs = queue.GetData() + position + MessageReader::kAddressOffset;
+        if (MessageAddress{MessageKind(recordIDs[-1])}.IsForObject() && std::memcmp(recordIDs, ids, sizeof ids) == 0)
+            std::memset(recordIDs, 0, sizeof ids);
+    }
+}
+
+struct Assigner {
+    void operator()(bool boolean) const { variable.SetBooleanValue(boolean); }
+    void operator()(float number) const { variable.SetNumberValue(number); }
+    void operator()(std::string_view text) const { variable.SetStringValue(text); }
+    void operator()(MessageReader::ObjectToken token) const
+    {
+        variable.SetObjectValue(static_cast<Object*>(Token::Resolve(token.value, TokenKind::Object)));
+    }
+
+    AIVariable& variable;
+};
+
+AIInstance* FindActiveInstance(const AIController* controller, std::string_view modelName)
+{
+    AIInstance* instance = controller ? controller->GetAIInstance(modelName) : nullptr;
+    return instance && instance->IsActive() ? instance : nullptr;
+}
+
+} // namespace
+
+MessageAddress MessageManager::AddressOf(const Object& object, MessageKind kind)
+{
+    return {kind, object.GetScene() ? object.GetScene()->GetID() : 0, object.GetID()};
+}
+
+MessageAddress MessageManager::AddressOf(const GamePlayer& user, MessageKind kind)
+{
+    return {kind, user.GetUserID()};
+}
+
+MessageAddress MessageManager::AddressOf(const Scene& scene)
+{
+    return {MessageKind::SceneEvent, scene.GetID()};
+}
+
+// Queueing
+
+void MessageManager::SendMessage(const MessageAddress& address, std::string_view modelName)
+{
+    const auto record = m_builder.Finish(address, modelName);
+    if (m_dispatchDepth == 0 || !m_prioritizeBounces)
+        m_queue.Append(record);
+    else if (m_queue.Insert(m_readPosition + m_bouncedBytes, record))
+        m_bouncedBytes += uint32_t(record.size());
+}
+
+void MessageManager::PostMessage(const MessageAddress& address, std::string_view modelName, float delay)
+{
+    const auto record = m_builder.Finish(address, modelName);
+    if (record.empty() || !m_delayed.MakeRoom(sizeof delay + record.size()))
+        return;
+    if (std::isnan(delay))
+        delay = 0.0f;
+
+    uint32_t position = delay < m_largestDelay ? 0 : m_delayed.GetSize();
+    while (position < m_delayed.GetSize() && DelayAt(m_delayed, position) <= delay)
+        position = NextDelayed(m_delayed, position);
+    m_largestDelay = std::max(m_largestDelay, delay);
+    m_delayed.Insert(position, record);
+    m_delayed.InsertData(sizeof delay, &delay, position);
+}
+
+void MessageManager::AppendRawMessages(std::span<const uint8_t> records)
+{
+    while (!records.empty()) {
+        MessageReader record(records);
+        records = records.subspan(record.GetBytes().size());
+        const MessageKind kind = record.GetAddress().kind;
+        const uint32_t start = m_queue.GetSize();
+        if ((kind != MessageKind::UserEvent && kind != MessageKind::SceneEvent) || !m_queue.Append(record.GetBytes()))
+            continue;
+
+        // Another process's tokens mean nothing here.
+        constexpr uint32_t kNone = Token::kNone;
+        while (const auto argument = record.NextArgument()) {
+            if (std::holds_alternative<MessageReader::ObjectToken>(*argument))
+                m_queue.WriteDataAt(sizeof kNone, &kNone, start + uint32_t(record.GetPosition() - sizeof kNone));
+        }
+        if (!record.IsValid())
+            m_queue.SetDataSize(start);
+    }
+}
+
+void MessageManager::Update(float elapsed)
+{
+    uint32_t dueBytes = 0;
+    for (uint32_t position = 0, next; position < m_delayed.GetSize(); position = next) {
+        next = NextDelayed(m_delayed, position);
+        const Delay remaining = DelayAt(m_delayed, position) - elapsed;
+        if (remaining < 0.0f) {
+            m_queue.Append(m_delayed.GetBytes().first(next).subspan(position + sizeof(Delay)));
+            dueBytes = next;
+        } else {
+            std::memcpy(m_delayed.GetData() + position, &remaining, sizeof remaining);
+        }
+    }
+    m_delayed.RemoveLeft(dueBytes);
+    m_largestDelay = std::max(m_largestDelay - elapsed, 0.0f);
+}
+
+void MessageManager::RemoveMessagesForObject(Object& object)
+{
+    object.GetToken().Revoke();
+    ClearAddresses(m_queue, m_readPosition, 0, AddressOf(object));
+    ClearAddresses(m_delayed, 0, sizeof(Delay), AddressOf(object));
+}
+
+void MessageManager::Clear()
+{
+    m_builder.Clear();
+    m_queue.SetDataSize(m_readPosition); // what lies before it belongs to a dispatch that is still running
+    m_bouncedBytes = 0;
+    m_delayed.Empty();
+    m_largestDelay = 0.0f;
+}
+
+// Delivery
+
+// A dispatch inside a handler goes on from the outer one's position, and takes what it delivers out of the queue.
+void MessageManager::DispatchMessages()
+{
+    const uint32_t start = m_readPosition;
+    const uint32_t firstBounce = m_queue.GetSize();
+    uint32_t bounces = 0;
+
+    ++m_dispatchDepth;
+    while (m_readPosition < m_queue.GetSize() && (m_readPosition <= firstBounce || ++bounces < m_bounceLimit))
+        DeliverNext();
+    --m_dispatchDepth;
+
+    if (bounces >= m_bounceLimit)
+        Log::Warning(LogCategory::Scripting,
+                     "New messages limit per frame reached, delaying some messages to next frame");
+    m_queue.RemoveData(start, std::exchange(m_readPosition, start));
+    m_bouncedBytes = 0;
+}
+
+void MessageManager::DeliverNext()
+{
+    const uint32_t position = m_readPosition;
+    m_readPosition += SizeOfRecordAt(m_queue, position);
+    m_bouncedBytes = 0;
+    if (m_hook && m_hook(ReadAt(position)))
+        return;
+
+    const MessageReader record = ReadAt(position);
+    if (AIInstance* receiver = FindReceiver(record.GetAddress(), record.GetModelName()))
+        Deliver(record, *receiver);
+}
+
+void MessageManager::Deliver(MessageReader record, AIInstance& receiver)
+{
+    const std::optional<std::string_view> recordName = record.NextName();
+    if (!recordName || (m_deliveries.GetCount() < m_dispatchDepth && !m_deliveries.Resize(m_dispatchDepth)))
+        return;
+    Owned<Delivery>& slot = m_deliveries[m_dispatchDepth - 1];
+    if (!slot && !(slot = MakeOwned<Delivery>(MemoryTag::Messages)))
+        return;
+
+    auto& [nameCopy, values] = *slot;
+    nameCopy.RemoveAll();
+    nameCopy.Append(*recordName);
+    const std::string_view name(nameCopy.GetData(), nameCopy.GetCount());
+
+    uint32_t count = 0;
+    while (const auto argument = record.NextArgument()) {
+        if (count == values.GetCount() && values.AddEmpty() == kNoIndex)
+            return;
+        std::visit(Assigner{values[count++]}, *argument);
+    }
+
+    switch (record.GetAddress().kind) {
+    case MessageKind::ObjectEvent:
+    case MessageKind::UserEvent:
+    case MessageKind::SceneEvent: receiver.CallHandler(name, {values.GetData(), count}); break;
+    case MessageKind::ObjectStateChange:
+    case MessageKind::UserStateChange: receiver.ChangeState(name); break;
+    case MessageKind::ObjectVariable:
+    case MessageKind::UserVariable:
+        if (AIVariable* variable = receiver.GetVariable(name); variable && count > 0)
+            *variable = values[0];
+        break;
+    }
+}
+
+AIInstance* MessageManager::FindReceiver(const MessageAddress& address, std::string_view modelName) const
+{
+    if (address.IsForObject())
+        return FindObjectAIInstance(address.id, address.objectID, modelName);
+    if (address.kind != MessageKind::SceneEvent)
+        return FindUserAIInstance(address.id, modelName);
+
+    const Scene* scene = m_game.GetReferencedScene(address.id);
+    const uint32_t localUser = m_game.GetCurrentUserID();
+    return scene && scene->IsUserPresent(localUser) ? FindUserAIInstance(localUser, modelName) : nullptr;
+}
+
+AIInstance* MessageManager::FindObjectAIInstance(uint32_t sceneID, uint32_t objectID, std::string_view modelName) const
+{
+    const Object* object = objectID != 0 ? m_game.FindObject(objectID, sceneID) : nullptr;
+    if (!object || !(object->IsActive() || object->HasFlag(ObjectFlag::ReceivesMessagesWhileInactive)))
+        return nullptr;
+    return FindActiveInstance(object->GetAIController(), modelName);
+}
+
+AIInstance* MessageManager::FindUserAIInstance(uint32_t userID, std::string_view modelName) const
+{
+    GamePlayer* user = m_game.GetPlayer(userID);
+    return user ? FindActiveInstance(&user->GetAIController(), modelName) : nullptr;
+}
+
+} // namespace Corvane::EngineCore

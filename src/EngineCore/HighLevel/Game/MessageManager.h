@@ -1,0 +1,77 @@
+// A game's queue of events, state changes and assignments for AI instances. A message is made by pushing its arguments
+// and then sending or posting it. Handlers may do both, and may dispatch, while a dispatch runs. Main thread only.
+#pragma once
+
+#include "EngineCore/HighLevel/AI/AIVariable.h"
+#include "EngineCore/HighLevel/Game/Message.h"
+#include "EngineCore/LowLevel/Core/Hook.h"
+
+namespace Corvane::EngineCore {
+
+class AIInstance;
+class Game;
+class GamePlayer;
+class Scene;
+
+class MessageManager {
+public:
+    // Sees each record before it is delivered, and answers true to consume it.
+    using DispatchHook = Hook<bool(MessageReader record)>;
+
+    explicit MessageManager(Game& game) : m_game(game) {}
+
+    static MessageAddress AddressOf(const Object& object, MessageKind kind = MessageKind::ObjectEvent);
+    static MessageAddress AddressOf(const GamePlayer& user, MessageKind kind = MessageKind::UserEvent);
+    static MessageAddress AddressOf(const Scene& scene);
+
+    // A float, a bool, a text or an object, which may be null.
+    void PushMessageArgument(const auto& value) { m_builder.Push(value); }
+    void SendMessage(const MessageAddress& address, std::string_view modelName);
+    // Due once more than `delay` seconds have passed.
+    void PostMessage(const MessageAddress& address, std::string_view modelName, float delay);
+    // Whole records from outside the game. Only sound events for users are taken, without their objects.
+    void AppendRawMessages(std::span<const uint8_t> records);
+
+    void Update(float elapsed);
+    void DispatchMessages();
+    void RemoveMessagesForObject(Object& object);
+    void Clear();
+
+    void SetCallback(DispatchHook hook) { m_hook = hook; }
+    // How many messages that were sent during a dispatch it still delivers.
+    void SetMaxEventBouncesPerFrame(uint32_t limit) { m_bounceLimit = limit; }
+    // Whether such messages go before those that were already waiting.
+    void SetPrioritizeEventBounces(bool prioritize) { m_prioritizeBounces = prioritize; }
+
+    AIInstance* FindObjectAIInstance(uint32_t sceneID, uint32_t objectID, std::string_view modelName) const;
+    AIInstance* FindUserAIInstance(uint32_t userID, std::string_view modelName) const;
+
+private:
+    // What a handler is given. It cannot stay in the queue, which the handler may make grow.
+    struct Delivery {
+        Array<char, MemoryTag::Messages> name;
+        Array<AIVariable, MemoryTag::Messages> values;
+    };
+
+    MessageReader ReadAt(uint32_t position) const { return MessageReader(m_queue.GetBytes().subspan(position)); }
+    AIInstance* FindReceiver(const MessageAddress& address, std::string_view modelName) const;
+    void DeliverNext();
+    void Deliver(MessageReader record, AIInstance& receiver);
+
+    Game& m_game;
+    MessageBuilder m_builder;
+    CommandBuffer m_queue;
+    CommandBuffer m_delayed; // each record behind its remaining delay, soonest first
+    float m_largestDelay = 0.0f;
+
+    uint32_t m_readPosition = 0;
+    uint32_t m_bouncedBytes = 0; // sent by the running handler, and placed at the read position
+    uint32_t m_dispatchDepth = 0;
+    Array<Owned<Delivery>, MemoryTag::Messages> m_deliveries; // by depth
+
+    DispatchHook m_hook;
+    uint32_t m_bounceLimit = 512;
+    bool m_prioritizeBounces = false;
+};
+
+} // namespace Corvane::EngineCore
