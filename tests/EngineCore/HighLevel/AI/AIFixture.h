@@ -34,7 +34,8 @@ protected:
 
     Ref<AIModel> Load(const AIModelWriter& writer)
     {
-        EXPECT_TRUE(writer.Save(home.Path()));
+        for (const auto& [name, content] : writer.Build())
+            ReplaceFile(home / name, Testing::Bytes(content.begin(), content.end()));
         return GetModel(writer.GetName());
     }
 
@@ -42,6 +43,8 @@ protected:
 
     // What has been traced since it was last taken: a call's arguments joined by commas, and calls by spaces.
     std::string TakeTrace() { return std::exchange(m_trace, {}); }
+
+    const ScriptAPI& GetScriptAPI() const { return m_api; }
 
     AIStack stack;
     AIController controller;

@@ -4,8 +4,10 @@
 #include "EngineCore/HighLevel/AI/AIInstance.h"
 #include "EngineCore/HighLevel/AI/AIModel.h"
 #include "EngineCore/HighLevel/AI/AIStack.h"
+#include "EngineCore/HighLevel/Game/Game.h"
 #include "EngineCore/HighLevel/Scripting/LuaValues.h"
 #include "EngineCore/HighLevel/Scripting/Packages/Packages.h"
+#include "EngineCore/Kernel/Kernel.h"
 #include "EngineCore/LowLevel/Core/Log.h"
 
 namespace Corvane::EngineCore {
@@ -115,23 +117,70 @@ constexpr lua_CFunction kGetLinkedUser = GetLinked<&AIInstance::GetUser, HandleK
 
 // --- Messages to the running instance
 
-// TODO(game): queue these four through the current game's MessageManager.
-int SendStateChange(lua_State*)
+void PushEventArgument(lua_State* state, int index, MessageManager& messages)
 {
+    switch (lua_type(state, index)) {
+    case LUA_TBOOLEAN: return messages.PushMessageArgument(lua_toboolean(state, index) != 0);
+    case LUA_TNUMBER: return messages.PushMessageArgument(ToFloat(state, index));
+    case LUA_TSTRING: return messages.PushMessageArgument(std::string_view(lua_tostring(state, index)));
+    case LUA_TLIGHTUSERDATA:
+        if (Handles().GetKind(ToHandle(state, index)) != HandleKind::Object)
+            Log::Error(LogCategory::Scripting, "Unsupported handle argument type : only use object handles");
+        [[fallthrough]];
+    case LUA_TNIL: return messages.PushMessageArgument(ToTarget<Object>(state, index, HandleKind::Object));
+    default: Log::Error(LogCategory::Scripting, "Unsupported argument : please contact support (because it should be)");
+    }
+}
+
+enum class Request { Event, StateChange };
+enum class Timing { Now, Delayed };
+
+// None when the owner has gone while the handler runs.
+std::optional<MessageAddress> AddressOfOwner(const AIInstance& instance, Request request)
+{
+    using enum MessageKind;
+    const bool event = request == Request::Event;
+    if (const Object* object = instance.GetObject())
+        return MessageManager::AddressOf(*object, event ? ObjectEvent : ObjectStateChange);
+    if (const GamePlayer* user = instance.GetUser())
+        return MessageManager::AddressOf(*user, event ? UserEvent : UserStateChange);
+    return std::nullopt;
+}
+
+// Arguments: the delay if there is one, the name of the handler or state, then those of an event.
+template <Request request, Timing timing>
+int QueueMessage(lua_State* state)
+{
+    constexpr int kNameIndex = timing == Timing::Delayed ? 2 : 1;
+    const std::string_view name = ToText(state, kNameIndex);
+
+    const AIInstance* instance = AIInstance::GetRunningInstance();
+    const auto address = instance ? AddressOfOwner(*instance, request) : std::nullopt;
+    Game* game = Kernel::GetInstance().GetCurrentGame();
+    if (!address || !game)
+        return 0;
+
+    MessageManager& messages = game->GetMessageManager();
+    messages.PushMessageArgument(name);
+    if constexpr (request == Request::Event) {
+        for (int index = kNameIndex + 1; index <= lua_gettop(state); ++index)
+            PushEventArgument(state, index, messages);
+    }
+
+    const String& modelName = instance->GetModel()->GetShortName();
+    if constexpr (timing == Timing::Delayed)
+        messages.PostMessage(*address, modelName, ToFloat(state, 1));
+    else
+        messages.SendMessage(*address, modelName);
     return 0;
 }
-int PostStateChange(lua_State*)
-{
-    return 0;
-}
-int SendEvent(lua_State*)
-{
-    return 0;
-}
-int PostEvent(lua_State*)
-{
-    return 0;
-}
+
+constexpr lua_CFunction kSendStateChange = QueueMessage<Request::StateChange, Timing::Now>;
+constexpr lua_CFunction kPostStateChange = QueueMessage<Request::StateChange, Timing::Delayed>;
+constexpr lua_CFunction kSendEvent = QueueMessage<Request::Event, Timing::Now>;
+constexpr lua_CFunction kPostEvent = QueueMessage<Request::Event, Timing::Delayed>;
+
+// --- Plug-ins
 
 int CallNativePluginFunction(lua_State*)
 {
@@ -149,11 +198,11 @@ constexpr ScriptAPIFunction kFunctions[] = {
     Hidden("setBaseVariable", SetGet),
     Hidden("getLinkedObject", kGetLinkedObject),
     Hidden("getLinkedUser", kGetLinkedUser),
-    Hidden("changeState", SendStateChange),
-    Hidden("sendStateChange", SendStateChange),
-    Hidden("postStateChange", PostStateChange),
-    Hidden("sendEvent", SendEvent),
-    Hidden("postEvent", PostEvent),
+    Hidden("changeState", kSendStateChange),
+    Hidden("sendStateChange", kSendStateChange),
+    Hidden("postStateChange", kPostStateChange),
+    Hidden("sendEvent", kSendEvent),
+    Hidden("postEvent", kPostEvent),
     Hidden("callNativePluginFunction", CallNativePluginFunction),
 };
 
@@ -190,16 +239,16 @@ int RequestState(lua_State* state)
 {
     lua_pushvalue(state, lua_upvalueindex(1));
     lua_insert(state, 1);
-    return SendStateChange(state);
+    return kSendStateChange(state);
 }
 
 constexpr luaL_Reg kCommonFunctions[] = {
     {"getObject", kGetLinkedObject},
     {"getUser", kGetLinkedUser},
-    {"sendEvent", SendEvent},
-    {"postEvent", PostEvent},
-    {"postStateChange", PostStateChange},
-    {"sendStateChange", SendStateChange},
+    {"sendEvent", kSendEvent},
+    {"postEvent", kPostEvent},
+    {"postStateChange", kPostStateChange},
+    {"sendStateChange", kSendStateChange},
     {"setBaseVariable", SetBaseVariable},
 };
 
