@@ -8,6 +8,8 @@ namespace {
 
 using Testing::ByteBuilder;
 
+constexpr const char* kDocument = "\r\n\r\n<a/>"; // a written document begins with two line breaks
+
 // A model with a member of every kind, as each version of the format stores it.
 ByteBuilder ModelFile(uint8_t version)
 {
@@ -31,7 +33,7 @@ ByteBuilder ModelFile(uint8_t version)
     variable("h", 6, version < 5 ? ByteBuilder() : ByteBuilder().U32(0));
     variable("n", 1, ByteBuilder().F32(2.5));
     variable("t", 4, version < 6 ? ByteBuilder() : ByteBuilder().U32(1).Begin().U8(2).Str("item").End());
-    variable("x", 7, version < 8 ? ByteBuilder() : ByteBuilder().Str("<a/>"));
+    variable("x", 7, version < 8 ? ByteBuilder() : ByteBuilder().Str(kDocument));
     if (version >= 5)
         variable("name", 2, ByteBuilder().Str("Bob"));
 
@@ -71,7 +73,7 @@ protected:
 
     Ref<AIModel> LoadBytes(const Testing::Bytes& bytes)
     {
-        Testing::WriteBytes(path, bytes);
+        ReplaceFile(path, bytes);
         return GetModel("M");
     }
 
@@ -125,6 +127,7 @@ TEST_F(AIModelTest, ACutFileIsRefused)
     const Testing::Bytes whole = ModelFile(9);
     for (size_t size = 0; size < whole.size(); ++size)
         EXPECT_FALSE(LoadBytes({whole.begin(), whole.begin() + size})) << size;
+    EXPECT_TRUE(LoadBytes(whole));
 }
 
 TEST_F(AIModelTest, ThePlayerNeitherReadsNorOverwritesSourceFiles)

@@ -150,11 +150,7 @@ TEST_F(AIStackTest, ModelsRegisterAgainAfterAResetOrAReload)
                                                      "Registered AIModel 'M'"));
 
     // The instance keeps its one value and its state index, which the new model has outgrown and lost.
-    AIModelWriter("M")
-        .Number("a")
-        .Number("bb")
-        .Handler("onEnterFrame", "probe.trace(this.bb(), this.hp())")
-        .Save(home.Path());
+    Load(AIModelWriter("M").Number("a").Number("bb").Handler("onEnterFrame", "probe.trace(this.bb(), this.hp())"));
     ASSERT_TRUE(instance.GetModel()->Reload());
     controller.Update();
     EXPECT_EQ(TakeTrace(), "nil,nil");
@@ -196,7 +192,8 @@ TEST_F(AIStackTest, AFullPoolIsCollectedOnceAndNotInEveryFrame)
         block = LUAMemoryWrapper::Realloc(nullptr, 0, 200);
     EXPECT_TRUE(collects());
 
-    // Take the blocks that the collection has freed, so that no later one can lower the figure.
+    // Take every block that a collection can free, so that none can lower the figure any more.
+    stack.CollectGarbage(true);
     for (int i = 0; i < 64; ++i)
         live.push_back(LUAMemoryWrapper::Realloc(nullptr, 0, 200));
     stack.CollectGarbage(true);

@@ -11,6 +11,8 @@ namespace {
 
 using Testing::ByteBuilder;
 
+constexpr const char* kDocument = "\r\n\r\n<a/>"; // a written document begins with two line breaks
+
 bool Load(AIVariable& value, const ByteBuilder& record)
 {
     File file;
@@ -40,7 +42,7 @@ TEST(AIVariableTest, TheRecordHoldsEveryTypeButTheContentOfObjectsAndHashTables)
 {
     const ByteBuilder record = TableOf({ByteBuilder().U8(0), ByteBuilder().U8(1).F32(-2), ByteBuilder().U8(2).Str("hi"),
                                         TableOf({ByteBuilder().U8(3, 1)}), ByteBuilder().U8(5), ByteBuilder().U8(6),
-                                        ByteBuilder().U8(7).Str("<a/>")});
+                                        ByteBuilder().U8(7).Str(kDocument)});
     AIVariable value;
     ASSERT_TRUE(Load(value, record));
     ASSERT_TRUE(Load(value, record)) << "a second load replaces the first";
@@ -71,7 +73,7 @@ TEST(AIVariableTest, EndlessOrOverlappingTablesAreRefused)
 
 TEST(AIVariableTest, AValueMayBeAssignedAPartOfItself)
 {
-    const ByteBuilder inner = TableOf({ByteBuilder().U8(2).Str("leaf"), ByteBuilder().U8(7).Str("<a/>")});
+    const ByteBuilder inner = TableOf({ByteBuilder().U8(2).Str("leaf"), ByteBuilder().U8(7).Str(kDocument)});
     const auto child = [](AIVariable& table, int index) -> AIVariable& { return (*table.GetTableValue())[index]; };
     AIVariable value;
     Load(value, TableOf({TableOf({inner})}));
@@ -85,7 +87,7 @@ TEST(AIVariableTest, AValueMayBeAssignedAPartOfItself)
 
     AIVariable copy = value;
     copy.SetXMLObjectValue(*child(copy, 1).GetXMLObjectValue());
-    EXPECT_EQ(Save(copy), ByteBuilder().U8(7).Str("<a/>").Get());
+    EXPECT_EQ(Save(copy), ByteBuilder().U8(7).Str(kDocument).Get());
     value.SetStringValue(child(value, 0).GetStringValue());
     EXPECT_EQ(value.GetStringValue(), "leaf");
 }
