@@ -79,8 +79,10 @@ public:
     {
         if (m_depth == kMaxDepth)
             return Fail("pattern too complex");
+        if (m_fault)
+            return std::nullopt;
         ++m_depth;
-        const Position end = m_fault ? std::nullopt : MatchItems(at, pattern);
+        const Position end = MatchItems(at, pattern);
         --m_depth;
         return end;
     }
