@@ -3,9 +3,14 @@
 
 #include "EngineCore/HighLevel/AI/AIController.h"
 #include "EngineCore/HighLevel/Object/ObjectAttributes/ObjectCameraAttributes.h"
+#include "EngineCore/HighLevel/Object/ObjectAttributes/ObjectColliderAttributes.h"
 #include "EngineCore/HighLevel/Object/ObjectAttributes/ObjectGroupAttributes.h"
 #include "EngineCore/HighLevel/Object/ObjectAttributes/ObjectLightAttributes.h"
+#include "EngineCore/HighLevel/Object/ObjectAttributes/ObjectOccluderAttributes.h"
+#include "EngineCore/HighLevel/Object/ObjectAttributes/ObjectProjectorAttributes.h"
+#include "EngineCore/HighLevel/Object/ObjectAttributes/ObjectReflectorAttributes.h"
 #include "EngineCore/HighLevel/Object/ObjectAttributes/ObjectSensorAttributes.h"
+#include "EngineCore/HighLevel/Object/ObjectAttributes/ObjectSfxAttributes.h"
 #include "EngineCore/HighLevel/Object/ObjectAttributes/ObjectShapeAttributes.h"
 #include "EngineCore/HighLevel/Scene/Scene.h"
 
@@ -58,13 +63,13 @@ constexpr Creator<ObjectAttributes> kAttributeCreators[kObjectTypeCount] = {
     kAttributes<ObjectCameraAttributes>,
     kAttributes<ObjectGroupAttributes>,
     kAttributes<ObjectLightAttributes>,
-    nullptr, // TODO(world): kAttributes<ObjectSfxAttributes>
+    kAttributes<ObjectSfxAttributes>,
     kAttributes<ObjectShapeAttributes>,
     kAttributes<ObjectSensorAttributes>,
-    nullptr, // TODO(world): kAttributes<ObjectOccluderAttributes>
-    nullptr, // TODO(world): kAttributes<ObjectColliderAttributes, MemoryTag::Dynamics>
-    nullptr, // TODO(world): kAttributes<ObjectReflectorAttributes, MemoryTag::Dynamics>
-    nullptr, // TODO(world): kAttributes<ObjectProjectorAttributes, MemoryTag::Dynamics>
+    kAttributes<ObjectOccluderAttributes>,
+    kAttributes<ObjectColliderAttributes, MemoryTag::Dynamics>,
+    kAttributes<ObjectReflectorAttributes, MemoryTag::Dynamics>,
+    kAttributes<ObjectProjectorAttributes, MemoryTag::Dynamics>,
 };
 
 constexpr Creator<ObjectController> kControllerCreators[kObjectControllerCount] = {

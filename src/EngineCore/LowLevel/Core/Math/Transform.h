@@ -105,6 +105,9 @@ public:
     [[nodiscard]] Vector3 ParentToGlobal(const Vector3& v, TransformParts parts = {}) const;
     [[nodiscard]] Vector3 GlobalToParent(const Vector3& v, TransformParts parts = {}) const;
 
+    // The bounds of the eight converted corners.
+    [[nodiscard]] Box LocalToGlobal(const Box& box) const;
+
     [[nodiscard]] Quaternion LocalToParent(const Quaternion& q) const;
     [[nodiscard]] Quaternion LocalToGlobal(const Quaternion& q) const;
     [[nodiscard]] Quaternion ParentToLocal(const Quaternion& q) const;

@@ -79,6 +79,15 @@ Vector3 Transform::GlobalToParent(const Vector3& v, TransformParts parts) const
     return m_parent ? m_parent->GlobalToLocal(v, parts) : v;
 }
 
+Box Transform::LocalToGlobal(const Box& box) const
+{
+    const Vector3 first = LocalToGlobal(box.GetCorner(0));
+    Box bounds = {first, first};
+    for (size_t corner = 1; corner < Box::kCornerCount; ++corner)
+        bounds.Extend(LocalToGlobal(box.GetCorner(corner)));
+    return bounds;
+}
+
 Quaternion Transform::LocalToParent(const Quaternion& q) const
 {
     return HasFlag(kHasRotation) ? m_rotation * q : q;
