@@ -161,6 +161,9 @@ struct DrawInputs {
     bool depthWrite = false;
     uint8_t stereoEye = 0; // 0 without stereo, else 1 or 2
 
+    // Sampling a texture while drawing into it is undefined, so the white one is bound in its place.
+    const GFXTexture* textureBeingDrawn = nullptr;
+
     // Where the drawn area lies in a map that is projected in screen space.
     Vector2 renderAreaUVOffset;
     Vector2 renderAreaUVScale{1, 1};

@@ -42,7 +42,7 @@ const MapSlot& DrawSetup::GetMap(MaterialMap map) const
 
 TextureStage& DrawSetup::BindStage(uint32_t index, const GFXTexture* texture)
 {
-    if (!texture)
+    if (!texture || texture == m_inputs.textureBeingDrawn)
         texture = m_resources.GetWhiteTexture();
     TextureStage& stage = Context().stages[index];
     stage.texture = texture ? texture->GetDeviceHandle() : 0;

@@ -53,6 +53,7 @@ void GFXDeviceContext::Reset()
     defaults.fogStart = states.fogStart;
     defaults.fogEnd = states.fogEnd;
     states = defaults;
+    SetStandingStencilTest(m_standingStencilTest);
 
     for (TextureStage& stage : stages) {
         TextureStage fresh;
@@ -72,6 +73,14 @@ void GFXDeviceContext::Reset()
     linkedProgram = nullptr;
     vertexConstants.DropPending();
     fragmentConstants.DropPending();
+}
+
+void GFXDeviceContext::SetStandingStencilTest(const std::optional<StencilFunction>& test)
+{
+    m_standingStencilTest = test;
+    states.stencilTest = test.has_value();
+    states.stencilFunction = test.value_or(StencilFunction());
+    states.stencilOperations = {};
 }
 
 void GFXDeviceContext::ClearStagesFrom(uint32_t firstStage)

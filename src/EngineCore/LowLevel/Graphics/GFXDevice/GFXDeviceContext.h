@@ -11,6 +11,7 @@
 #include "EngineCore/LowLevel/Graphics/GFXDevice/RenderStates.h"
 
 #include <bit>
+#include <optional>
 #include <utility>
 
 namespace Corvane::EngineCore {
@@ -91,6 +92,9 @@ public:
     // Restores the defaults, and drops the programs, streams, lights and pending constants.
     void Reset();
 
+    // A stencil test that every reset sets again, so that it confines all passes until it is taken away.
+    void SetStandingStencilTest(const std::optional<StencilFunction>& test);
+
     void SetVertexProgramConstant(uint32_t slot, VertexUniform uniform, const Vector4& value)
     {
         vertexConstants.Set(slot, uniform, value);
@@ -149,6 +153,7 @@ private:
     GFXDevice* m_device = nullptr;
     uint16_t m_width = 0;
     uint16_t m_height = 0;
+    std::optional<StencilFunction> m_standingStencilTest;
 };
 
 } // namespace Corvane::EngineCore

@@ -217,6 +217,9 @@ void GFXDevice::DriverDrawPrimitives()
         return;
     if (indices->GetIndexSize() != GFXIndexBuffer::k16Bit)
         return Log::Warning(LogCategory::Rendering, "Bad Index Size");
+    // Scripts can write any index, and the driver would read past the vertices.
+    if (!indices->IsDrawableWith(vertices->GetVertexCount()))
+        return;
 
     uint32_t count = std::min(indices->GetDrawCount(), indices->GetIndexCount());
     if (m_inputs.shadows.receiverPass)

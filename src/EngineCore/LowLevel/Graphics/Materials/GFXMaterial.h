@@ -69,6 +69,9 @@ public:
     static Ref<Resource> Create();
     GFXMaterial();
 
+    // Counts up in the order of creation, so that draws can be grouped by material in a repeatable order.
+    uint32_t GetSerialNumber() const { return m_serialNumber; }
+
     bool Has(MaterialFlag flag) const { return m_switches.Has(flag); }
     void Set(MaterialFlag flag, bool on) { m_switches.Set(flag, on); }
 
@@ -167,6 +170,9 @@ private:
 
     void TransferParameters(File& file, uint8_t version, uint64_t& storedFlags);
 
+    static inline uint32_t s_createdCount = 0;
+
+    uint32_t m_serialNumber = s_createdCount++;
     Flags<MaterialFlag> m_switches{MaterialFlag::DepthWrite, MaterialFlag::DepthPrePass};
     AlphaMode m_alphaMode = AlphaMode::Blend;
     TextureAddressing m_addressing = TextureAddressing::Repeat;

@@ -32,6 +32,8 @@ public:
     uint32_t GetMaxIndex() const { return m_maxIndex; }
     // Looks at every index, so it holds for dynamic buffers too.
     bool FitsVertexCount(uint32_t vertexCount) const;
+    // The same answer, at once for a static buffer that fits.
+    bool IsDrawableWith(uint32_t vertexCount) const { return m_maxIndex < vertexCount || FitsVertexCount(vertexCount); }
 
     uint32_t GetIndex(uint32_t position) const
     {
