@@ -8,6 +8,7 @@
 #include "EngineCore/HighLevel/Game/NetworkInfos.h"
 #include "EngineCore/HighLevel/Model/ObjectModelFactory.h"
 #include "EngineCore/HighLevel/Object/ObjectFactory.h"
+#include "EngineCore/HighLevel/Rendering/Renderer.h"
 #include "EngineCore/HighLevel/Scene/SceneFactory.h"
 #include "EngineCore/HighLevel/Scripting/AIScriptAPI.h"
 #include "EngineCore/Kernel/Kernel.h"
@@ -50,7 +51,7 @@ struct Kernel::Services {
     Owned<Localization> localization;
     Owned<NetworkInfos> networkInfos;
 
-    // TODO(renderer): mainRenderer.
+    Owned<Renderer> mainRenderer;
 };
 
 // Tells the factory the class of each resource type.

@@ -1,10 +1,39 @@
 #include "EngineCore/Kernel/KernelServices.h"
 
+#include "EngineCore/HighLevel/Rendering/Renderer.h"
 #include "EngineCore/LowLevel/Core/Log.h"
 #include "EngineCore/LowLevel/Graphics/GFXDevice/GFXDevice.h"
 #include "EngineCore/LowLevel/Graphics/Textures/GFXRenderTarget.h"
 
 namespace Corvane::EngineCore {
+
+namespace {
+
+void RenderOverlayMovie(Renderer& renderer)
+{
+    GFXDevice& device = renderer.GetDevice();
+    if (!device.BeginFrame(false))
+        return;
+    // TODO(movie): pass the picture of the game's overlay movie.
+    renderer.RenderOverlayMovie({});
+    device.EndFrame();
+}
+
+void RenderCurrentScene(Renderer& renderer, const Game& game)
+{
+    GamePlayer* player = game.GetCurrentPlayer();
+    if (player)
+        player->ApplyCameraToScene();
+    // TODO(hud): add the player's HUD tree to the renderer's list.
+
+    const auto getFloat = [&](GameOption option) { return std::bit_cast<float>(game.GetOption(option)); };
+    renderer.RenderStereoscopicFrame(player ? game.GetCurrentUserScene() : nullptr,
+                                     getFloat(GameOption::Stereoscopic3DSeparation),
+                                     getFloat(GameOption::Stereoscopic3DConvergence),
+                                     StereoMode(uint8_t(game.GetOption(GameOption::Stereoscopic3DMode))), true);
+}
+
+} // namespace
 
 bool Kernel::RunOneFrame()
 {
@@ -71,9 +100,15 @@ void Kernel::AdvanceClocks()
         game->UpdateFrameTime();
 }
 
-void Kernel::RenderContent(Renderer&)
+void Kernel::RenderContent(Renderer& renderer)
 {
-    // TODO(renderer): the default scene without a current game; else its overlay movie, or its current scene.
+    const Game* game = GetCurrentGame();
+    if (!game)
+        renderer.RenderFrame(m_defaultScene, true);
+    else if (game->IsOverlayMoviePlaying())
+        RenderOverlayMovie(renderer);
+    else if (game->GetOption(GameOption::RenderingEnabled) != 0)
+        RenderCurrentScene(renderer, *game);
 }
 
 // Falls back to the plainest rendering, in the hope that the driver copes with that.

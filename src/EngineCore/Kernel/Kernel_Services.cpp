@@ -48,7 +48,7 @@ void Kernel::StopServices()
     while (services.resourceFactory && services.resourceFactory->CollectGarbage() > 0)
         std::this_thread::sleep_for(100ms);
 
-    // TODO(renderer): free the main renderer.
+    services.mainRenderer = nullptr;
 
     SetFaultyAIModel(nullptr);
     SetCurrentGame(nullptr);
@@ -215,7 +215,10 @@ void Kernel::SetFaultyAIModel(AIModel* model)
 
 Renderer* Kernel::GetMainRenderer()
 {
-    return nullptr; // TODO(renderer): make it once the graphics device is initialised.
+    GFXDevice* device = GetGFXDevice();
+    if (!m_services.mainRenderer && device && device->IsInitialized())
+        m_services.mainRenderer = Renderer::Create(*device);
+    return m_services.mainRenderer.get();
 }
 
 } // namespace Corvane::EngineCore

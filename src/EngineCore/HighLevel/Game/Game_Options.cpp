@@ -1,5 +1,6 @@
 #include "EngineCore/HighLevel/Game/Game.h"
 
+#include "EngineCore/HighLevel/Rendering/Renderer.h"
 #include "EngineCore/Kernel/Kernel.h"
 #include "EngineCore/LowLevel/Core/Log.h"
 #include "EngineCore/LowLevel/Graphics/GFXDevice/GFXDevice.h"
@@ -115,7 +116,10 @@ void Game::ApplyOption(GameOption option, uint32_t value)
     case DynamicShadowsScreenSpaceBlur:
     case DynamicShadowsPCFSampleCount:
     case DynamicShadowsConstantSampling: return ApplyShadowOption(option, value);
-    case HardwareOcclusion: return; // TODO(renderer): the occlusion manager's switch.
+    case HardwareOcclusion:
+        if (Renderer* renderer = Kernel::GetInstance().GetMainRenderer())
+            renderer->GetOcclusionManager().SetEnabled(value != 0);
+        return;
     case AudioMasterVolume: return; // TODO(sound): set the master volume to value / 100.
     case MaxEventBouncesPerFrame: return m_messages.SetMaxEventBouncesPerFrame(value);
     case PrioritizeEventBounces: return m_messages.SetPrioritizeEventBounces(value != 0);

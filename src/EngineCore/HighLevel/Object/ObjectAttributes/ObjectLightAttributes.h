@@ -17,7 +17,11 @@ public:
         Dynamic = 0x01,
         CastsDynamicShadows = 0x02, // dynamic lights only
         Active = 0x04,
+        LightsOnlyParent = 0x08,
+        LightsOnlyBelowParent = 0x10,
         HasStaticFactors = 0x20, // static lights only
+        SparesShapes = 0x40,
+        SparesTerrain = 0x80,
     };
 
     // Only loaded, saved and copied.

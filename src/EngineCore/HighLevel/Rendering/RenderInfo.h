@@ -1,0 +1,38 @@
+// One entry of a render list: a subset of an object's mesh, as one scene pass sees it. Valid for that pass only.
+#pragma once
+
+#include <cstdint>
+
+namespace Corvane::EngineCore {
+
+class GFXMaterial;
+class GFXMeshInstance;
+class GFXMeshSubset;
+class GFXVertexBuffer;
+class Object;
+
+struct RenderInfo {
+    // Lists are drawn by ascending key. No two entries of a list have the same one.
+    struct SortKey {
+        uint64_t group = 0; // the priority, then the material where that counts
+        uint64_t place = 0; // the distance, then the order of gathering
+
+        bool operator<(const SortKey& other) const
+        {
+            return group != other.group ? group < other.group : place < other.place;
+        }
+    };
+
+    SortKey key{};
+    Object* object = nullptr;
+    GFXMeshInstance* instance = nullptr;
+    GFXMeshSubset* subset = nullptr;
+    GFXMaterial* material = nullptr;
+    GFXVertexBuffer* vertices = nullptr;
+    uint32_t subsetIndex = 0;
+    float screenSize = 0; // the share of the view's height that the object fills
+    float opacity = 1;    // the instance's, times the fade of distance clipping
+    bool batchable = false;
+};
+
+} // namespace Corvane::EngineCore

@@ -1,0 +1,132 @@
+// The order of a frame.
+#include "EngineCore/HighLevel/Rendering/Renderer.h"
+
+#include "EngineCore/HighLevel/Rendering/DeviceScopes.h"
+#include "EngineCore/Kernel/Kernel.h"
+#include "EngineCore/LowLevel/Graphics/Textures/GFXRenderMap.h"
+#include "EngineCore/LowLevel/Resource/ResourceFactory.h"
+
+namespace Corvane::EngineCore {
+
+namespace {
+
+constexpr GFXColor kMissingMaterialColor{0xFF00FFFF};
+
+// As the player holds the screen.
+float GetWidthOverHeight(const GFXRenderTarget& target, int16_t screenRotation)
+{
+    const float width = target.GetWidth();
+    const float height = target.GetHeight();
+    return std::abs(screenRotation) == 90 ? Math::DivideOrZero(height, width) : Math::DivideOrZero(width, height);
+}
+
+} // namespace
+
+Owned<Renderer> Renderer::Create(GFXDevice& device)
+{
+    Owned<Renderer> renderer = MakeOwned<Renderer>({}, device);
+    const bool complete = renderer && renderer->m_defaultMaterial && renderer->m_shapes.HasResources() &&
+                          renderer->m_skyBox.HasResources();
+    return complete ? std::move(renderer) : nullptr;
+}
+
+Renderer::Renderer(GFXDevice& device)
+    : m_device(device), m_defaultMaterial(Resource::GetFactory().CreateTemporaryResource<GFXMaterial>())
+{
+    if (m_defaultMaterial)
+        m_defaultMaterial->SetEmissiveColor(kMissingMaterialColor);
+}
+
+bool Renderer::RenderFrame(Scene* scene, bool clear)
+{
+    const GFXRenderTarget* target = m_device.GetRenderTarget();
+    if (Kernel::GetInstance().WillShutdown() || !target || target->GetWidth() == 0 || target->GetHeight() == 0)
+        return false;
+
+    if (scene)
+        scene->PreRender();
+    // TODO(terrain): the terrain's step, with the scene's current camera.
+    if (m_effectManager.IsSuspended())
+        return true;
+
+    SetClearColor(scene);
+    if (scene)
+        RenderRenderMaps(*scene);
+    // TODO(hud): render the HUD's outputs, each in a ScopedMapFrame.
+    // TODO(world): render the reflectors' maps.
+
+    SetClearColor(scene);
+    if (!m_device.BeginFrame(clear))
+        return true;
+
+    // TODO(hud): no scene pass while an opaque element covers the screen.
+    if (scene && scene->GetCurrentCamera())
+        RenderScene(*scene, *scene->GetCurrentCamera());
+    // TODO(hud): draw the HUD, and release what it collected unless this is one eye of two.
+    m_effectManager.Draw(m_device);
+
+    m_device.EndFrame();
+    return true;
+}
+
+void Renderer::SetClearColor(const Scene* scene)
+{
+    m_device.GetInputs().clearColor = scene ? scene->GetEnvironment().background.color : GFXColor::Black();
+}
+
+void Renderer::RenderRenderMaps(Scene& scene)
+{
+    if (!m_device.GetCapabilities().renderToTexture)
+        return;
+
+    for (Object& camera : scene.GetObjects(ObjectType::Camera)) {
+        auto& view = *camera.GetAttributes<ObjectCameraAttributes>();
+        if (view.GetRenderMap() && view.GetRenderMap()->GetColorTexture() && camera.IsVisible())
+            RenderRenderMap(scene, camera, view);
+    }
+}
+
+void Renderer::RenderRenderMap(Scene& scene, Object& camera, ObjectCameraAttributes& view)
+{
+    const ScopedMapFrame frame(m_device, *view.GetRenderMap(), ScopedMapFrame::Size::FitTarget);
+    if (!frame)
+        return;
+
+    // The map is square, but the camera is set up for the target's size even while the map is bound.
+    const float toSquare = frame.IsDirect() ? GetWidthOverHeight(*m_device.GetRenderTarget(), 0) : 1;
+    ObjectCameraAttributes::Lens& lens = view.GetLens();
+    const ScopedValue aspect(lens.aspectRatioScale, lens.aspectRatioScale * toSquare);
+    const ScopedValue eyeShift(lens.eyeShift, 0);
+    RenderScene(scene, camera);
+}
+
+bool Renderer::RenderOverlayMovie(const MoviePicture& picture)
+{
+    GFXRenderTarget* target = m_device.GetRenderTarget();
+    if (!target)
+        return false;
+
+    const ScopedViewport wholeTarget(*target);
+    GFXOverlay& overlay = m_device.GetOverlay();
+    if (!overlay.BeginOverlay())
+        return true;
+
+    m_device.SetColorWriteEnable(true);
+    m_device.SetDepthTestAndWriteEnable(false, false);
+    overlay.DrawOverlayRectangle({.color = GFXColor::Black()});
+
+    const GFXTexture* texture = picture.texture;
+    if (texture && texture->GetWidth() != 0 && texture->GetHeight() != 0 && picture.width != 0 && picture.height != 0) {
+        const Vector2 size(picture.width, picture.height);
+        const float fit = GetWidthOverHeight(*target, m_device.GetOptions().screenRotation) * size.y / size.x;
+        const Vector2 corner = fit < 1 ? Vector2(1, fit) : Vector2(1 / fit, 1);
+        overlay.DrawOverlayRectangle({.min = -corner,
+                                      .max = corner,
+                                      .texture = texture,
+                                      .uvScale = size / Vector2(texture->GetWidth(), texture->GetHeight())});
+    }
+    overlay.EndOverlay();
+    return true;
+}
+
+} // namespace Corvane::EngineCore

@@ -1,0 +1,236 @@
+#include "EngineCore/HighLevel/Rendering/VisibleSet.h"
+
+#include "EngineCore/HighLevel/Model/ObjectModel.h"
+#include "EngineCore/HighLevel/Object/ObjectAttributes/ObjectLightAttributes.h"
+#include "EngineCore/HighLevel/Object/ObjectAttributes/ObjectShapeAttributes.h"
+#include "EngineCore/HighLevel/Rendering/ObjectDrawing.h"
+#include "EngineCore/HighLevel/Rendering/Renderer.h"
+#include "EngineCore/LowLevel/Graphics/Meshes/GFXMeshInstance.h"
+
+#include <algorithm>
+#include <bit>
+
+namespace Corvane::EngineCore {
+
+namespace {
+
+constexpr ObjectTypes kDrawnTypes{ObjectType::Shape, ObjectType::Light, ObjectType::Sfx, ObjectType::Reflector,
+                                  ObjectType::Projector};
+
+// Above any material's, so that occluders are in the depth buffer when the queries are issued.
+constexpr uint32_t kOccluderPriority = 256;
+
+constexpr uint64_t MakeKey(uint32_t high, uint32_t low)
+{
+    return uint64_t(high) << 32 | low;
+}
+
+// The bits of floats that are not negative sort as their values do. NaN counts as 0.
+uint32_t GetDistanceOrder(float sqrDistance)
+{
+    return sqrDistance > 0 ? std::bit_cast<uint32_t>(sqrDistance) : 0;
+}
+
+template <class Entry>
+void SortByKey(Array<Entry>& list)
+{
+    std::sort(list.begin(), list.end(), [](const Entry& a, const Entry& b) { return a.key < b.key; });
+}
+
+bool IsBlended(const RenderInfo& info, float time)
+{
+    if (info.opacity < 1 || info.material->UseColorOrAlphaBlending())
+        return true;
+    if (!info.instance->HasOverriddenParams())
+        return false;
+
+    const GFXMeshInstance::OverriddenParams& overrides = info.instance->GetOverriddenParams(info.subsetIndex);
+    const GFXTexture* baseMap = info.instance->GetOverriddenBaseMapTexture(info.subsetIndex, time);
+    return (baseMap && baseMap->HasAlphaChannel()) || (overrides.opacityFactor > 0 && overrides.opacity < 1);
+}
+
+bool IsBatchable(const RenderInfo& info, float fade)
+{
+    const GFXMeshInstance& instance = *info.instance;
+    return !info.material->Has(MaterialFlag::DynamicLighting) &&
+           info.vertices->GetVertexCount() <= ShapeBatch::kMaxSubsetVertices && fade >= 1 &&
+           !instance.HasLightMap(info.subsetIndex) && !instance.HasOverriddenParams() && !instance.GetSkinningData();
+}
+
+} // namespace
+
+class VisibleSet::Builder {
+public:
+    Builder(VisibleSet& set, const ScenePass& pass) : m_set(set), m_pass(pass) {}
+
+    void Add(Object& object);
+
+private:
+    bool ShowsInPass(const Object& object) const;
+    bool IsInVisibleSector(const Object& object) const;
+    bool IsOccluded(const Object& object) const;
+    void OfferForOcclusionQuery(Object& object) const;
+
+    void AddShape(Object& object, float fade);
+    void AddMesh(Object& object, GFXMeshInstance& instance, float fade);
+    bool CullSubset(const RenderInfo& info) const;
+    void AddLight(Object& object, float fade);
+
+    VisibleSet& m_set;
+    const ScenePass& m_pass;
+    Renderer& m_renderer = m_set.m_renderer;
+    const GFXDevice& m_device = m_renderer.GetDevice();
+    RendererOcclusionManager& m_occlusion = m_renderer.GetOcclusionManager();
+    const Frustum& m_frustum = m_pass.GetFrustum();
+    const Vector3 m_eye = m_pass.GetEye();
+    const bool m_mainView = m_pass.IsMainView();
+};
+
+void VisibleSet::Build(const ScenePass& pass)
+{
+    m_opaque.RemoveAll();
+    m_transparent.RemoveAll();
+    m_curves.RemoveAll();
+    m_lighting.Clear();
+
+    if (pass.IsMainView())
+        m_renderer.GetOcclusionManager().CollectResults();
+
+    Builder builder(*this, pass);
+    for (Object& object : pass.scene.GetObjects())
+        builder.Add(object);
+
+    SortByKey(m_opaque);
+    SortByKey(m_transparent);
+}
+
+void VisibleSet::Builder::Add(Object& object)
+{
+    if (!object.GetTypes().HasAny(kDrawnTypes) || !ShowsInPass(object))
+        return;
+    const float fade = GetClippingFade(object);
+    if (!(fade > 0))
+        return;
+
+    if (object.HasType(ObjectType::Reflector) && m_mainView && object.IsInFrustum(m_frustum))
+        OfferForOcclusionQuery(object);
+    if (object.HasType(ObjectType::Shape) && IsInVisibleSector(object))
+        AddShape(object, fade);
+    if (object.HasType(ObjectType::Light))
+        AddLight(object, fade);
+    // TODO(world): special effects and projectors.
+}
+
+bool VisibleSet::Builder::ShowsInPass(const Object& object) const
+{
+    const ObjectModel* model = object.GetModel();
+    if ((model && model->IsLoading()) || !object.IsVisible())
+        return false;
+    if (!m_pass.reflector)
+        return true;
+    return m_pass.Is(ReflectorView::Kind::Reflection) ? object.IsReflectable() : object.IsRefractable();
+}
+
+bool VisibleSet::Builder::IsInVisibleSector(const Object&) const
+{
+    return true; // TODO(world): unless it is never culled, ask the sector manager whether the eye's sector sees it.
+}
+
+bool VisibleSet::Builder::IsOccluded(const Object& object) const
+{
+    return !object.HasFlag(ObjectFlag::NeverCulled) && m_occlusion.IsOccluded(object);
+}
+
+// From inside, the box that a query draws would seem hidden.
+void VisibleSet::Builder::OfferForOcclusionQuery(Object& object) const
+{
+    if (m_mainView && !object.HasFlag(ObjectFlag::NeverCulled) && !object.GetBoundingBox().IsInside(m_eye))
+        m_occlusion.AddCandidate(object);
+}
+
+void VisibleSet::Builder::AddShape(Object& object, float fade)
+{
+    const auto& shape = *object.GetAttributes<ObjectShapeAttributes>();
+    GFXMeshInstance* instance = shape.GetMeshInstance();
+
+    if (!object.IsInFrustum(m_frustum))
+        return;
+
+    if (m_mainView && instance && instance->GetRenderFlags().Has(MeshRenderFlag::Occluder))
+        m_occlusion.MarkOccluderVisible();
+    else
+        OfferForOcclusionQuery(object);
+    if (IsOccluded(object))
+        return;
+
+    if (instance && instance->GetMesh())
+        AddMesh(object, *instance, fade);
+    for (const GFXCurve& curve : shape.GetCurves())
+        m_set.m_curves.Add({&object, &curve, fade});
+}
+
+void VisibleSet::Builder::AddMesh(Object& object, GFXMeshInstance& instance, float fade)
+{
+    const GFXDeviceCapabilities& capabilities = m_device.GetCapabilities();
+    const GFXMesh& mesh = *instance.GetMesh();
+    const uint32_t distance = GetDistanceOrder(m_eye.SqrDistTo(object.GetBoundingSphere().center));
+
+    RenderInfo info{.object = &object,
+                    .instance = &instance,
+                    .screenSize = m_pass.view.ComputeScreenSize(object.GetBoundingBox()),
+                    .opacity = instance.GetOpacity() / 255.0f * fade};
+
+    for (uint32_t i = 0; i < mesh.GetSubsetCount(); ++i) {
+        info.subsetIndex = i;
+        info.subset = mesh.GetSubset(i);
+        info.vertices = capabilities.mergedInstanceBuffers ? instance.GetRuntimeVB(i) : info.subset->GetVB();
+        if (!info.vertices || info.vertices->GetVertexCount() == 0 || CullSubset(info))
+            continue;
+
+        info.material = instance.GetMaterial(i) ? instance.GetMaterial(i) : &m_renderer.GetDefaultMaterial();
+        info.batchable = IsBatchable(info, fade);
+
+        uint32_t priority = info.material->GetRenderPriority();
+        if (IsBlended(info, m_device.GetCurrentTime())) {
+            info.key = {MakeKey(~priority, 0), MakeKey(~distance, m_set.m_transparent.GetCount())};
+            m_set.m_transparent.Add(info);
+        } else {
+            if (instance.GetRenderFlags().Has(MeshRenderFlag::Occluder))
+                priority = kOccluderPriority;
+            const uint32_t material = capabilities.preferMaterialOrder ? info.material->GetSerialNumber() : 0;
+            info.key = {MakeKey(~priority, material), MakeKey(distance, m_set.m_opaque.GetCount())};
+            m_set.m_opaque.Add(info);
+        }
+    }
+}
+
+// True when nothing of the subset is in view. With a culling tree, the instance keeps the triangles that are.
+bool VisibleSet::Builder::CullSubset(const RenderInfo& info) const
+{
+    GFXMeshInstance& instance = *info.instance;
+    const Transform& transform = info.object->GetTransform();
+
+    // Skinned meshes and billboards are not where their boxes say.
+    const bool rigid = !instance.GetSkinningData() && !instance.IsBillboard();
+    if (rigid && !IsSubsetInFrustum(*info.subset, transform, m_frustum))
+        return true;
+
+    const GFXIndexBuffer* inView = instance.GetRuntimeDynamicIB(info.subsetIndex);
+    if (!inView)
+        return false;
+    return !instance.UpdateRuntimeDynamicIB(info.subsetIndex, m_frustum, &transform.GetInverseGlobalMatrix()) ||
+           inView->GetDrawCount() == 0;
+}
+
+void VisibleSet::Builder::AddLight(Object& object, float fade)
+{
+    const auto& light = *object.GetAttributes<ObjectLightAttributes>();
+    if (!light.IsDynamic() || !light.IsActive())
+        return;
+    if (light.GetType() != ObjectLightAttributes::Type::Directional && !object.IsInFrustum(m_frustum))
+        return;
+
+    m_set.m_lighting.AddLight(object, fade);
+}
+
+} // namespace Corvane::EngineCore
