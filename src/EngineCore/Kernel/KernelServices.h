@@ -11,6 +11,7 @@
 #include "EngineCore/HighLevel/Rendering/Renderer.h"
 #include "EngineCore/HighLevel/Scene/SceneFactory.h"
 #include "EngineCore/HighLevel/Scripting/AIScriptAPI.h"
+#include "EngineCore/HighLevel/Scripting/Native/AINativeAPI.h"
 #include "EngineCore/Kernel/Kernel.h"
 #include "EngineCore/LowLevel/Core/Files/FileManager.h"
 #include "EngineCore/LowLevel/Core/Memory/Owned.h"
@@ -43,8 +44,7 @@ struct Kernel::Services {
 
     Owned<AIScriptAPI> scriptAPI;
     Ref<AIModel> faultyAIModel;
-
-    // TODO(binding): nativeAPI.
+    Owned<AINativeAPI> nativeAPI;
 
     Owned<FileManager> fileManager;
     Owned<LocationManager> locationManager;

@@ -31,8 +31,7 @@ void Kernel::CreateServices()
     services.particleUpdater = MakeOwned<GFXParticleSystemUpdater>();
 
     services.scriptAPI = MakeOwned<AIScriptAPI>(MemoryTag::AI);
-
-    // TODO(binding): the native API (MemoryTag::AI).
+    services.nativeAPI = MakeOwned<AINativeAPI>(MemoryTag::AI, GetScriptAPI());
 
     services.fileManager = MakeOwned<FileManager>();
     m_files.fileManager = GetFileManager();
@@ -85,8 +84,7 @@ void Kernel::DestroyServices()
     services.sceneFactory = nullptr;
 
     services.scriptAPI = nullptr;
-
-    // TODO(binding): free the native API.
+    services.nativeAPI = nullptr;
 
     services.networkInfos = nullptr;
     services.localization = nullptr;
@@ -159,7 +157,7 @@ AIScriptAPI* Kernel::GetScriptAPI() const
 
 AINativeAPI* Kernel::GetNativeAPI() const
 {
-    return nullptr; // TODO(binding)
+    return m_services.nativeAPI.get();
 }
 
 FileManager* Kernel::GetFileManager() const

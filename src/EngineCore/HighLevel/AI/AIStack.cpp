@@ -58,7 +58,7 @@ bool AIStack::Reset()
     }
 
     SetScriptAPI(m_scriptAPI);
-    // TODO(binding): expose every plug-in again.
+    m_bridge->GetLuaState().RunProtected([&](lua_State* state) { m_plugins.ExposeAllInNewState(state); });
     CollectGarbage(true);
     return true;
 }
@@ -71,6 +71,12 @@ bool AIStack::SetScriptAPI(const ScriptAPI* api)
     if (api && !api->GetPackages().empty())
         RegisterPackage(api->GetPackages().front());
     return true;
+}
+
+bool AIStack::RegisterNativePluginFile(const String& path)
+{
+    const VZRX::Plugin* plugin = m_bridge ? m_plugins.Load(path) : nullptr;
+    return plugin && m_bridge->GetLuaState().RunProtected([&](lua_State* state) { m_plugins.Expose(state, *plugin); });
 }
 
 bool AIStack::RegisterPackage(const ScriptAPIPackage* package)

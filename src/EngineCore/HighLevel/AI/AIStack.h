@@ -3,6 +3,7 @@
 #pragma once
 
 #include "EngineCore/HighLevel/AI/ScriptHandles.h"
+#include "EngineCore/HighLevel/Scripting/Native/NativePlugins.h"
 #include "EngineCore/LowLevel/Core/Memory/Owned.h"
 #include "EngineCore/LowLevel/Core/Text/String.h"
 
@@ -34,7 +35,10 @@ public:
 
     // Not owned. Its first package is registered whole, the others as far as models use them.
     bool SetScriptAPI(const ScriptAPI* api);
-    // TODO(binding): SetNativeAPI, the plug-in lists and RegisterNativePluginFunctions.
+
+    // Loads a plug-in library and gives the scripts its packages, also after every reset.
+    bool RegisterNativePluginFile(const String& path);
+    NativePlugins& GetNativePlugins() { return m_plugins; }
 
     bool RegisterPackage(const ScriptAPIPackage* package);
     bool RegisterAPIDependencies(AIModel* model);
@@ -76,6 +80,7 @@ private:
     AIInstance* m_currentInstance = nullptr;
     const ScriptAPI* m_scriptAPI = nullptr;
     ScriptHandles m_handles;
+    NativePlugins m_plugins;
     float m_poolUsageAfterCollection = 0;
     Owned<LuaBridge> m_bridge; // null when no Lua state could be opened
 };

@@ -66,7 +66,8 @@ bool Game::Start()
     try {
         if (m_state == State::Stopped) {
             Reset();
-            // TODO(binding): register the referenced plug-ins.
+            if (!RegisterNativePlugins())
+                Log::Warning(LogCategory::Game, "Could not register all referenced native plugins !");
             m_currentUserID = m_defaultUserID;
             if (GamePlayer* player = CreatePlayer(m_defaultUserID)) {
                 for (const SceneRef& reference : m_scenes.GetValues())
@@ -82,6 +83,16 @@ bool Game::Start()
     }
     m_state = State::Running;
     return true;
+}
+
+bool Game::RegisterNativePlugins()
+{
+    bool all = true;
+    for (const String& name : m_manifest.nativePlugins) {
+        const String path = NativePlugins::GetLibraryPath(m_pluginFolder, name);
+        all &= !path.IsEmpty() && m_stack.RegisterNativePluginFile(path);
+    }
+    return all;
 }
 
 void Game::Stop()
@@ -148,7 +159,7 @@ void Game::ReleaseSession()
     DestroyAllRuntimeObjects();
     m_pinnedModels.RemoveAll();
     m_pinnedResources.RemoveAll();
-    // TODO(binding): close the plug-ins.
+    m_stack.GetNativePlugins().UnloadAll();
 }
 
 // What stays loaded

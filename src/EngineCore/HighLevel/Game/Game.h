@@ -117,6 +117,8 @@ public:
     bool LoadCurrentUserEnvironment(std::string_view name);
     bool SaveCurrentUserEnvironmentVariable(std::string_view name);
     bool LoadCurrentUserEnvironmentVariable(std::string_view name);
+    // As an image file of the user's, or as a texture in the download cache. A size of 0 is the screen's.
+    bool SaveScreenshot(const String& name, bool toTexture, uint16_t width, uint16_t height);
 
     // Scenes. A referenced scene is empty until somebody loads it.
     Scene* AddReferencedScene(std::string_view name, uint32_t storedValue = 0);
@@ -163,6 +165,7 @@ private:
 
     void Reset();
     void ReleaseSession();
+    bool RegisterNativePlugins();
     void SetDefaultOptions();
     void ApplyOption(GameOption option, uint32_t value);
     void ApplyShadowOption(GameOption option, uint32_t value);

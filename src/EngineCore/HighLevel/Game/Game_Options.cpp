@@ -132,11 +132,11 @@ void Game::ApplyOption(GameOption option, uint32_t value)
 void Game::ApplyShadowOption(GameOption option, uint32_t value)
 {
     if (option == DynamicShadowsBufferCount && (value < 1 || value > 4))
-        return Log::Warning(LogCategory::Game,
+        return Log::Warning(LogCategory::None,
                             "kOptionDynamicShadowsBufferCount : invalid parameter (use 1, 2, 3 or 4)");
     if (option == DynamicShadowsBufferSize && (!std::has_single_bit(value) || value < 128 || value > 4096)) {
         return Log::Warning(
-            LogCategory::Game,
+            LogCategory::None,
             "kOptionDynamicShadowsBufferSize : invalid parameter (use 128, 256, 512, 1024, 2048 or 4096)");
     }
     if ((option == DynamicShadowsPCFSampleCount && value != 0 && value != 4 && value != 8) ||

@@ -5,7 +5,9 @@
 #include "EngineCore/HighLevel/AI/AIModel.h"
 #include "EngineCore/HighLevel/Object/Object.h"
 #include "EngineCore/HighLevel/Scene/Scene.h"
+#include "EngineCore/LowLevel/Core/Images/ImageUtils.h"
 #include "EngineCore/LowLevel/Core/Log.h"
+#include "EngineCore/LowLevel/Graphics/Textures/Screenshot.h"
 
 namespace Corvane::EngineCore {
 
@@ -109,6 +111,18 @@ bool Game::SaveCurrentUserEnvironmentVariable(std::string_view name)
 bool Game::LoadCurrentUserEnvironmentVariable(std::string_view name)
 {
     return GetCurrentPlayer() && m_hooks.loadEnvironmentVariable(*GetCurrentPlayer(), String(name));
+}
+
+bool Game::SaveScreenshot(const String& name, bool toTexture, uint16_t width, uint16_t height)
+{
+    GamePlayer* player = GetCurrentPlayer();
+    const std::optional<Image> image = player && m_hooks.savePlayerFile ? CaptureScreen(width, height) : std::nullopt;
+    if (!image)
+        return false;
+    if (toTexture)
+        return SaveImageToTexture(*image, name);
+    const std::optional<Buffer> bytes = ImageUtils::Encode(*image, GetImageExtension(name));
+    return bytes && m_hooks.savePlayerFile(*player, name, *bytes);
 }
 
 // Events

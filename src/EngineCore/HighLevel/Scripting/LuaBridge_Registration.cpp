@@ -13,7 +13,7 @@ namespace {
 
 void PushValue(lua_State* state, const ScriptAPIFunction& entry)
 {
-    lua_pushcfunction(state, entry.function);
+    entry.function ? lua_pushcfunction(state, entry.function) : lua_pushnil(state);
 }
 
 void PushValue(lua_State* state, const ScriptAPIConstant& entry)

@@ -9,17 +9,22 @@
 
 struct lua_State;
 
+namespace VZRX {
+struct AIVariable;
+}
+
 namespace Corvane::EngineCore {
 
 // Signatures are lists such as "hObject, nIndex", whose prefixes give the types: n number, s string, b boolean,
 // h handle, k constant, t table, v any value.
 struct ScriptAPIFunction {
     const char* name;
-    int (*function)(lua_State* state);
+    int (*function)(lua_State* state); // null when only plug-ins can call it
     const char* returns = "";
     const char* arguments = "";
     const char* description = "";
     bool hidden = false; // deprecated or internal, yet registered like any other
+    int (*twin)(int argumentCount, const VZRX::AIVariable* arguments, VZRX::AIVariable* results) = nullptr;
 };
 
 struct ScriptAPIConstant {

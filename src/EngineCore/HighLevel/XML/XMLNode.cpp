@@ -62,7 +62,10 @@ XMLNode* XMLNode::GetNextSibling(std::string_view name) const
 
 uint32_t XMLNode::IndexOfChild(const XMLNode* child) const
 {
-    return IndexOf(m_children, child);
+    // A walk from sibling to sibling asks for one child after the other.
+    if (child && GetChildAt(m_lastFoundChild + 1) == child)
+        return ++m_lastFoundChild;
+    return m_lastFoundChild = IndexOf(m_children, child);
 }
 
 XMLNode* XMLNode::InsertChildBefore(const XMLNode* reference, Owned<XMLNode> node)

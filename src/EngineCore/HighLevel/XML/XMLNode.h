@@ -117,6 +117,7 @@ private:
     uint32_t CountLevels() const;
 
     Kind m_kind;
+    mutable uint32_t m_lastFoundChild = 0;
     XMLNode* m_parent = nullptr;
     String m_name;
     String m_value;

@@ -3,6 +3,8 @@
 
 #include "EngineCore/HighLevel/XML/XMLDoc.h"
 
+#include <atomic>
+
 namespace Corvane::EngineCore {
 
 class Buffer;
@@ -22,6 +24,13 @@ public:
     // Both refuse while the document has an error. The buffer is appended to, without a terminator.
     bool ToString(String& text) const;
     bool ToBuffer(Buffer& buffer) const;
+
+    // Unlike its address, no other document of the process ever has it.
+    uint32_t GetSerialNumber() const { return m_serialNumber; }
+
+private:
+    static inline std::atomic<uint32_t> s_lastSerialNumber = 0;
+    const uint32_t m_serialNumber = ++s_lastSerialNumber;
 };
 
 } // namespace Corvane::EngineCore

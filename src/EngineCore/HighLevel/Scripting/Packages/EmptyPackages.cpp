@@ -9,20 +9,6 @@ constexpr ScriptAPIPackage kProjectorPackage("projector");
 constexpr ScriptAPIPackage kSfxPackage("sfx");
 constexpr ScriptAPIPackage kShapePackage("shape");
 
-// TODO(binding): fill these packages.
-constexpr ScriptAPIPackage kApplicationPackage("application");
-constexpr ScriptAPIPackage kCachePackage("cache");
-constexpr ScriptAPIPackage kDebugPackage("debug");
-constexpr ScriptAPIPackage kHashTablePackage("hashtable");
-constexpr ScriptAPIPackage kInputPackage("input");
-constexpr ScriptAPIPackage kLogPackage("log");
-constexpr ScriptAPIPackage kMathPackage("math");
-constexpr ScriptAPIPackage kStringPackage("string");
-constexpr ScriptAPIPackage kSystemPackage("system");
-constexpr ScriptAPIPackage kTablePackage("table");
-constexpr ScriptAPIPackage kUserPackage("user");
-constexpr ScriptAPIPackage kXMLPackage("xml");
-
 // TODO(packages): fill these packages.
 constexpr ScriptAPIPackage kCameraPackage("camera");
 constexpr ScriptAPIPackage kGroupPackage("group");

@@ -1,0 +1,132 @@
+// Makes a row of a package's table, with its Lua binding and its native twin, from an ordinary function or a member
+// function. ScriptTypes.h says how the types are read and pushed.
+//
+//     Row<&SetTranslation>("setTranslation", "", "hObject, x, y, z, kSpace"),
+//     Row<&AITable::IsEmpty, true>("isEmpty", "bYes", "hTable"),
+//
+// When a required target is missing the function is not called, and the result is the neutral one: the second template
+// argument, or else zero, false, nil or the empty text. The signatures are only documentation.
+#pragma once
+
+#include "EngineCore/HighLevel/Scripting/Binding/ScriptTypes.h"
+#include "EngineCore/HighLevel/Scripting/ScriptAPI.h"
+
+#include <array>
+#include <functional>
+
+namespace Corvane::EngineCore {
+
+namespace Binding {
+
+// A parameter is first read into something that can be held, and passed only if every one of them is present.
+template <class P>
+struct Parameter {
+    using Value = std::remove_cvref_t<P>;
+    static constexpr uint32_t kWidth = ScriptType<Value>::kWidth;
+    static Value Read(ScriptCall& call, uint32_t index) { return ScriptType<Value>::Read(call, index); }
+    static bool IsPresent(const Value&) { return true; }
+    static Value&& Pass(Value& value) { return std::move(value); }
+};
+
+template <IsScriptTarget T>
+struct Parameter<T&> : ScriptType<T*> {
+    static bool IsPresent(T* target) { return target != nullptr; }
+    static T& Pass(T* target) { return *target; }
+};
+
+template <auto Function, class Result, class... Parameters>
+struct Invoker {
+    template <auto... Neutral>
+    static void Invoke(ScriptCall& call)
+    {
+        if (TryCall(call, std::index_sequence_for<Parameters...>()))
+            return;
+        if constexpr (!std::is_void_v<Result>)
+            PushResult(call, std::remove_cvref_t<Result>(Neutral...));
+    }
+
+private:
+    // Where each parameter's arguments begin.
+    static constexpr auto kIndices = [] {
+        std::array<uint32_t, sizeof...(Parameters) + 1> indices{};
+        size_t i = 0;
+        ((indices[i + 1] = indices[i] + Parameter<Parameters>::kWidth, ++i), ...);
+        return indices;
+    }();
+
+    template <size_t... I>
+    static bool TryCall([[maybe_unused]] ScriptCall& call, std::index_sequence<I...>)
+    {
+        return CallIfPresent(call, Parameter<Parameters>::Read(call, kIndices[I])...);
+    }
+
+    static bool CallIfPresent([[maybe_unused]] ScriptCall& call, auto... held)
+    {
+        if (!(Parameter<Parameters>::IsPresent(held) && ...))
+            return false;
+        if constexpr (std::is_void_v<Result>)
+            std::invoke(Function, Parameter<Parameters>::Pass(held)...);
+        else
+            PushResult(call, std::invoke(Function, Parameter<Parameters>::Pass(held)...));
+        return true;
+    }
+};
+
+template <auto Function, class Result, class... Parameters>
+Invoker<Function, Result, Parameters...> InvokerOf(Result (*)(Parameters...));
+template <auto Function, class Result, class Class, class... Parameters>
+Invoker<Function, Result, Class&, Parameters...> InvokerOf(Result (Class::*)(Parameters...));
+template <auto Function, class Result, class Class, class... Parameters>
+Invoker<Function, Result, const Class&, Parameters...> InvokerOf(Result (Class::*)(Parameters...) const);
+
+template <ScriptInvoker Invoke>
+int LuaBinding(lua_State* state)
+{
+    return InvokeFromLua(state, Invoke);
+}
+
+template <ScriptInvoker Invoke>
+int NativeTwin(int argumentCount, const VZRX::AIVariable* arguments, VZRX::AIVariable* results)
+{
+    return InvokeFromNative(argumentCount, arguments, results, Invoke);
+}
+
+} // namespace Binding
+
+template <>
+struct ScriptTarget<ScriptCall> {
+    static constexpr uint32_t kWidth = 0;
+    static ScriptCall* Find(const ScriptCall& call, uint32_t) { return const_cast<ScriptCall*>(&call); }
+};
+
+template <auto Function, auto... Neutral>
+constexpr ScriptAPIFunction Row(const char* name, const char* returns = "", const char* arguments = "",
+                                const char* description = "")
+{
+    constexpr ScriptInvoker kInvoke = &decltype(Binding::InvokerOf<Function>(Function))::template Invoke<Neutral...>;
+    return {name, Binding::LuaBinding<kInvoke>, returns, arguments, description, false, Binding::NativeTwin<kInvoke>};
+}
+
+// Kept for older scripts. Such a row has no twin.
+constexpr ScriptAPIFunction Hidden(ScriptAPIFunction row)
+{
+    row.hidden = true;
+    row.twin = nullptr;
+    return row;
+}
+
+constexpr ScriptAPIFunction NativeOnly(ScriptAPIFunction row)
+{
+    row.function = nullptr;
+    return row;
+}
+
+constexpr ScriptAPIConstant Constant(const char* name, auto value)
+{
+    return {name, float(value)};
+}
+
+// The body of a row that does nothing on this platform.
+inline void DoNothing() {}
+
+} // namespace Corvane::EngineCore

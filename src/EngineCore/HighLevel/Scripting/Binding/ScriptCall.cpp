@@ -1,0 +1,153 @@
+#include "EngineCore/HighLevel/Scripting/Binding/ScriptCall.h"
+
+#include "EngineCore/HighLevel/AI/AIStack.h"
+#include "EngineCore/HighLevel/Scripting/LuaValues.h"
+#include "EngineCore/HighLevel/Scripting/Native/NativeValues.h"
+
+namespace Corvane::EngineCore {
+
+using NativeType = VZRX::AIVariable::Type;
+
+int InvokeFromLua(lua_State* state, ScriptInvoker invoke)
+{
+    ScriptCall call(state);
+    invoke(call);
+    return call.GetResultCount();
+}
+
+int InvokeFromNative(int argumentCount, const VZRX::AIVariable* arguments, VZRX::AIVariable* results,
+                     ScriptInvoker invoke)
+{
+    ScriptCall call(argumentCount, arguments, results);
+    invoke(call);
+    return call.GetResultCount();
+}
+
+ScriptCall::ScriptCall(lua_State* state) : m_state(state), m_argumentCount(lua_gettop(state)) {}
+
+ScriptCall::ScriptCall(int argumentCount, const VZRX::AIVariable* arguments, VZRX::AIVariable* results)
+    : m_arguments(arguments), m_results(results), m_argumentCount(std::max(argumentCount, 0))
+{}
+
+const VZRX::AIVariable& ScriptCall::GetNative(uint32_t index) const
+{
+    static constexpr VZRX::AIVariable kNil;
+    return index < m_argumentCount ? m_arguments[index] : kNil;
+}
+
+int ScriptCall::GetStackIndex(uint32_t index) const
+{
+    return int(index < m_argumentCount ? index : m_argumentCount + m_resultCount) + 1;
+}
+
+ScriptCall::Type ScriptCall::GetType(uint32_t index) const
+{
+    if (m_state) {
+        switch (lua_type(m_state, GetStackIndex(index))) {
+        case LUA_TNONE:
+        case LUA_TNIL: return Type::Nil;
+        case LUA_TBOOLEAN: return Type::Boolean;
+        case LUA_TLIGHTUSERDATA: return Type::Handle;
+        case LUA_TNUMBER: return Type::Number;
+        case LUA_TSTRING: return Type::String;
+        default: return Type::Unsupported;
+        }
+    }
+    switch (GetNative(index).type) {
+    case NativeType::Nil: return Type::Nil;
+    case NativeType::Boolean: return Type::Boolean;
+    case NativeType::Handle: return Type::Handle;
+    case NativeType::Number: return Type::Number;
+    case NativeType::String: return Type::String;
+    }
+    return Type::Unsupported;
+}
+
+bool ScriptCall::IsNumeric(uint32_t index) const
+{
+    if (m_state)
+        return lua_isnumber(m_state, GetStackIndex(index));
+    return GetType(index) == Type::Number || (GetType(index) == Type::String && VZRX::StringToFloat(GetText(index)));
+}
+
+float ScriptCall::GetNumber(uint32_t index) const
+{
+    return m_state ? ToFloat(m_state, GetStackIndex(index)) : VZRX::GetNumberValue(GetNative(index));
+}
+
+const char* ScriptCall::GetText(uint32_t index) const
+{
+    return m_state ? lua_tostring(m_state, GetStackIndex(index)) : VZRX::GetStringValue(GetNative(index));
+}
+
+bool ScriptCall::GetBoolean(uint32_t index) const
+{
+    if (m_state)
+        return lua_toboolean(m_state, GetStackIndex(index));
+    const VZRX::AIVariable& value = GetNative(index);
+    return value.type == NativeType::Boolean ? value.boolean : value.type != NativeType::Nil;
+}
+
+ScriptHandle ScriptCall::GetHandle(uint32_t index) const
+{
+    if (m_state)
+        return ToHandle(m_state, GetStackIndex(index));
+    return GetNative(index).type == NativeType::Handle ? GetNative(index).handle : 0;
+}
+
+HandleKind ScriptCall::GetHandleKind(uint32_t index) const
+{
+    AIStack* stack = AIStack::GetCurrent();
+    return stack ? stack->GetHandles().GetKind(GetHandle(index)) : HandleKind::None;
+}
+
+void* ScriptCall::Resolve(uint32_t index, HandleKind kind) const
+{
+    AIStack* stack = AIStack::GetCurrent();
+    return stack ? stack->GetHandles().Resolve(GetHandle(index), kind) : nullptr;
+}
+
+void ScriptCall::PushNil()
+{
+    m_state ? lua_pushnil(m_state) : void(m_results[m_resultCount] = {});
+    ++m_resultCount;
+}
+
+void ScriptCall::PushNumber(float number)
+{
+    m_state ? lua_pushnumber(m_state, number) : void(m_results[m_resultCount] = number);
+    ++m_resultCount;
+}
+
+void ScriptCall::PushBoolean(bool boolean)
+{
+    m_state ? lua_pushboolean(m_state, boolean) : void(m_results[m_resultCount] = boolean);
+    ++m_resultCount;
+}
+
+void ScriptCall::PushText(std::string_view text)
+{
+    m_state ? EngineCore::PushText(m_state, text) : void(m_results[m_resultCount] = VZRX::CopyBytesToPool(text));
+    ++m_resultCount;
+}
+
+void ScriptCall::PushHandle(HandleKind kind, void* target)
+{
+    AIStack* stack = AIStack::GetCurrent();
+    const ScriptHandle handle = stack ? stack->CreateTemporaryHandle(kind, target) : ScriptHandles::kInvalid;
+    if (m_state)
+        lua_pushlightuserdata(m_state, reinterpret_cast<void*>(handle));
+    else
+        m_results[m_resultCount] = VZRX::AIVariable::FromHandle(handle);
+    ++m_resultCount;
+}
+
+uint32_t ScriptCall::ReserveResults(uint32_t wanted)
+{
+    if (!m_state)
+        return wanted;
+    wanted = std::min(wanted, uint32_t(std::max(LUAI_MAXCSTACK - lua_gettop(m_state), 0)));
+    return lua_checkstack(m_state, int(wanted)) ? wanted : 0;
+}
+
+} // namespace Corvane::EngineCore

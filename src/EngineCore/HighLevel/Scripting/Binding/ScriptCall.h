@@ -1,0 +1,98 @@
+// The arguments and results of one call of a script function, from Lua or from a plug-in. The two forms differ only
+// in here. Arguments count from 0, and those that were not given read as nil.
+#pragma once
+
+#include "EngineCore/HighLevel/AI/ScriptHandles.h"
+
+#include <string_view>
+
+struct lua_State;
+
+namespace VZRX {
+struct AIVariable;
+}
+
+namespace Corvane::EngineCore {
+
+class ScriptCall {
+public:
+    // Unsupported: a Lua table, function, thread or full userdata.
+    enum class Type : uint8_t { Nil, Boolean, Handle, Number, String, Unsupported };
+
+    explicit ScriptCall(lua_State* state);
+    ScriptCall(int argumentCount, const VZRX::AIVariable* arguments, VZRX::AIVariable* results);
+
+    uint32_t GetArgumentCount() const { return m_argumentCount; }
+    // Ask before GetText, which turns a Lua number into a string.
+    Type GetType(uint32_t index) const;
+
+    // A text counts as a number if it spells one, and a number as a text.
+    bool IsNumeric(uint32_t index) const;
+    float GetNumber(uint32_t index) const;
+    // Null for a value that has none. It lasts for the call.
+    const char* GetText(uint32_t index) const;
+    // Only nil and false are false.
+    bool GetBoolean(uint32_t index) const;
+
+    // 0 for any other value.
+    ScriptHandle GetHandle(uint32_t index) const;
+    HandleKind GetHandleKind(uint32_t index) const;
+    // Null unless it is a handle of that kind whose target still exists.
+    void* Resolve(uint32_t index, HandleKind kind) const;
+
+    void PushNil();
+    void PushNumber(float number);
+    void PushBoolean(bool boolean);
+    void PushText(std::string_view text);
+    // Always a new handle, even to nothing.
+    void PushHandle(HandleKind kind, void* target);
+    // For more than a handful of results: how many of them there is room for.
+    uint32_t ReserveResults(uint32_t wanted);
+    int GetResultCount() const { return m_resultCount; }
+
+private:
+    const VZRX::AIVariable& GetNative(uint32_t index) const;
+    // Past the arguments lie the results, so a missing one is looked for where nothing is.
+    int GetStackIndex(uint32_t index) const;
+
+    lua_State* m_state = nullptr; // null in a native call
+    const VZRX::AIVariable* m_arguments = nullptr;
+    VZRX::AIVariable* m_results = nullptr;
+    uint32_t m_argumentCount;
+    int m_resultCount = 0;
+};
+
+// An argument of any type.
+struct ScriptValue {
+    ScriptCall::Type GetType() const { return call->GetType(index); }
+    float GetNumber() const { return call->GetNumber(index); }
+    const char* GetText() const { return call->GetText(index); }
+    bool GetBoolean() const { return call->GetBoolean(index); }
+    HandleKind GetHandleKind() const { return call->GetHandleKind(index); }
+
+    template <class Target>
+    Target* Resolve(HandleKind kind) const
+    {
+        return static_cast<Target*>(call->Resolve(index, kind));
+    }
+
+    const ScriptCall* call;
+    uint32_t index;
+};
+
+// All the remaining arguments.
+struct ScriptValues {
+    uint32_t GetCount() const { return call->GetArgumentCount() - std::min(first, call->GetArgumentCount()); }
+    ScriptValue operator[](uint32_t index) const { return {call, first + index}; }
+
+    const ScriptCall* call;
+    uint32_t first;
+};
+
+// What a row's two entry points do: make the call, run the body and answer the number of results.
+using ScriptInvoker = void (*)(ScriptCall&);
+int InvokeFromLua(lua_State* state, ScriptInvoker invoke);
+int InvokeFromNative(int argumentCount, const VZRX::AIVariable* arguments, VZRX::AIVariable* results,
+                     ScriptInvoker invoke);
+
+} // namespace Corvane::EngineCore

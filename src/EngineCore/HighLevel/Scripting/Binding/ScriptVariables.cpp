@@ -1,0 +1,134 @@
+#include "EngineCore/HighLevel/Scripting/Binding/ScriptVariables.h"
+
+#include "EngineCore/HighLevel/AI/AIController.h"
+#include "EngineCore/HighLevel/AI/AIInstance.h"
+#include "EngineCore/HighLevel/AI/AIModel.h"
+
+namespace Corvane::EngineCore {
+
+namespace {
+
+using Type = AIVariable::Type;
+
+template <class Container>
+bool CopyContainer(AIVariable& variable, ScriptValue value, void (AIVariable::*set)(const Container&))
+{
+    const Container* source = ScriptTarget<Container>::Find(*value.call, value.index);
+    if (source)
+        (variable.*set)(*source);
+    return source != nullptr;
+}
+
+AIInstance* FindInstance(const AIController* controller, std::string_view model)
+{
+    return controller ? controller->GetAIInstance(model) : nullptr;
+}
+
+} // namespace
+
+void ScriptType<ElementResult>::Push(ScriptCall& call, ElementResult result)
+{
+    const AIVariable* element = result.element;
+    switch (element ? element->GetType() : Type::Nil) {
+    case Type::Number: return call.PushNumber(element->GetNumberValue());
+    case Type::String: return call.PushText(element->GetStringValue());
+    case Type::Boolean: return call.PushBoolean(element->GetBooleanValue());
+    case Type::Object: return PushResult(call, element->GetObjectValue());
+    default: return call.PushNil();
+    }
+}
+
+void ScriptType<VariableResult>::Push(ScriptCall& call, VariableResult result)
+{
+    AIVariable* variable = result.variable;
+    switch (variable ? variable->GetType() : Type::Nil) {
+    case Type::Table: return PushResult(call, variable->GetTableValue());
+    case Type::HashTable: return PushResult(call, variable->GetHashTableValue());
+    case Type::XML: return PushResult(call, variable->GetXMLObjectValue());
+    default: return PushResult(call, ElementResult{variable});
+    }
+}
+
+bool AssignVariable(AIVariable& variable, ScriptValue value)
+{
+    switch (variable.GetType()) {
+    case Type::Nil: break;
+    case Type::Number:
+        if (value.call->IsNumeric(value.index))
+            return variable.SetNumberValue(value.GetNumber()), true;
+        break;
+    case Type::String:
+        if (const char* text = value.GetText())
+            return variable.SetStringValue(text), true;
+        break;
+    case Type::Boolean:
+        if (value.GetType() == ScriptCall::Type::Boolean)
+            return variable.SetBooleanValue(value.GetBoolean()), true;
+        break;
+    case Type::Object:
+        if (value.GetType() == ScriptCall::Type::Nil || value.GetHandleKind() == HandleKind::Object)
+            return variable.SetObjectValue(value.Resolve<Object>(HandleKind::Object)), true;
+        break;
+    case Type::Table: return CopyContainer(variable, value, &AIVariable::SetTableValue);
+    case Type::HashTable: return CopyContainer(variable, value, &AIVariable::SetHashTableValue);
+    case Type::XML: return CopyContainer(variable, value, &AIVariable::SetXMLObjectValue);
+    }
+    return false;
+}
+
+void AssignElement(AIVariable& element, ScriptValue value)
+{
+    switch (value.GetType()) {
+    case ScriptCall::Type::Number: return element.SetNumberValue(value.GetNumber());
+    case ScriptCall::Type::String: return element.SetStringValue(value.GetText());
+    case ScriptCall::Type::Boolean: return element.SetBooleanValue(value.GetBoolean());
+    case ScriptCall::Type::Handle:
+        if (value.GetHandleKind() == HandleKind::Object)
+            element.SetObjectValue(value.Resolve<Object>(HandleKind::Object));
+        return;
+    default: return element.SetObjectValue(nullptr);
+    }
+}
+
+uint32_t ScriptAI::GetModelCount(const AIController* controller)
+{
+    return controller ? controller->GetAIInstanceCount() : 0;
+}
+
+std::string_view ScriptAI::GetModelNameAt(const AIController* controller, uint32_t index)
+{
+    const AIInstance* instance = controller ? controller->GetAIInstanceAt(index) : nullptr;
+    return instance ? instance->GetModel()->GetName().View() : "";
+}
+
+bool ScriptAI::HasModel(const AIController* controller, std::string_view model)
+{
+    return FindInstance(controller, model) != nullptr;
+}
+
+bool ScriptAI::HasHandler(const AIController* controller, std::string_view model, std::string_view handler)
+{
+    const AIInstance* instance = FindInstance(controller, model);
+    return instance && instance->GetModel()->GetHandlers().Contains(handler);
+}
+
+const char* ScriptAI::GetState(const AIController* controller, std::string_view model)
+{
+    const AIInstance* instance = FindInstance(controller, model);
+    return instance ? instance->GetCurrentStateName() : nullptr;
+}
+
+VariableResult ScriptAI::GetVariable(const AIController* controller, std::string_view model, std::string_view name)
+{
+    AIInstance* instance = FindInstance(controller, model);
+    return {instance ? instance->GetVariable(name) : nullptr};
+}
+
+bool ScriptAI::SetVariable(const AIController* controller, std::string_view model, std::string_view name,
+                           ScriptValue value)
+{
+    AIVariable* variable = GetVariable(controller, model, name).variable;
+    return variable && AssignVariable(*variable, value);
+}
+
+} // namespace Corvane::EngineCore

@@ -1,0 +1,148 @@
+#include "EngineCore/HighLevel/Scripting/Native/NativePlugins.h"
+
+#include "EngineCore/HighLevel/Scripting/LuaValues.h"
+#include "EngineCore/HighLevel/Scripting/Native/AINativeAPI.h"
+#include "EngineCore/HighLevel/Scripting/Native/NativeValues.h"
+#include "EngineCore/Kernel/Kernel.h"
+#include "EngineCore/LowLevel/Core/Log.h"
+#include "EngineCore/LowLevel/Resource/PluginExtractor.h"
+
+#include <dlfcn.h>
+
+namespace Corvane::EngineCore {
+
+namespace {
+
+using Type = VZRX::AIVariable::Type;
+
+VZRX::AIFunctionCallback FindEngineFunction(uint32_t identifier)
+{
+    AINativeAPI* api = Kernel::GetInstance().GetNativeAPI();
+    return api ? api->FindFunction(identifier) : nullptr;
+}
+
+VZRX::AIVariable ToNative(lua_State* state, int index)
+{
+    switch (lua_type(state, index)) {
+    case LUA_TBOOLEAN: return lua_toboolean(state, index) != 0;
+    case LUA_TLIGHTUSERDATA: return VZRX::AIVariable::FromHandle(ToHandle(state, index));
+    case LUA_TNUMBER: return ToFloat(state, index);
+    case LUA_TSTRING: return lua_tostring(state, index);
+    default: return {};
+    }
+}
+
+// False for a type that there is not.
+bool PushNative(lua_State* state, const VZRX::AIVariable& value)
+{
+    switch (value.type) {
+    case Type::Nil: return lua_pushnil(state), true;
+    case Type::Number: return lua_pushnumber(state, value.number), true;
+    case Type::String: return lua_pushstring(state, VZRX::GetStringValue(value)), true;
+    case Type::Boolean: return lua_pushboolean(state, value.boolean), true;
+    case Type::Handle: return lua_pushlightuserdata(state, reinterpret_cast<void*>(value.handle)), true;
+    }
+    return false;
+}
+
+std::nullptr_t Refuse(const String& path, const char* reason)
+{
+    Log::WarningF(LogCategory::Scripting, "Could not load native plugin '%s' : %s", path.CStr(), reason);
+    return nullptr;
+}
+
+} // namespace
+
+void NativePlugins::Closer::operator()(void* library) const
+{
+    dlclose(library);
+}
+
+String NativePlugins::GetLibraryPath(const String& pluginFolder, const String& name)
+{
+    if (name.Contains('/') || name == "..")
+        return {};
+    return pluginFolder + name + "/Contents/" + kPluginPlatformName + '/' + name + ".so";
+}
+
+const VZRX::Plugin* NativePlugins::Load(const String& path)
+{
+    // Without a slash the system would search its own libraries.
+    const String explicitPath = path.Contains('/') ? path : String("./") + path;
+    std::unique_ptr<void, Closer> handle(dlopen(explicitPath.CStr(), RTLD_NOW | RTLD_LOCAL));
+    if (!handle)
+        return Refuse(path, dlerror());
+    const auto entryPoint = reinterpret_cast<decltype(&GetPlugin)>(dlsym(handle.get(), "GetPlugin"));
+    const VZRX::Plugin* plugin = entryPoint ? entryPoint() : nullptr;
+    if (!plugin)
+        return Refuse(path, "it has no entry point");
+    if (plugin->sdkVersion != VZRX::kSDKVersion)
+        return Refuse(path, "it was built for another version of the engine");
+
+    if (plugin->engine)
+        *plugin->engine = {FindEngineFunction, VZRX::CopyStringToPool};
+    const bool known = std::ranges::count(m_libraries, plugin, &Library::plugin) != 0;
+    return known || m_libraries.Add({std::move(handle), plugin}) != kNoIndex ? plugin : nullptr;
+}
+
+void NativePlugins::UnloadAll()
+{
+    m_functions.RemoveAll();
+    m_libraries.RemoveAll();
+}
+
+void NativePlugins::Expose(lua_State* state, const VZRX::Plugin& plugin)
+{
+    for (const VZRX::AIPackage& package : std::span(plugin.packages, plugin.packageCount)) {
+        if (!package.name || !*package.name)
+            continue;
+        lua_newtable(state);
+        for (const auto& [name, callback] : std::span(package.functions, package.functionCount)) {
+            if (!name)
+                continue;
+            lua_pushlightuserdata(state, this);
+            lua_pushinteger(state, m_functions.Add(callback));
+            lua_pushcclosure(state, CallExposed, 2);
+            lua_setfield(state, -2, name);
+        }
+        for (const auto& [name, value] : std::span(package.constants, package.constantCount)) {
+            if (name && (value.type == Type::Number || value.type == Type::String) && PushNative(state, value))
+                lua_setfield(state, -2, name);
+        }
+        lua_setglobal(state, package.name);
+    }
+}
+
+void NativePlugins::ExposeAllInNewState(lua_State* state)
+{
+    m_functions.RemoveAll();
+    for (const Library& library : m_libraries)
+        Expose(state, *library.plugin);
+}
+
+// Upvalues: the NativePlugins and the function's index.
+int NativePlugins::CallExposed(lua_State* state)
+{
+    const auto& self = *static_cast<const NativePlugins*>(lua_touserdata(state, lua_upvalueindex(1)));
+    return self.Call(state, uint32_t(lua_tointeger(state, lua_upvalueindex(2))), 1);
+}
+
+int NativePlugins::Call(lua_State* state, uint32_t index, int firstArgument) const
+{
+    if (index >= m_functions.GetCount() || !m_functions[index])
+        return 0;
+
+    VZRX::AIVariable arguments[VZRX::kMaxValueCount], results[VZRX::kMaxValueCount];
+    const int argumentCount = std::clamp(lua_gettop(state) - firstArgument + 1, 0, VZRX::kMaxValueCount);
+    for (int i = 0; i < argumentCount; ++i)
+        arguments[i] = ToNative(state, firstArgument + i);
+
+    const int resultCount = std::min(m_functions[index](argumentCount, arguments, results), VZRX::kMaxValueCount);
+    luaL_checkstack(state, VZRX::kMaxValueCount, "plug-in results");
+    int pushed = 0;
+    while (pushed < resultCount && PushNative(state, results[pushed]))
+        ++pushed;
+    return pushed;
+}
+
+} // namespace Corvane::EngineCore

@@ -1,0 +1,44 @@
+// The plug-in libraries of one game, and the functions that they offer its scripts. The game's AIStack owns it.
+#pragma once
+
+#include "EngineCore/HighLevel/Scripting/Native/Plugin.h"
+#include "EngineCore/LowLevel/Core/Containers/Array.h"
+#include "EngineCore/LowLevel/Core/Text/String.h"
+
+struct lua_State;
+
+namespace Corvane::EngineCore {
+
+class NativePlugins {
+public:
+    // Where the library of a plug-in that a game file names lies. Empty for a name that would leave the folder.
+    static String GetLibraryPath(const String& pluginFolder, const String& name);
+
+    // Null, after a warning, for a library that is missing, is no plug-in or is of another version.
+    const VZRX::Plugin* Load(const String& path);
+    // Scripts may still hold their functions, which then do nothing.
+    void UnloadAll();
+
+    // Sets the plug-in's packages as globals. Both may raise Lua errors.
+    void Expose(lua_State* state, const VZRX::Plugin& plugin);
+    void ExposeAllInNewState(lua_State* state);
+
+    // Calls the exposed function of that index with the arguments from `firstArgument` on, and pushes its results.
+    int Call(lua_State* state, uint32_t index, int firstArgument) const;
+
+private:
+    struct Closer {
+        void operator()(void* library) const;
+    };
+    struct Library {
+        std::unique_ptr<void, Closer> handle;
+        const VZRX::Plugin* plugin;
+    };
+
+    static int CallExposed(lua_State* state);
+
+    Array<Library, MemoryTag::AI> m_libraries;
+    Array<VZRX::AIFunctionCallback, MemoryTag::AI> m_functions;
+};
+
+} // namespace Corvane::EngineCore

@@ -1,0 +1,277 @@
+// The `system` package: the device, its sensors and folders, and other packs.
+#include "EngineCore/HighLevel/Scripting/Packages/Packages.h"
+
+#include "EngineCore/HighLevel/Game/LocationManager.h"
+#include "EngineCore/HighLevel/Scripting/Binding/ScriptTargets.h"
+#include "EngineCore/Kernel/Kernel.h"
+#include "EngineCore/LowLevel/Core/Files/FileSystem.h"
+#include "EngineCore/LowLevel/Graphics/GFXDevice/GFXDevice.h"
+
+namespace Corvane::EngineCore {
+
+namespace {
+
+using std::string_view;
+using Resolution = std::tuple<uint32_t, uint32_t>;
+
+enum class ClientType : uint32_t { Standalone, Embedded, Editor };
+
+enum class GPUCapability : uint32_t {
+    HardwareRendering,
+    VertexShader,
+    PixelShader,
+    BloomFilter,
+    MonochromeFilter,
+    DynamicShadows,
+    MotionBlurFilter,
+    DepthBlurFilter,
+    DistortionFilter,
+    HardwareOcclusion,
+    ContrastFilter,
+    VelocityBlurFilter,
+};
+
+// Device and screen
+
+std::tuple<uint32_t, uint32_t, uint32_t> GetOSVersion()
+{
+    const auto [major, minor, build] = Platform::GetOSVersion();
+    return {major, minor, build};
+}
+
+string_view GetGPUModelDescription(GFXDevice& device)
+{
+    return device.GetCapabilities().adapterName.data();
+}
+
+string_view GetGPUDriverDescription(GFXDevice& device)
+{
+    return device.GetCapabilities().driverInfo.data();
+}
+
+bool GetGPUCapability(GFXDevice& device, GPUCapability capability)
+{
+    using enum GPUCapability;
+    const GFXDeviceCapabilities& can = device.GetCapabilities();
+    const bool filters = can.framebufferObjects && can.fragmentProgramsAvailable;
+    switch (capability) {
+    case HardwareRendering: return can.hardwareRendering;
+    case VertexShader: return can.vertexProgramsAvailable;
+    case PixelShader: return can.fragmentProgramsAvailable;
+    case DynamicShadows: return can.framebufferObjects;
+    case HardwareOcclusion: return can.occlusionQueries;
+    case BloomFilter:
+    case MonochromeFilter:
+    case MotionBlurFilter:
+    case DistortionFilter:
+    case ContrastFilter: return filters;
+    case DepthBlurFilter:
+    case VelocityBlurFilter: return filters && !can.noDepthTextures;
+    }
+    return false;
+}
+
+uint32_t GetSupportedScreenResolutionCount(GFXDevice& device)
+{
+    return device.GetDisplayModes().GetCount();
+}
+
+std::optional<Resolution> GetSupportedScreenResolutionAt(GFXDevice& device, uint32_t index)
+{
+    const auto& modes = device.GetDisplayModes();
+    return index < modes.GetCount() ? std::optional(Resolution(modes[index].width, modes[index].height)) : std::nullopt;
+}
+
+Resolution GetCurrentScreenResolution()
+{
+    return {Platform::GetScreenSize().width, Platform::GetScreenSize().height};
+}
+
+ClientType GetClientType(Kernel& kernel)
+{
+    if (!kernel.IsPlayerMode())
+        return ClientType::Editor;
+    return kernel.IsEmbedded() ? ClientType::Embedded : ClientType::Standalone;
+}
+
+// Time
+
+// clang-format off
+uint32_t GetYear() { return 1900 + Platform::GetLocalTime().yearsSince1900; }
+uint32_t GetMonth() { return Platform::GetLocalTime().month; }
+uint32_t GetDayOfMonth() { return Platform::GetLocalTime().day; }
+uint32_t GetDayOfWeek() { return Platform::GetLocalTime().dayOfWeek; }
+// clang-format on
+
+uint32_t GetTimeOfDay()
+{
+    const Platform::LocalTime now = Platform::GetLocalTime();
+    return (now.hour * 60 + now.minute) * 60 + now.second;
+}
+
+String GetUnixTimestampString()
+{
+    return String::Format("%lld", static_cast<long long>(Platform::GetUnixTimestamp()));
+}
+
+// Location
+
+Vector3 GetLastKnownLocation(LocationManager& sensors)
+{
+    const Platform::Location& at = sensors.GetLocation();
+    return sensors.IsLocationEnabled() ? Vector3(at.latitude, at.longitude, at.altitude) : Vector3();
+}
+
+template <float Platform::Location::*Heading>
+float GetHeading(LocationManager& sensors)
+{
+    return (sensors.IsHeadingEnabled() ? sensors.GetLocation() : Platform::Location()).*Heading;
+}
+
+// Folders
+
+template <String (*Get)()>
+String GetDirectory()
+{
+    String path = Get();
+    path.Replace('\\', '/');
+    return path;
+}
+
+bool AppendNames(AITable& table, String path, bool (*list)(const String&, Array<String>&))
+{
+    Array<String> names;
+    NormalizeLocalPath(path);
+    list(path, names);
+    for (const String& name : names)
+        table.Emplace(name.View());
+    return !names.IsEmpty();
+}
+
+bool FindFiles(AITable& result, const String& directory, string_view filter)
+{
+    return AppendNames(result, directory + '/' + filter, ListFolderFiles);
+}
+
+bool FindDirectories(AITable& result, const String& directory)
+{
+    return AppendNames(result, directory, ListDirectories);
+}
+
+constexpr ScriptAPIFunction kFunctions[] = {
+    Row<&Platform::GetOSType>("getOSType", "kType"),
+    Row<&GetOSVersion>("getOSVersion", "nMajor, nMinor, nBugfix"),
+    Row<&Platform::GetOSName>("getOSVersionString", "sVersion"),
+    Row<&Platform::GetPreferredLanguage>("getOSLanguage", "kLanguage"),
+    Row<&GetGPUModelDescription>("getGPUModelDescription", "sModelDescription"),
+    Row<&GetGPUDriverDescription>("getGPUDriverDescription", "sDriverDescription"),
+    Row<&GetGPUCapability>("getGPUCapability", "bSupport", "kCapability"),
+    Row<&Platform::GetDeviceUniqueIdentifier>("getDeviceUniqueIdentifier", "sIdentifier"),
+    Row<&Platform::GetDeviceModel>("getDeviceModel", "sModel"),
+    Row<&Platform::GetDeviceName>("getDeviceName", "sName"),
+    Row<&GetSupportedScreenResolutionCount>("getSupportedScreenResolutionCount", "nCount"),
+    Row<&GetSupportedScreenResolutionAt>("getSupportedScreenResolutionAt", "nWidth, nHeight", "nIndex"),
+    Row<&GetCurrentScreenResolution>("getCurrentScreenResolution", "nWidth, nHeight"),
+    Row<&GetClientType>("getClientType", "kType"),
+    Row<&Platform::SetWakeLock>("setWakeLock", "", "bSet"),
+    Row<&Platform::GetClipboardText>("getClipboardText", "sText"),
+    Row<&Platform::SetClipboardText>("setClipboardText", "", "sText"),
+    Row<&GetYear>("getYear", "nYear"),
+    Row<&GetMonth>("getMonth", "nMonth"),
+    Row<&GetDayOfMonth>("getDayOfMonth", "nDayOfMonth"),
+    Row<&GetDayOfWeek>("getDayOfWeek", "nDayOfWeek"),
+    Row<&GetTimeOfDay>("getTimeOfDay", "nTimeOfDay"),
+    Row<&GetUnixTimestampString>("getUnixTimestampString", "sUnixTimestamp"),
+    Row<&LocationManager::IsLocationSupported>("areLocationUpdatesSupported", "bYes"),
+    Row<&LocationManager::IsLocationEnabled>("areLocationUpdatesEnabled", "bYes"),
+    Row<&LocationManager::EnableLocationUpdates>("enableLocationUpdates", "bOK", "bEnable"),
+    Row<&GetLastKnownLocation>("getLastKnownLocation", "nLatitude, nLongitude, nAltitude"),
+    Row<&LocationManager::IsHeadingSupported>("areHeadingUpdatesSupported", "bYes"),
+    Row<&LocationManager::IsHeadingEnabled>("areHeadingUpdatesEnabled", "bYes"),
+    Row<&LocationManager::EnableHeadingUpdates>("enableHeadingUpdates", "bOK", "bEnable"),
+    Row<&GetHeading<&Platform::Location::magneticHeading>>("getLastKnownHeading", "nHeading"),
+    Row<&GetHeading<&Platform::Location::trueHeading>>("getLastKnownTrueHeading", "nHeading"),
+    Row<&HasPersistentStorageManager>("hasPersistentStorageManager", "bYes"),
+    Row<&OpenPersistentStorageManager>("openPersistentStorageManager", "bOK"),
+    Row<&Kernel::OpenURL>("openURL", "", "sURL, sTarget", "Call this function to open an URL."),
+    Row<&GetDirectory<Platform::GetHomeDirectory>>("getHomeDirectory", "sPath"),
+    Row<&GetDirectory<Platform::GetDocumentsDirectory>>("getDocumentsDirectory", "sPath"),
+    Row<&GetDirectory<Platform::GetPicturesDirectory>>("getPicturesDirectory", "sPath"),
+    Row<&FindFiles>("findFiles", "bFound", "tResult, sDirectory, sFilter"),
+    Row<&FindDirectories>("findDirectories", "bFound", "tResult, sDirectory"),
+    Row<&Kernel::InstallPack>("install", "", "sPackURI"),
+    Row<&Kernel::IsPackInstalled>("isInstalled", "bYes", "sPackURI"),
+    Row<&Kernel::GetPackInstallationStatus>("getInstallationStatus", "nStatus", "sPackURI"),
+    Row<&Kernel::LaunchPack>("launch", "bOK", "sPackURI, sConfURI"),
+    Hidden(Row<&Platform::GetPreferredLanguage>("getLanguage", "kLanguage")),
+};
+
+constexpr ScriptAPIConstant kConstants[] = {
+    Constant("kOSTypeLinux", 4),
+    Constant("kOSTypeMac", 3),
+    Constant("kOSTypeSymbian", 6),
+    Constant("kOSTypeWindows", 1),
+    Constant("kOSTypeWindowsCE", 2),
+    Constant("kOSTypeIPhone", 7),
+    Constant("kOSTypeWii", 8),
+    Constant("kOSTypeAngstrom", 9),
+    Constant("kOSTypeAndroid", 10),
+    Constant("kOSTypePSP", 11),
+    Constant("kOSTypePalm", 12),
+    Constant("kOSTypePS3", 13),
+    Constant("kOSType3DS", 16),
+    Constant("kOSTypeBada", 17),
+    Constant("kOSTypeBrew", 18),
+    Constant("kClientTypeStandalone", ClientType::Standalone),
+    Constant("kClientTypeEmbedded", ClientType::Embedded),
+    Constant("kClientTypeEditor", ClientType::Editor),
+    Constant("kLanguageUnknown", 0),
+    Constant("kLanguageAlbanian", 1),
+    Constant("kLanguageArabic", 2),
+    Constant("kLanguageBulgarian", 4),
+    Constant("kLanguageCatalan", 5),
+    Constant("kLanguageCzech", 7),
+    Constant("kLanguageDanish", 8),
+    Constant("kLanguageDutch", 9),
+    Constant("kLanguageEnglish", 10),
+    Constant("kLanguageFinnish", 11),
+    Constant("kLanguageFrench", 12),
+    Constant("kLanguageGerman", 13),
+    Constant("kLanguageGreek", 14),
+    Constant("kLanguageHebrew", 15),
+    Constant("kLanguageHungarian", 16),
+    Constant("kLanguageIcelandic", 17),
+    Constant("kLanguageItalian", 18),
+    Constant("kLanguageJapanese", 19),
+    Constant("kLanguageKorean", 20),
+    Constant("kLanguageNorwegian", 21),
+    Constant("kLanguagePolish", 22),
+    Constant("kLanguagePortuguese", 23),
+    Constant("kLanguageRomanian", 25),
+    Constant("kLanguageRussian", 26),
+    Constant("kLanguageSerboCroatian", 27),
+    Constant("kLanguageSlovak", 28),
+    Constant("kLanguageSpanish", 29),
+    Constant("kLanguageSwedish", 30),
+    Constant("kLanguageThai", 31),
+    Constant("kLanguageTurkish", 32),
+    Constant("kLanguageUrdu", 33),
+    Constant("kGPUCapabilityHardwareRenderingSupport", GPUCapability::HardwareRendering),
+    Constant("kGPUCapabilityVertexShaderSupport", GPUCapability::VertexShader),
+    Constant("kGPUCapabilityPixelShaderSupport", GPUCapability::PixelShader),
+    Constant("kGPUCapabilityBloomFilterSupport", GPUCapability::BloomFilter),
+    Constant("kGPUCapabilityMonochromeFilterSupport", GPUCapability::MonochromeFilter),
+    Constant("kGPUCapabilityDynamicShadowsSupport", GPUCapability::DynamicShadows),
+    Constant("kGPUCapabilityMotionBlurFilterSupport", GPUCapability::MotionBlurFilter),
+    Constant("kGPUCapabilityDepthBlurFilterSupport", GPUCapability::DepthBlurFilter),
+    Constant("kGPUCapabilityDistortionFilterSupport", GPUCapability::DistortionFilter),
+    Constant("kGPUCapabilityHardwareOcclusionSupport", GPUCapability::HardwareOcclusion),
+    Constant("kGPUCapabilityContrastFilterSupport", GPUCapability::ContrastFilter),
+    Constant("kGPUCapabilityVelocityBlurFilterSupport", GPUCapability::VelocityBlurFilter),
+};
+
+} // namespace
+
+constexpr ScriptAPIPackage kSystemPackage("system", kFunctions, kConstants);
+
+} // namespace Corvane::EngineCore

@@ -1,0 +1,123 @@
+// The `table` package: the ordered lists that AI variables hold.
+#include "EngineCore/HighLevel/Scripting/Packages/Packages.h"
+
+#include "EngineCore/HighLevel/Scripting/Binding/ScriptVariables.h"
+
+namespace Corvane::EngineCore {
+
+namespace {
+
+ElementResult GetAt(AITable& table, uint32_t index)
+{
+    return {index < table.GetCount() ? &table[index] : nullptr};
+}
+
+ElementResult GetFirst(AITable& table)
+{
+    return GetAt(table, 0);
+}
+
+// Gives no result at all for an element that scripts cannot see.
+void GetLast(ScriptCall& call, AITable* table)
+{
+    using enum AIVariable::Type;
+    if (!table || table->IsEmpty())
+        return call.PushNil();
+    const AIVariable::Type type = table->GetLast().GetType();
+    if (type == Number || type == String || type == Boolean || type == Object)
+        PushResult(call, ElementResult{&table->GetLast()});
+}
+
+void GetRangeAt(ScriptCall& call, AITable& table, uint32_t first, uint32_t count)
+{
+    count = call.ReserveResults(std::min(count, table.GetCount() - std::min(first, table.GetCount())));
+    for (uint32_t i = 0; i < count; ++i)
+        PushResult(call, ElementResult{&table[first + i]});
+}
+
+void SetAt(AITable& table, uint32_t index, ScriptValue value)
+{
+    if (index < table.GetCount())
+        AssignElement(table[index], value);
+}
+
+void SetRangeAt(AITable& table, uint32_t first, ScriptValues values)
+{
+    for (uint32_t i = 0; i < values.GetCount() && uint64_t(first) + i < table.GetCount(); ++i)
+        AssignElement(table[first + i], values[i]);
+}
+
+void InsertAt(AITable& table, uint32_t index, ScriptValue value)
+{
+    if (table.InsertEmptyAt(index))
+        AssignElement(table[index], value);
+}
+
+// clang-format off
+void Add(AITable& table, ScriptValue value) { InsertAt(table, table.GetCount(), value); }
+void Empty(AITable& table) { table.RemoveAll(); }
+void RemoveAt(AITable& table, uint32_t index) { table.RemoveAt(index); }
+void RemoveFirst(AITable& table) { table.RemoveAt(0); }
+void RemoveLast(AITable& table) { table.RemoveLast(); }
+void Reverse(AITable& table) { std::ranges::reverse(table); }
+// clang-format on
+
+bool Equals(const AIVariable& element, ScriptValue value)
+{
+    using Type = AIVariable::Type;
+    const Type type = element.GetType();
+    switch (value.GetType()) {
+    case ScriptCall::Type::Boolean: return type == Type::Boolean && element.GetBooleanValue() == value.GetBoolean();
+    case ScriptCall::Type::Number: return type == Type::Number && element.GetNumberValue() == value.GetNumber();
+    case ScriptCall::Type::String: return type == Type::String && element.GetStringValue() == value.GetText();
+    case ScriptCall::Type::Unsupported: return false;
+    default: return type == Type::Object && element.GetObjectValue() == value.Resolve<Object>(HandleKind::Object);
+    }
+}
+
+bool Contains(AITable& table, ScriptValue value)
+{
+    return std::ranges::any_of(table, [&](const AIVariable& element) { return Equals(element, value); });
+}
+
+// Every draw ranges over the whole table. That is biased, but seeded games replay it.
+void Shuffle(AITable& table)
+{
+    const uint32_t count = table.GetCount();
+    for (uint32_t i = 0; i < count; ++i)
+        table.Swap(i, std::min(Saturate<uint32_t>(Math::Rand01() * (float(count) - Math::kEpsilon)), count - 1));
+}
+
+void Swap(AITable& table, uint32_t first, uint32_t second)
+{
+    if (std::max(first, second) < table.GetCount())
+        table.Swap(first, second);
+}
+
+constexpr ScriptAPIFunction kFunctions[] = {
+    Row<&AITable::IsEmpty, true>("isEmpty", "bYes", "hTable"),
+    Row<&AITable::GetCount>("getSize", "nSize", "hTable"),
+    Row<&GetAt>("getAt", "vElement", "hTable, nIndex"),
+    Row<&GetLast>("getLast", "vElement", "hTable"),
+    Row<&GetFirst>("getFirst", "vElement", "hTable"),
+    Row<&SetAt>("setAt", "", "hTable, nIndex, vValue"),
+    Row<&Empty>("empty", "", "hTable"),
+    Row<&Add>("add", "", "hTable, vValue"),
+    Row<&RemoveAt>("removeAt", "", "hTable, nIndex"),
+    Row<&RemoveLast>("removeLast", "", "hTable"),
+    Row<&RemoveFirst>("removeFirst", "", "hTable"),
+    Row<&InsertAt>("insertAt", "", "hTable, nIndex, vValue"),
+    Row<&Contains>("contains", "bYes", "hTable, vValue"),
+    Row<&Shuffle>("shuffle", "", "hTable"),
+    Row<&Reverse>("reverse", "", "hTable"),
+    Row<&Swap>("swap", "", "hTable, nIndex0, nIndex1"),
+    Row<&AITable::Reserve>("reserve", "bOK", "hTable, nCount"),
+    Row<&GetRangeAt>("getRangeAt", "...", "hTable, nIndex, nCount"),
+    Row<&SetRangeAt>("setRangeAt", "", "hTable, nIndex, ..."),
+};
+
+} // namespace
+
+constexpr ScriptAPIPackage kTablePackage("table", kFunctions);
+
+} // namespace Corvane::EngineCore

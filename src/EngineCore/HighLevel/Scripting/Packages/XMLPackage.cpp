@@ -1,0 +1,223 @@
+// The `xml` package. Comments and the like count as children, and are handed out as elements.
+#include "EngineCore/HighLevel/Scripting/Packages/Packages.h"
+
+#include "EngineCore/HighLevel/AI/AIStack.h"
+#include "EngineCore/HighLevel/Scripting/Binding/ScriptTargets.h"
+#include "EngineCore/HighLevel/XML/XMLObject.h"
+#include "EngineCore/Kernel/Kernel.h"
+#include "EngineCore/LowLevel/Core/Files/Buffer.h"
+#include "EngineCore/LowLevel/Core/Log.h"
+
+namespace Corvane::EngineCore {
+
+namespace {
+
+using std::string_view;
+
+// Elements
+
+XMLNode* GetElementParent(XMLNode& element)
+{
+    XMLNode* parent = element.GetParent();
+    return parent && parent->GetKind() == XMLNode::Kind::Element ? parent : nullptr;
+}
+
+XMLNode* GetElementFirstChildWithName(XMLNode& element, const char* name)
+{
+    return name ? element.GetChild(name) : element.GetFirstChild();
+}
+
+XMLNode* GetElementNextSiblingWithName(XMLNode& element, const char* name)
+{
+    return name ? element.GetNextSibling(name) : element.GetNextSibling();
+}
+
+// clang-format off
+XMLNode* GetElementFirstChild(XMLNode& element) { return element.GetFirstChild(); }
+XMLNode* GetElementNextSibling(XMLNode& element) { return element.GetNextSibling(); }
+String ToString(XMLNode& element) { return element.WriteToString(); }
+// clang-format on
+
+// Any index but 0 inserts behind the child that has it.
+XMLNode* Insert(XMLNode& parent, uint32_t index, Owned<XMLNode> child)
+{
+    const XMLNode* reference = parent.GetChildAt(index);
+    return index == 0 ? parent.InsertChildBefore(reference, std::move(child))
+                      : parent.InsertChildAfter(reference, std::move(child));
+}
+
+XMLNode* AppendElementChild(XMLNode& parent, string_view name, string_view value)
+{
+    return parent.AppendChild(name, value);
+}
+
+XMLNode* InsertElementChildAt(XMLNode& parent, uint32_t index, string_view name, string_view value)
+{
+    return Insert(parent, index, XMLNode::CreateNode(name, value));
+}
+
+XMLNode* InsertElementChildElementAt(XMLNode& parent, uint32_t index, const XMLNode& original)
+{
+    return Insert(parent, index, original.Clone());
+}
+
+void RemoveElementChild(XMLNode& parent, const XMLNode* child)
+{
+    if (!child || child->GetParent() != &parent)
+        return;
+    AIStack::InvalidateXMLHandles(*child);
+    AIStack::InvalidateHandles(child);
+    parent.RemoveChild(child);
+}
+
+void RemoveElementChildAt(XMLNode& parent, uint32_t index)
+{
+    RemoveElementChild(parent, parent.GetChildAt(index));
+}
+
+// Attributes
+
+// clang-format off
+string_view GetAttributeName(XMLAttr& attribute) { return attribute.name; }
+string_view GetAttributeValue(XMLAttr& attribute) { return attribute.value; }
+void SetAttributeName(XMLAttr& attribute, string_view name) { attribute.name = name; }
+void SetAttributeValue(XMLAttr& attribute, string_view value) { attribute.value = value; }
+// clang-format on
+
+void RemoveElementAttribute(XMLNode& element, const XMLAttr* attribute)
+{
+    if (attribute && element.RemoveAttribute(attribute))
+        AIStack::InvalidateHandles(attribute);
+}
+
+void RemoveElementAttributeAt(XMLNode& element, uint32_t index)
+{
+    RemoveElementAttribute(element, element.GetAttributeAt(index));
+}
+
+// Documents
+
+XMLNode* GetRootElement(XMLObject& document)
+{
+    return document.GetRootElement();
+}
+
+void BeginNewContent(XMLObject& document)
+{
+    AIStack::InvalidateXMLHandles(document);
+    document.Empty();
+    document.ResetError();
+}
+
+void EnsureRootElement(XMLObject& document)
+{
+    if (document.IsEmpty())
+        document.AppendChild("xml");
+}
+
+void Empty(XMLObject& document)
+{
+    BeginNewContent(document);
+    EnsureRootElement(document);
+}
+
+bool CreateFromString(XMLObject& document, const char* text)
+{
+    const bool hasText = text && *text;
+    if (hasText)
+        BeginNewContent(document);
+    const bool parsed = hasText && document.CreateFromString(text);
+    EnsureRootElement(document);
+    return parsed;
+}
+
+// Transfers go through a cache file that belongs to the document.
+
+constexpr float kComplete = 1.0f;
+constexpr float kNoTransfer = -1.0f;
+constexpr float kNotWellFormed = -3.0f;
+
+String GetCacheName(const XMLObject& document)
+{
+    return String::Format("temp/%.8x.xml", document.GetSerialNumber());
+}
+
+bool Send(Kernel& kernel, XMLObject& document, const String& uri)
+{
+    Buffer text;
+    const String name = GetCacheName(document);
+    return document.ToBuffer(text) && kernel.ReceiveCacheFile(name, text) && kernel.SendCacheFile(name, uri);
+}
+
+bool Receive(Kernel& kernel, XMLObject& document, const String& uri, const String& header)
+{
+    const String name = GetCacheName(document);
+    if (!kernel.ReceiveCacheFile(name, Buffer()))
+        return false;
+    kernel.AddCacheFile(name, uri, header, false);
+    return true;
+}
+
+float GetSendStatus(Kernel& kernel, XMLObject& document)
+{
+    return kernel.GetCacheFileSendStatus(GetCacheName(document));
+}
+
+// Parses the file anew each time that it finds it complete.
+float GetReceiveStatus(Kernel& kernel, XMLObject& document)
+{
+    const String name = GetCacheName(document);
+    if (const float status = kernel.GetCacheFileStatus(name); status != kComplete)
+        return status;
+
+    BeginNewContent(document);
+    if (document.CreateFromFile(name.CStr()))
+        return kComplete;
+    Log::WarningF(LogCategory::Loading, "Parse XML failed : %s",
+                  document.HasError() ? document.GetError().message : "unknown error");
+    return kNotWellFormed;
+}
+
+constexpr ScriptAPIFunction kFunctions[] = {
+    Row<&GetRootElement>("getRootElement", "hXMLElement", "hXML"),
+    Row<&XMLNode::GetName>("getElementName", "sName", "hXMLElement"),
+    Row<&XMLNode::SetName>("setElementName", "", "hXMLElement, sName"),
+    Row<&XMLNode::GetValue>("getElementValue", "sValue", "hXMLElement"),
+    Row<&XMLNode::SetValue>("setElementValue", "", "hXMLElement, sValue"),
+    Row<&XMLNode::GetChildCount>("getElementChildCount", "nCount", "hXMLElement"),
+    Row<&XMLNode::GetChildAt>("getElementChildAt", "hXMLElement", "hXMLElement, nChild"),
+    Row<&XMLNode::GetAttributeCount>("getElementAttributeCount", "nCount", "hXMLElement"),
+    Row<&XMLNode::GetAttributeAt>("getElementAttributeAt", "hXMLAttribute", "hXMLElement, nAttribute"),
+    Row<&XMLNode::GetAttribute>("getElementAttributeWithName", "hXMLAttribute", "hXMLElement, sName"),
+    Row<&GetElementParent>("getElementParent", "hXMLElement", "hXMLElement"),
+    Row<&GetElementFirstChild>("getElementFirstChild", "hXMLElement", "hXMLElement"),
+    Row<&GetElementNextSibling>("getElementNextSibling", "hXMLElement", "hXMLElement"),
+    Row<&GetElementFirstChildWithName>("getElementFirstChildWithName", "hXMLElement", "hXMLElement, sName"),
+    Row<&GetElementNextSiblingWithName>("getElementNextSiblingWithName", "hXMLElement", "hXMLElement, sName"),
+    Row<&AppendElementChild>("appendElementChild", "hXMLElement", "hXMLElement, sName, sValue"),
+    Row<&InsertElementChildAt>("insertElementChildAt", "hXMLElement", "hXMLElement, nIndex, sName, sValue"),
+    Row<&XMLNode::AppendChildCopy>("appendElementChildElement", "hXMLElement", "hXMLElement, hChild"),
+    Row<&InsertElementChildElementAt>("insertElementChildElementAt", "hXMLElement", "hXMLElement, nIndex, hChild"),
+    Row<&RemoveElementChildAt>("removeElementChildAt", "", "hXMLElement, nIndex"),
+    Row<&RemoveElementChild>("removeElementChild", "", "hXMLElement, hChild"),
+    Row<&XMLNode::AddAttribute>("appendElementAttribute", "hXMLAttribute", "hXMLElement, sName, sValue"),
+    Row<&RemoveElementAttributeAt>("removeElementAttributeAt", "", "hXMLElement, nIndex"),
+    Row<&RemoveElementAttribute>("removeElementAttribute", "", "hXMLElement, hAttribute"),
+    Row<&GetAttributeName>("getAttributeName", "sName", "hXMLAttribute"),
+    Row<&SetAttributeName>("setAttributeName", "", "hXMLAttribute, sName"),
+    Row<&GetAttributeValue>("getAttributeValue", "sValue", "hXMLAttribute"),
+    Row<&SetAttributeValue>("setAttributeValue", "", "hXMLAttribute, sValue"),
+    Row<&Empty>("empty", "", "hXML"),
+    Row<&ToString>("toString", "sValue", "hXMLElement"),
+    Row<&CreateFromString>("createFromString", "bOK", "hXML, sValue"),
+    Row<&Send>("send", "bOK", "hXML, sURI"),
+    Row<&Receive>("receive", "bOK", "hXML, sURI, sOptionalHeader"),
+    Row<&GetSendStatus, kNoTransfer>("getSendStatus", "nStatus", "hXML"),
+    Row<&GetReceiveStatus, kNoTransfer>("getReceiveStatus", "nStatus", "hXML"),
+};
+
+} // namespace
+
+constexpr ScriptAPIPackage kXMLPackage("xml", kFunctions);
+
+} // namespace Corvane::EngineCore
