@@ -1,9 +1,11 @@
 // An object's life, its links, and its step.
 #include "EngineCore/HighLevel/Object/Object.h"
 
+#include "EngineCore/EditionLevel/ObjectEditionData.h"
 #include "EngineCore/HighLevel/Model/ObjectModel.h"
 #include "EngineCore/HighLevel/Object/ObjectAttributes/ObjectGroupAttributes.h"
 #include "EngineCore/HighLevel/Object/ObjectFactory.h"
+#include "EngineCore/Kernel/Kernel.h"
 
 namespace Corvane::EngineCore {
 
@@ -19,7 +21,10 @@ constexpr ObjectControllerType kReinitOrder[] = {Navigation, Dynamics, Sound, An
 
 Object::Object(ObjectFactory& factory) : m_factory(factory)
 {
-    // TODO(world): in the editor run mode, create the edition data and allow it every manipulation.
+    if (!Kernel::GetInstance().IsPlayerMode())
+        m_editionData = MakeOwned<ObjectEditionData>();
+    if (m_editionData)
+        m_editionData->SetAllowedManipulations(ObjectEditionData::kAllManipulations);
 }
 
 Object::~Object()
@@ -38,8 +43,7 @@ void Object::ReturnToFactory()
 
 const char* Object::GetEditionName() const
 {
-    // TODO(world): the name in the edition data, when there is any.
-    return "";
+    return m_editionData ? m_editionData->GetName().CStr() : "";
 }
 
 bool Object::HasFlagUpToRoot(Flag flag, bool on) const

@@ -14,6 +14,7 @@
 namespace Corvane::EngineCore {
 
 class AIController;
+class ObjectEditionData;
 class ObjectFactory;
 class Scene;
 struct Frustum;
@@ -53,7 +54,8 @@ public:
     bool IsSaved() const { return !HasFlag(Flag::NotSaved) && !IsRuntimeObject(); }
     // Stands for the object in messages.
     Token& GetToken() { return m_token; }
-    // Empty outside the editor.
+    // Null, and empty, outside the editor.
+    ObjectEditionData* GetEditionData() const { return m_editionData.get(); }
     const char* GetEditionName() const;
 
     // Options
@@ -236,7 +238,7 @@ private:
 
     Owned<ObjectAttributes> m_attributes[kObjectTypeCount];
     Owned<ObjectController> m_controllers[kObjectControllerCount];
-    // TODO(world): the ObjectEditionData and its getter.
+    Owned<ObjectEditionData> m_editionData;
 
     ObjectModel* m_model = nullptr;
     Ref<ObjectModel> m_modelReference; // null in a model's default object, which would otherwise keep its owner alive

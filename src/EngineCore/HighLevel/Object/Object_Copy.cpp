@@ -1,6 +1,7 @@
 // Copying an object, and listing what it refers to.
 #include "EngineCore/HighLevel/Object/Object.h"
 
+#include "EngineCore/EditionLevel/ObjectEditionData.h"
 #include "EngineCore/HighLevel/Model/ObjectModel.h"
 #include "EngineCore/LowLevel/Resource/Resource.h"
 
@@ -34,7 +35,8 @@ bool Object::Copy(const Object& source, bool withModel)
     SetBoundingBox(source.m_boundingBox);
     ForEachAttributes([&](ObjectAttributes& attributes) { attributes.Copy(source); });
 
-    // TODO(world): copy the edition data when both have some.
+    if (m_editionData && source.m_editionData)
+        m_editionData->Copy(*source.m_editionData);
     return true;
 }
 

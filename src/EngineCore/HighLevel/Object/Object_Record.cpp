@@ -1,6 +1,7 @@
 // The record of one object, as scenes, models and groups store it.
 #include "EngineCore/HighLevel/Object/Object.h"
 
+#include "EngineCore/EditionLevel/ObjectEditionData.h"
 #include "EngineCore/HighLevel/Model/ObjectModelFactory.h"
 #include "EngineCore/HighLevel/Object/RecordSection.h"
 #include "EngineCore/Kernel/Kernel.h"
@@ -67,7 +68,10 @@ bool Object::Save(File& file)
     file << m_transform.GetFlags() << m_transform.GetTranslation(Space::Parent)
          << m_transform.GetRotation(Space::Parent) << m_transform.GetScale() << m_transform.GetShear();
     file << (m_model ? m_model->GetName().View() : std::string_view());
-    SkipSection(file); // TODO(world): the edition data's record, when there is any.
+    TransferSection(file, [&] {
+        if (m_editionData)
+            m_editionData->Save(file);
+    });
 
     bool saved = true;
     for (const Owned<ObjectController>& controller : m_controllers) {
@@ -103,7 +107,10 @@ bool Object::Load(File& file)
     LoadDistances(file, version);
     LoadTransform(file, version);
     LoadModel(file);
-    SkipSection(file); // TODO(world): read it into the edition data, when there is any.
+    TransferSection(file, [&] {
+        if (m_editionData)
+            m_editionData->Load(file);
+    });
     LoadControllers(file, version, ObjectControllerTypes::FromBits(flagsWord & kControllerBits));
     LoadAttributes(file, version, types);
     return !file.HasOverrun();

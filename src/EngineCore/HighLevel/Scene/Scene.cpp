@@ -1,6 +1,7 @@
 // A scene's life, its current camera and its textures.
 #include "EngineCore/HighLevel/Scene/Scene.h"
 
+#include "EngineCore/EditionLevel/SceneEditionManager.h"
 #include "EngineCore/HighLevel/Object/Object.h"
 #include "EngineCore/HighLevel/Scene/SceneFactory.h"
 #include "EngineCore/Kernel/Kernel.h"
@@ -20,7 +21,10 @@ constexpr float kLongerThanAnyFade = 1000.0f; // seconds
 
 Scene::Scene() : m_format(Kernel::GetInstance().GetResourceFormat())
 {
-    // TODO(world): create the music, navigation, lightmap and sector managers, and in the editor the edition manager.
+    m_lightmaps.SetScene(this);
+    m_sectors.SetScene(this);
+    if (!Kernel::GetInstance().IsPlayerMode())
+        m_edition = MakeOwned<SceneEditionManager>(MemoryTag::General, *this);
     // TODO(physics): create the dynamics manager.
 }
 
@@ -39,12 +43,17 @@ void Scene::Clear()
     RemoveAllPresentUsers();
     SetCurrentCamera(nullptr);
     m_environment.Reset();
-    // TODO(world): destroy the ocean and release its foam map.
+    DestroyOcean(false);
 
     if (Kernel& kernel = Kernel::GetInstance(); kernel.GetDefaultScene() == this)
         kernel.SetDefaultScene(nullptr);
 
-    // TODO(world): clear the lightmap, navigation, sector, edition and music managers, in this order.
+    m_lightmaps.RemoveAllLightmaps();
+    m_navigation.Clear();
+    m_sectors.Clear();
+    if (m_edition)
+        m_edition->Reset();
+    m_music.RemoveAllMusics();
     RemoveAllObjects();
     // TODO(terrain): DestroyTerrain.
     // TODO(physics): clear the dynamics manager.
@@ -63,13 +72,8 @@ void Scene::Reinit()
         UpdateObjectSector(object);
     }
     // TODO(physics): reinitialise the dynamics manager.
-    // TODO(world): reset the music manager.
+    m_music.Reset();
     Log::MessageF(LogCategory::None, "Scene '%s' reinitialized", m_name.CStr());
-}
-
-void Scene::UpdateObjectSector([[maybe_unused]] Object& object)
-{
-    // TODO(world): have the sector manager give the object its sector.
 }
 
 void Scene::UpdateObjectSectors()

@@ -7,7 +7,12 @@
 #include "EngineCore/HighLevel/Object/ObjectTypes.h"
 #include "EngineCore/HighLevel/Scene/ObjectTable.h"
 #include "EngineCore/HighLevel/Scene/SceneEnvironment.h"
+#include "EngineCore/HighLevel/Scene/SceneLightmapManager.h"
+#include "EngineCore/HighLevel/Scene/SceneNavigationManager.h"
+#include "EngineCore/HighLevel/Scene/SceneOcean.h"
 #include "EngineCore/HighLevel/Scene/ScenePreloader.h"
+#include "EngineCore/HighLevel/Scene/SceneSectorManager.h"
+#include "EngineCore/HighLevel/Scene/SceneSoundManager.h"
 #include "EngineCore/HighLevel/Scene/SensorContacts.h"
 #include "EngineCore/LowLevel/Core/Containers/HashTable.h"
 
@@ -16,6 +21,7 @@
 namespace Corvane::EngineCore {
 
 class Object;
+class SceneEditionManager;
 class SceneFactory;
 struct Ray3;
 
@@ -75,7 +81,7 @@ public:
     // Finds objects that were renumbered while in the scene. With `correct` they get their old identifiers back.
     bool CheckIntegrity(bool correct);
     void ComputeNextObjectID();
-    void UpdateObjectSector(Object& object);
+    void UpdateObjectSector(Object& object) { m_sectors.UpdateObjectSector(object); }
     void UpdateObjectSectors();
 
     // Tags. An object has at most one, and a tag names at most one object. Indices go by length, then by bytes.
@@ -101,7 +107,34 @@ public:
     // Ends every clipping fade at once.
     void RefreshDistanceClipping();
 
-    // TODO(world): the getters of the navigation, sector, edition, music and lightmap managers, and the ocean.
+    // The ocean. Its other values are reached through GetOcean.
+    SceneOcean& GetOcean() { return m_ocean; }
+    const SceneOcean& GetOcean() const { return m_ocean; }
+    bool CreateOcean(uint16_t gridSize, float unitSize, float tiling)
+    {
+        return m_ocean.Create(gridSize, unitSize, tiling);
+    }
+    void DestroyOcean(bool keepFoamMap) { m_ocean.Destroy(keepFoamMap); }
+    void UpdateOcean(float dt) { m_ocean.Update(dt, m_currentCamera); }
+    float GetOceanHeight(float x, float z) const { return m_ocean.GetHeight(x, z); }
+    Vector3 GetOceanNormal(float x, float z) const { return m_ocean.GetNormal(x, z); }
+    void SetOceanFoamMap(GFXTexture* texture) { m_ocean.SetFoamMap(texture); }
+    void SetOceanSurfaceColor(GFXColor color) { m_ocean.SetSurfaceColor(color); }
+    void SetOceanUnderwaterFogColor(GFXColor color) { m_ocean.SetUnderwaterFogColor(color); }
+    void SetOceanUnderwaterFogDensity(float density) { m_ocean.SetUnderwaterFogDensity(density); }
+    void SetOceanFoamMapTiling(float tiling) { m_ocean.GetSettings().foamMapTiling = tiling; }
+    void SetOceanNormalMapTiling(float tiling) { m_ocean.GetSettings().normalMapTiling = tiling; }
+    void SetOceanReflectorBias(float bias) { m_ocean.GetSettings().reflectorBias = bias; }
+
+    // The managers.
+    SceneNavigationManager& GetNavigationManager() { return m_navigation; }
+    const SceneNavigationManager& GetNavigationManager() const { return m_navigation; }
+    SceneSectorManager& GetSectorManager() { return m_sectors; }
+    const SceneSectorManager& GetSectorManager() const { return m_sectors; }
+    SceneSoundManager& GetSoundManager() { return m_music; }
+    SceneLightmapManager& GetLightmapManager() { return m_lightmaps; }
+    // Null outside the editor.
+    SceneEditionManager* GetEditionManager() const { return m_edition.get(); }
     // TODO(physics): the getter of the dynamics manager.
     // TODO(terrain): CreateTerrain, DestroyTerrain and the getter.
 
@@ -228,6 +261,13 @@ private:
     SensorContacts m_sensorContacts;
     SceneEnvironment m_environment;
     ScenePreloader m_preloader;
+
+    SceneOcean m_ocean;
+    SceneSoundManager m_music;
+    SceneNavigationManager m_navigation;
+    SceneLightmapManager m_lightmaps;
+    SceneSectorManager m_sectors;
+    Owned<SceneEditionManager> m_edition;
 };
 
 } // namespace Corvane::EngineCore

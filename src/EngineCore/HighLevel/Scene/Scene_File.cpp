@@ -1,6 +1,7 @@
 // The scene file.
 #include "EngineCore/HighLevel/Scene/Scene.h"
 
+#include "EngineCore/EditionLevel/SceneEditionManager.h"
 #include "EngineCore/HighLevel/Object/ObjectFactory.h"
 #include "EngineCore/HighLevel/Object/RecordPath.h"
 #include "EngineCore/HighLevel/Object/RecordSection.h"
@@ -121,7 +122,7 @@ void Scene::TransferEnvironment(File& file, uint8_t version)
 {
     m_environment.TransferSections(file, version);
     if (version >= kVersionOcean)
-        SkipSection(file); // TODO(world): load or save the ocean's section.
+        file.IsReadOnly() ? m_ocean.Load(file, version) : m_ocean.Save(file);
     m_environment.TransferShadowSection(file, version);
 }
 
@@ -176,27 +177,36 @@ void Scene::LoadTags(File& file)
 void Scene::LoadManagers(File& file, uint8_t version)
 {
     if (version >= kVersionNavigation)
-        SkipSection(file); // TODO(world): the navigation manager's Load.
+        TransferSection(file, [&] { m_navigation.Load(file); });
     if (version >= kVersionMusic)
-        SkipSection(file); // TODO(world): the music manager's Load.
+        TransferSection(file, [&] { m_music.Load(file); });
     if (version >= kVersionLightmaps)
-        SkipSection(file); // TODO(world): the lightmap manager's Load.
+        TransferSection(file, [&] { m_lightmaps.Load(file); });
     if (version >= kVersionTerrain)
         SkipSection(file); // TODO(terrain): unless the section is empty, CreateTerrain and the terrain's Load.
     if (version >= kVersionSectors)
-        SkipSection(file); // TODO(world): the sector manager's Load, with the version.
+        TransferSection(file, [&] { m_sectors.Load(file, version); });
 
     bool hasEditionData = false;
-    // TODO(world): the edition manager's Load, when there is a manager.
-    if (TransferSection(file, [&] { hasEditionData = true; }) && !hasEditionData)
+    TransferSection(file, [&] {
+        hasEditionData = true;
+        if (m_edition)
+            m_edition->Load(file);
+    });
+    if (!hasEditionData && !file.HasOverrun())
         Log::Message(LogCategory::LoadSave, "No edition data found");
 }
 
 void Scene::FinishLoading()
 {
-    // TODO(world): have the edition manager rebuild its selection.
+    if (m_edition)
+        m_edition->RebuildSelection();
     PreRender();
-    // TODO(world): sectorize, with its messages, when there are no sectors or the root's box is flat on some axis.
+    if (!m_sectors.HasUsableTree()) {
+        Log::MessageF(LogCategory::LoadSave, "Sectorizing scene '%s'", m_name.CStr());
+        if (!m_sectors.Sectorize())
+            Log::WarningF(LogCategory::LoadSave, "Scene '%s' sectorization failed", m_name.CStr());
+    }
     // TODO(terrain): give the chunk tree's node objects their sectors.
     Reinit();
 
@@ -261,12 +271,15 @@ void Scene::SaveTags(File& file) const
 
 bool Scene::SaveManagers(File& file)
 {
-    SkipSection(file); // TODO(world): the navigation manager's Save.
-    SkipSection(file); // TODO(world): the music manager's Save.
-    SkipSection(file); // TODO(world): the lightmap manager's Save.
+    TransferSection(file, [&] { m_navigation.Save(file); });
+    TransferSection(file, [&] { m_music.Save(file); });
+    TransferSection(file, [&] { m_lightmaps.Save(file); });
     SkipSection(file); // TODO(terrain): the terrain's Save, when there is one.
-    SkipSection(file); // TODO(world): the sector manager's Save.
-    SkipSection(file); // TODO(world): the edition manager's Save, when there is one.
+    TransferSection(file, [&] { m_sectors.Save(file); });
+    TransferSection(file, [&] {
+        if (m_edition)
+            m_edition->Save(file);
+    });
     return !file.HasOverrun();
 }
 
@@ -278,10 +291,11 @@ bool Scene::SearchReferencedResources(ObjectTypes objectMask, ResourceSearch& se
         if (object.MatchesTypes(objectMask))
             added |= object.SearchReferencedResources(search);
     }
-    // TODO(world): the music manager's search.
+    added |= m_music.SearchReferencedResources(search);
     added |= m_environment.SearchReferencedResources(search);
     // TODO(terrain): the terrain's search, unless it is to be skipped.
-    // TODO(world): add the foam map, when there is an ocean.
+    if (m_ocean.Exists())
+        added |= search.Add(m_ocean.GetFoamMap());
     return added;
 }
 

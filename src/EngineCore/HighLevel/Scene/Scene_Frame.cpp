@@ -55,9 +55,9 @@ void Scene::RunOneFrame(float dt)
         else
             StepAllObjects(dt);
         UpdateSensorCollisions();
-        // TODO(world): step the ocean.
+        UpdateOcean(dt);
     }
-    // TODO(world): update the music manager, paused or not.
+    m_music.Update(dt);
 }
 
 // Handlers may do anything to the scene. Objects that they add wait for the next frame, and those that they remove are

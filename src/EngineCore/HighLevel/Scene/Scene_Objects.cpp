@@ -1,6 +1,7 @@
 // A scene's tables of objects and tags.
 #include "EngineCore/HighLevel/Scene/Scene.h"
 
+#include "EngineCore/EditionLevel/SceneEditionManager.h"
 #include "EngineCore/HighLevel/Object/Object.h"
 #include "EngineCore/HighLevel/Object/ObjectAttributes/ObjectGroupAttributes.h"
 #include "EngineCore/HighLevel/Scene/SceneObjectIterator.h"
@@ -67,7 +68,8 @@ bool Scene::AddTree(Object& object, Numbering numbering)
 
     // TODO(animation): update a run-time object's controller (time 0, no camera, forced) to put it in its first pose.
     object.Update(true);
-    // TODO(world): have the edition manager put an object that is not a run-time one into its current layer.
+    if (m_edition)
+        m_edition->OnObjectAdded(object);
     CompleteClippingFade(object);
     return true;
 }
@@ -107,7 +109,8 @@ bool Scene::RemoveObject(Object& object, bool recursive)
 
 void Scene::Unlist(Object& object)
 {
-    // TODO(world): have the edition manager take the object out of its layers and its selection.
+    if (m_edition)
+        m_edition->OnObjectRemoved(object);
     m_objects.Remove(object.m_listing.id);
     SetFastAccessTables(object, 0);
     object.SetScene(nullptr);

@@ -41,13 +41,14 @@ void SensorContacts::SortByDistance(const Scene& scene)
     std::ranges::sort(m_shells, {}, &Shell::inner);
 }
 
-void SensorContacts::FindContacts([[maybe_unused]] const Scene& scene)
+void SensorContacts::FindContacts(const Scene& scene)
 {
+    const SceneSectorManager& sectors = scene.GetSectorManager();
     m_contacts.RemoveAll();
     for (const Shell* a = m_shells.begin(); a != m_shells.end(); ++a) {
         for (const Shell* b = a + 1; b != m_shells.end() && b->inner <= a->outer; ++b) {
-            // TODO(world): also ask the sector manager whether the two objects' sectors are in the same branch.
-            if ((a->hasListener || b->hasListener) && a->box.Intersect(b->box))
+            if ((a->hasListener || b->hasListener) && a->box.Intersect(b->box) &&
+                sectors.AreSectorsInSameBranch(a->object->GetSector(), b->object->GetSector()))
                 AddContacts(*a->object, *b->object);
         }
     }
