@@ -7,6 +7,7 @@
 #include "EngineCore/LowLevel/Graphics/Textures/GFXRenderMap.h"
 #include "authoring/AIModelWriter.h"
 #include "support/KernelFixture.h"
+#include "support/MathMatchers.h"
 #include "support/SceneTesting.h"
 
 #include <gmock/gmock.h>
@@ -92,7 +93,8 @@ TEST_F(SceneFileTest, AFullSceneLoadsAndSavesUnchanged)
     ASSERT_TRUE(hero);
     EXPECT_EQ(scene->GetCurrentCamera(), hero);
     EXPECT_EQ(hero->GetChildren().size(), kObjectTypeCount);
-    EXPECT_EQ(hero->GetBoundingBox().max, Vector3(3, 4, 6));
+    const float projectorReach = 50 * std::tan(Math::kPi / 6);
+    EXPECT_THAT(hero->GetBoundingBox().max, IsNear(Vector3(1 + projectorReach, 2 + projectorReach, 6), 0.01f));
 
     ByteBuilder list = ByteBuilder().U32(3).U8(8).Str("Brain").U8(22).Str("Mirror").U8(2).Str("Box");
     const Bytes start = ByteBuilder().Header(35).Section(list);
