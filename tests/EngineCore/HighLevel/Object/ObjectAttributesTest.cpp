@@ -1,0 +1,56 @@
+#include "EngineCore/HighLevel/Object/ObjectAttributes/ObjectColliderAttributes.h"
+#include "EngineCore/HighLevel/Object/ObjectAttributes/ObjectOccluderAttributes.h"
+#include "EngineCore/HighLevel/Object/ObjectAttributes/ObjectProjectorAttributes.h"
+#include "EngineCore/HighLevel/Object/ObjectAttributes/ObjectReflectorAttributes.h"
+#include "EngineCore/HighLevel/Object/ObjectAttributes/ObjectSfxAttributes.h"
+#include "EngineCore/LowLevel/Core/Files/File.h"
+#include "support/KernelFixture.h"
+#include "support/MathMatchers.h"
+#include "support/SceneTesting.h"
+
+namespace Corvane::Testing {
+namespace {
+
+class ObjectAttributesTest : public KernelFixture {
+protected:
+    // Into a new object at (10, 0, 0).
+    template <class Attributes>
+    Attributes& Load(uint8_t version, const ByteBuilder& payload)
+    {
+        object = MakeObject(Attributes::kType, {10, 0, 0});
+        Attributes& attributes = *object->GetAttributes<Attributes>();
+        File file;
+        file.OpenBytes(ByteBuilder().Section(payload).Get());
+        EXPECT_TRUE(attributes.Load(file, version));
+        object->Update(true);
+        return attributes;
+    }
+
+    Ref<Object> object;
+};
+
+TEST_F(ObjectAttributesTest, AnOrthographicProjectorAndAnOccluderAreBoundedByTheirRecords)
+{
+    Load<ObjectProjectorAttributes>(38, ByteBuilder().U32(1).F32(1, 5, 1.5, 0.3, 2).U32(0).U8(0, 0).Str(""));
+    EXPECT_THAT(object->GetBoundingBox().min, IsNear(Vector3(8.5f, -1, -5)));
+    EXPECT_THAT(object->GetBoundingBox().max, IsNear(Vector3(11.5f, 1, -1)));
+
+    Load<ObjectOccluderAttributes>(43, ByteBuilder().U32(1).F32(1, 1, 1, 2, 1, 1, 1, 3, 4));
+    EXPECT_EQ(object->GetBoundingBox(), (Box{{11, 1, 1}, {12, 3, 4}}));
+}
+
+TEST_F(ObjectAttributesTest, EachVersionHoldsItsOwnFields)
+{
+    EXPECT_EQ(Load<ObjectReflectorAttributes>(27, ByteBuilder().F32(7).Str("Gone")).GetRefraction().farDistance, 7);
+    EXPECT_TRUE(log.Contains("Could not load render map : 'Gone'"));
+    const auto& reflector = Load<ObjectReflectorAttributes>(
+        34, ByteBuilder().F32(1, 2).U32(3, 4, 5, 6).F32(7, 8).Str("").Str("").U32(0).F32(9, 10));
+    EXPECT_THAT(reflector.GetRefraction(), testing::FieldsAre(2, GFXColor(4), GFXColor(6), 8, 10));
+
+    EXPECT_FALSE(Load<ObjectColliderAttributes>(42, ByteBuilder().U32(1)).FollowsActivation());
+    EXPECT_TRUE(Load<ObjectColliderAttributes>(43, ByteBuilder().U32(1)).FollowsActivation());
+    EXPECT_EQ(Load<ObjectSfxAttributes>(24, ByteBuilder().U8(0)).GetTrailCount(), 0u);
+}
+
+} // namespace
+} // namespace Corvane::Testing
