@@ -42,7 +42,11 @@ const char* XMLNode::Load(const char* text, XMLDoc* document, ParseInfo& info)
 }
 
 XMLParser::XMLParser(const char* text, XMLDoc* document, ParseInfo& info)
-    : m_rest(text ? text : ""), m_start(m_rest.data()), m_document(document), m_info(info)
+    : m_rest(text ? text : ""),
+      m_start(m_rest.data()),
+      m_lastInstructionEnd(m_rest.rfind("?>")),
+      m_document(document),
+      m_info(info)
 {}
 
 bool XMLParser::ReadDocument()
@@ -179,8 +183,8 @@ bool XMLParser::ReadAttributeValue(XMLAttr& attribute, bool mayEndWithText)
 // Anything but an element or a text. A "<?" that never ends passes for the start of an element.
 XMLParser::Outcome XMLParser::ReadMarkup(XMLNode* holder)
 {
-    if (const size_t length = IsAt("<?") ? m_rest.find("?>", 2) : kNowhere; length != kNowhere)
-        return ReadInstruction(length) ? Outcome::Read : Outcome::Failed;
+    if (IsAt("<?") && m_lastInstructionEnd != kNowhere && m_lastInstructionEnd >= GetPosition() + 2)
+        return ReadInstruction(m_rest.find("?>", 2)) ? Outcome::Read : Outcome::Failed;
     for (const XMLMarkup& markup : kXMLMarkups) {
         if (BeginsWithInAnyCase(m_rest, markup.opening))
             return ReadRawMarkup(markup, holder) ? Outcome::Read : Outcome::Failed;

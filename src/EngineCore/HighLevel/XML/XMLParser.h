@@ -50,6 +50,7 @@ private:
 
     std::string_view m_rest;
     const char* m_start;
+    size_t m_lastInstructionEnd; // found once, or every "<?" without an end would search the rest of the text again
     XMLDoc* m_document;
     ParseInfo& m_info;
 };

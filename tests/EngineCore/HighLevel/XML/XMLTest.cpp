@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
+
 namespace Corvane::EngineCore {
 namespace {
 
@@ -109,6 +111,22 @@ TEST(XMLParser, RefusesEveryCutOfADocumentWithoutLeaking)
         EXPECT_TRUE(xml.HasError()) << length;
     }
     EXPECT_EQ(Memory::GetUsedMemory(), memoryBefore);
+}
+
+TEST(XMLParser, InstructionsWithoutAnEndAreElementsAndCostNoMoreThanOthers)
+{
+    EXPECT_EQ(Parse("<?a?><b><?c/></b>"), "(a b(?c))");
+
+    const auto timeToParse = [](std::string_view child) {
+        std::string text = "<a>";
+        for (int i = 0; i < 40'000; ++i)
+            text += child;
+        XMLObject xml;
+        const std::clock_t start = std::clock();
+        EXPECT_TRUE(xml.CreateFromString((text + "</a>").c_str()));
+        return std::clock() - start;
+    };
+    EXPECT_LT(timeToParse("<?b/>"), 5 * timeToParse("<bb/>"));
 }
 
 TEST(XMLObject, KeepsItsFirstErrorAndRefusesToWriteUntilAParseSucceeds)
