@@ -157,6 +157,17 @@ TEST(Transform, LocalEditsUseItsOwnAxes)
     EXPECT_THAT(transform.GetXAxis(Parent), IsNear(Vector3(0, 0, 1)));
 }
 
+TEST(Transform, AGlobalOrbitTurnsItsAxisWithTheParent)
+{
+    Transform parent, child;
+    Place(parent, {10, 0, 0}, kQuarterAboutZ);
+    Place(child, {1, 0, 2});
+    child.SetParent(&parent, false);
+    // The axis X is carried as the parent carries its own, to -Y, and the point stays one of parent space.
+    child.RotateAround({0, 0, 2}, Math::kHalfPi, 0, 0, Global);
+    EXPECT_THAT(child.GetTranslation(Parent), IsNear(Vector3(0, 0, 3)));
+}
+
 TEST(Transform, LookAtBlendsAndIgnoresRequestsWithoutADirection)
 {
     Transform transform;
