@@ -1,0 +1,133 @@
+// One file that the download cache knows: a download, bytes that the engine stored, a local file that is used in place,
+// a stream or a pack. The cache manager owns it, and holds its own lock around every call.
+#pragma once
+
+#include "ClientCore/Cache/CacheHeader.h"
+#include "EngineCore/LowLevel/Core/Containers/HashTable.h"
+#include "EngineCore/LowLevel/Core/Files/FileManager.h"
+#include "EngineCore/LowLevel/Core/Flags.h"
+
+namespace Corvane::ClientCore {
+
+// A status between 0 and kAlmostReady is the share that has arrived.
+namespace CacheStatus {
+inline constexpr float kFailed = -2.0f;
+inline constexpr float kAbsent = -1.0f;
+inline constexpr float kAlmostReady = 0.99f;
+inline constexpr float kReady = 1.0f;
+} // namespace CacheStatus
+
+class CacheEntry {
+public:
+    enum class Kind : uint16_t {
+        Plain,
+        Pack,            // must not hold a game
+        Temporary,       // in memory only
+        Stream,          // goes to its reader as it arrives, and never to the disk
+        ApplicationPack, // may hold a game
+    };
+
+    enum class Flag : uint32_t {
+        PackLoaded = 0x001, // or there is nothing to open
+        PreloadQueued = 0x002,
+        WritePending = 0x004,
+        ReaderClosed = 0x008,
+        Paused = 0x010,
+        Removed = 0x020,
+        FinalSeen = 0x040,
+        SendComplete = 0x080,
+        Complete = 0x100, // also when the download failed
+        HeaderCompared = 0x200,
+        HeaderDirty = 0x400, // must be written before any data
+        Local = 0x800,
+    };
+
+    // In place of a byte count.
+    static constexpr int32_t kUnknown = -1;
+    static constexpr int32_t kFailed = -2;
+    static constexpr uint32_t kBufferSize = 0x40000;
+
+    // The name tells a pack and a temporary file.
+    void SetFriendlyName(const String& name);
+    const String& GetFriendlyName() const { return m_friendlyName; }
+    bool IsPack() const { return kind == Kind::Pack || kind == Kind::ApplicationPack; }
+    bool IsInMemory() const { return kind == Kind::Temporary || kind == Kind::Stream; }
+    bool IsAvailable() const { return flags.Has(Flag::Complete) && !flags.Has(Flag::Removed) && received != kFailed; }
+
+    // Headers. An entry that is local or temporary has none, and all of these succeed for it.
+
+    // False also when the file is not as long as its header says.
+    bool LoadHeader(const String& file);
+    bool CheckDataFile(const String& file);
+    // Whether an HTTP response confirms the stored file. The entry keeps the response's validators either way.
+    bool CheckCacheHeader(const String& responseHeaders);
+    // Queues a new file: the header, and then the first buffer or, failing that, the data of the old file.
+    bool SaveHeader(uint32_t day);
+
+    // Progress
+
+    void SetPresent(uint32_t size = 1);
+    void SetAbsent();
+    void SetFailed();
+    void SetDownloadProgress(int32_t newReceived, uint32_t newExpected, bool finalSeen);
+    void SetSendProgress(int32_t newSent, bool complete);
+    // Also moves a complete file on towards being ready: to the disk and, on request, into use.
+    float GetProgress(bool loadPack);
+    float GetSendProgress() const;
+    // Opens a pack, or has a plain file preloaded. False while that is not done, and when it cannot be.
+    bool LoadPack();
+    // Forgets the content, and deletes the file if it is the cache's own.
+    void Remove();
+
+    // The bytes in memory
+
+    // Adds a piece of a download. False without memory.
+    bool AppendBytes(std::span<const uint8_t> piece);
+    bool SetContent(Buffer content);
+    void DropBuffers();
+    void CopyContent(Buffer& output) const;
+    // Moves bytes into a stream's window, if it has a fair amount of room.
+    void TakeStreamBytes(Buffer& window);
+    // Hands the oldest buffer to the file manager. True while anything has yet to reach the disk.
+    bool FlushBuffers();
+
+    String path; // in the cache folder, or of the local file
+    Flags<Flag> flags = Flag::HeaderDirty;
+    Kind kind = Kind::Plain;
+    uint32_t headerDay = 0;
+    uint16_t dataOffset = 0; // in the file
+    CacheValidators validators;
+    int32_t received = kUnknown;
+    uint32_t expected = 0;
+    int32_t sent = kUnknown;
+    uint32_t sendTotal = 0;
+
+private:
+    bool HasHeader() const { return !flags.Has(Flag::Local) && kind != Kind::Temporary; }
+    bool CheckContentLength(const std::optional<String>& announced, bool confirmedSoFar);
+    bool OpenPack();
+    bool Preload();
+    void DropLeadingEmptyBuffers();
+    void QueueFirstBuffer(FileManager& fileManager);
+
+    String m_friendlyName;
+    mutable Mutex m_buffersMutex; // a download fills them without the manager's lock
+    Array<Buffer> m_buffers;      // oldest first
+    Ref<FileManager::FileEntry> m_writeRequest;
+};
+
+using CacheFileEntry = CacheEntry;
+
+// The entries of one application, by friendly name.
+struct CacheGameEntry {
+    CacheFileEntry* GetFileEntry(std::string_view friendlyName) const
+    {
+        const Owned<CacheFileEntry>* entry = files.Get(friendlyName);
+        return entry ? entry->get() : nullptr;
+    }
+
+    String name; // empty while no application is current
+    StringHashTable<Owned<CacheFileEntry>> files;
+};
+
+} // namespace Corvane::ClientCore

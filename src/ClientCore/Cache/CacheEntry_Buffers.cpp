@@ -1,0 +1,107 @@
+// The bytes that an entry holds in memory, on their way to the disk or to a reader.
+#include "ClientCore/Cache/CacheEntry.h"
+
+#include "EngineCore/Kernel/Kernel.h"
+
+namespace Corvane::ClientCore {
+
+namespace {
+
+constexpr uint32_t kMinStreamRoom = 0x8000;
+constexpr uint32_t kBuffersPerStreamRead = 2;
+
+} // namespace
+
+bool CacheEntry::AppendBytes(std::span<const uint8_t> piece)
+{
+    const std::scoped_lock lock(m_buffersMutex);
+    if (m_buffers.IsEmpty() || m_buffers.GetLast().GetSize() + piece.size() > kBufferSize) {
+        if (m_buffers.Emplace() == kNoIndex)
+            return false;
+    }
+    return m_buffers.GetLast().Reserve(kBufferSize) && m_buffers.GetLast().AddData(piece);
+}
+
+bool CacheEntry::SetContent(Buffer content)
+{
+    const std::scoped_lock lock(m_buffersMutex);
+    m_buffers.RemoveAll();
+    return m_buffers.Add(std::move(content)) != kNoIndex;
+}
+
+void CacheEntry::DropBuffers()
+{
+    const std::scoped_lock lock(m_buffersMutex);
+    m_buffers.RemoveAll();
+}
+
+void CacheEntry::DropLeadingEmptyBuffers()
+{
+    while (!m_buffers.IsEmpty() && m_buffers[0].IsEmpty())
+        m_buffers.RemoveAt(0);
+}
+
+void CacheEntry::CopyContent(Buffer& output) const
+{
+    const std::scoped_lock lock(m_buffersMutex);
+    output.Empty();
+    for (const Buffer& buffer : m_buffers)
+        output.AddData(buffer.GetBytes());
+}
+
+void CacheEntry::TakeStreamBytes(Buffer& window)
+{
+    const std::scoped_lock lock(m_buffersMutex);
+    DropLeadingEmptyBuffers();
+    const auto getRoom = [&] { return window.GetCapacity() - window.GetSize(); };
+    if (m_buffers.IsEmpty() || !window.Reserve(kBufferSize) || getRoom() <= kMinStreamRoom)
+        return;
+    for (uint32_t index = 0; index < std::min(m_buffers.GetCount(), kBuffersPerStreamRead); ++index) {
+        Buffer& source = m_buffers[index];
+        const uint32_t count = std::min(getRoom(), source.GetSize());
+        window.AddData(source.GetBytes().first(count));
+        source.RemoveLeft(count);
+    }
+}
+
+bool CacheEntry::FlushBuffers()
+{
+    FileManager* fileManager = Kernel::GetInstance().GetFileManager();
+    if (fileManager && flags.Has(Flag::WritePending))
+        flags.Set(Flag::WritePending, fileManager->IsFileQueuedForWrite(path));
+    if (flags.Has(Flag::WritePending) || IsInMemory())
+        return flags.Has(Flag::WritePending);
+
+    const std::scoped_lock lock(m_buffersMutex);
+    DropLeadingEmptyBuffers();
+    // Without its header, or with a piece missing, the file would be of no use.
+    const bool lacksHeader = !m_buffers.IsEmpty() && HasHeader() && flags.Has(Flag::HeaderDirty);
+    if (lacksHeader || (m_writeRequest && m_writeRequest->failed)) {
+        m_buffers.RemoveAll();
+        m_writeRequest = nullptr;
+        SetFailed();
+    }
+    if (m_buffers.IsEmpty())
+        return false;
+    if (fileManager)
+        QueueFirstBuffer(*fileManager);
+    return true;
+}
+
+void CacheEntry::QueueFirstBuffer(FileManager& fileManager)
+{
+    if (!m_writeRequest || m_writeRequest->name != path) {
+        if (!(m_writeRequest = MakeRef<FileManager::FileEntry>({}, path)))
+            return;
+        m_writeRequest->owned = true;
+    }
+    std::swap(m_writeRequest->data, m_buffers[0]);
+    m_writeRequest->append = uint32_t(received);
+    m_writeRequest->complete = true;
+    if (!fileManager.AddWriteRequest(*m_writeRequest))
+        return std::swap(m_writeRequest->data, m_buffers[0]);
+    m_buffers.RemoveAt(0);
+    flags.Set(Flag::WritePending);
+}
+
+} // namespace Corvane::ClientCore

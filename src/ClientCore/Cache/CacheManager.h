@@ -1,0 +1,101 @@
+// The download cache: the files that the current application has fetched, stored or named, under their friendly names.
+// The engine reaches it through the kernel's hooks and File's callbacks, and the client fetches its packs with it.
+//
+// Owned by the client engine. Main thread only, but for File's callbacks, which the file manager's thread calls too.
+#pragma once
+
+#include "ClientCore/Cache/CacheEntry.h"
+
+namespace Corvane::EngineCore {
+class File;
+class Kernel;
+} // namespace Corvane::EngineCore
+
+namespace Corvane::ClientCore {
+
+class NetworkManager;
+
+class CacheManager {
+public:
+    struct Request {
+        String key; // the friendly name
+        String url; // or a local path
+        String postData = {};
+        bool stream = false;
+        bool install = false; // a pack that may hold a game
+    };
+
+    CacheManager();
+    CacheManager(const CacheManager&) = delete;
+    CacheManager& operator=(const CacheManager&) = delete;
+    ~CacheManager();
+
+    // Installs the hooks.
+    void Init(NetworkManager& network, Kernel& kernel);
+
+    // Both drop every entry; their files stay. While the name is empty, no pack is opened.
+    void SetApplication(const String& name);
+    void SetCurrentGame(const String& name);
+    void SetCacheFolder(String folder);
+
+    void SetEmptyOnApplicationChange(bool empty) { m_emptyOnChange = empty; }
+    // Whether a download that is found in the folder counts as absent until its server confirms it.
+    void SetRevalidate(bool revalidate) { m_revalidate = revalidate; }
+    // Whether asking for the status of a complete pack may open it.
+    void SetAutoLoadPacks(bool load) { m_autoLoadPacks = load; }
+
+    void AddFile(const Request& request);
+    // See CacheStatus. A name that is new gets an entry, and so a file of an earlier run becomes known.
+    float GetFileStatus(const String& name, bool loadPack);
+    uint16_t GetFileDataOffset(const String& name) const;
+    // A "file://" name is used in place.
+    String GetCacheFilePath(const String& name) const;
+    bool ReceiveFile(const String& name, const Buffer& bytes);
+    bool SendFile(const String& name, const String& target);
+
+    // Deletes the files that are not valid, or all.
+    void CleanFolder(bool all);
+    bool IsValidCacheFile(const String& path) const;
+
+    // The kernel's hooks
+    void OnAddFile(const String& name, const String& url, const String& postData, bool stream);
+    bool OnRemoveFile(const String& name);
+    void OnPauseFileReceiving(const String& name) { SetPaused(name, true); }
+    void OnResumeFileReceiving(const String& name) { SetPaused(name, false); }
+    float OnFileStatus(const String& name);
+    float OnFileSendStatus(const String& name);
+    void OnEmptyCache();
+
+    // File's callbacks
+    bool OnFileStream(String& name, File& file, float& progress, uint32_t& dataOffset, uint32_t& totalSize);
+    bool OnFileClose(const String& name, bool fromStream);
+
+private:
+    void SetPaused(const String& name, bool paused);
+    void CleanForApplicationChange();
+    void CreateFolder();
+
+    // These are called with the lock held.
+    CacheFileEntry* FindUnderHome(std::string_view path) const;
+    CacheFileEntry* InsertFileEntry(const String& name);
+    CacheFileEntry* CreateFileEntry(const String& name);
+    bool FindOnDisk(CacheFileEntry& entry);
+    void StartDownload(CacheFileEntry& entry, const Request& request);
+    void UseLocalFile(CacheFileEntry& entry, String path);
+    std::optional<Buffer> ReadData(const CacheFileEntry& entry) const;
+
+    NetworkManager* m_network = nullptr;
+    Kernel* m_kernel = nullptr;
+
+    mutable Mutex m_mutex; // over the game entry and all that it holds
+    CacheGameEntry m_game;
+
+    String m_cacheFolder; // with its final slash
+    bool m_folderCreated = false;
+    bool m_revalidate = true;
+    bool m_emptyOnChange = false;
+    bool m_autoLoadPacks = true;
+    const uint32_t m_today; // day of the year
+};
+
+} // namespace Corvane::ClientCore

@@ -1,0 +1,253 @@
+// The ways by which bytes come into the cache and leave it.
+#include "ClientCore/Cache/CacheManager.h"
+
+#include "ClientCore/Addresses.h"
+#include "ClientCore/Network/NetworkManager.h"
+#include "EngineCore/Kernel/Kernel.h"
+#include "EngineCore/LowLevel/Core/Files/File.h"
+#include "EngineCore/LowLevel/Core/Files/FileSystem.h"
+#include "EngineCore/LowLevel/Core/Log.h"
+
+namespace Corvane::ClientCore {
+
+using enum CacheEntry::Flag;
+using Kind = CacheEntry::Kind;
+
+CacheFileEntry* CacheManager::InsertFileEntry(const String& name)
+{
+    Owned<CacheFileEntry> entry = MakeOwned<CacheFileEntry>();
+    if (!entry)
+        return nullptr;
+    entry->SetFriendlyName(name);
+    m_game.files.Add(name, std::move(entry));
+    return m_game.GetFileEntry(name);
+}
+
+CacheFileEntry* CacheManager::CreateFileEntry(const String& name)
+{
+    CacheFileEntry* entry = InsertFileEntry(name);
+    if (!entry)
+        return nullptr;
+    const bool hasApplication = !m_game.name.IsEmpty();
+    if (!entry->IsInMemory() && FindOnDisk(*entry)) {
+        entry->SetPresent();
+        if (hasApplication && !entry->LoadPack() && !entry->flags.Has(PreloadQueued))
+            entry->SetAbsent();
+    }
+    if (!entry->flags.Has(Complete))
+        CreateFolder();
+    if (entry->IsPack() && !hasApplication)
+        entry->flags.Set(PackLoaded);
+    return entry;
+}
+
+bool CacheManager::FindOnDisk(CacheFileEntry& entry)
+{
+    entry.path = GetCacheFilePath(entry.GetFriendlyName());
+    NormalizeLocalPath(entry.path);
+    if (!FileExists(entry.path))
+        return false;
+
+    const bool isOwnFile = entry.path.BeginsWith(m_cacheFolder);
+    if (entry.LoadHeader(entry.path)) {
+        // Its validators stay, so that the server can confirm it without sending it again.
+        entry.flags.Set(HeaderDirty, entry.headerDay != m_today);
+        return isOwnFile && !m_revalidate;
+    }
+    if (isOwnFile && !entry.CheckDataFile(entry.path))
+        return false;
+    if (!isOwnFile) {
+        entry.dataOffset = 0;
+        entry.flags.Set(Local);
+    }
+    entry.flags.Clear(HeaderDirty);
+    return true;
+}
+
+// Adding
+
+void CacheManager::OnAddFile(const String& name, const String& url, const String& postData, bool stream)
+{
+    AddFile({.key = name,
+             .url = m_network->BuildAbsoluteURL(url),
+             .postData = postData,
+             .stream = stream,
+             .install = name.IsEmpty()});
+}
+
+// TODO(network): a request with a data callback of its own goes straight to the HTTP client.
+void CacheManager::AddFile(const Request& request)
+{
+    if (request.url.IsEmpty())
+        return;
+    const std::scoped_lock lock(m_mutex);
+    const String& key = request.key.IsEmpty() ? request.url : request.key;
+    CacheFileEntry* entry = m_game.GetFileEntry(key);
+    if (!entry && !(entry = CreateFileEntry(key)))
+        return;
+
+    if (request.install)
+        entry->kind = Kind::ApplicationPack;
+    if (entry->IsPack() && entry->IsAvailable())
+        return;
+    entry->flags.Clear({Removed, ReaderClosed});
+    entry->DropBuffers();
+    if (IsDownloadAddress(request.url))
+        StartDownload(*entry, request);
+    else
+        UseLocalFile(*entry, WithoutFileScheme(request.url));
+}
+
+void CacheManager::StartDownload(CacheFileEntry& entry, const Request& request)
+{
+    if (FileManager* fileManager = m_kernel->GetFileManager())
+        fileManager->AcquireCachedFile(entry.path);
+    // A local file that the name stood for is not the cache's to overwrite or to delete.
+    if (entry.flags.Has(Local) && !IsLocalAddress(entry.GetFriendlyName()))
+        entry.path = GetCacheFilePath(entry.GetFriendlyName());
+    entry.flags.Clear({PackLoaded, PreloadQueued, Complete, HeaderCompared, Local});
+    entry.SetDownloadProgress(0, 0, false);
+    if (request.stream)
+        entry.kind = Kind::Stream;
+
+    // TODO(network): request the URL, with its post data, and feed the entry from the data callbacks.
+    Log::WarningF(LogCategory::Network, "Cannot download '%s' : networking system not available",
+                  entry.GetFriendlyName().CStr());
+    entry.SetFailed();
+}
+
+void CacheManager::UseLocalFile(CacheFileEntry& entry, String path)
+{
+    if (!FileExists(path))
+        path = m_kernel->GetHomeDirectory() + path;
+    entry.flags.Clear(HeaderDirty);
+    entry.flags.Set(Local);
+    entry.dataOffset = 0;
+    if (!FileExists(path))
+        return entry.SetAbsent();
+
+    entry.path = path;
+    entry.SetPresent();
+    if (Buffer content; entry.kind == Kind::Temporary && ReadFile(path, content))
+        entry.SetContent(std::move(content));
+    entry.LoadPack();
+}
+
+// Storing and sending
+
+bool CacheManager::ReceiveFile(const String& name, const Buffer& bytes)
+{
+    const std::scoped_lock lock(m_mutex);
+    CacheFileEntry* entry = m_game.GetFileEntry(name);
+    if (!entry && !(entry = InsertFileEntry(name)))
+        return false;
+    entry->SetFriendlyName(name);
+    String path = GetCacheFilePath(name);
+    NormalizeLocalPath(path);
+
+    if (entry->kind == Kind::Temporary) {
+        if (!entry->SetContent(bytes))
+            return false;
+    } else {
+        CreateFolder();
+        Buffer content;
+        if (!content.AddData(kCacheDataTag) || !content.AddData(bytes.GetBytes()) || !WriteFile(path, content)) {
+            Log::WarningF(LogCategory::LoadSave, "Could not write file '%s'", path.CStr());
+            return false;
+        }
+        if (FileManager* fileManager = m_kernel->GetFileManager())
+            fileManager->AddToCache(path, content.GetBytes());
+        entry->DropBuffers();
+        entry->dataOffset = kCacheDataTag.size();
+        entry->flags.Set(PackLoaded);
+    }
+    entry->path = path;
+    entry->flags.Clear({HeaderDirty, Removed});
+    if (!IsLocalAddress(name))
+        entry->flags.Clear(Local);
+    entry->SetPresent(bytes.GetSize());
+    return true;
+}
+
+bool CacheManager::SendFile(const String& name, const String& target)
+{
+    const std::scoped_lock lock(m_mutex);
+    CacheFileEntry* entry = FindUnderHome(name);
+    if (!entry || !entry->IsAvailable())
+        return false;
+
+    if (!IsLocalAddress(target)) {
+        // TODO(network): post a temporary entry as the form value "QMContent", and upload any other as a file.
+        Log::WarningF(LogCategory::Network, "Cannot upload '%s' : networking system not available", name.CStr());
+        entry->SetSendProgress(CacheEntry::kFailed, false);
+        return false;
+    }
+    // Only what the engine stored itself may be copied out.
+    if (entry->kind != Kind::Temporary && entry->dataOffset != kCacheDataTag.size())
+        return false;
+
+    const std::optional<Buffer> data = ReadData(*entry);
+    const bool written = data && WriteFile(WithoutFileScheme(target), *data);
+    entry->sendTotal = data ? data->GetSize() : 0;
+    entry->SetSendProgress(written ? int32_t(entry->sendTotal) : CacheEntry::kFailed, written);
+    return written;
+}
+
+std::optional<Buffer> CacheManager::ReadData(const CacheFileEntry& entry) const
+{
+    Buffer data;
+    if (entry.kind == Kind::Temporary) {
+        entry.CopyContent(data);
+        return data;
+    }
+    const FileManager* fileManager = m_kernel->GetFileManager();
+    if (!(fileManager && fileManager->ReadCachedFile(entry.path, data)) && !ReadFile(entry.path, data))
+        return std::nullopt;
+    data.RemoveLeft(std::min<uint32_t>(entry.dataOffset, data.GetSize()));
+    return data;
+}
+
+// Reading
+
+bool CacheManager::OnFileStream(String& name, File& file, float& progress, uint32_t& dataOffset, uint32_t& totalSize)
+{
+    const std::scoped_lock lock(m_mutex);
+    // A name may have gathered the folders of the files that led to it.
+    CacheFileEntry* entry = FindUnderHome(name);
+    std::string_view rest = name;
+    for (size_t slash; !entry && (slash = rest.find('/')) != std::string_view::npos;) {
+        rest.remove_prefix(slash + 1);
+        entry = m_game.GetFileEntry(rest);
+    }
+    if (!entry || entry->flags.Has(Removed) || entry->received == CacheEntry::kFailed)
+        return false;
+
+    entry->flags.Clear(ReaderClosed);
+    const float actualProgress = entry->GetProgress(true);
+    if (!entry->flags.Has(Complete) && actualProgress < progress)
+        return false;
+    progress = actualProgress;
+    totalSize = entry->expected;
+
+    if (entry->kind == Kind::Stream) {
+        entry->TakeStreamBytes(file.GetBuffer());
+    } else if (entry->kind == Kind::Temporary) {
+        entry->CopyContent(file.GetBuffer());
+        dataOffset = entry->dataOffset;
+    } else if (dataOffset == 0) {
+        dataOffset = entry->dataOffset;
+        name = entry->path;
+    }
+    return true;
+}
+
+bool CacheManager::OnFileClose(const String& name, bool)
+{
+    const std::scoped_lock lock(m_mutex);
+    CacheFileEntry* entry = FindUnderHome(name);
+    if (entry)
+        entry->flags.Set(ReaderClosed);
+    return entry != nullptr;
+}
+
+} // namespace Corvane::ClientCore

@@ -1,0 +1,165 @@
+// Carries the options to the devices. What is set before the graphics device exists takes effect when it is created.
+#include "ClientCore/Engine/ClientEngine.h"
+
+#include "ClientCore/Cache/CacheManager.h"
+#include "ClientCore/Engine/OptionsManager.h"
+#include "EngineCore/Kernel/Kernel.h"
+#include "EngineCore/LowLevel/Graphics/GFXDevice/GFXDevice.h"
+#include "EngineCore/LowLevel/Graphics/Textures/GFXRenderTarget.h"
+#include "EngineCore/LowLevel/Input/INPDevice.h"
+
+namespace Corvane::ClientCore {
+
+namespace {
+
+std::optional<int16_t> GetRotationAngle(const Options& options)
+{
+    constexpr int16_t kDegrees[] = {0, -90, 180, 90};
+    return options.rotationCode < std::size(kDegrees) ? std::optional(kDegrees[options.rotationCode]) : std::nullopt;
+}
+
+WindowSettings DescribeWindow(const Options& options, bool fullscreen, void* handle)
+{
+    const Options::View screen{.width = uint16_t(options.fullscreenWidth),
+                               .height = uint16_t(options.fullscreenHeight)};
+    const Options::View& view = fullscreen ? screen : options.view;
+    return {.x = uint16_t(view.x),
+            .y = uint16_t(view.y),
+            .width = view.width,
+            .height = view.height,
+            .offscreenBuffers = options.postEffectsLevel == 0,
+            .handle = handle};
+}
+
+} // namespace
+
+void ClientEngine::SetSurface(void* window, int32_t left, int32_t top, int32_t right, int32_t bottom)
+{
+    const Options::View view{int16_t(left), int16_t(top), uint16_t(int64_t(right) - left),
+                             uint16_t(int64_t(bottom) - top)};
+    const bool sameWindow = std::exchange(m_renderWindow, window) == window;
+    const bool sameView = std::exchange(m_options->GetStored().view, view) == view;
+    if (GFXDevice* device = GetStartedGraphicsDevice(); device && sameWindow && !sameView && !m_options->IsFullscreen())
+        ApplyView(*device);
+}
+
+void ClientEngine::SetFullscreen(bool fullscreen)
+{
+    const bool changed = m_options->IsFullscreen() != fullscreen;
+    m_options->SetFullscreen(fullscreen);
+    if (GFXDevice* device = GetStartedGraphicsDevice(); device && changed)
+        ApplyFullscreen(*device);
+}
+
+void ClientEngine::SetViewportRotation(uint32_t code)
+{
+    const bool changed = std::exchange(m_options->GetStored().rotationCode, code) != code;
+    if (GFXDevice* device = GetStartedGraphicsDevice(); device && changed)
+        ApplyRotation(*device);
+}
+
+void ClientEngine::OnGameOptionChanged(Game&, GameOption option, uint32_t value)
+{
+    Options& options = m_options->GetStored();
+    switch (option) {
+    case GameOption::Fullscreen: SetFullscreen(value != 0); break;
+    case GameOption::ViewportRotation: options.rotationCode = value; break;
+    case GameOption::FullscreenWidth: options.fullscreenWidth = uint16_t(value); break;
+    case GameOption::FullscreenHeight: options.fullscreenHeight = uint16_t(value); break;
+    case GameOption::NetworkStreams: m_cache->SetRevalidate(int16_t(value) > 0); break;
+    // TODO(network): NetworkStreams also sets the HTTP channel count, and NetworkStreamsUseBrowser the browser flag.
+    default: break;
+    }
+}
+
+GFXDevice* ClientEngine::GetStartedGraphicsDevice() const
+{
+    GFXDevice* device = m_kernel->GetGFXDevice();
+    return device && device->IsInitialized() ? device : nullptr;
+}
+
+bool ClientEngine::StartDevices()
+{
+    if (!GetStartedGraphicsDevice()) {
+        if (!CreateGraphicsDevice(m_renderWindow))
+            return false;
+        ApplyDisplayOptions();
+    }
+    if (INPDevice* input = m_kernel->GetINPDevice()) {
+        input->EnableMouse();
+        input->EnableKeyboard();
+        input->EnableJoypad();
+    }
+    // TODO(sound): start the sound device, then ApplySoundOptions: the master volume is 0 when both levels are below 1,
+    // and otherwise 1, with the sound and music volumes at a hundredth of their levels.
+    return true;
+}
+
+GFXDevice* ClientEngine::CreateGraphicsDevice(void* window)
+{
+    GFXDevice* device = m_kernel->GetGFXDevice();
+    if (!device)
+        return nullptr;
+    const Options options = m_options->GetEffective();
+    device->GetInputs().clearColor = GFXColor(Options::kDeviceClearValue);
+    if (!GFXDeviceCreate(*device, DescribeWindow(options, m_options->IsFullscreen(), window)))
+        return nullptr;
+
+    m_options->SetFailSafeForced(!device->GetCapabilities().hardwareRendering && options.renderLevel != 0);
+    m_kernel->SetMainRenderTarget(device->GetRenderTarget());
+    if (const std::optional<int16_t> angle = GetRotationAngle(options))
+        device->GetOptions().screenRotation = *angle;
+    return device;
+}
+
+void ClientEngine::ApplyDisplayOptions()
+{
+    GFXDevice& device = *m_kernel->GetGFXDevice();
+    if (m_state == State::FetchingMainPack || m_options->IsFullscreen() != device.IsFullScreen()) {
+        ApplyFullscreen(device);
+        ApplyRotation(device);
+    }
+    ApplyShadowLevel();
+}
+
+void ClientEngine::ApplyNetworkOptions()
+{
+    m_cache->SetEmptyOnApplicationChange(m_options->GetStored().emptyCacheOnQuit);
+    m_cache->SetRevalidate(Options::kNetworkStreams != 0);
+    // TODO(network): set the HTTP channel count to Options::kNetworkStreams.
+}
+
+// A host has one display mode, so there is none to switch to or to restore.
+void ClientEngine::ApplyFullscreen(GFXDevice& device)
+{
+    if (!m_options->IsFullscreen())
+        ApplyView(device);
+    else if (INPDevice* input = m_kernel->GetINPDevice())
+        input->SetNeedsReset(true);
+}
+
+void ClientEngine::ApplyView(GFXDevice& device)
+{
+    if (GFXRenderTarget* target = device.GetRenderTarget()) {
+        const Options::View& view = m_options->GetStored().view;
+        target->SetOrigin(uint16_t(view.x), uint16_t(view.y));
+        target->SetSize(view.width, view.height);
+    }
+}
+
+void ClientEngine::ApplyRotation(GFXDevice& device)
+{
+    const std::optional<int16_t> angle = GetRotationAngle(m_options->GetStored());
+    if (!angle)
+        return;
+    device.GetOptions().screenRotation = *angle;
+    if (INPDevice* input = m_kernel->GetINPDevice())
+        input->SetScreenRotation(*angle);
+}
+
+void ClientEngine::ApplyShadowLevel()
+{
+    // TODO(renderer): switch the main renderer's dynamic shadows on when shadowLevel is 0, and off otherwise.
+}
+
+} // namespace Corvane::ClientCore

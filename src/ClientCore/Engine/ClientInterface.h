@@ -1,0 +1,88 @@
+// All that a host sees of the client. It calls these functions on its main thread, with a graphics context current:
+//
+//     Create, the setters, StartUp, RegisterNativeHandler
+//     RunOneFrame and the input functions, until ShouldQuit
+//     Shutdown
+//
+// Without a running engine they do nothing, and answer 0, false or the empty text. Any text may be null.
+#pragma once
+
+#include "ClientCore/ClientCore.h"
+#include "EngineCore/LowLevel/Core/Log.h"
+
+#include <array>
+
+namespace VZRX {
+struct AIVariable;
+}
+
+namespace Corvane::ClientCore {
+
+// Positions run from -1 to 1, with y up.
+struct TouchSlot {
+    enum class Phase : uint8_t { None, Began, Moved, Stationary, Ended, Cancelled };
+
+    Phase phase = Phase::None;
+    uint8_t tapCount = 0;
+    float x = 0.0f;
+    float y = 0.0f;
+};
+using TouchSlots = std::array<TouchSlot, 5>;
+
+using NativeHandler = void (*)(uint8_t argumentCount, const VZRX::AIVariable* arguments, void* userData);
+
+// Life cycle
+
+bool ClientEngine_Create(const char* homeFolder);
+// The start-up pack needs its "file://"; the other two addresses get it when they have no scheme.
+// The client waits without a word for a pack that is not there.
+void ClientEngine_StartUp(const char* startUpPack, const char* applicationPack, const char* configuration);
+// False while there is no game to run, which is no reason to stop.
+bool ClientEngine_RunOneFrame();
+bool ClientEngine_ShouldQuit();
+// The file and the cause, once a pack has failed to load or its game cannot be drawn.
+const char* ClientEngine_GetFailure();
+void ClientEngine_Pause(bool paused);
+void ClientEngine_Shutdown();
+
+// Set-up
+
+void ClientEngine_SetSurface(void* window, int32_t left, int32_t top, int32_t right, int32_t bottom);
+void ClientEngine_SetFullscreen(bool fullscreen);
+// The codes 0 to 3 stand for 0, -90, 180 and 90 degrees.
+void ClientEngine_SetViewportRotation(uint32_t code);
+uint32_t ClientEngine_GetViewportRotation();
+void ClientEngine_SetPlayerMode(PlayerMode mode);
+
+// Needs no engine.
+void ClientEngine_SetLogCallbacks(Log::Callback message, Log::Callback warning, Log::Callback error);
+void ClientEngine_SetOpenURLCallback(void (*callback)(const char* url, void* userData), void* userData);
+void ClientEngine_SetNetworkWakeUpCallback(void (*callback)(void* userData), void* userData);
+// A host that answers true calls ClientEngine_OnMovieFinished later.
+void ClientEngine_SetPlayMovieCallback(bool (*callback)(const char* path, void* userData), void* userData);
+void ClientEngine_SetStopMovieCallback(void (*callback)(void* userData), void* userData);
+
+// Events between host and scripts
+
+// The handler sees the users' events of that name before the scripts do. False when the name is taken.
+bool ClientEngine_RegisterNativeHandler(const char* model, const char* handlerName, NativeHandler handler,
+                                        void* userData);
+// For the local user, who gets it in the next frame or the one after.
+bool ClientEngine_PostAIEvent(const char* model, const char* handlerName, uint8_t argumentCount,
+                              const VZRX::AIVariable* arguments);
+
+// Input
+
+bool ClientEngine_IsMultiTouchEnabled();
+void ClientEngine_OnMultiTouch(const TouchSlots& touches);
+// The queue holds 64 events, so a host merges the moves that follow each other.
+void ClientEngine_OnMouseMove(float x, float y);
+void ClientEngine_OnMouseButtonDown();
+void ClientEngine_OnMouseButtonUp();
+void ClientEngine_OnAcceleration(float x, float y, float z);
+void ClientEngine_OnMovieFinished();
+
+// TODO(hud): ClientEngine_IsVirtualKeyboardNeeded, ClientEngine_GetFocusedEditText, ClientEngine_SetFocusedEditText and
+// ClientEngine_ClearHUDFocus, on the HUD tree of the game manager's local user; the player then feeds them typed text.
+
+} // namespace Corvane::ClientCore

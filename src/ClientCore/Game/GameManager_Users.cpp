@@ -1,0 +1,69 @@
+#include "ClientCore/Game/GameManager.h"
+
+#include "EngineCore/HighLevel/Game/Game.h"
+#include "EngineCore/HighLevel/Scene/Scene.h"
+#include "EngineCore/LowLevel/Core/Log.h"
+
+namespace Corvane::ClientCore {
+
+void GameManager::AddNewGameUser(uint32_t userID, uint32_t sceneID)
+{
+    Log::MessageF(LogCategory::None, "GameManager::AddNewGameUser %i, %i", userID, sceneID);
+    // The game, not the network, says where the local user starts.
+    const bool takesScene = m_users.Contains(userID) || userID != m_localUserID;
+    if (GameUser* user = GetOrCreateGameUser(userID); user && takesScene) {
+        user->sceneID = sceneID;
+        CreateRemotePlayer(*user);
+    }
+}
+
+GameUser* GameManager::GetOrCreateGameUser(uint32_t userID)
+{
+    m_users.Add(userID, {.userID = userID});
+    return m_users.Get(userID);
+}
+
+// Or brings the one that exists up to date. The game's default player stands for the local user.
+void GameManager::CreateRemotePlayer(const GameUser& user)
+{
+    if (!m_game || user.userID == m_localUserID)
+        return;
+    if (GamePlayer* player = m_game->CreatePlayer(user.userID)) {
+        player->SetSceneID(user.sceneID);
+        player->SetLocal(false);
+    }
+}
+
+void GameManager::RemoveGameUser(uint32_t index)
+{
+    if (index >= m_users.GetCount())
+        return;
+    const uint32_t userID = m_users.GetKeyAt(index);
+    Log::MessageF(LogCategory::None, "GameManager::RemoveGameUser : %d", userID);
+    RemoveGameUserByID(userID);
+}
+
+void GameManager::RemoveGameUserByID(uint32_t userID)
+{
+    // TODO(network): removing the local user leaves the session.
+    if (m_users.Remove(userID) && m_game && userID != m_localUserID)
+        m_game->DestroyPlayer(userID);
+}
+
+void GameManager::RemoveAllGameUsers()
+{
+    while (!m_users.IsEmpty())
+        RemoveGameUser(0);
+}
+
+uint32_t GameManager::GetGameUserSceneID(uint32_t userID) const
+{
+    if (userID == m_localUserID) {
+        const Scene* scene = m_game ? m_game->GetCurrentUserScene() : nullptr;
+        return scene ? scene->GetID() : 0;
+    }
+    const GameUser* user = m_users.Get(userID);
+    return user ? user->sceneID : 0;
+}
+
+} // namespace Corvane::ClientCore
