@@ -1,0 +1,107 @@
+#include "platform/linux/CommandLine.h"
+
+#include <algorithm>
+#include <charconv>
+
+namespace Corvane::Linux {
+
+const char* const CommandLine::kUsage = R"(usage: corvane-player [options] GAME
+
+GAME is a pack, or a folder with VZRMain.qmk and perhaps VZRStartup.qmk.
+
+  --size WxH          surface size, 960x640 by default
+  --gles1             OpenGL ES 1.1; otherwise 2.0, falling back to 1.1
+  --home DIR          configuration, log, saves and cache; by default one folder
+                      per game under $XDG_DATA_HOME/corvane
+  --headless          no display needed; unpaced, and every frame is drawn and finished
+  --frames N          stop after N drawn frames
+  --screenshot FILE   the last frame, as .bmp, .tga or .jpg
+  --help
+
+The mouse is the first touch, and the arrow keys tilt the device.
+)";
+
+namespace {
+
+template <class Integer>
+bool ParsePositive(std::string_view text, Integer& number)
+{
+    const auto [end, error] = std::from_chars(text.begin(), text.end(), number);
+    return error == std::errc() && end == text.end() && number > 0;
+}
+
+bool ParseSize(CommandLine& line, std::string_view text)
+{
+    const size_t cross = text.find('x');
+    return cross != std::string_view::npos && ParsePositive(text.substr(0, cross), line.size.width) &&
+           ParsePositive(text.substr(cross + 1), line.size.height);
+}
+
+bool ParseHome(CommandLine& line, std::string_view text)
+{
+    line.home = text;
+    return !text.empty();
+}
+
+bool ParseFrames(CommandLine& line, std::string_view text)
+{
+    return ParsePositive(text, line.frameLimit);
+}
+
+bool ParseScreenshot(CommandLine& line, std::string_view text)
+{
+    const std::string extension = GetExtension(line.screenshot = text);
+    return extension == "bmp" || extension == "tga" || extension == "jpg";
+}
+
+// Either a switch, or an option with a value.
+constexpr struct Option {
+    std::string_view name;
+    bool CommandLine::*flag = nullptr;
+    bool (*parse)(CommandLine&, std::string_view) = nullptr;
+    const char* expects = nullptr;
+} kOptions[] = {
+    {"--gles1", &CommandLine::forceGLES1},
+    {"--headless", &CommandLine::headless},
+    {"--help", &CommandLine::help},
+    {"--size", nullptr, ParseSize, "a size such as 960x640"},
+    {"--home", nullptr, ParseHome, "a folder"},
+    {"--frames", nullptr, ParseFrames, "a number above 0"},
+    {"--screenshot", nullptr, ParseScreenshot, "a .bmp, .tga or .jpg file"},
+};
+
+} // namespace
+
+std::variant<CommandLine, std::string> CommandLine::Parse(std::span<const char* const> arguments)
+{
+    CommandLine line;
+    for (auto next = arguments.begin(); next != arguments.end();) {
+        const std::string argument = *next++;
+        if (!argument.starts_with('-')) {
+            if (!line.game.empty())
+                return "more than one game: " + argument;
+            line.game = argument;
+            continue;
+        }
+        const Option* option = std::ranges::find(kOptions, argument, &Option::name);
+        if (option == std::end(kOptions))
+            return "unknown option " + argument;
+        if (option->flag)
+            line.*option->flag = true;
+        else if (next == arguments.end() || !option->parse(line, *next++))
+            return argument + " needs " + option->expects;
+    }
+    if (line.game.empty() && !line.help)
+        return "no game given";
+    return line;
+}
+
+std::string GetExtension(const std::filesystem::path& path)
+{
+    EngineCore::String extension = path.extension().c_str();
+    extension.ToLower();
+    extension.TrimLeft(".");
+    return std::string(extension.View());
+}
+
+} // namespace Corvane::Linux

@@ -1,0 +1,91 @@
+#include "platform/linux/InputFeed.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Corvane::Linux {
+
+using namespace ClientCore;
+using Phase = TouchSlot::Phase;
+
+namespace {
+
+constexpr float kFullTilt = 0.5f; // in units of gravity, so 30 degrees
+
+} // namespace
+
+void InputFeed::SetMouseButton(bool down, Point position)
+{
+    MoveMouse(position);
+    FlushMouseMove();
+    down ? ClientEngine_OnMouseButtonDown() : ClientEngine_OnMouseButtonUp();
+}
+
+void InputFeed::FlushMouseMove()
+{
+    if (const std::optional<Point> position = std::exchange(m_mouseMove, std::nullopt))
+        ClientEngine_OnMouseMove(position->x, position->y);
+}
+
+InputFeed::Touch* InputFeed::FindTouch(int64_t id)
+{
+    const auto slot = std::ranges::find_if(
+        m_touches, [&](const std::optional<Touch>& touch) { return touch && touch->id == id && !touch->lifted; });
+    return slot != m_touches.end() ? &**slot : nullptr;
+}
+
+void InputFeed::BeginTouch(int64_t id, Point position, uint8_t tapCount)
+{
+    const auto slot = std::ranges::find(m_touches, false, &std::optional<Touch>::has_value);
+    if (slot != m_touches.end() && !FindTouch(id))
+        *slot = {id, position, tapCount};
+}
+
+void InputFeed::MoveTouch(int64_t id, Point position)
+{
+    if (Touch* touch = FindTouch(id))
+        touch->position = position;
+}
+
+void InputFeed::EndTouch(int64_t id, Point position)
+{
+    if (Touch* touch = FindTouch(id)) {
+        touch->position = position;
+        touch->lifted = true;
+    }
+}
+
+// A slot takes one step a frame, so that a tap shorter than a frame is still seen to begin and to end.
+void InputFeed::FlushTouches()
+{
+    for (size_t slot = 0; slot < m_touches.size(); ++slot) {
+        std::optional<Touch>& touch = m_touches[slot];
+        TouchSlot& reported = m_reported[slot];
+        if (!touch) {
+            reported = {};
+            continue;
+        }
+        Phase phase = touch->position == Point{reported.x, reported.y} ? Phase::Stationary : Phase::Moved;
+        if (reported.phase == Phase::None || reported.phase == Phase::Ended)
+            phase = Phase::Began;
+        else if (touch->lifted)
+            phase = Phase::Ended;
+
+        reported = {phase, phase == Phase::Ended ? uint8_t(0) : touch->tapCount, touch->position.x, touch->position.y};
+        if (phase == Phase::Ended)
+            touch.reset();
+    }
+    if (ClientEngine_IsMultiTouchEnabled())
+        ClientEngine_OnMultiTouch(m_reported);
+}
+
+void InputFeed::Flush()
+{
+    FlushMouseMove();
+    FlushTouches();
+    const float x = m_tilt.x * kFullTilt;
+    const float y = m_tilt.y * kFullTilt;
+    ClientEngine_OnAcceleration(x, y, -std::sqrt(1.0f - x * x - y * y));
+}
+
+} // namespace Corvane::Linux
