@@ -9,7 +9,7 @@ using RecordSize = uint16_t;
 
 void MessageBuilder::Push(Object* object)
 {
-    PushTagged(CommandTag::Token, object ? object->GetToken().Issue(TokenKind::Object, object) : Token::kNone);
+    PushTagged(CommandTag::Token, object ? object->IssueToken() : Token::kNone);
 }
 
 void MessageBuilder::Push(std::string_view text)

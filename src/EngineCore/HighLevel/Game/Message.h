@@ -30,6 +30,8 @@ struct MessageAddress {
     MessageKind kind = MessageKind::UserEvent;
     uint32_t id = 0; // of the user or the scene; for an object, of its scene, or 0 when it is in none
     uint32_t objectID = 0;
+    // Not a part of the record: the token of a runtime object, whose identifier may pass to another after its death.
+    uint32_t receiverToken = 0;
 };
 
 // The arguments of a message that is being put together.
@@ -69,8 +71,6 @@ public:
     };
     // Numbers of every width come as floats. Texts are followed by a zero byte.
     using Argument = std::variant<bool, float, std::string_view, ObjectToken>;
-
-    static constexpr uint32_t kAddressOffset = 3; // of the identifiers, from the start of the record
 
     // Reads the first record of the stream.
     explicit MessageReader(std::span<const uint8_t> stream);

@@ -11,31 +11,40 @@ namespace Corvane::EngineCore {
 namespace {
 
 using Delay = float;
+using ReceiverToken = uint32_t;
 
-uint32_t SizeOfRecordAt(const Buffer& queue, uint32_t position)
+template <class Scalar>
+Scalar ReadAt(const Buffer& queue, uint32_t position)
 {
-    return sizeof(uint16_t) + CommandReader(queue.GetBytes().subspan(position)).Read<uint16_t>();
+    return CommandReader(queue.GetBytes().subspan(position)).Read<Scalar>();
 }
 
-Delay DelayAt(const Buffer& delayed, uint32_t position)
+MessageReader RecordOfEntry(const Buffer& queue, uint32_t position)
 {
-    return CommandReader(delayed.GetBytes().subspan(position)).Read<Delay>();
+    return MessageReader(queue.GetBytes().subspan(position + sizeof(ReceiverToken)));
+}
+
+uint32_t NextEntry(const Buffer& queue, uint32_t position)
+{
+    position += sizeof(ReceiverToken);
+    return position + sizeof(uint16_t) + ReadAt<uint16_t>(queue, position);
 }
 
 uint32_t NextDelayed(const Buffer& delayed, uint32_t position)
 {
-    return position + sizeof(Delay) + SizeOfRecordAt(delayed, position + sizeof(Delay));
+    return NextEntry(delayed, position + sizeof(Delay));
 }
 
-// `gap` bytes lie before each record.
-void ClearAddresses(Buffer& queue, uint32_t position, uint32_t gap, const MessageAddress& address)
+// Puts the record in behind the prefixes. Returns the number of bytes added: 0 for no record, or without the memory.
+uint32_t InsertEntry(CommandBuffer& queue, uint32_t position, std::span<const uint8_t> record, auto... prefixes)
 {
-    const uint32_t ids[] = {address.id, address.objectID};
-    for (position += gap; position < queue.GetSize(); position += SizeOfRecordAt(queue, position) + gap) {
-        uint8_t* recordIDs = queue.GetData() + position + MessageReader::kAddressOffset;
-        if (MessageAddress{MessageKind(recordIDs[-1])}.IsForObject() && std::memcmp(recordIDs, ids, sizeof ids) == 0)
-            std::memset(recordIDs, 0, sizeof ids);
-    }
+    const auto size = uint32_t((sizeof prefixes + ...) + record.size());
+    if (record.empty() || !queue.MakeRoom(size) || !queue.InsertEmptyData(size, position))
+        return 0;
+    uint8_t* out = queue.GetData() + position;
+    ((std::memcpy(out, &prefixes, sizeof prefixes), out += sizeof prefixes), ...);
+    std::ranges::copy(record, out);
+    return size;
 }
 
 struct Assigner {
@@ -60,7 +69,9 @@ AIInstance* FindActiveInstance(const AIController* controller, std::string_view 
 
 MessageAddress MessageManager::AddressOf(const Object& object, MessageKind kind)
 {
-    return {kind, object.GetScene() ? object.GetScene()->GetID() : 0, object.GetID()};
+    // An object from a scene's file is still the same one after the scene has been loaded again.
+    const uint32_t token = object.IsRuntimeObject() ? object.IssueToken() : Token::kNone;
+    return {kind, object.GetScene() ? object.GetScene()->GetID() : 0, object.GetID(), token};
 }
 
 MessageAddress MessageManager::AddressOf(const GamePlayer& user, MessageKind kind)
@@ -78,26 +89,21 @@ MessageAddress MessageManager::AddressOf(const Scene& scene)
 void MessageManager::SendMessage(const MessageAddress& address, std::string_view modelName)
 {
     const auto record = m_builder.Finish(address, modelName);
-    if (m_dispatchDepth == 0 || !m_prioritizeBounces)
-        m_queue.Append(record);
-    else if (m_queue.Insert(m_readPosition + m_bouncedBytes, record))
-        m_bouncedBytes += uint32_t(record.size());
+    if (m_dispatchDepth != 0 && m_prioritizeBounces)
+        m_bouncedBytes += InsertEntry(m_queue, m_readPosition + m_bouncedBytes, record, address.receiverToken);
+    else
+        InsertEntry(m_queue, m_queue.GetSize(), record, address.receiverToken);
 }
 
 void MessageManager::PostMessage(const MessageAddress& address, std::string_view modelName, float delay)
 {
-    const auto record = m_builder.Finish(address, modelName);
-    if (record.empty() || !m_delayed.MakeRoom(sizeof delay + record.size()))
-        return;
     if (std::isnan(delay))
         delay = 0.0f;
-
     uint32_t position = delay < m_largestDelay ? 0 : m_delayed.GetSize();
-    while (position < m_delayed.GetSize() && DelayAt(m_delayed, position) <= delay)
+    while (position < m_delayed.GetSize() && ReadAt<Delay>(m_delayed, position) <= delay)
         position = NextDelayed(m_delayed, position);
     m_largestDelay = std::max(m_largestDelay, delay);
-    m_delayed.Insert(position, record);
-    m_delayed.InsertData(sizeof delay, &delay, position);
+    InsertEntry(m_delayed, position, m_builder.Finish(address, modelName), delay, address.receiverToken);
 }
 
 void MessageManager::AppendRawMessages(std::span<const uint8_t> records)
@@ -107,14 +113,15 @@ void MessageManager::AppendRawMessages(std::span<const uint8_t> records)
         records = records.subspan(record.GetBytes().size());
         const MessageKind kind = record.GetAddress().kind;
         const uint32_t start = m_queue.GetSize();
-        if ((kind != MessageKind::UserEvent && kind != MessageKind::SceneEvent) || !m_queue.Append(record.GetBytes()))
+        if ((kind != MessageKind::UserEvent && kind != MessageKind::SceneEvent) ||
+            !InsertEntry(m_queue, start, record.GetBytes(), Token::kNone))
             continue;
 
         // Another process's tokens mean nothing here.
-        constexpr uint32_t kNone = Token::kNone;
+        uint8_t* const copy = m_queue.GetData() + start + sizeof(ReceiverToken);
         while (const auto argument = record.NextArgument()) {
-            if (std::holds_alternative<MessageReader::ObjectToken>(*argument))
-                m_queue.WriteDataAt(sizeof kNone, &kNone, start + uint32_t(record.GetPosition() - sizeof kNone));
+            if (const auto* token = std::get_if<MessageReader::ObjectToken>(&*argument))
+                std::memset(copy + record.GetPosition() - sizeof token->value, 0, sizeof token->value);
         }
         if (!record.IsValid())
             m_queue.SetDataSize(start);
@@ -126,7 +133,7 @@ void MessageManager::Update(float elapsed)
     uint32_t dueBytes = 0;
     for (uint32_t position = 0, next; position < m_delayed.GetSize(); position = next) {
         next = NextDelayed(m_delayed, position);
-        const Delay remaining = DelayAt(m_delayed, position) - elapsed;
+        const Delay remaining = ReadAt<Delay>(m_delayed, position) - elapsed;
         if (remaining < 0.0f) {
             m_queue.Append(m_delayed.GetBytes().first(next).subspan(position + sizeof(Delay)));
             dueBytes = next;
@@ -140,9 +147,7 @@ void MessageManager::Update(float elapsed)
 
 void MessageManager::RemoveMessagesForObject(Object& object)
 {
-    object.GetToken().Revoke();
-    ClearAddresses(m_queue, m_readPosition, 0, AddressOf(object));
-    ClearAddresses(m_delayed, 0, sizeof(Delay), AddressOf(object));
+    object.RevokeToken();
 }
 
 void MessageManager::Clear()
@@ -178,12 +183,15 @@ void MessageManager::DispatchMessages()
 void MessageManager::DeliverNext()
 {
     const uint32_t position = m_readPosition;
-    m_readPosition += SizeOfRecordAt(m_queue, position);
+    m_readPosition = NextEntry(m_queue, position);
     m_bouncedBytes = 0;
-    if (m_hook && m_hook(ReadAt(position)))
+    const auto token = ReadAt<ReceiverToken>(m_queue, position);
+    if (token != Token::kNone && !Token::Resolve(token, TokenKind::Object))
+        return;
+    if (m_hook && m_hook(RecordOfEntry(m_queue, position)))
         return;
 
-    const MessageReader record = ReadAt(position);
+    const MessageReader record = RecordOfEntry(m_queue, position); // anew, since the hook may have moved the queue
     if (AIInstance* receiver = FindReceiver(record.GetAddress(), record.GetModelName()))
         Deliver(record, *receiver);
 }

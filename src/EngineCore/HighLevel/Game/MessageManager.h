@@ -34,6 +34,7 @@ public:
 
     void Update(float elapsed);
     void DispatchMessages();
+    // Messages to the runtime object are dropped, and arguments that name it arrive empty. In constant time.
     void RemoveMessagesForObject(Object& object);
     void Clear();
 
@@ -53,15 +54,14 @@ private:
         Array<AIVariable, MemoryTag::Messages> values;
     };
 
-    MessageReader ReadAt(uint32_t position) const { return MessageReader(m_queue.GetBytes().subspan(position)); }
     AIInstance* FindReceiver(const MessageAddress& address, std::string_view modelName) const;
     void DeliverNext();
     void Deliver(MessageReader record, AIInstance& receiver);
 
     Game& m_game;
     MessageBuilder m_builder;
-    CommandBuffer m_queue;
-    CommandBuffer m_delayed; // each record behind its remaining delay, soonest first
+    CommandBuffer m_queue;   // entries: each record behind its receiver's token
+    CommandBuffer m_delayed; // each entry behind its remaining delay, soonest first
     float m_largestDelay = 0.0f;
 
     uint32_t m_readPosition = 0;

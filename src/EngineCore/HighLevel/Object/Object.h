@@ -53,7 +53,8 @@ public:
     bool IsRuntimeObject() const { return (m_id & kRuntimeObjectIDBit) != 0; }
     bool IsSaved() const { return !HasFlag(Flag::NotSaved) && !IsRuntimeObject(); }
     // Stands for the object in messages.
-    Token& GetToken() { return m_token; }
+    uint32_t IssueToken() const { return m_token.Issue(TokenKind::Object, const_cast<Object*>(this)); }
+    void RevokeToken() { m_token.Revoke(); }
     // Null, and empty, outside the editor.
     ObjectEditionData* GetEditionData() const { return m_editionData.get(); }
     const char* GetEditionName() const;
@@ -243,7 +244,7 @@ private:
     ObjectModel* m_model = nullptr;
     Ref<ObjectModel> m_modelReference; // null in a model's default object, which would otherwise keep its owner alive
     Listing m_listing;
-    Token m_token;
+    mutable Token m_token;
     ObjectFactory& m_factory;
 };
 
