@@ -14,11 +14,14 @@ namespace Corvane::EngineCore {
 
 namespace {
 
-// Scripts run only for the kernel's current game.
+// Scripts run only for the kernel's current game. A handler that pauses or stops its game must find it current still.
 class CurrentGameScope {
 public:
     explicit CurrentGameScope(Game& game) { Kernel::GetInstance().SetCurrentGame(&game); }
-    ~CurrentGameScope() { Kernel::GetInstance().SetCurrentGame(nullptr); }
+    ~CurrentGameScope() { Kernel::GetInstance().SetCurrentGame(m_previous); }
+
+private:
+    const Ref<Game> m_previous = Kernel::GetInstance().GetCurrentGame();
 };
 
 template <class T>
