@@ -63,7 +63,6 @@ void Game::LeaveCurrentScene(GamePlayer& player)
 void Game::EnterCurrentScene(GamePlayer& player)
 {
     Scene& scene = *m_currentScene;
-    m_pendingUnloads.Remove(scene.GetID());
     if (Object* object = player.GetMainObject()) {
         scene.AddObject(*object);
         object->SetActive(true);
