@@ -7,7 +7,7 @@
 
 namespace Corvane::Testing {
 
-class DrivenClock final : public EngineCore::Clock {
+class DrivenClock : public EngineCore::Clock {
 public:
     DrivenClock() { Set(this); }
     ~DrivenClock() override { Set(nullptr); }
