@@ -1,0 +1,240 @@
+#include "support/GameFixture.h"
+
+namespace Corvane::Testing {
+namespace {
+
+using testing::ElementsAre;
+using testing::HasSubstr;
+using enum MessageKind;
+
+class MessageManagerTest : public GameFixture {
+protected:
+    // onSay traces its arguments; onCall traces its argument on both sides of the test's `engineCall`.
+    static AIModelWriter Listener(std::string_view name)
+    {
+        return AIModelWriter(name)
+            .Handler("onSay(...)", "probe.trace(unpack(arg))")
+            .Handler("onCall(word)", "probe.trace('<' .. word) probe.engine() probe.trace(word .. '>')");
+    }
+
+    void Send(const MessageAddress& address, std::string_view model, const auto&... arguments)
+    {
+        (messages.PushMessageArgument(arguments), ...);
+        messages.SendMessage(address, model);
+    }
+    void Say(const auto&... arguments) { Send(user, "Main", "onSay", arguments...); }
+    void Post(float delay, const char* word, const MessageAddress& address, std::string_view model)
+    {
+        messages.PushMessageArgument("onSay");
+        messages.PushMessageArgument(word);
+        messages.PostMessage(address, model, delay);
+    }
+    void Post(float delay, const char* word) { Post(delay, word, user, "Main"); }
+
+    // A record for onSay of the user's "Main". The count includes the handler's name.
+    static ByteBuilder Record(uint8_t kind, uint8_t count, const ByteBuilder& arguments, uint32_t target = 0)
+    {
+        ByteBuilder body = ByteBuilder().U8(kind).U32(target, 5).Text("Main").U8(0, count);
+        body.U8(9).U32(6).Text("onSay").U8(0).Raw(arguments);
+        return ByteBuilder().U16(body.Size()).Raw(body);
+    }
+
+    MessageManager& messages = game->GetMessageManager();
+    AIInstance& listener = AddUserAI(Listener("Main"));
+    const MessageAddress user = MessageManager::AddressOf(GetUser());
+};
+
+TEST_F(MessageManagerTest, PostedMessagesFollowSentOnesByDelayAndThenInPostingOrder)
+{
+    Post(2.5f * kFrameTime, "third");
+    Post(kFrameTime, "exact"); // due only once its delay has been passed
+    Post(0.5f * kFrameTime, "b");
+    Post(0.5f * kFrameTime, "c");
+    Post(0, "a");
+    Post(2.5f * kFrameTime, "third too");
+    Say("sent", 1.5f, true, static_cast<Object*>(nullptr), &Spawn());
+    EXPECT_EQ(Step(), "sent,1.5,true,nil,handle a b c");
+
+    engineCall = [&] { Post(0, "next frame"); };
+    Send(user, "Main", "onCall", "x");
+    EXPECT_EQ(Step(), "<x x> exact");
+    EXPECT_EQ(Step(), "next frame third third too");
+    EXPECT_EQ(Step(), "");
+}
+
+TEST_F(MessageManagerTest, BouncesGoLastUnlessTheyArePrioritized)
+{
+    engineCall = [&] { Say("first"), Say("second"); };
+    for (const auto& [prioritized, expected] :
+         {std::pair(0, "<x x> old first second"), {1, "<x x> first second old"}}) {
+        game->SetOption(GameOption::PrioritizeEventBounces, prioritized);
+        Send(user, "Main", "onCall", "x");
+        Say("old");
+        EXPECT_EQ(Step(), expected);
+    }
+}
+
+TEST_F(MessageManagerTest, BouncesPastTheLimitWaitForTheNextFrame)
+{
+    AddUserAI(AIModelWriter("Echo").Handler("onPing(n)", "probe.trace(n) this.sendEvent('onPing', n + 1)"));
+    game->SetOption(GameOption::MaxEventBouncesPerFrame, 3);
+    Send(user, "Echo", "onPing", 0.0f);
+    EXPECT_EQ(Step(), "0 1 2 3");
+    EXPECT_THAT(log.Problems(),
+                ElementsAre("New messages limit per frame reached, delaying some messages to next frame"));
+    EXPECT_EQ(Step(), "4 5 6 7");
+}
+
+TEST_F(MessageManagerTest, ANestedDispatchDeliversTheRestOnceAndKeepsTheOuterArguments)
+{
+    // onInit runs inside the first delivery, before the handler that was addressed.
+    AddUserAI(Listener("Late").Handler("onInit", "probe.engine()"));
+    engineCall = [&, inInit = true]() mutable {
+        if (!std::exchange(inInit, false))
+            return;
+        Say("inner", 2.0f);
+        messages.DispatchMessages();
+        Say("after");
+    };
+    Say("before");
+    Send(user, "Late", "onCall", "outer");
+    Say("waiting");
+    EXPECT_EQ(Step(), "before waiting inner,2 <outer outer> after");
+    EXPECT_EQ(Step(), "");
+}
+
+TEST_F(MessageManagerTest, EachKindReachesItsTarget)
+{
+    const Ref<AIModel> model =
+        LoadAI(Listener("Lamp").Number("watts").State("Off").State("On", {.onEnter = "probe.trace(this.watts())"}));
+    Object& lamp = Spawn(model);
+    GetUser().GetAIController().AddAIInstance(model);
+
+    Send(MessageManager::AddressOf(lamp, ObjectVariable), "Lamp", "watts", 40.0f, "surplus");
+    Send(MessageManager::AddressOf(lamp, ObjectStateChange), "Lamp", "On", "surplus");
+    Send(MessageManager::AddressOf(GetUser(), UserVariable), "Lamp", "watts", 60.0f);
+    Send(MessageManager::AddressOf(GetUser(), UserVariable), "Lamp", "unknown", 1.0f);
+    Send(MessageManager::AddressOf(GetUser(), UserStateChange), "Lamp", "On");
+    Send(user, "Main");
+    Send(user, "Absent", "onSay", "no model");
+    Send({UserEvent, 7}, "Main", "onSay", "no user");
+    Send(MessageManager::AddressOf(LoadScene("Other")), "Main", "onSay", "elsewhere");
+    Send(MessageManager::AddressOf(*scene), "Main", "onSay", "here");
+    EXPECT_EQ(Step(), "40 60 here");
+
+    for (const bool takesMessages : {false, true}) {
+        lamp.SetActive(false);
+        lamp.SetFlag(ObjectFlag::ReceivesMessagesWhileInactive, takesMessages);
+        Send(MessageManager::AddressOf(lamp), "Lamp", "onSay", "asleep");
+        EXPECT_EQ(Step(), takesMessages ? "asleep" : "");
+    }
+}
+
+TEST_F(MessageManagerTest, MessagesDieWithTheirObjectThoughItsIdentifierIsUsedAgain)
+{
+    const Ref<AIModel> model = LoadAI(Listener("Mob"));
+    for (const bool inScene : {true, false}) {
+        const auto create = [&]() -> Object& {
+            Object& mob = Spawn(model, 0x80000100);
+            if (!inScene)
+                scene->RemoveObject(mob, true);
+            return mob;
+        };
+        Object& doomed = create();
+        Send(MessageManager::AddressOf(doomed), "Mob", "onSay", "sent");
+        Post(0, "posted", MessageManager::AddressOf(doomed), "Mob");
+        Say("about", &doomed);
+        game->DestroyRuntimeObject(doomed.GetID(), false, true);
+
+        Object& heir = create();
+        Send(MessageManager::AddressOf(heir), "Mob", "onSay", "heir");
+        EXPECT_EQ(Step(), "about,nil heir");
+        game->DestroyRuntimeObject(heir.GetID(), false, true);
+    }
+}
+
+TEST_F(MessageManagerTest, AnObjectOfAnUnloadedSceneArrivesEmpty)
+{
+    Scene& other = LoadScene("Other");
+    other.AddObject(*MakeObject());
+    Say("about", other.GetObjectAt(0));
+    other.Clear();
+    Spawn(); // takes its place in the pool
+    EXPECT_EQ(Step(), "about,nil");
+}
+
+TEST_F(MessageManagerTest, TheHookSeesTheWireFormatAndMayConsumeIt)
+{
+    struct Wire {
+        bool Take(MessageReader record)
+        {
+            if (record.GetAddress().id == 0)
+                return false;
+            bytes.assign(record.GetBytes().begin(), record.GetBytes().end());
+            return true;
+        }
+        Bytes bytes;
+    } wire;
+    messages.SetCallback(MessageManager::DispatchHook::Bind<&Wire::Take>(wire));
+    Send(MessageManager::AddressOf(*scene), "Main", "onSay", 0.5f, true, "ab");
+    Say("local");
+    EXPECT_EQ(Step(), "local");
+    const ByteBuilder arguments = ByteBuilder().U8(8).F32(0.5).U8(1, 1, 9).U32(3).Text("ab").U8(0);
+    EXPECT_EQ(wire.bytes, Record(34, 4, arguments, scene->GetID()).Get());
+}
+
+TEST_F(MessageManagerTest, OnlySoundEventsAreTakenFromOutside)
+{
+    Object& secret = Spawn();
+    const uint32_t token = secret.IssueToken();
+    const ByteBuilder word = ByteBuilder().U8(9).U32(2).Text("x").U8(0);
+    ByteBuilder stream;
+    stream.Raw(Record(17, 7, ByteBuilder().U8(2, -1, 3, -1, 4).U16(-2).U8(5).U16(-2).U8(6).U32(-3).U8(7).U32(70000)))
+        .Raw(Record(18, 2, word))                                  // no event
+        .Raw(Record(17, 3, word))                                  // an argument short
+        .Raw(Record(17, 2, ByteBuilder().U8(11, 0, 0, 0, 0)))      // an unknown tag
+        .Raw(Record(17, 2, ByteBuilder().U8(9).U32(0xFFFFFFFF)))   // a text that leaves the record
+        .Raw(Record(17, 2, ByteBuilder().U8(9).U32(2).Text("no"))) // and one without its terminator
+        .U16(0)
+        .Raw(Record(17, 3, ByteBuilder().U8(10).U32(token).Raw(word).U8(1, 2, 3)))
+        .Raw(Record(34, 2, word, scene->GetID()));
+    messages.AppendRawMessages(stream.Get());
+    EXPECT_EQ(Step(), "-1,255,-2,65534,-3,70000 nil,x x");
+
+    const Bytes whole = Record(17, 2, word);
+    for (size_t size = 0; size < whole.size(); ++size)
+        messages.AppendRawMessages(std::span(whole).first(size));
+    Say("sound");
+    EXPECT_EQ(Step(), "sound");
+}
+
+TEST_F(MessageManagerTest, OversizedMessagesDoNotHarmTheNext)
+{
+    AddUserAI(AIModelWriter("Counter").Handler("onCount(...)", "probe.trace(arg.n)"));
+    Say(std::string(70000, 'x'));
+    messages.PushMessageArgument("onCount");
+    for (int i = 0; i < 255; ++i)
+        messages.PushMessageArgument(true);
+    messages.SendMessage(user, "Counter");
+    Say("next");
+    EXPECT_EQ(Step(), "254 next");
+    EXPECT_THAT(log.Problems(), ElementsAre(HasSubstr("too large"), "Too many message arguments (max 255)"));
+}
+
+TEST_F(MessageManagerTest, SteadyTrafficAllocatesNothing)
+{
+    Object& sink = Spawn(LoadAI(AIModelWriter("Sink").Number("sum").Handler("onAdd(n)", "this.sum(this.sum() + n)")));
+    const auto flood = [&] {
+        for (int i = 0; i < 1000; ++i)
+            Send(MessageManager::AddressOf(sink), "Sink", "onAdd", 1.0f, "a short text", true, &sink);
+        InGame([&] { messages.DispatchMessages(); });
+    };
+    flood();
+    const uint64_t allocations = Memory::GetAllocationCount();
+    flood();
+    EXPECT_EQ(Memory::GetAllocationCount(), allocations);
+    EXPECT_EQ(sink.GetAIController()->GetAIInstanceAt(0)->GetVariable("sum")->GetNumberValue(), 2000);
+}
+
+} // namespace
+} // namespace Corvane::Testing
