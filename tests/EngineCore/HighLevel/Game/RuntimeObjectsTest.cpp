@@ -225,6 +225,17 @@ TEST_F(CombineTest, SubsetsAreSplitByMaterialAndAtTheIndexLimit)
     EXPECT_EQ(instance.GetMaterial(1), stone);
 }
 
+TEST_F(CombineTest, AllChildrenCollideOrNone)
+{
+    Object& first = AddChild(MakeTriangle(true));
+    Object& second = AddChild(MakeTriangle(true));
+    EXPECT_FALSE(game->CombineRuntimeObjectsGroup(group)->HasType(ObjectType::Collider));
+    first.CreateAttributes(ObjectType::Collider);
+    EXPECT_FALSE(game->CombineRuntimeObjectsGroup(group));
+    second.CreateAttributes(ObjectType::Collider);
+    EXPECT_TRUE(game->CombineRuntimeObjectsGroup(group)->HasType(ObjectType::Collider));
+}
+
 TEST_F(CombineTest, OneChildThatIsNoStaticShapeRefusesIt)
 {
     const std::function<void(Object&)> spoilers[] = {
