@@ -65,6 +65,27 @@ bool ZLIBDecompress(const void* source, uint32_t sourceSize, void* destination, 
     return result == Z_OK;
 }
 
+uint32_t ZLIBDecompressBeginning(std::span<const uint8_t> source, void* destination, uint32_t room)
+{
+    z_stream stream = {};
+    stream.next_in = const_cast<Bytef*>(source.data());
+    stream.avail_in = uInt(source.size());
+    stream.next_out = static_cast<Bytef*>(destination);
+    stream.avail_out = room;
+    if (inflateInit(&stream) != Z_OK)
+        return 0;
+
+    Bytef surplus[4096];
+    int result;
+    while ((result = inflate(&stream, Z_NO_FLUSH)) == Z_OK && stream.avail_out == 0) {
+        stream.next_out = surplus;
+        stream.avail_out = sizeof surplus;
+    }
+    const auto kept = uint32_t(std::min<uLong>(stream.total_out, room));
+    inflateEnd(&stream);
+    return result == Z_STREAM_END ? kept : 0;
+}
+
 bool Decompress(Codec codec, std::span<const uint8_t> source, uint32_t maxSize, Buffer& output)
 {
     output.Empty();

@@ -12,6 +12,10 @@ class Buffer;
 bool ZLIBCompress(const void* source, uint32_t sourceSize, void* destination, uint32_t& destinationSize);
 bool ZLIBDecompress(const void* source, uint32_t sourceSize, void* destination, uint32_t& destinationSize);
 
+// Keeps as much of the stream's beginning as fits, and gives that number of bytes. The rest is only checked: a stream
+// that is corrupt anywhere gives 0.
+uint32_t ZLIBDecompressBeginning(std::span<const uint8_t> source, void* destination, uint32_t room);
+
 // No zlib stream inflates to more than this many times its size.
 inline constexpr uint32_t kZLIBMaxRatio = 1032;
 

@@ -233,9 +233,7 @@ File& File::ReadCompressedBuffer(void* destination, uint32_t elementSize, uint32
         return *this;
 
     const std::span<const uint8_t> packed = ReadBytes(Read<uint32_t>());
-    auto inflated = uint32_t(std::min(size, kMaxFileSize));
-    if (!ZLIBDecompress(packed.data(), uint32_t(packed.size()), destination, inflated))
-        inflated = 0;
+    const uint32_t inflated = ZLIBDecompressBeginning(packed, destination, uint32_t(std::min(size, kMaxFileSize)));
     std::fill_n(static_cast<uint8_t*>(destination) + inflated, size - inflated, 0);
     m_overrun |= inflated < size;
     return *this;

@@ -201,7 +201,7 @@ public:
     bool CheckCompressedCount(uint64_t count, uint32_t itemSize);
 
     // Blocks of elementSize * count bytes. Nothing happens for a null pointer or no bytes. What cannot be read is
-    // zeroed.
+    // zeroed, and what a compressed block holds beyond that size is passed over.
 
     File& ReadBuffer(void* destination, uint32_t elementSize, uint32_t count);
     File& WriteBuffer(const void* source, uint32_t elementSize, uint32_t count);

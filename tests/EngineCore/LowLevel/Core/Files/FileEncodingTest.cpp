@@ -183,6 +183,12 @@ TEST(FileEncoding, CompressedBlocksAreZlibStreamsOfTheExpectedSize)
     EXPECT_FALSE(read(corrupt, 400));
     EXPECT_FALSE(read({stored.begin(), stored.end() - 1}, 400));
     EXPECT_FALSE(read(Bytes(4, 0), 400));
+
+    const Bytes longer = ByteBuilder().Compressed(ByteBuilder().Raw(block).Raw(Noise(10'000)).Get());
+    EXPECT_EQ(read(longer, 400), block);
+    corrupt = longer;
+    corrupt.back() ^= 1;
+    EXPECT_FALSE(read(corrupt, 400));
 }
 
 TEST(FileEncoding, TextModeWritesAndParsesNumbers)
