@@ -17,6 +17,15 @@ FileManager* GetManager()
     return FileContext::Get().fileManager;
 }
 
+// The editor caches no saves, but its preloads do reach the cache.
+void DropPreloadedCopy(const String& path)
+{
+    FileManager* manager = GetManager();
+    if (manager && FileContext::Get().runMode != RunMode::Player &&
+        (manager->FindCachedFile(path) || manager->IsFileQueuedForLoad(path)))
+        manager->AddToCache(path, {});
+}
+
 } // namespace
 
 bool File::OpenForLoad(std::string_view name, const LoadOptions& options)
@@ -202,8 +211,10 @@ bool File::WriteToDisk()
     if (!written)
         Log::WarningF(LogCategory::LoadSave, "Could not write file '%s'", m_path.CStr());
     // Also when the disk refused it, so that the running game keeps what it saved.
-    if (!m_writeFailed)
+    if (!m_writeFailed) {
         OfferToCache();
+        DropPreloadedCopy(m_path);
+    }
     return written;
 }
 

@@ -238,6 +238,15 @@ TEST_F(FileManagerThreads, APreloadReadBeforeASaveIsDiscarded)
     EXPECT_EQ(Cached(home / "save"), "new");
 }
 
+TEST_F(FileManagerThreads, InTheEditorASaveOutdatesAPreloadedCopy)
+{
+    context.runMode = RunMode::Editor;
+    const std::string name = home / "save";
+    WriteText(name, "old");
+    ASSERT_TRUE(Preload(name) && Save(name, Bytes{'n', 'e', 'w'}));
+    EXPECT_EQ(Load(name), "new");
+}
+
 TEST_F(FileManagerThreads, APreloadWaitsForAQueuedWrite)
 {
     const std::string name = home / "file";
@@ -326,6 +335,23 @@ TEST_F(FileManagerThreads, AStreamingFileIgnoresAReopeningAndCanBeClosedHalfWay)
     ASSERT_TRUE(file.OpenForLoad("small", {.streamed = true}));
     EXPECT_FALSE(file.IsStreaming());
     EXPECT_EQ(file.GetBuffer().GetText(), "small");
+}
+
+TEST_F(FileManagerThreads, ADownloadInMemoryFillsTheWindowItself)
+{
+    // The opening brings the first piece, and the worker asks for the others.
+    Install([&, given = 0u](String&, File& file, float& progress, uint32_t& dataOffset, uint32_t&) mutable {
+        EXPECT_EQ(dataOffset == 0, given == 0);
+        progress = 0.5f;
+        return given == 5 || file.GetBuffer().AddData(std::to_string(given++));
+    });
+
+    File file;
+    ASSERT_TRUE(file.OpenForLoad("remote", {.streamed = true}));
+    EXPECT_TRUE(UpdateUntil([&] {
+        const auto lock = file.Lock();
+        return file.GetBuffer().GetText() == "01234";
+    }));
 }
 
 TEST_F(FileManagerThreads, AStreamFollowsADownloadUntilItIsComplete)
