@@ -81,9 +81,11 @@ bool PakFile::OpenFile(std::string_view name, Buffer& output, uint32_t& totalSiz
     const bool stored = entry->storedSize == entry->unpackedSize;
     if (inParts && !stored && offset != 0)
         return false;
-    if (!(inParts && stored ? ReadPart(*entry, output, offset, length) : ReadEntry(*entry, output)))
+    const bool whole = !inParts || !stored;
+    if (!(whole ? ReadEntry(*entry, output) : ReadPart(*entry, output, offset, length)))
         return false;
-    totalSize = entry->unpackedSize;
+    // The table need not give an unpacked size for a stored entry.
+    totalSize = whole ? output.GetSize() : entry->unpackedSize;
     return true;
 }
 

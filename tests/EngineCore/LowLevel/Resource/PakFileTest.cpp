@@ -118,6 +118,26 @@ TEST_F(Packs, OnlyStoredEntriesOfVersionFiveAreReadInParts)
     EXPECT_EQ(Read("stored", 4097, 10), noise);
 }
 
+TEST_F(Packs, AStoredEntryReportsItsStoredSize)
+{
+    const Bytes content = Noise(5000);
+    const Bytes table = ByteBuilder().Str("a").U32(0, content.size(), 0, Crc32::Compute(content)).U16(0);
+    const uint32_t key = Crc32::Compute(table);
+    const auto scrambled = [key](Bytes bytes) {
+        for (size_t index = 0; index < std::min<size_t>(bytes.size(), 4096); ++index)
+            bytes[index] ^= uint8_t(key >> 8 * (index % 4));
+        return bytes;
+    };
+    ASSERT_TRUE(Open(
+        ByteBuilder().U8(4).U32(8, 0, 0, key, 1, 25 + table.size()).Raw(scrambled(table)).Raw(scrambled(content))));
+
+    Buffer output;
+    uint32_t totalSize = 0;
+    ASSERT_TRUE(pack.OpenFile("a", output, totalSize));
+    EXPECT_EQ(BytesOf(output), content);
+    EXPECT_EQ(totalSize, content.size());
+}
+
 TEST_F(Packs, ACutOrCorruptedPackNeverGivesWrongBytesOrTakesMuchMemory)
 {
     const Bytes content = ByteBuilder().Fill(50, 1).Raw(Noise(20));
