@@ -145,6 +145,27 @@ TEST_F(Resources, ReferencesLoadUnderTheBasePathAndCannotLoop)
     EXPECT_THAT(std::span(search.found), ElementsAre(ResourceRef{Type::Mesh, "Cars/C"}));
 }
 
+TEST_F(Resources, OnlyAnAIModelCanBeCopied)
+{
+    struct Model : Link<Type::AIModel> {
+        bool CopyFiles(const String& newName) override
+        {
+            return std::filesystem::copy_file(GetFactory().BuildPath(kType, GetName()).View(),
+                                              GetFactory().BuildPath(kType, newName).View());
+        }
+    };
+    factory.Register<Model>();
+    ByteBuilder().Header(2).Str("").Save(home / "Resources/AIModels/A.aim");
+    WriteMesh("A");
+
+    const Ref<Resource> copy = factory.CopyResource(Type::AIModel, "A", "B");
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->GetName(), "B");
+    EXPECT_FALSE(factory.FindResource(Type::AIModel, "A"));
+    EXPECT_FALSE(factory.CopyResource(Type::AIModel, "A", "A"));
+    EXPECT_FALSE(factory.CopyResource(Type::Mesh, "A", "B"));
+}
+
 TEST_F(Resources, APendingResourceLivesUntilItsWorkIsOver)
 {
     Mesh* mesh = nullptr;
