@@ -12,7 +12,6 @@ namespace Corvane::EngineCore {
 
 namespace {
 
-constexpr float kMinViewportWidth = 0.001f;
 constexpr GFXColor kBackgroundTint{0x808080FF};
 
 // Back ends with depths from 0 to 1 and from the top down. None is built on this platform.
@@ -93,12 +92,10 @@ bool Renderer::SetupCamera(ObjectCameraAttributes& view, const ReflectorView* re
         Log::Warning(LogCategory::Debug, "Renderer::SetupCamera ( ) failed");
         return false;
     }
-    const GFXRenderTarget::Viewport& viewport = target->GetViewport();
-    if (target->GetWidth() == 0 || target->GetHeight() == 0 || viewport.width < kMinViewportWidth)
+    const std::optional<float> heightOverWidth = target->GetViewportRatio();
+    if (!heightOverWidth)
         return false;
-
-    const float heightOverWidth = (target->GetHeight() * viewport.height) / (target->GetWidth() * viewport.width);
-    view.ComputeProjectionMatrix(heightOverWidth, GetScreenRotation(view, reflector));
+    view.ComputeProjectionMatrix(*heightOverWidth, GetScreenRotation(view, reflector));
 
     m_device.SetViewMatrix(view.GetViewMatrix(), &view.GetInverseViewMatrix());
     m_device.SetProjectionMatrix(reflector ? ClipProjection(view, reflector->clipPlane, m_device.GetDriverType())

@@ -49,6 +49,14 @@ uint16_t GFXRenderTarget::GetHeight() const
     return m_context ? m_context->GetHeight() : 0;
 }
 
+std::optional<float> GFXRenderTarget::GetViewportRatio() const
+{
+    constexpr float kMinViewportWidth = 0.001f;
+    if (GetWidth() == 0 || GetHeight() == 0 || m_viewport.width < kMinViewportWidth)
+        return std::nullopt;
+    return (GetHeight() * m_viewport.height) / (GetWidth() * m_viewport.width);
+}
+
 bool GFXRenderTarget::SetOrigin(uint16_t x, uint16_t y)
 {
     if (m_window.handle && m_context) {

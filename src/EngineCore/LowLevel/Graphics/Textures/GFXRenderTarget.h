@@ -7,6 +7,7 @@
 #include "EngineCore/LowLevel/Graphics/GFXDevice/Passes/GFXPostEffects.h"
 
 #include <cstdint>
+#include <optional>
 
 namespace Corvane::EngineCore {
 
@@ -45,6 +46,8 @@ public:
     // In pixels; 0 without a context.
     uint16_t GetWidth() const;
     uint16_t GetHeight() const;
+    // The height of the drawn area over its width. Nothing when it has collapsed.
+    std::optional<float> GetViewportRatio() const;
 
     // Ignored unless the target has both its window handle and its context. Always true.
     bool SetOrigin(uint16_t x, uint16_t y);
