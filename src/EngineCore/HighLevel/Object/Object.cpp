@@ -2,6 +2,7 @@
 #include "EngineCore/HighLevel/Object/Object.h"
 
 #include "EngineCore/EditionLevel/ObjectEditionData.h"
+#include "EngineCore/HighLevel/AI/AIStack.h"
 #include "EngineCore/HighLevel/Model/ObjectModel.h"
 #include "EngineCore/HighLevel/Object/ObjectAttributes/ObjectGroupAttributes.h"
 #include "EngineCore/HighLevel/Object/ObjectFactory.h"
@@ -29,6 +30,7 @@ Object::Object(ObjectFactory& factory) : m_factory(factory)
 
 Object::~Object()
 {
+    AIStack::InvalidateHandles(this);
     SetModel(nullptr);
     for (Owned<ObjectAttributes>& attributes : m_attributes)
         attributes.reset();
