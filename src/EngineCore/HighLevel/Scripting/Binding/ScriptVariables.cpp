@@ -19,9 +19,11 @@ bool CopyContainer(AIVariable& variable, ScriptValue value, void (AIVariable::*s
     return source != nullptr;
 }
 
+// By the full name only. It is messages that may leave the folder out.
 AIInstance* FindInstance(const AIController* controller, std::string_view model)
 {
-    return controller ? controller->GetAIInstance(model) : nullptr;
+    AIInstance* instance = controller ? controller->GetAIInstance(model) : nullptr;
+    return instance && instance->GetModel()->GetName() == model ? instance : nullptr;
 }
 
 } // namespace
