@@ -9,15 +9,6 @@ constexpr ScriptAPIPackage kProjectorPackage("projector");
 constexpr ScriptAPIPackage kSfxPackage("sfx");
 constexpr ScriptAPIPackage kShapePackage("shape");
 
-// TODO(packages): fill these packages.
-constexpr ScriptAPIPackage kCameraPackage("camera");
-constexpr ScriptAPIPackage kGroupPackage("group");
-constexpr ScriptAPIPackage kLightPackage("light");
-constexpr ScriptAPIPackage kNavigationPackage("navigation");
-constexpr ScriptAPIPackage kObjectPackage("object");
-constexpr ScriptAPIPackage kScenePackage("scene");
-constexpr ScriptAPIPackage kSensorPackage("sensor");
-
 // TODO(animation): fill this package.
 constexpr ScriptAPIPackage kAnimationPackage("animation");
 

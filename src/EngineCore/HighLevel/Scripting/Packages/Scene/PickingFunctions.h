@@ -1,0 +1,64 @@
+// The rays that the `scene` package casts.
+#pragma once
+
+#include "EngineCore/HighLevel/Scene/Scene.h"
+#include "EngineCore/HighLevel/Scripting/Binding/ScriptTargets.h"
+#include "EngineCore/LowLevel/Core/Math/Ray3.h"
+
+namespace Corvane::EngineCore {
+
+// An origin, a direction and a length. The direction is not normalised, so the segment may be longer or shorter.
+struct ScriptRay {
+    Ray3 segment;
+    float length;
+};
+
+template <>
+struct ScriptType<ScriptRay> {
+    static constexpr uint32_t kWidth = 7;
+    static ScriptRay Read(const ScriptCall& call, uint32_t i)
+    {
+        const float length = call.GetNumber(i + 6);
+        return {Ray3(ScriptType<Vector3>::Read(call, i), ScriptType<Vector3>::Read(call, i + 3), length), length};
+    }
+};
+
+namespace ScriptScene {
+
+// The object, the distance and the sensor's or the surface's identifier. A miss is nil and zeros.
+using Hit = std::tuple<Object*, float, uint8_t>;
+using HitWithoutID = std::tuple<Object*, float>;
+// These add the point and the normal.
+using DetailedHit = std::tuple<Object*, float, uint8_t, Vector3, Vector3>;
+using DetailedHitWithoutID = std::tuple<Object*, float, Vector3, Vector3>;
+// The chunk's index in place of an object.
+using TerrainHit = std::tuple<std::optional<uint32_t>, float, uint8_t>;
+// Whether there was a hit, its point, normal and distance.
+using LaunchResult = std::tuple<bool, Vector3, Vector3, float>;
+
+inline Hit CutAtLength(const std::optional<Scene::SensorHit>& hit, const ScriptRay& ray)
+{
+    if (!hit)
+        return {};
+    const float distance = std::sqrt(hit->sqrDistance);
+    return distance <= ray.length ? Hit(hit->object, distance, hit->sensorID) : Hit();
+}
+
+inline Hit GetFirstHitSensor(const Scene& scene, ScriptRay ray)
+{
+    return CutAtLength(scene.GetFirstHitSensor(ray.segment), ray);
+}
+
+inline HitWithoutID GetFirstHitSensorWithID(const Scene& scene, ScriptRay ray, uint8_t id)
+{
+    const auto [object, distance, sameID] = CutAtLength(scene.GetFirstHitSensorWithID(ray.segment, id), ray);
+    return {object, distance};
+}
+
+inline Hit GetFirstHitSensorWithIDInRange(const Scene& scene, ScriptRay ray, uint8_t minID, uint8_t maxID)
+{
+    return CutAtLength(scene.GetFirstHitSensorWithIDInRange(ray.segment, minID, maxID), ray);
+}
+
+} // namespace ScriptScene
+} // namespace Corvane::EngineCore

@@ -1,0 +1,196 @@
+// The `scene` package.
+#include "EngineCore/HighLevel/Scripting/Packages/Packages.h"
+
+#include "EngineCore/HighLevel/Scripting/Packages/Scene/EnvironmentFunctions.h"
+#include "EngineCore/HighLevel/Scripting/Packages/Scene/ObjectFunctions.h"
+#include "EngineCore/HighLevel/Scripting/Packages/Scene/OceanFunctions.h"
+#include "EngineCore/HighLevel/Scripting/Packages/Scene/PickingFunctions.h"
+
+namespace Corvane::EngineCore {
+
+namespace {
+
+using namespace ScriptScene;
+
+constexpr float kDefaultDynamicsTimeStep = 1.0f / 120.0f;
+constexpr uint32_t kDefaultDynamicsIterations = 10;
+constexpr int32_t kNoTerrainStatus = -1;
+
+constexpr ScriptAPIFunction kFunctions[] = {
+    Row<&Scene::GetName>("getName", "sName", "hScene"),
+    Row<&GetUserCount>("getUserCount", "nCount", "hScene"),
+    Row<&GetUserAt>("getUserAt", "hUser", "hScene, nIndex"),
+    Row<&SendEventToAllUsers>("sendEventToAllUsers", "", "hScene, sAIModel, sEvent, ..."),
+    Row<&SendEventToAllObjects>("sendEventToAllObjects", "", "hScene, sAIModel, sEvent, ..."),
+    Row<&Scene::GetTaggedObjectCount>("getTaggedObjectCount", "nCount", "hScene"),
+    Row<&GetTaggedObjectAt>("getTaggedObjectAt", "hObject", "hScene, nIndex"),
+    Row<&GetTaggedObjectTagAt>("getTaggedObjectTagAt", "sTag", "hScene, nIndex"),
+    Row<&Scene::GetTaggedObject>("getTaggedObject", "hObject", "hScene, sTag"),
+    Row<&GetObjectTag>("getObjectTag", "sTag", "hScene, hObject"),
+    Row<&SetRuntimeObjectTag>("setRuntimeObjectTag", "bOK", "hScene, hObject, sTag"),
+    Row<&CreateRuntimeObject>("createRuntimeObject", "hObject", "hScene, sModel"),
+    Row<&DestroyRuntimeObject>("destroyRuntimeObject", "", "hScene, hObject"),
+    Row<&CombineRuntimeObjectsGroup>("combineRuntimeObjectsGroup", "hObject", "hScene, hGroupObject"),
+    Row<&SetBackgroundColor>("setBackgroundColor", "", "hScene, r, g, b"),
+    Row<&GetField<&Background::color>>("getBackgroundColor", "r, g, b", "hScene"),
+    Row<&SetBackgroundOpacity>("setBackgroundOpacity", "", "hScene, nOpacity"),
+    Row<&GetBackgroundOpacity, 1>("getBackgroundOpacity", "nOpacity", "hScene"),
+    Row<&SetBackgroundTexture>("setBackgroundTexture", "", "hScene, sTexture"),
+    Row<&Scene::SetBackgroundTextureUVOffset>("setBackgroundTextureUVOffset", "", "hScene, nOffsetU, nOffsetV"),
+    Row<&Scene::SetBackgroundTextureUVScale>("setBackgroundTextureUVScale", "", "hScene, nScaleU, nScaleV"),
+    Row<&SetBackgroundTextureAddressingMode>("setBackgroundTextureAddressingMode", "",
+                                             "hScene, kAddressingModeU, kAddressingModeV"),
+    Row<&Scene::SetBackgroundTextureFilteringMode>("setBackgroundTextureFilteringMode", "", "hScene, kFilteringMode"),
+    Row<&Scene::SetSkyBoxColor>("setSkyBoxColor", "", "hScene, r, g, b"),
+    Row<&GetField<&SceneEnvironment::skyBoxColor>>("getSkyBoxColor", "r, g, b", "hScene"),
+    Row<&SetSkyBoxFaceMap>("setSkyBoxFaceMap", "", "hScene, kFace, sMapName"),
+    Row<&SetField<&SceneEnvironment::ambientColor>>("setAmbientColor", "", "hScene, r, g, b"),
+    Row<&GetField<&SceneEnvironment::ambientColor>>("getAmbientColor", "r, g, b", "hScene"),
+    Row<&SetField<&SceneEnvironment::shadowAmbientColor>>("setShadowAmbientColor", "", "hScene, r, g, b"),
+    Row<&GetField<&SceneEnvironment::shadowAmbientColor>>("getShadowAmbientColor", "r, g, b", "hScene"),
+    Row<&SetField<&Fog::density>>("setFogDensity", "", "hScene, nDensity"),
+    Row<&GetField<&Fog::density>>("getFogDensity", "nDensity", "hScene"),
+    Row<&SetField<&Fog::color>>("setFogColor", "", "hScene, r, g, b"),
+    Row<&GetField<&Fog::color>>("getFogColor", "r, g, b", "hScene"),
+    Row<&Scene::CreateOcean>("createOcean", "bOK", "hScene, nGridSize, nUnitSize, nWavesTiling"),
+    Row<&DestroyOcean>("destroyOcean", "", "hScene"),
+    Row<&SetField<&OceanSettings::wavesAmplitude>>("setOceanWavesAmplitude", "", "hScene, nAmplitude"),
+    Row<&GetField<&OceanSettings::wavesAmplitude>>("getOceanWavesAmplitude", "nAmplitude", "hScene"),
+    Row<&SetField<&OceanSettings::wavesMeanHeight>>("setOceanWavesMeanHeight", "", "hScene, nHeight"),
+    Row<&GetField<&OceanSettings::wavesMeanHeight>>("getOceanWavesMeanHeight", "nHeight", "hScene"),
+    Row<&SetField<&OceanSettings::wavesFrequency>>("setOceanWavesFrequency", "", "hScene, nFrequency"),
+    Row<&GetField<&OceanSettings::wavesFrequency>>("getOceanWavesFrequency", "nFrequency", "hScene"),
+    Row<&Scene::SetOceanUnderwaterFogDensity>("setOceanUnderwaterFogDensity", "", "hScene, nDensity"),
+    Row<&SceneOcean::GetUnderwaterFogDensity>("getOceanUnderwaterFogDensity", "nDensity", "hScene"),
+    Row<&Scene::SetOceanUnderwaterFogColor>("setOceanUnderwaterFogColor", "", "hScene, r, g, b"),
+    Row<&SceneOcean::GetUnderwaterFogColor>("getOceanUnderwaterFogColor", "r, g, b", "hScene"),
+    Row<&SetOceanSurfaceColor>("setOceanSurfaceColor", "", "hScene, r, g, b"),
+    Row<&GetOceanSurfaceColor>("getOceanSurfaceColor", "r, g, b", "hScene"),
+    Row<&SetOceanSurfaceColorFactor>("setOceanSurfaceColorFactor", "", "hScene, nFactor"),
+    Row<&GetOceanSurfaceColorFactor>("getOceanSurfaceColorFactor", "nFactor", "hScene"),
+    Row<&SetOceanSurfaceColorMaxDistance>("setOceanSurfaceColorMaxDistance", "", "hScene, nDistance"),
+    Row<&GetOceanSurfaceColorMaxDistance>("getOceanSurfaceColorMaxDistance", "nDistance", "hScene"),
+    Row<&GetOceanHeight>("getOceanHeight", "nHeight", "hScene, x, z"),
+    Row<&GetOceanNormal, 0, 1, 0>("getOceanNormal", "i, j, k", "hScene, x, z"),
+    Row<&SetOceanFoamMap>("setOceanFoamMap", "", "hScene, sMapName"),
+    Row<&SetField<&OceanSettings::foamMapTiling>>("setOceanFoamMapTiling", "", "hScene, nValue"),
+    Row<&GetField<&OceanSettings::foamMapTiling>>("getOceanFoamMapTiling", "nValue", "hScene"),
+    Row<&SetField<&OceanSettings::normalMapTiling>>("setOceanNormalMapTiling", "", "hScene, nValue"),
+    Row<&GetField<&OceanSettings::normalMapTiling>>("getOceanNormalMapTiling", "nValue", "hScene"),
+    Row<&SetField<&OceanSettings::reflectionNoiseScale>>("setOceanReflectionNoiseScale", "", "hScene, nScale"),
+    Row<&GetField<&OceanSettings::reflectionNoiseScale>>("getOceanReflectionNoiseScale", "nScale", "hScene"),
+    Row<&SetField<&OceanSettings::refractionNoiseScale>>("setOceanRefractionNoiseScale", "", "hScene, nScale"),
+    Row<&GetField<&OceanSettings::refractionNoiseScale>>("getOceanRefractionNoiseScale", "nScale", "hScene"),
+    Row<&SetField<&OceanSettings::fresnelPower>>("setOceanFresnelPower", "", "hScene, nPower"),
+    Row<&GetField<&OceanSettings::fresnelPower>>("getOceanFresnelPower", "nPower", "hScene"),
+    Row<&SetField<&OceanSettings::fresnelBias>>("setOceanFresnelBias", "", "hScene, nBias"),
+    Row<&GetField<&OceanSettings::fresnelBias>>("getOceanFresnelBias", "nBias", "hScene"),
+    Row<&SetField<&OceanSettings::reflectorBias>>("setOceanReflectorBias", "", "hScene, nBias"),
+    Row<&GetField<&OceanSettings::reflectorBias>>("getOceanReflectorBias", "nBias", "hScene"),
+    Row<&SetColorLevels>("setColorLevels", "", "hScene, r, g, b, nFactor"),
+    Row<&GetField<&SceneEnvironment::colorLevels>>("getColorLevels", "r, g, b, nFactor", "hScene"),
+    Row<&SetColorSaturation>("setColorSaturation", "", "hScene, r, g, b, nFactor"),
+    Row<&GetField<&SceneEnvironment::colorSaturation>>("getColorSaturation", "r, g, b, nFactor", "hScene"),
+    Row<&Scene::SetColorContrast>("setColorContrast", "", "hScene, nContrast"),
+    Row<&GetField<&SceneEnvironment::colorContrast>>("getColorContrast", "nContrast", "hScene"),
+    Row<&SetMonochromeFilter>("setMonochromeFilter", "", "hScene, r, g, b, nFactor"),
+    Row<&GetField<&SceneEnvironment::monochrome>>("getMonochromeFilter", "r, g, b, nFactor", "hScene"),
+    Row<&Scene::SetBloomIntensity>("setBloomIntensity", "", "hScene, nIntensity"),
+    Row<&GetField<&Bloom::intensity>>("getBloomIntensity", "nIntensity", "hScene"),
+    Row<&Scene::SetBloomThreshold>("setBloomThreshold", "", "hScene, nThreshold"),
+    Row<&GetField<&Bloom::threshold>>("getBloomThreshold", "nThreshold", "hScene"),
+    Row<&Scene::SetBloomColoring>("setBloomColoring", "", "hScene, nColoring"),
+    Row<&GetField<&Bloom::coloring>>("getBloomColoring", "nColoring", "hScene"),
+    Row<&Scene::SetBloomMotionBlurFactor>("setBloomMotionBlurFactor", "", "hScene, nFactor"),
+    Row<&GetField<&Bloom::motionBlurFactor>>("getBloomMotionBlurFactor", "nFactor", "hScene"),
+    Row<&Scene::GetObjectCount>("getObjectCount", "nCount", "hScene"),
+    Row<&Scene::GetObjectAt>("getObjectAt", "hObject", "hScene, nIndex"),
+    // TODO(physics): cast these four rays in the scene's dynamics manager.
+    Row<&Unavailable<Hit>>("getFirstHitCollider", "hHitColliderObject, nHitColliderDist, nHitColliderSurfaceID",
+                           "hScene, nRayPosX, nRayPosY, nRayPosZ, nRayDirX, nRayDirY, nRayDirZ, nRayLength"),
+    Row<&Unavailable<DetailedHit>>("getFirstHitColliderEx",
+                                   "hHitColliderObject, nHitColliderDist, nHitColliderSurfaceID, x, y, z, i, j, k",
+                                   "hScene, nRayPosX, nRayPosY, nRayPosZ, nRayDirX, nRayDirY, nRayDirZ, nRayLength"),
+    Row<&Unavailable<HitWithoutID>>(
+        "getFirstHitColliderWithID", "hHitColliderObject, nHitColliderDist",
+        "hScene, nRayPosX, nRayPosY, nRayPosZ, nRayDirX, nRayDirY, nRayDirZ, nRayLength, nSurfaceID"),
+    Row<&Unavailable<DetailedHitWithoutID>>(
+        "getFirstHitColliderWithIDEx", "hHitColliderObject, nHitColliderDist, x, y, z, i, j, k",
+        "hScene, nRayPosX, nRayPosY, nRayPosZ, nRayDirX, nRayDirY, nRayDirZ, nRayLength, nSurfaceID"),
+    Row<&GetFirstHitSensor>("getFirstHitSensor", "hHitSensorObject, nHitSensorDist, nHitSensorID",
+                            "hScene, nRayPosX, nRayPosY, nRayPosZ, nRayDirX, nRayDirY, nRayDirZ, nRayLength"),
+    Row<&GetFirstHitSensorWithID>(
+        "getFirstHitSensorWithID", "hHitSensorObject, nHitSensorDist",
+        "hScene, nRayPosX, nRayPosY, nRayPosZ, nRayDirX, nRayDirY, nRayDirZ, nRayLength, nSensorID"),
+    Row<&GetFirstHitSensorWithIDInRange>(
+        "getFirstHitSensorWithIDInRange", "hHitSensorObject, nHitSensorDist, nHitSensorID",
+        "hScene, nRayPosX, nRayPosY, nRayPosZ, nRayDirX, nRayDirY, nRayDirZ, nRayLength, nMinSensorID, nMaxSensorID"),
+    // TODO(terrain): connect the rows from here to getTerrainVegetationLayerCount to the scene's terrain.
+    Row<&Unavailable<TerrainHit>>("getFirstHitTerrainChunk", "nHitChunk, nHitChunkDist, nHitChunkSurfaceID",
+                                  "hScene, nRayPosX, nRayPosY, nRayPosZ, nRayDirX, nRayDirY, nRayDirZ, nRayLength"),
+    Row<&Unavailable<std::optional<float>>>("getTerrainHeight", "nHeight", "hScene, x, z"),
+    Row<&Unavailable<Vector3, 0, 1, 0>>("getTerrainNormal", "i, j, k", "hScene, x, z"),
+    Row<&Unavailable<int32_t, kNoTerrainStatus>>("getTerrainStatus", "nStatus", "hScene"),
+    Row<&Unavailable<void>>("setTerrainTextureFilteringMode", "", "hScene, kFilteringMode"),
+    Row<&Unavailable<void>>("setTerrainLODSwitchThreshold", "", "hScene, nThreshold"),
+    Row<&Unavailable<void>>("setTerrainVegetationLayerMaxVisibleInstances", "", "hScene, nLayer, nCount"),
+    Row<&Unavailable<void>>("setTerrainVegetationLayerVisible", "", "hScene, nLayer, bVisible"),
+    Row<&Unavailable<void>>("setTerrainVegetationLayerTextureFilteringMode", "", "hScene, nLayer, kFilteringMode"),
+    Row<&Unavailable<uint32_t>>("getTerrainVegetationLayerCount", "nCount", "hScene"),
+    // TODO(physics): connect these six to the scene's dynamics manager. The iterations are kept between 1 and 100.
+    Row<&Unavailable<void>>("setDynamicsTimeStep", "", "hScene, nTimeStep"),
+    Row<&Unavailable<float, kDefaultDynamicsTimeStep>>("getDynamicsTimeStep", "nTimeStep", "hScene"),
+    Row<&Unavailable<void>>("setDynamicsIterationsPerStep", "", "hScene, nIterations"),
+    Row<&Unavailable<uint32_t, kDefaultDynamicsIterations>>("getDynamicsIterationsPerStep", "nIterations", "hScene"),
+    Row<&Unavailable<void>>("setDynamicsGravity", "", "hScene, x, y, z"),
+    Row<&Unavailable<Vector3>>("getDynamicsGravity", "x, y, z", "hScene"),
+    Row<&Scene::SetPaused>("setPaused", "", "hScene, bPaused"),
+    Row<&SetField<&Quality::perPixelLightingMinScreenSize>>("setPerPixelLightingMinScreenSize", "", "hScene, nSize"),
+    Row<&GetField<&Quality::perPixelLightingMinScreenSize>>("getPerPixelLightingMinScreenSize", "nSize", "hScene"),
+    Row<&SetScreenSize<&Quality::normalMapping, &Ramp::minScreenSize>>("setNormalMappingMinScreenSize", "",
+                                                                       "hScene, nSize"),
+    Row<&GetScreenSize<&Quality::normalMapping, &Ramp::minScreenSize>>("getNormalMappingMinScreenSize", "nSize",
+                                                                       "hScene"),
+    Row<&SetScreenSize<&Quality::normalMapping, &Ramp::fadeScreenSize>>("setNormalMappingFadeScreenSize", "",
+                                                                        "hScene, nSize"),
+    Row<&GetScreenSize<&Quality::normalMapping, &Ramp::fadeScreenSize>>("getNormalMappingFadeScreenSize", "nSize",
+                                                                        "hScene"),
+    Row<&SetScreenSize<&Quality::specularLighting, &Ramp::minScreenSize>>("setSpecularLightingMinScreenSize", "",
+                                                                          "hScene, nSize"),
+    Row<&GetScreenSize<&Quality::specularLighting, &Ramp::minScreenSize>>("getSpecularLightingMinScreenSize", "nSize",
+                                                                          "hScene"),
+    Row<&SetScreenSize<&Quality::specularLighting, &Ramp::fadeScreenSize>>("setSpecularLightingFadeScreenSize", "",
+                                                                           "hScene, nSize"),
+    Row<&GetScreenSize<&Quality::specularLighting, &Ramp::fadeScreenSize>>("getSpecularLightingFadeScreenSize", "nSize",
+                                                                           "hScene"),
+    Row<&SetField<&Quality::dynamicShadowsFadeDistance>>("setDynamicShadowsFadeDistance", "", "hScene, nDistance"),
+    Row<&GetField<&Quality::dynamicShadowsFadeDistance>, kLargestNumber>("getDynamicShadowsFadeDistance", "nDistance",
+                                                                         "hScene"),
+    Row<&SetField<&Quality::dynamicShadowsMaxDistance>>("setDynamicShadowsMaxDistance", "", "hScene, nDistance"),
+    Row<&GetField<&Quality::dynamicShadowsMaxDistance>, kLargestNumber>("getDynamicShadowsMaxDistance", "nDistance",
+                                                                        "hScene"),
+    // TODO(physics): cast the ray as getFirstHitCollider does.
+    Hidden(Row<&Unavailable<LaunchResult>>(
+        "launchRay", "bHit, x, y, z, i, j, k, d",
+        "hScene, nRayPosX, nRayPosY, nRayPosZ, nRayDirX, nRayDirY, nRayDirZ, nRayLength")),
+};
+
+constexpr ScriptAPIConstant kConstants[] = {
+    Constant("kAddressingModeClamp", 1),
+    Constant("kAddressingModeRepeat", 0),
+    Constant("kFilteringModeNearest", 0),
+    Constant("kFilteringModeBilinear", 1),
+    Constant("kFilteringModeTrilinear", 2),
+    Constant("kSkyBoxFaceFront", SkyBoxFace::Front),
+    Constant("kSkyBoxFaceRight", SkyBoxFace::Right),
+    Constant("kSkyBoxFaceBack", SkyBoxFace::Back),
+    Constant("kSkyBoxFaceLeft", SkyBoxFace::Left),
+    Constant("kSkyBoxFaceTop", SkyBoxFace::Top),
+    Constant("kSkyBoxFaceBottom", SkyBoxFace::Bottom),
+};
+
+} // namespace
+
+constexpr ScriptAPIPackage kScenePackage("scene", kFunctions, kConstants);
+
+} // namespace Corvane::EngineCore
