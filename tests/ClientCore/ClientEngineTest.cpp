@@ -1,0 +1,242 @@
+#include "ClientCore/ClientFixture.h"
+
+#include "EngineCore/HighLevel/Scripting/Native/Plugin.h"
+#include "EngineCore/LowLevel/Graphics/GFXDevice/GFXDevice.h"
+#include "EngineCore/LowLevel/Graphics/Textures/GFXRenderTarget.h"
+
+namespace Corvane::Testing {
+namespace {
+
+using testing::ElementsAre;
+using testing::HasSubstr;
+
+class ClientEngineTest : public ClientFixture {};
+
+TEST_F(ClientEngineTest, DoesNothingWithoutAnEngine)
+{
+    ClientEngine_StartUp(nullptr, "Game.qmk", nullptr);
+    ClientEngine_OnMouseButtonDown();
+    ClientEngine_Pause(true);
+    EXPECT_FALSE(ClientEngine_RunOneFrame());
+    EXPECT_FALSE(ClientEngine_ShouldQuit());
+    EXPECT_FALSE(ClientEngine_PostAIEvent("Main", "onEvent", 0, nullptr));
+    EXPECT_FALSE(kernel.IsInitialized());
+}
+
+TEST_F(ClientEngineTest, ASecondEngineLeavesTheFirstAlone)
+{
+    Play();
+    EXPECT_FALSE(ClientEngine_Create(packs.Path().c_str()));
+    EXPECT_TRUE(ClientEngine_RunOneFrame());
+}
+
+TEST_F(ClientEngineTest, RunsAPackUntilItsScriptQuitsAndFreesEverything)
+{
+    const auto play = [&] {
+        Play(MainModel().Handler("onInit", "log.message('in ', application.getPackDirectory()) application.quit()"));
+        EXPECT_FALSE(ClientEngine_ShouldQuit());
+        EXPECT_FALSE(ClientEngine_RunOneFrame());
+        EXPECT_TRUE(ClientEngine_ShouldQuit());
+        EXPECT_STREQ(ClientEngine_GetFailure(), "");
+        ClientEngine_Shutdown();
+        return Memory::GetUsedMemory();
+    };
+    const size_t usedAfterFirstRun = play();
+    EXPECT_EQ(play(), usedAfterFirstRun);
+    EXPECT_THAT(ReadText(home / "VZRClient.log"), HasSubstr("in " + packs.Path().string()));
+    EXPECT_THAT(log.Problems(), ElementsAre());
+}
+
+TEST_F(ClientEngineTest, AStartUpPackLaunchesThePackThatItIsToldAbout)
+{
+    const std::string main = SavePack(MakeGamePack(MainModel()), "<Tom & Jerry's>.qmk");
+    const std::string startUp = "file://" + SavePack(MakeStartUpPack(), "VZRStartup.qmk");
+    Create();
+    ClientEngine_StartUp(startUp.c_str(), main.c_str(), nullptr);
+
+    RunFrames(2);
+    EXPECT_EQ(GetGame().GetName(), "StartUp");
+    EXPECT_EQ(GetPlayer().GetEnvironment().name, "Startup");
+    EXPECT_EQ(GetText("VZRStartUpOptions.ConfigURI"), "none");
+    RunFrames(1);
+    EXPECT_EQ(GetGame().GetName(), "Test");
+    EXPECT_EQ(GetGame().GetFrameCount(), 1u);
+    EXPECT_THAT(log.Problems(), ElementsAre());
+}
+
+TEST_F(ClientEngineTest, ALaunchEnvironmentArrivesBeforeTheFirstFrameOrIsGivenUp)
+{
+    const std::string document = R"(<Env><VE i="0" n="Launch"><V t="2" n="level">reef</V></VE></Env>)";
+    WriteText(packs / "good.xml", document);
+    WriteText(packs / "bad.xml", document.substr(0, 30));
+    const std::string pack =
+        "file://" +
+        SavePack(MakeGamePack(MainModel().Handler("onInit", R"(application.setCurrentUserEnvironmentVariable("seen",
+                                                 application.getCurrentUserEnvironmentVariable("level") or "nothing"))")));
+    const std::pair<std::string, const char*> cases[] = {
+        {document, "reef"},
+        {"file://" + packs / "good.xml", "reef"},
+        {document.substr(0, 30), "nothing"},
+        {"file://" + packs / "bad.xml", "nothing"},
+        {"file://" + packs / "missing.xml", "nothing"},
+        {"http://server.example/environment", "nothing"},
+    };
+    for (const auto& [environment, seen] : cases) {
+        SCOPED_TRACE(environment);
+        Create();
+        log.Clear();
+        kernel.LaunchPack(pack.c_str(), environment.c_str());
+        RunFrames(3);
+        EXPECT_EQ(GetText("seen"), seen);
+        EXPECT_EQ(log.Problems().empty(), GetText("seen") == "reef");
+    }
+}
+
+TEST_F(ClientEngineTest, APackThatCannotBeLoadedEndsTheRunAndSaysWhy)
+{
+    WriteText(packs / "Text.qmk", "This is no pack.");
+    SavePack(Authoring::PackWriter().Add("Games/Test.gam", "This is no game."), "Broken.qmk");
+    for (const auto& [name, cause] :
+         {std::pair("Text.qmk", ": Cannot open the pack"), std::pair("Broken.qmk", ": Cannot load Application")}) {
+        Create();
+        ClientEngine_StartUp(nullptr, (packs / name).c_str(), nullptr);
+        RunFrames(1);
+        EXPECT_FALSE(ClientEngine_RunOneFrame());
+        EXPECT_TRUE(ClientEngine_ShouldQuit());
+        EXPECT_EQ(ClientEngine_GetFailure(), packs / name + cause);
+    }
+}
+
+TEST_F(ClientEngineTest, APausedGameStillSavesAtShutdown)
+{
+    Play(MainModel().Handler("onApplicationWillQuit", R"(
+        application.setCurrentUserEnvironmentVariable("farewell", "bye")
+        application.saveCurrentUserEnvironment())"));
+    ClientEngine_Pause(true);
+    EXPECT_FALSE(ClientEngine_ShouldQuit());
+
+    Play(MainModel().Handler("onInit", "application.loadCurrentUserEnvironment('Default')"));
+    EXPECT_EQ(GetText("farewell"), "bye");
+}
+
+TEST_F(ClientEngineTest, SettingsReachTheDevicesBeforeAndAfterTheyExist)
+{
+    Play();
+    GFXDevice& device = *kernel.GetGFXDevice();
+    EXPECT_EQ(device.GetRenderTarget()->GetHeight(), 48);
+    ClientEngine_SetSurface(nullptr, 4, 8, 36, 24);
+    EXPECT_EQ(device.GetRenderTarget()->GetWidth(), 32);
+
+    // Full screen keeps a new view for later.
+    GetGame().SetOption(GameOption::Fullscreen, 1);
+    ClientEngine_SetSurface(nullptr, 0, 0, 20, 10);
+    EXPECT_EQ(device.GetRenderTarget()->GetWidth(), 32);
+    ClientEngine_SetFullscreen(false);
+    EXPECT_EQ(device.GetRenderTarget()->GetWidth(), 20);
+    EXPECT_EQ(GetGame().GetOption(GameOption::Fullscreen), 0u);
+
+    for (const auto& [code, degrees] : {std::pair(1u, -90), {2, 180}, {3, 90}, {4, 90}}) {
+        ClientEngine_SetViewportRotation(code);
+        EXPECT_EQ(ClientEngine_GetViewportRotation(), code);
+        EXPECT_EQ(device.GetOptions().screenRotation, degrees);
+    }
+}
+
+TEST_F(ClientEngineTest, TheHostPlaysExternalMovies)
+{
+    std::string played;
+    Create();
+    ClientEngine_SetPlayMovieCallback([](const char* path, void* to) { return *(std::string*)to = path, true; },
+                                      &played);
+    const auto model = MainModel().Handler("onInit", "application.playOverlayExternalMovie('intro.m4v')");
+    ClientEngine_StartUp(nullptr, SavePack(MakeGamePack(model)).c_str(), nullptr);
+    RunFrames(2);
+    EXPECT_EQ(played, "intro.m4v");
+    EXPECT_TRUE(GetGame().IsOverlayMoviePlaying());
+    ClientEngine_OnMovieFinished();
+    EXPECT_FALSE(GetGame().IsOverlayMoviePlaying());
+}
+
+TEST_F(ClientEngineTest, TheOptionsScreenReadsAndChangesTheOptions)
+{
+    const auto model = MainModel().Handler("onAccept", R"(
+        application.setCurrentUserEnvironmentVariable("VZROption.SoundLevel", 40.7)
+        application.unsetCurrentUserEnvironmentVariable("VZROption.MusicLevel")
+        application.setCurrentUserEnvironmentVariable("VZROption.Message_ClearCacheNow", true)
+        application.setCurrentUserEnvironmentVariable("VZROption.Message_QuitOnOK", true))");
+    WriteText(home / "Cache/stale", "SEC2");
+    Create(PlayerMode::OptionsScreen);
+    ClientEngine_StartUp(("file://" + SavePack(MakeGamePack(model))).c_str(), nullptr, nullptr);
+    RunFrames(2);
+    EXPECT_EQ(GetText("VZROption.Mode"), "options");
+    EXPECT_EQ(GetText("VZROption.Res0"), "64x48");
+    EXPECT_EQ(GetVariable("VZROption.RenderType").GetNumberValue(), 2);
+    EXPECT_FALSE(std::filesystem::exists(home / "VZRClient.cfg"));
+
+    ClientEngine_PostAIEvent("Main", "onAccept", 0, nullptr);
+    RunFrames(2);
+    EXPECT_FALSE(GetVariable("VZROption.Message_QuitOnOK").GetBooleanValue());
+    EXPECT_FALSE(std::filesystem::exists(home / "Cache/stale"));
+    EXPECT_EQ(ReadText(home / "VZRClient.cfg"),
+              "ResWidth=64\nResHeight=48\nRenderLevel=2\nAALevel=0\nShadowLevel=0\nPostRELevel=0\nReflectLevel=0\n"
+              "MusicLevel=100\nSoundLevel=40\nEmptyCacheOnQuit=0\nCacheSize=100\n");
+}
+
+// Events
+
+class ClientEventTest : public ClientFixture {
+protected:
+    void Listen()
+    {
+        const NativeHandler record = [](uint8_t count, const VZRX::AIVariable* arguments, void* calls) {
+            using enum VZRX::AIVariable::Type;
+            std::string call = std::to_string(count);
+            for (const VZRX::AIVariable& argument : std::span(arguments, std::min<size_t>(count, 4))) {
+                call += argument.type == Number    ? " " + std::to_string(int(argument.number))
+                        : argument.type == String  ? std::string(" ") + argument.string
+                        : argument.type == Boolean ? (argument.boolean ? " yes" : " no")
+                                                   : " nil";
+            }
+            static_cast<std::vector<std::string>*>(calls)->push_back(call);
+        };
+        ASSERT_TRUE(ClientEngine_RegisterNativeHandler("Main", "onEvent", record, &calls));
+        EXPECT_FALSE(ClientEngine_RegisterNativeHandler("Main", "onEvent", record, nullptr));
+    }
+
+    std::vector<std::string> calls;
+};
+
+TEST_F(ClientEventTest, PostedEventsReachNativeHandlersAndScriptsInOrder)
+{
+    Play(MainModel().Handler("onEvent(a, b)", "if b then log.message('script got ', b) end"));
+    Listen();
+    const VZRX::AIVariable arguments[] = {7.0f, {}, "seven", VZRX::AIVariable::FromHandle(1), true};
+    ClientEngine_PostAIEvent("Main", "onEvent", 5, arguments);
+    ClientEngine_PostAIEvent("Main", "onEvent", 0, nullptr);
+    ClientEngine_PostAIEvent("Other", "onEvent", 0, nullptr);
+    RunFrames(1);
+    ClientEngine_PostAIEvent("Main", "onEvent", 1, arguments);
+    RunFrames(2);
+    EXPECT_THAT(calls, ElementsAre("3 7 seven yes", "0", "1 7"));
+    EXPECT_TRUE(log.Contains("script got seven"));
+}
+
+TEST_F(ClientEventTest, OversizedEventsAreCutOrDroppedWithoutHarmToTheNext)
+{
+    Play();
+    Listen();
+    const std::vector<VZRX::AIVariable> many(255, 1.0f);
+    EXPECT_TRUE(ClientEngine_PostAIEvent("Main", "onEvent", 255, many.data()));
+    EXPECT_THAT(log.Problems(), ElementsAre());
+
+    const std::string text(70000, 'x');
+    const VZRX::AIVariable huge = text.c_str();
+    EXPECT_FALSE(ClientEngine_PostAIEvent("Main", "onEvent", 1, &huge));
+    EXPECT_EQ(log.Problems().size(), 1u);
+    ClientEngine_PostAIEvent("Main", "onEvent", 1, many.data());
+    RunFrames(2);
+    EXPECT_THAT(calls, ElementsAre("64 1 1 1 1", "1 1"));
+}
+
+} // namespace
+} // namespace Corvane::Testing
