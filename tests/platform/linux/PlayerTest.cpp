@@ -1,0 +1,238 @@
+// Runs the player as a person would, from a shell.
+#include "EngineCore/HighLevel/Object/ObjectAttributes/ObjectCameraAttributes.h"
+#include "EngineCore/HighLevel/Object/ObjectAttributes/ObjectShapeAttributes.h"
+#include "EngineCore/HighLevel/Object/ObjectFactory.h"
+#include "EngineCore/HighLevel/Scene/Scene.h"
+#include "EngineCore/HighLevel/Scene/SceneFactory.h"
+#include "EngineCore/Kernel/Kernel.h"
+#include "EngineCore/LowLevel/Graphics/Materials/GFXMaterial.h"
+#include "EngineCore/LowLevel/Graphics/Meshes/GFXMesh.h"
+#include "EngineCore/LowLevel/Graphics/Meshes/GFXMeshGenerator.h"
+#include "EngineCore/LowLevel/Graphics/Meshes/GFXMeshInstance.h"
+#include "EngineCore/LowLevel/Resource/ResourceFactory.h"
+#include "support/Picture.h"
+#include "support/TestGames.h"
+#include "support/TestImages.h"
+
+#include <chrono>
+#include <random>
+#include <sys/wait.h>
+
+namespace Corvane::Testing {
+namespace {
+
+using namespace EngineCore;
+using namespace std::chrono_literals;
+using testing::EndsWith;
+using testing::HasSubstr;
+namespace fs = std::filesystem;
+
+template <class T>
+Ref<T> MakeNamed(const char* name)
+{
+    Ref<T> resource = Resource::GetFactory().CreateTemporaryResource<T>();
+    resource->SetName(name);
+    resource->SetSavable(true);
+    return resource;
+}
+
+void SaveRedBox()
+{
+    const Ref<GFXMesh> mesh = MakeNamed<GFXMesh>("Box");
+    const Ref<GFXMaterial> material = MakeNamed<GFXMaterial>("Red");
+    GFXMeshGenerator::GetInstance().GenerateBox(*mesh->AddSubset(), {3, 3, 3}, {});
+    mesh->UpdateBoundingVolumes();
+    material->SetEmissiveColor(GFXColor::FromBytes(128, 0, 0));
+    EXPECT_TRUE(mesh->Save() && material->Save());
+}
+
+// The box in the upper left, before a blue background.
+void SaveScene(Kernel& kernel)
+{
+    const Ref<Scene> scene = kernel.GetSceneFactory()->CreateScene("Level");
+    scene->GetEnvironment().background.color = GFXColor::FromBytes(0, 0, 255);
+    scene->GetEnvironment().ambientColor = GFXColor::Black();
+    const auto add = [&](ObjectType type, const Vector3& position) {
+        const Ref<Object> object = kernel.GetObjectFactory()->CreateObject(type);
+        object->SetFlag(ObjectFlag::Visible);
+        object->GetTransform().SetTranslation(position, Space::Global);
+        scene->AddObject(*object);
+        return object.Get();
+    };
+    Object* camera = add(ObjectType::Camera, {0, 0, 10});
+    camera->GetAttributes<ObjectCameraAttributes>()->GetLens().fieldOfView = std::atan(0.5f);
+    scene->SetCurrentCamera(camera);
+    auto& shape = *add(ObjectType::Shape, {-3.75f, 2.5f, 0})->GetAttributes<ObjectShapeAttributes>();
+    shape.SetMesh(Resource::GetFactory().GetResource<GFXMesh>("Box"));
+    shape.GetMeshInstance()->SetMaterial(0, Resource::GetFactory().GetResource<GFXMaterial>("Red"));
+    EXPECT_TRUE(scene->Save());
+}
+
+class PlayerTest : public testing::Test {
+protected:
+    struct Outcome {
+        int status;
+        std::string errors;
+    };
+
+    // The launcher is a command that runs the player.
+    Outcome Run(const std::string& arguments, const std::string& launcher = "")
+    {
+        const std::string command = "cd '" + folder.Path().string() + "' && env -u DISPLAY -u WAYLAND_DISPLAY " +
+                                    "XDG_DATA_HOME=\"$PWD/data\" timeout -s KILL 120 " + launcher +
+                                    " '" CORVANE_PLAYER "' " + arguments + " >errors.txt 2>&1";
+        const int status = std::system(command.c_str());
+        return {WEXITSTATUS(status), ReadText(folder / "errors.txt")};
+    }
+
+    void SaveGame(const Authoring::PackWriter& pack, const std::string& name = "Game/VZRMain.qmk")
+    {
+        WriteBytes(folder / name, pack.Build());
+    }
+
+    void SaveGameWithScene(Authoring::AIModelWriter model = MainModel())
+    {
+        const TemporaryFolder content;
+        for (const char* subFolder : {"Scenes", "Resources/Meshes", "Resources/Materials"})
+            fs::create_directories(content / subFolder);
+        Kernel& kernel = Kernel::GetInstance();
+        kernel.Init(RunMode::Player);
+        kernel.SetDefaultBasePath(content.Path().string());
+        SaveRedBox();
+        SaveScene(kernel);
+        kernel.Shutdown();
+
+        model.Handler("onInit", "application.setCurrentUserScene('Level')");
+        Authoring::PackWriter pack = MakeGamePack(model, {.name = "Test", .scenes = {"Level"}});
+        pack.AddFolder(content.Path());
+        SaveGame(pack);
+    }
+
+    void ExpectScene(const std::string& extension)
+    {
+        const Bitmap picture = MagickDecode(ReadBytes(folder / ("shot." + extension)), extension, 4);
+        ASSERT_EQ(std::pair(picture.width, picture.height), std::pair(96u, 64u));
+        const auto at = [&](int x, int y) {
+            const uint8_t* pixel = &picture.pixels[4 * (y * picture.width + x)];
+            return Pixel{pixel[0], pixel[1], pixel[2], pixel[3]};
+        };
+        EXPECT_THAT(at(24, 16), IsColor(255, 0, 0, 12));
+        EXPECT_THAT(at(24, 48), IsColor(0, 0, 255, 12));
+        EXPECT_THAT(at(72, 16), IsColor(0, 0, 255, 12));
+        EXPECT_EQ(at(72, 16)[3], 255);
+    }
+
+    TemporaryFolder folder;
+};
+
+TEST_F(PlayerTest, ShowsTheSceneOnBothDriversWithAndWithoutAWindow)
+{
+    SaveGameWithScene();
+    const struct {
+        std::string launcher, options, extension;
+    } cases[] = {
+        {"", "--headless", "bmp"},
+        {"", "--headless --gles1", "tga"},
+        {"xvfb-run -a", "", "jpg"},
+        {"xvfb-run -a", "--gles1", "bmp"},
+    };
+    for (const auto& [launcher, options, extension] : cases) {
+        SCOPED_TRACE(launcher + " " + options);
+        const Outcome outcome =
+            Run(options + " --size 96x64 --frames 3 --screenshot shot." + extension + " Game", launcher);
+        ASSERT_EQ(outcome.status, 0) << outcome.errors;
+        EXPECT_EQ(outcome.errors.find("OpenGL ES-CM") != std::string::npos, options.ends_with("--gles1"));
+        ExpectScene(extension);
+    }
+}
+
+TEST_F(PlayerTest, TheScreenshotOfAGameThatQuitsStillShowsIt)
+{
+    SaveGameWithScene(MainModel().Number("frames").Handler(
+        "onEnterFrame", "this.frames(this.frames() + 1) if this.frames() == 3 then application.quit() end"));
+    SaveGame(MakeStartUpPack(), "Game/VZRStartup.qmk");
+    fs::rename(folder / "Game", folder / "Tom & Jerry");
+    const Outcome outcome = Run("--headless --size 96x64 --screenshot shot.tga 'Tom & Jerry'");
+    ASSERT_EQ(outcome.status, 0) << outcome.errors;
+    EXPECT_THAT(outcome.errors, HasSubstr("VZRStartup.qmk loaded"));
+    ExpectScene("tga");
+}
+
+TEST_F(PlayerTest, EveryWayToStopSavesForTheNextRun)
+{
+    SaveGame(MakeGamePack(MainModel()
+                              .Handler("onInit", R"(application.loadCurrentUserEnvironment("Runs")
+                                  local runs = (application.getCurrentUserEnvironmentVariable("runs") or 0) + 1
+                                  application.setCurrentUserEnvironmentVariable("runs", runs)
+                                  log.message("run ", string.format("%d", runs)))")
+                              .Handler("onApplicationWillQuit", "application.saveCurrentUserEnvironment()")),
+             "any name.pak");
+    // The signal is sent once the script has run.
+    WriteText(folder / "stop.sh", R"(signal=$1; shift; "$@" &
+        until grep -q '^run ' errors.txt; do sleep 0.02; done; kill -$signal $!; wait $!)");
+
+    const std::pair<const char*, const char*> runs[] = {
+        {"", "--frames 2"}, {"sh stop.sh INT", ""}, {"sh stop.sh TERM", ""}, {"", "--frames 1"}};
+    for (int run = 1; const auto& [launcher, options] : runs) {
+        const Outcome outcome = Run(options + std::string(" --headless --size 16x16 'any name.pak'"), launcher);
+        EXPECT_EQ(outcome.status, 0);
+        EXPECT_THAT(outcome.errors, HasSubstr("run " + std::to_string(run++)));
+    }
+    EXPECT_TRUE(fs::exists(fs::directory_iterator(folder / "data/corvane")->path() / "Saves/Runs.qms"));
+}
+
+TEST_F(PlayerTest, ABadGameEndsTheRunAtOnceWithItsNameAndTheCause)
+{
+    const Bytes whole = MakeGamePack(MainModel().Handler("onInit", "")).Build();
+    Bytes noise(4096);
+    std::ranges::generate(noise, [random = std::mt19937(1)]() mutable { return uint8_t(random()); });
+    WriteBytes(folder / "empty.qmk", {});
+    WriteBytes(folder / "cut.qmk", std::span(whole).first(whole.size() - 1));
+    WriteBytes(folder / "noise.qmk", noise);
+    SaveGame(Authoring::PackWriter().Add("hello.txt", "no game here"), "Data/VZRMain.qmk");
+    SaveGame(MakeStartUpPack(), "Data/VZRStartup.qmk");
+    SaveGame(MakeStartUpPack(), "Lonely/VZRStartup.qmk");
+
+    const std::pair<std::string, std::string> cases[] = {
+        {"missing.qmk", "missing.qmk: No such file or directory"},
+        {"empty.qmk", "empty.qmk: not a game pack, or not a whole one"},
+        {"cut.qmk", "cut.qmk: not a game pack, or not a whole one"},
+        {"noise.qmk", "noise.qmk: not a game pack, or not a whole one"},
+        {"Lonely", "Lonely/VZRMain.qmk: No such file or directory"},
+    };
+    for (const auto& [game, line] : cases) {
+        const auto start = std::chrono::steady_clock::now();
+        const Outcome outcome = Run("--headless --frames 1 " + game);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+        EXPECT_EQ(outcome.status, 1);
+        EXPECT_EQ(outcome.errors, "corvane-player: " + folder / line + "\n");
+    }
+
+    const Outcome outcome = Run("--headless --frames 5 Data");
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_THAT(outcome.errors, EndsWith("Data/VZRMain.qmk: Cannot load Application\n"));
+}
+
+TEST_F(PlayerTest, TellsWrongUsageFromAFailure)
+{
+    SaveGame(MakeGamePack(MainModel()));
+    const std::pair<const char*, int> cases[] = {
+        {"--help", 0},
+        {"", 2},
+        {"Game Game", 2},
+        {"--fast Game", 2},
+        {"Game --frames", 2},
+        {"--frames 0 Game", 2},
+        {"--size 960 Game", 2},
+        {"--size 70000x10 Game", 2},
+        {"--screenshot shot.png Game", 2},
+        {"--frames 1 Game", 1}, // there is no display
+        {"--headless --frames 1 --home errors.txt Game", 1},
+        {"--headless --frames 1 --screenshot no/such/folder.bmp Game", 1},
+    };
+    for (const auto& [arguments, status] : cases)
+        EXPECT_EQ(Run(arguments).status, status) << arguments;
+}
+
+} // namespace
+} // namespace Corvane::Testing
