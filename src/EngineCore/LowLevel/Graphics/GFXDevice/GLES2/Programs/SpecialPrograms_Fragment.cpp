@@ -88,7 +88,8 @@ varying vec4 vEyePos, vNormal;
 bool IsLit(highp sampler2D map, vec4 position)
 {
     vec3 projected = position.xyz / position.w;
-    return projected.z < texture2D(map, projected.xy).r;
+    // Beyond the map's far plane, and behind its eye, nothing is known to be in the way.
+    return projected.z >= 1.0 || projected.z < texture2D(map, projected.xy).r;
 }
 
 bool IsLitInCascade(float depth)
