@@ -71,6 +71,12 @@ public:
     virtual bool CopyFramebufferToTexture(const GFXTexture&, SurfaceSize) { return false; }
     virtual bool ReadPixels(const PixelRectangle&, std::span<uint8_t> /*rgba*/) { return false; }
 
+    virtual bool CreateOcclusionQuery(uint32_t& /*query*/) { return false; }
+    virtual bool BeginOcclusionQuery(uint32_t /*query*/) { return false; }
+    virtual void EndOcclusionQuery(uint32_t /*query*/) {}
+    virtual bool GetOcclusionQueryResult(uint32_t /*query*/, uint32_t& /*samplesPassed*/) { return false; }
+    virtual void DestroyOcclusionQuery(uint32_t /*query*/) {}
+
     // For when the host may have changed the hardware's state: the next draw sends everything.
     virtual void ForgetSentStates() {}
     virtual bool BeginFrame() { return false; }

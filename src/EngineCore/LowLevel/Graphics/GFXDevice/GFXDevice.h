@@ -205,14 +205,20 @@ public:
     bool BeginOffscreenTarget(uint32_t framebuffer);
     bool EndOffscreenTarget();
 
-    // No back end has occlusion queries.
-    bool CreateOcclusionQuery(uint32_t& /*query*/) { return false; }
-    bool BeginOcclusionQuery(uint32_t /*query*/) { return false; }
-    void EndOcclusionQuery(uint32_t /*query*/) {}
-    bool GetOcclusionQueryResult(uint32_t /*query*/, uint32_t& /*samplesPassed*/) { return false; }
-    void DestroyOcclusionQuery(uint32_t /*query*/) {}
+    // Neither OpenGL ES back end has occlusion queries.
+    bool CreateOcclusionQuery(uint32_t& query) { return m_backend->CreateOcclusionQuery(query); }
+    bool BeginOcclusionQuery(uint32_t query) { return m_backend->BeginOcclusionQuery(query); }
+    void EndOcclusionQuery(uint32_t query) { m_backend->EndOcclusionQuery(query); }
+    // False while the answer is not there yet.
+    bool GetOcclusionQueryResult(uint32_t query, uint32_t& samplesPassed)
+    {
+        return m_backend->GetOcclusionQueryResult(query, samplesPassed);
+    }
+    void DestroyOcclusionQuery(uint32_t query) { m_backend->DestroyOcclusionQuery(query); }
 
 private:
+    friend class DeviceDisguise; // lets tests stand in for hardware that this platform lacks
+
     template <typename T>
     static void Bind(Ref<T>& binding, T* object)
     {
