@@ -112,13 +112,13 @@ void Kernel::RenderContent(Renderer& renderer)
 }
 
 // Falls back to the plainest rendering, in the hope that the driver copes with that.
-void Kernel::RecoverFromRenderFault(Renderer&)
+void Kernel::RecoverFromRenderFault(Renderer& renderer)
 {
     Log::Warning(LogCategory::Debug, "Unhandled exception during render... please update your drivers.");
     GFXDevice& device = *GetGFXDevice();
     DeviceOptions& options = device.GetOptions();
     options.useVertexPrograms = options.useFragmentPrograms = !device.GetCapabilities().fixedFunctionPipeline;
-    // TODO(renderer): switch the dynamic shadows off.
+    renderer.GetShadowManager().SetEnabled(false);
     m_renderFailed = true;
 }
 

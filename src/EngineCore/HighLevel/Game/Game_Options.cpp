@@ -76,6 +76,21 @@ void ApplyToDevice(GFXDevice& device, GameOption option, uint32_t value)
         device.SetProgramDumpEnabled(value != 0);
 }
 
+void ApplyToShadows(RendererShadowManager& shadows, GameOption option, uint32_t value)
+{
+    switch (option) {
+    case DynamicShadowsQuality: return shadows.SetEnabled(value != 0);
+    case DynamicShadowsBufferCount:
+        shadows.SetCascadesEnabled(value > 1);
+        return shadows.SetBufferCount(uint16_t(value));
+    case DynamicShadowsBufferSize: return shadows.SetBufferSize(uint16_t(value));
+    case DynamicShadowsScreenSpaceBlur: return shadows.SetScreenSpaceBlurEnabled(value != 0);
+    case DynamicShadowsPCFSampleCount: return shadows.SetPCFSampleCount(uint16_t(value));
+    case DynamicShadowsConstantSampling: return shadows.SetConstantSamplingEnabled(value != 0);
+    default: return;
+    }
+}
+
 } // namespace
 
 uint32_t Game::GetOption(GameOption option) const
@@ -153,7 +168,8 @@ void Game::ApplyShadowOption(GameOption option, uint32_t value)
             ApplyShadowOption(detail, detailValue);
         }
     }
-    // TODO(renderer): hand the option, which is valid, to the main renderer's shadow manager.
+    if (Renderer* renderer = Kernel::GetInstance().GetMainRenderer())
+        ApplyToShadows(renderer->GetShadowManager(), option, value);
 }
 
 } // namespace Corvane::EngineCore

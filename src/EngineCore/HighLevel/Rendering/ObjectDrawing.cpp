@@ -30,6 +30,15 @@ GFXMeshInstance* FindMeshInstance(const Object& object)
     return instance && instance->GetMesh() ? instance : nullptr;
 }
 
+bool ShowsWith(const GFXMeshInstance& instance, uint32_t subset, MaterialFlag flag)
+{
+    const GFXMaterial* material = instance.GetMaterial(subset);
+    if (!material || !material->Has(flag))
+        return false;
+    const GFXMeshInstance::OverriddenParams& overrides = instance.GetOverriddenParams(subset);
+    return Math::Lerp(material->GetOpacity() / 255.0f, overrides.opacity, overrides.opacityFactor) > Math::kEpsilon;
+}
+
 bool IsSubsetInFrustum(const GFXMeshSubset& subset, const Transform& transform, const Frustum& frustum)
 {
     const Matrix44& toWorld = transform.GetGlobalMatrix();

@@ -12,6 +12,7 @@ class Object;
 class Transform;
 struct Frustum;
 struct Matrix44;
+enum class MaterialFlag : uint64_t;
 
 // What distance clipping leaves of an object: the opacity of the nearest clipped one among itself and its ancestors,
 // or 0 when any of them has faded out.
@@ -19,6 +20,9 @@ float GetClippingFade(const Object& object);
 
 // Null unless the object is a shape with a mesh.
 GFXMeshInstance* FindMeshInstance(const Object& object);
+
+// Whether the subset has a material with that switch, and is not wholly transparent.
+bool ShowsWith(const GFXMeshInstance& instance, uint32_t subset, MaterialFlag flag);
 
 bool IsSubsetInFrustum(const GFXMeshSubset& subset, const Transform& transform, const Frustum& frustum);
 

@@ -26,7 +26,7 @@ Owned<Renderer> Renderer::Create(GFXDevice& device)
 {
     Owned<Renderer> renderer = MakeOwned<Renderer>({}, device);
     const bool complete = renderer && renderer->m_defaultMaterial && renderer->m_shapes.HasResources() &&
-                          renderer->m_skyBox.HasResources();
+                          renderer->m_skyBox.HasResources() && renderer->m_ocean.HasResources();
     return complete ? std::move(renderer) : nullptr;
 }
 
@@ -53,7 +53,8 @@ bool Renderer::RenderFrame(Scene* scene, bool clear)
     if (scene)
         RenderRenderMaps(*scene);
     // TODO(hud): render the HUD's outputs, each in a ScopedMapFrame.
-    // TODO(world): render the reflectors' maps.
+    if (scene)
+        m_reflectionManager.RenderReflectorMaps(*scene);
 
     SetClearColor(scene);
     if (!m_device.BeginFrame(clear))

@@ -5,8 +5,11 @@
 // steady frame allocates nothing. Main thread only.
 #pragma once
 
+#include "EngineCore/HighLevel/Rendering/OceanRenderer.h"
 #include "EngineCore/HighLevel/Rendering/RendererEffectManager.h"
 #include "EngineCore/HighLevel/Rendering/RendererOcclusionManager.h"
+#include "EngineCore/HighLevel/Rendering/RendererReflectionManager.h"
+#include "EngineCore/HighLevel/Rendering/Shadows/RendererShadowManager.h"
 #include "EngineCore/HighLevel/Rendering/ShapeRenderer.h"
 #include "EngineCore/HighLevel/Rendering/SkyBox.h"
 #include "EngineCore/HighLevel/Rendering/VisibleSet.h"
@@ -41,12 +44,15 @@ public:
 
     // One scene pass, within a frame of the device. False when the camera is none or the view has no area.
     bool RenderScene(Scene& scene, Object& camera, const ReflectorView* reflector = nullptr);
+    // Fits the camera's projection to the view, and hands its matrices to the device.
+    bool SetupCamera(ObjectCameraAttributes& view, const ReflectorView* reflector = nullptr);
 
     GFXDevice& GetDevice() const { return m_device; }
     // For subsets that have none.
     GFXMaterial& GetDefaultMaterial() const { return *m_defaultMaterial; }
     ShapeRenderer& GetShapeRenderer() { return m_shapes; }
     RendererEffectManager& GetEffectManager() { return m_effectManager; }
+    RendererShadowManager& GetShadowManager() { return m_shadowManager; }
     RendererOcclusionManager& GetOcclusionManager() { return m_occlusionManager; }
 
 private:
@@ -54,13 +60,13 @@ private:
     void RenderRenderMaps(Scene& scene);
     void RenderRenderMap(Scene& scene, Object& camera, ObjectCameraAttributes& view);
 
-    bool SetupCamera(ObjectCameraAttributes& view, const ReflectorView* reflector);
     int16_t GetScreenRotation(const ObjectCameraAttributes& view, const ReflectorView* reflector) const;
     std::optional<StencilFunction> GetStereoStencil() const;
     void SetupFog(const ScenePass& pass);
     void RenderBackground(const SceneEnvironment& environment);
     void DrawShapeRenderLists(const ScenePass& pass);
     void DrawCurves();
+    void DrawEffects();
 
     GFXDevice& m_device;
     Ref<GFXMaterial> m_defaultMaterial;
@@ -69,9 +75,12 @@ private:
     VisibleSet m_visibleSet{*this};
     ShapeRenderer m_shapes{m_device};
     SkyBox m_skyBox;
+    OceanRenderer m_ocean{m_device};
 
     RendererEffectManager m_effectManager;
+    RendererShadowManager m_shadowManager{m_device};
     RendererOcclusionManager m_occlusionManager{m_device};
+    RendererReflectionManager m_reflectionManager{*this};
     // TODO(hud): the HUD manager.
     // TODO(edition): the edition manager, outside player mode.
     // TODO(terrain): the material of the chunks.

@@ -1,6 +1,5 @@
 // The order of one scene pass.
 #include "EngineCore/HighLevel/Rendering/DeviceScopes.h"
-#include "EngineCore/HighLevel/Rendering/ObjectDrawing.h"
 #include "EngineCore/HighLevel/Rendering/PostEffectSetup.h"
 #include "EngineCore/HighLevel/Rendering/Renderer.h"
 #include "EngineCore/LowLevel/Core/Log.h"
@@ -14,7 +13,7 @@ namespace {
 
 constexpr GFXColor kBackgroundTint{0x808080FF};
 
-// Back ends with depths from 0 to 1 and from the top down. None is built on this platform.
+// Neither of these back ends is built on this platform.
 constexpr DriverType kShiftsClipDepth{4};
 constexpr DriverType kCannotClip{5};
 
@@ -58,6 +57,8 @@ bool Renderer::RenderScene(Scene& scene, Object& camera, const ReflectorView* re
     m_device.ReleaseAllBindings();
     m_device.ResetMaterialOverrides();
     if (mainView) {
+        m_shadowManager.ClearFrameLists();
+        // TODO(terrain): with shadows enabled, add the chunks that cast and receive them.
         SetupPostEffects(postEffects, pass);
         m_device.GetContext().SetStandingStencilTest(GetStereoStencil());
     }
@@ -74,7 +75,8 @@ bool Renderer::RenderScene(Scene& scene, Object& camera, const ReflectorView* re
     DrawShapeRenderLists(pass);
     // TODO(terrain): draw the vegetation.
     DrawCurves();
-    // TODO(world): draw the trails and particles.
+    DrawEffects();
+    m_visibleSet.Clear();
     inputs.ambientColor = {};
 
     if (mainView) {
@@ -163,23 +165,13 @@ void Renderer::DrawShapeRenderLists(const ScenePass& pass)
         m_occlusionManager.IssueQueries();
     m_shapes.DrawList(pass, lighting, opaque.subspan(occluderCount), Opaque);
 
-    // TODO(world): draw the ocean, except in a reflector's pass.
+    if (!pass.reflector)
+        m_ocean.Draw(pass.scene.GetOcean());
+    if (pass.IsMainView())
+        m_shadowManager.Render(pass);
 
     m_shapes.DrawList(pass, lighting, m_visibleSet.GetTransparentList(), Blended);
     m_shapes.CleanUp();
-}
-
-void Renderer::DrawCurves()
-{
-    GFXEffectPasses& passes = m_device.GetEffectPasses();
-    if (m_visibleSet.GetCurves().empty() || !passes.BeginCurves())
-        return;
-
-    for (const auto& [object, curve, fade] : m_visibleSet.GetCurves()) {
-        SetModelMatrix(m_device, *object);
-        passes.DrawCurve(*curve, false, fade);
-    }
-    passes.EndCurves();
 }
 
 } // namespace Corvane::EngineCore

@@ -2,6 +2,7 @@
 
 #include "EngineCore/HighLevel/Object/Object.h"
 #include "EngineCore/HighLevel/Object/ObjectAttributes/ObjectLightAttributes.h"
+#include "EngineCore/HighLevel/Object/ObjectAttributes/ObjectProjectorAttributes.h"
 #include "EngineCore/LowLevel/Graphics/GFXDevice/GFXDevice.h"
 #include "EngineCore/LowLevel/Graphics/Meshes/GFXMeshSubset.h"
 
@@ -50,6 +51,7 @@ bool SceneLighting::Light::Touches(const Object& object, const GFXMeshSubset& su
 void SceneLighting::Clear()
 {
     m_lights.RemoveAll();
+    m_projectors.RemoveAll();
 }
 
 void SceneLighting::AddLight(const Object& object, float fade)
@@ -109,6 +111,53 @@ void SceneLighting::SetupBoxLights(GFXDevice& device, const Box& box) const
         return light.reach.terrain &&
                (light.IsDirectional() || box.Intersect(Sphere{light.record.vector, light.range}));
     });
+}
+
+void SceneLighting::AddProjector(const Object& object, float fade)
+{
+    using Option = ObjectProjectorAttributes::Option;
+    const auto& attributes = *object.GetAttributes<ObjectProjectorAttributes>();
+    GFXColor color = attributes.GetColor();
+    if (color.GetA() == 0 || !attributes.GetMap())
+        return;
+    color.SetA(Saturate<uint8_t>(color.GetA() * fade));
+
+    m_projectors.Add({.record = {.view = object.GetTransform().GetInverseGlobalMatrix(),
+                                 .projection = attributes.GetProjectionMatrix(),
+                                 .nearDistance = attributes.GetLens().minClipDistance,
+                                 .farDistance = attributes.GetLens().maxClipDistance,
+                                 .color = color,
+                                 .kind = attributes.GetBlendKind(),
+                                 .map = attributes.GetMap()},
+                      .object = &object,
+                      .reach = {.parent = object.GetParent(),
+                                .onlyParent = attributes.HasOption(Option::ParentOnly),
+                                .onlyBelowParent = attributes.HasOption(Option::ParentDescendantsOnly),
+                                .shapes = !attributes.HasOption(Option::SkipsShapes),
+                                .terrain = !attributes.HasOption(Option::SkipsTerrain)}});
+}
+
+bool SceneLighting::SetupProjectors(GFXDevice& device, const Box& box, auto applies) const
+{
+    bool added = false;
+    for (const auto& [record, object, reach] : m_projectors) {
+        if (applies(reach) && object->GetBoundingBox().Intersect(box) &&
+            object->template GetAttributes<ObjectProjectorAttributes>()->GetFrustum().IsInside(box)) {
+            device.AddProjector(record);
+            added = true;
+        }
+    }
+    return added;
+}
+
+bool SceneLighting::SetupObjectProjectors(GFXDevice& device, const Object& object) const
+{
+    return SetupProjectors(device, object.GetBoundingBox(), [&](const Reach& reach) { return reach.Includes(object); });
+}
+
+bool SceneLighting::SetupBoxProjectors(GFXDevice& device, const Box& box) const
+{
+    return SetupProjectors(device, box, [](const Reach& reach) { return reach.terrain; });
 }
 
 } // namespace Corvane::EngineCore

@@ -4,7 +4,7 @@
 
 #include "EngineCore/LowLevel/Core/Containers/Array.h"
 #include "EngineCore/LowLevel/Core/Math/Box.h"
-#include "EngineCore/LowLevel/Graphics/GFXDevice/GFXLight.h"
+#include "EngineCore/LowLevel/Graphics/GFXDevice/DrawInputs.h"
 
 namespace Corvane::EngineCore {
 
@@ -19,10 +19,14 @@ public:
     // The device must have let go of the lights.
     void Clear();
     void AddLight(const Object& object, float fade);
+    void AddProjector(const Object& object, float fade);
 
     // The box forms are for terrain. Each adds to what the device has.
     void SetupObjectLights(GFXDevice& device, const Object& object, const GFXMeshSubset& subset) const;
     void SetupBoxLights(GFXDevice& device, const Box& box) const;
+    // Both answer whether they added any.
+    bool SetupObjectProjectors(GFXDevice& device, const Object& object) const;
+    bool SetupBoxProjectors(GFXDevice& device, const Box& box) const;
 
 private:
     // Which things a light or projector is meant for.
@@ -45,9 +49,17 @@ private:
         bool Touches(const Object& object, const GFXMeshSubset& subset) const;
     };
 
+    struct Projector {
+        GFXProjector record;
+        const Object* object = nullptr;
+        Reach reach;
+    };
+
     void SetupLights(GFXDevice& device, auto applies) const;
+    bool SetupProjectors(GFXDevice& device, const Box& box, auto applies) const;
 
     Array<Light> m_lights;
+    Array<Projector> m_projectors;
 };
 
 } // namespace Corvane::EngineCore

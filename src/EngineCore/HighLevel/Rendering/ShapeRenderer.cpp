@@ -148,7 +148,7 @@ ShapeRenderer::ListDrawer::Item ShapeRenderer::ListDrawer::Prepare(const RenderI
                         info.vertices->GetVertexCount() >= kMinVerticesForDepthPrePass;
 
     m_device.RemoveAllProjectors();
-    // TODO(world): set up the object's projectors.
+    item.projected = m_lighting.SetupObjectProjectors(m_device, *info.object);
     return item;
 }
 

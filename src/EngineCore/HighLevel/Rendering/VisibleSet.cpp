@@ -2,9 +2,12 @@
 
 #include "EngineCore/HighLevel/Model/ObjectModel.h"
 #include "EngineCore/HighLevel/Object/ObjectAttributes/ObjectLightAttributes.h"
+#include "EngineCore/HighLevel/Object/ObjectAttributes/ObjectSfxAttributes.h"
 #include "EngineCore/HighLevel/Object/ObjectAttributes/ObjectShapeAttributes.h"
 #include "EngineCore/HighLevel/Rendering/ObjectDrawing.h"
 #include "EngineCore/HighLevel/Rendering/Renderer.h"
+#include "EngineCore/LowLevel/Graphics/Effects/GFXParticleSystemInstance.h"
+#include "EngineCore/LowLevel/Graphics/Effects/GFXPolygonTrailInstance.h"
 #include "EngineCore/LowLevel/Graphics/Meshes/GFXMeshInstance.h"
 
 #include <algorithm>
@@ -75,24 +78,34 @@ private:
     void AddMesh(Object& object, GFXMeshInstance& instance, float fade);
     bool CullSubset(const RenderInfo& info) const;
     void AddLight(Object& object, float fade);
+    void AddEffects(Object& object, float fade);
 
     VisibleSet& m_set;
     const ScenePass& m_pass;
     Renderer& m_renderer = m_set.m_renderer;
     const GFXDevice& m_device = m_renderer.GetDevice();
+    RendererShadowManager& m_shadows = m_renderer.GetShadowManager();
     RendererOcclusionManager& m_occlusion = m_renderer.GetOcclusionManager();
     const Frustum& m_frustum = m_pass.GetFrustum();
     const Vector3 m_eye = m_pass.GetEye();
     const bool m_mainView = m_pass.IsMainView();
+    const SceneSectorManager& m_sectors = m_pass.scene.GetSectorManager();
+    const int32_t m_eyeSector = m_sectors.IsInsideBoundingBox(m_eye) ? m_sectors.GetSectorAt(m_eye) : kNoSector;
 };
 
-void VisibleSet::Build(const ScenePass& pass)
+void VisibleSet::Clear()
 {
     m_opaque.RemoveAll();
     m_transparent.RemoveAll();
     m_curves.RemoveAll();
+    m_emitters.RemoveAll();
+    m_trails.RemoveAll();
     m_lighting.Clear();
+}
 
+void VisibleSet::Build(const ScenePass& pass)
+{
+    Clear();
     if (pass.IsMainView())
         m_renderer.GetOcclusionManager().CollectResults();
 
@@ -102,6 +115,7 @@ void VisibleSet::Build(const ScenePass& pass)
 
     SortByKey(m_opaque);
     SortByKey(m_transparent);
+    SortByKey(m_emitters);
 }
 
 void VisibleSet::Builder::Add(Object& object)
@@ -118,7 +132,11 @@ void VisibleSet::Builder::Add(Object& object)
         AddShape(object, fade);
     if (object.HasType(ObjectType::Light))
         AddLight(object, fade);
-    // TODO(world): special effects and projectors.
+    if (object.HasType(ObjectType::Sfx) && IsInVisibleSector(object))
+        AddEffects(object, fade);
+    if (object.HasType(ObjectType::Projector) && m_device.GetCapabilities().supportsProjectors &&
+        object.IsInFrustum(m_frustum))
+        m_set.m_lighting.AddProjector(object, fade);
 }
 
 bool VisibleSet::Builder::ShowsInPass(const Object& object) const
@@ -131,9 +149,10 @@ bool VisibleSet::Builder::ShowsInPass(const Object& object) const
     return m_pass.Is(ReflectorView::Kind::Reflection) ? object.IsReflectable() : object.IsRefractable();
 }
 
-bool VisibleSet::Builder::IsInVisibleSector(const Object&) const
+bool VisibleSet::Builder::IsInVisibleSector(const Object& object) const
 {
-    return true; // TODO(world): unless it is never culled, ask the sector manager whether the eye's sector sees it.
+    return object.HasFlag(ObjectFlag::NeverCulled) ||
+           m_sectors.AreSectorsMutuallyVisible(m_eyeSector, object.GetSector());
 }
 
 bool VisibleSet::Builder::IsOccluded(const Object& object) const
@@ -153,6 +172,10 @@ void VisibleSet::Builder::AddShape(Object& object, float fade)
     const auto& shape = *object.GetAttributes<ObjectShapeAttributes>();
     GFXMeshInstance* instance = shape.GetMeshInstance();
 
+    // A shadow may fall into the view from outside it.
+    const bool hasShadows = m_mainView && instance && instance->GetOpacity() != 0;
+    if (hasShadows && instance->GetShadowCastingMaterialCount() != 0)
+        m_shadows.AddCaster(object);
     if (!object.IsInFrustum(m_frustum))
         return;
 
@@ -163,6 +186,8 @@ void VisibleSet::Builder::AddShape(Object& object, float fade)
     if (IsOccluded(object))
         return;
 
+    if (hasShadows && instance->GetShadowReceivingMaterialCount() != 0)
+        m_shadows.AddReceiver(object);
     if (instance && instance->GetMesh())
         AddMesh(object, *instance, fade);
     for (const GFXCurve& curve : shape.GetCurves())
@@ -231,6 +256,32 @@ void VisibleSet::Builder::AddLight(Object& object, float fade)
         return;
 
     m_set.m_lighting.AddLight(object, fade);
+    if (m_mainView && light.HasFlag(ObjectLightAttributes::Flag::CastsDynamicShadows))
+        m_shadows.AddLight(object);
+}
+
+void VisibleSet::Builder::AddEffects(Object& object, float fade)
+{
+    if (!object.IsInFrustum(m_frustum))
+        return;
+    OfferForOcclusionQuery(object);
+    if (IsOccluded(object))
+        return;
+
+    const auto& effects = *object.GetAttributes<ObjectSfxAttributes>();
+    for (const Owned<GFXParticleSystemInstance>& emitter : effects.GetParticleSystems()) {
+        const GFXParticleSystem* system = emitter->GetParticleSystem();
+        if (!system || emitter->GetParticleCount() == 0)
+            continue;
+        const uint32_t priority = system->GetSettings().renderOrder;
+        m_set.m_emitters.Add({MakeKey(~priority, m_set.m_emitters.GetCount()), &object, emitter.get(), fade});
+    }
+
+    // Trails have no priorities, and so need no sorting.
+    for (const Owned<GFXPolygonTrailInstance>& trail : effects.GetTrails()) {
+        if (trail->GetPointCount() != 0)
+            m_set.m_trails.Add({m_set.m_trails.GetCount(), &object, trail.get(), fade});
+    }
 }
 
 } // namespace Corvane::EngineCore

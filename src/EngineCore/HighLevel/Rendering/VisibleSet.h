@@ -9,6 +9,8 @@
 namespace Corvane::EngineCore {
 
 class GFXCurve;
+class GFXParticleSystemInstance;
+class GFXPolygonTrailInstance;
 class Renderer;
 
 class VisibleSet {
@@ -19,14 +21,28 @@ public:
         float fade;
     };
 
+    template <class Instance>
+    struct EffectInfo {
+        uint64_t key; // the priority, then the order of gathering
+        const Object* object;
+        Instance* instance;
+        float fade;
+    };
+    using EmitterInfo = EffectInfo<GFXParticleSystemInstance>;
+    using TrailInfo = EffectInfo<GFXPolygonTrailInstance>;
+
     explicit VisibleSet(Renderer& renderer) : m_renderer(renderer) {}
 
     // In the main view this also feeds the shadow and occlusion managers.
     void Build(const ScenePass& pass);
+    // After the pass, whose objects and maps may then go.
+    void Clear();
 
     std::span<const RenderInfo> GetOpaqueList() const { return m_opaque; }
     std::span<const RenderInfo> GetTransparentList() const { return m_transparent; }
     std::span<const CurveInfo> GetCurves() const { return m_curves; }
+    std::span<const EmitterInfo> GetEmitters() const { return m_emitters; }
+    std::span<const TrailInfo> GetTrails() const { return m_trails; }
     const SceneLighting& GetLighting() const { return m_lighting; }
 
 private:
@@ -36,6 +52,8 @@ private:
     Array<RenderInfo> m_opaque;
     Array<RenderInfo> m_transparent;
     Array<CurveInfo> m_curves;
+    Array<EmitterInfo> m_emitters;
+    Array<TrailInfo> m_trails;
     SceneLighting m_lighting;
 };
 

@@ -22,8 +22,8 @@ public:
         Orthographic = 0x01,
         ParentOnly = 0x02,
         ParentDescendantsOnly = 0x04,
-        SkipsFirstPass = 0x08,
-        SkipsSecondPass = 0x10,
+        SkipsShapes = 0x08,
+        SkipsTerrain = 0x10,
     };
 
     struct Lens {
