@@ -1,9 +1,38 @@
+#include "EngineCore/HighLevel/Object/ObjectAttributes/ObjectGroupAttributes.h"
+#include "EngineCore/HighLevel/Object/ObjectAttributes/ObjectProjectorAttributes.h"
+#include "EngineCore/HighLevel/Rendering/DeviceScopes.h"
+#include "EngineCore/LowLevel/Graphics/GFXDevice/GLES/GLFunctions.h"
 #include "RenderingFixture.h"
 
 namespace Corvane::Testing {
 namespace {
 
-class ShapesTest : public RenderingOnBothDrivers {};
+class ShapesTest : public RenderingOnBothDrivers {
+protected:
+    int CountIndexedDraws()
+    {
+        static int count;
+        static decltype(gl.DrawElements) draw;
+        count = 0;
+        draw = gl.DrawElements;
+        const ScopedValue spy(gl.DrawElements, [](GLenum mode, GLsizei size, GLenum type, const void* indices) {
+            ++count;
+            draw(mode, size, type, indices);
+        });
+        kernel.Render(true);
+        return count;
+    }
+
+    Object& AddProjector(const Vector3& position, GFXTexture* map)
+    {
+        Object& object = AddObject(ObjectType::Projector, position);
+        auto& projector = *object.GetAttributes<ObjectProjectorAttributes>();
+        projector.SetMapTexture(map);
+        projector.SetFieldOfView(std::atan(0.5f));
+        projector.SetMaxClipDistance(5);
+        return object;
+    }
+};
 CORVANE_TEST_ON_BOTH_DRIVERS(ShapesTest);
 
 TEST_P(ShapesTest, TheFacesOfACubeAreLitByTheirAngleToTheSun)
@@ -18,6 +47,207 @@ TEST_P(ShapesTest, TheFacesOfACubeAreLitByTheirAngleToTheSun)
     EXPECT_THAT(At(picture, {0, 1.5f, 0}), IsColor(256 * 3 / 7.0, 128 * 3 / 7.0, 0));
     EXPECT_THAT(At(picture, {0, 0, 1.5f}), IsColor(256 * 6 / 7.0, 128 * 6 / 7.0, 0));
     EXPECT_THAT(picture.At(2, 2), IsColor(0, 0, 0));
+}
+
+TEST_P(ShapesTest, AQuadLandsOnItsPixelsAtEveryScreenRotation)
+{
+    AddShape(MakeQuad(1, 2), MakeGlowing(kRed), {1.5f, 3, 0});
+
+    // Held sideways, the screen is 160 pixels high and so has 16 of them to the unit.
+    const struct {
+        int16_t rotation;
+        PixelRectangle covered;
+    } cases[] = {{0, {90, 70, 10, 20}}, {180, {60, 10, 10, 20}}, {90, {112, 18, 32, 16}}, {-90, {16, 66, 32, 16}}};
+
+    for (const auto& [rotation, covered] : cases) {
+        device.GetOptions().screenRotation = rotation;
+        const Picture picture = Render();
+        int wrong = 0;
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                const bool inside =
+                    x >= covered.x && x < covered.x + covered.width && y >= covered.y && y < covered.y + covered.height;
+                wrong += (picture.At(x, y)[0] > 250) != inside;
+            }
+        }
+        EXPECT_EQ(wrong, 0) << "at " << rotation;
+    }
+}
+
+TEST_P(ShapesTest, BlendedShapesAreLaidOverEachOtherFromTheBack)
+{
+    const auto add = [&](GFXMesh* mesh, GFXMaterial* material, const Vector3& position) {
+        GetInstance(AddShape(mesh, material, position)).SetOpacity(128);
+    };
+    const Ref<GFXMaterial> red = MakeGlowing(kRed);
+    add(MakeQuad(2, 2), red, {0, 0, 1});
+    add(MakeQuad(2, 2), MakeGlowing(kGreen), {0, 0, 0});
+    AddShape(MakeQuad(2, 2), MakeGlowing(kBlue), {0, 0, -1});
+    EXPECT_THAT(Render().Center(), IsColor(128, 64, 63));
+
+    // Alike, and so fit to be batched, but the nearer must not hide the farther.
+    for (const Ref<GFXMesh>& mesh : {MakeQuad(2, 2), MakeBox({2, 2, 0.5f})}) {
+        scene->RemoveAllObjects();
+        scene->SetCurrentCamera(&AddCamera({0, 0, 10}));
+        add(mesh, red, {0, 0, 0});
+        add(mesh, red, {0, 0, -1});
+        EXPECT_THAT(Render().Center(), IsColor(192, 0, 0));
+    }
+}
+
+TEST_P(ShapesTest, BatchingChangesNothingButTheNumberOfDraws)
+{
+    // 600 indices on four vertices fit only into an empty batch, and 1200 into none.
+    const auto makeDense = [](size_t indexCount) {
+        std::vector<uint32_t> indices(indexCount - 6, 0);
+        indices.insert(indices.end(), {0, 1, 2, 2, 1, 3});
+        Ref<GFXMesh> mesh = MakeQuad(0.4f, 0.4f);
+        mesh->GetSubset(0)->SetIB(MakeIndices(indices));
+        return mesh;
+    };
+    const Ref<GFXMesh> common[] = {MakeQuad(0.4f, 0.4f), MakeBox({0.3f, 0.3f, 0.3f})};
+    const Ref<GFXMesh> odd[] = {MakeQuad(0.4f, 0.4f, PrimitiveType::TriangleStrip), makeDense(600), makeDense(1200)};
+    const Ref<GFXMaterial> materials[] = {MakeGlowing(kRed), MakeGlowing(kGreen)};
+
+    std::vector<Object*> shapes;
+    for (int i = 0; i < 400; ++i) {
+        Object& shape = AddShape(i % 41 == 0 ? odd[i % 3] : common[i % 2], materials[i / 200],
+                                 {i % 25 * 0.6f - 7.23f, i / 25 * 0.6f - 4.52f, 0});
+        if (i % 67 == 0)
+            shape.GetTransform().SetScale({-1, 1, 1});
+        shapes.push_back(&shape);
+    }
+    AddProjector({3, 2, 0.5f}, MakeTexture(0, 0, 255))
+        .GetAttributes<ObjectProjectorAttributes>()
+        ->SetMaxClipDistance(1);
+
+    const int batchedDraws = CountIndexedDraws();
+    const Picture batched = Capture();
+    for (Object* shape : shapes)
+        GetInstance(*shape).ReserveOverriddenParams(0);
+    const int singleDraws = CountIndexedDraws();
+
+    EXPECT_EQ(batched.CountDifferences(Capture(), 1), 0);
+    EXPECT_GT(singleDraws, 390);
+    EXPECT_LT(batchedDraws, singleDraws / 4);
+}
+
+TEST_P(ShapesTest, ALightReachesOnlyWhatItIsMeantFor)
+{
+    using Flag = ObjectLightAttributes::Flag;
+    const Ref<GFXMaterial> material = MakeLit(kWhite);
+    Object& left = AddShape(MakeQuad(1, 1), material, {-3, 0, 0});
+    AddShape(MakeQuad(1, 1), material, {3, 0, 0});
+
+    AddLight(ObjectLightAttributes::Type::Point, GFXColor(0xFF0000FF), {3, 0, 1}).GetTransform().SetScale({4, 4, 4});
+
+    Object& own = AddSun({0, 0, -1}, GFXColor(0x00FF00FF));
+    own.GetAttributes<ObjectLightAttributes>()->SetFlag(Flag::LightsOnlyParent);
+    left.CreateAttributes(ObjectType::Group);
+    left.GetAttributes<ObjectGroupAttributes>()->AddChild(own, true);
+
+    AddSun({0, 0, -1}, GFXColor(0x0000FFFF)).GetAttributes<ObjectLightAttributes>()->SetFlag(Flag::SparesShapes);
+    AddSun({0, 0, -1}, GFXColor(0x0000FFFF)).GetAttributes<ObjectLightAttributes>()->SetFlag(Flag::Active, false);
+
+    const Picture picture = Render();
+    EXPECT_THAT(At(picture, -3, 0), IsColor(0, 255, 0));
+    EXPECT_THAT(At(picture, 3, 0), testing::ElementsAre(testing::Gt(60), 0, 0, testing::_));
+}
+
+TEST_P(ShapesTest, OnlyTheFirstThirtyTwoLightsCount)
+{
+    AddShape(MakeQuad(2, 2), MakeLit(kWhite));
+    AddSun({0, 0, -1}, GFXColor::Black());
+    for (int i = 0; i < 31; ++i)
+        AddSun({0, 0, -1}, GFXColor(0x040000FF));
+    AddSun({0, 0, -1}, GFXColor(0x00FF00FF));
+    AddSun({0, 0, -1}, GFXColor(0x0000FFFF));
+    EXPECT_THAT(Render().Center(), IsColor(124, 255, 0, 12));
+}
+
+TEST_P(ShapesTest, OverridesStayWithTheirInstanceAndAMissingMaterialShows)
+{
+    const Ref<GFXMaterial> red = MakeGlowing(kRed);
+    GetInstance(AddShape(MakeQuad(1, 1), red, {-2, 0, 0})).SetOverriddenEmissive(0, kGreen);
+    AddShape(MakeQuad(1, 1), red, {3, 0, 0});
+    AddShape(MakeQuad(1, 1), nullptr, {0, 3, 0});
+    GetInstance(AddShape(MakeQuad(1, 1), MakeGlowing(kRed), {0, -3, 0})).SetOverriddenEmissive(0, kGreen);
+    scene->SetSkyBoxFrontFaceMap(MakeTexture(0, 0, 200));
+
+    Render();
+    const Picture second = Render();
+    EXPECT_THAT(At(second, -2, 0), IsColor(0, 255, 0));
+    EXPECT_THAT(At(second, 3, 0), IsColor(255, 0, 0));
+    EXPECT_THAT(At(second, 0, 3), IsColor(255, 0, 255));
+    EXPECT_THAT(second.Center(), IsColor(0, 0, 200));
+}
+
+TEST_P(ShapesTest, HiddenFadedAndBrokenShapesAreLeftOut)
+{
+    const Ref<GFXMaterial> red = MakeGlowing(kRed);
+    AddShape(MakeQuad(2, 2), red).SetFlag(ObjectFlag::Visible, false);
+
+    Object& distant = AddShape(MakeQuad(2, 2), red);
+    distant.SetFlag(ObjectFlag::DistanceClipping);
+    distant.GetDistanceClipping() = {.nearDistance = 1, .farDistance = 2};
+    scene->RefreshDistanceClipping();
+
+    const Ref<GFXMesh> broken = MakeQuad(2, 2);
+    broken->GetSubset(0)->SetIB(MakeIndices({0, 1, 2, 2, 1, 3, 0, 1, 60000}));
+    AddShape(broken, red);
+    AddShape(broken, red);
+    EXPECT_THAT(Render().Center(), IsColor(0, 0, 0));
+
+    distant.GetDistanceClipping() = {};
+    scene->RefreshDistanceClipping();
+    EXPECT_THAT(Render().Center(), IsColor(255, 0, 0));
+}
+
+TEST_P(ShapesTest, ABillboardTurnsToTheCameraAndIsLitAsItStands)
+{
+    // A billboard's +Z axis points away from the eye.
+    const Ref<GFXMesh> slab = MakeBox({4, 4, 0.01f});
+    Object& shape = AddShape(slab, MakeLit(kRed));
+    camera.GetTransform().SetTranslation({10, 0, 0}, Space::Global);
+    Aim(camera, {});
+    AddSun({-1, 0, 0});
+    EXPECT_THAT(At(Render(), 1.5f, 1.5f), IsColor(0, 0, 0));
+
+    for (MeshRenderFlag flag : {MeshRenderFlag::SphericalBillboard, MeshRenderFlag::AxialBillboard}) {
+        GetInstance(shape).SetRenderFlags(flag);
+        EXPECT_THAT(At(Render(), 1.5f, 1.5f), IsColor(255, 0, 0));
+    }
+}
+
+TEST_P(ShapesTest, FogVeilsOnlyTheMaterialsThatTakeIt)
+{
+    environment.fog.density = 10;
+    environment.fog.color = GFXColor(0x0000FFFF);
+    const Ref<GFXMaterial> fogged = MakeGlowing(kRed);
+    fogged->SetFogEnabled(true);
+    AddShape(MakeQuad(1, 1), fogged, {0, 3, 0});
+    AddShape(MakeQuad(1, 1), fogged, {0, -3, 0});
+    AddShape(MakeQuad(1, 1), MakeGlowing(kRed));
+
+    Picture picture = Render();
+    EXPECT_THAT(At(picture, 0, 3), IsColor(0, 0, 255));
+    EXPECT_THAT(picture.Center(), IsColor(255, 0, 0));
+
+    environment.fog.options = SceneEnvironment::Fog::Option::Height;
+    picture = Render();
+    EXPECT_THAT(At(picture, 0, 3), IsColor(255, 0, 0));
+    EXPECT_THAT(At(picture, 0, -3), IsES2() ? IsColor(0, 0, 255) : IsColor(255, 0, 0));
+}
+
+TEST_P(ShapesTest, AProjectorPaintsWhatItsFrustumReaches)
+{
+    AddShape(MakeQuad(4, 4), MakeGlowing(kRed), {3, 0, 0});
+    AddShape(MakeQuad(4, 4), MakeGlowing(kRed), {-3, 0, 0});
+    AddProjector({3, 0, 2}, MakeTexture(0, 0, 255));
+
+    const Picture picture = Render();
+    EXPECT_THAT(At(picture, 3, 0), IsES2() ? IsColor(0, 0, 255, 4) : IsColor(255, 0, 0));
+    EXPECT_THAT(At(picture, -3, 0), IsColor(255, 0, 0));
 }
 
 } // namespace
