@@ -3,6 +3,7 @@
 
 #include "ClientCore/Cache/CacheManager.h"
 #include "ClientCore/Engine/OptionsManager.h"
+#include "EngineCore/HighLevel/Rendering/Renderer.h"
 #include "EngineCore/Kernel/Kernel.h"
 #include "EngineCore/LowLevel/Graphics/GFXDevice/GFXDevice.h"
 #include "EngineCore/LowLevel/Graphics/Textures/GFXRenderTarget.h"
@@ -159,7 +160,8 @@ void ClientEngine::ApplyRotation(GFXDevice& device)
 
 void ClientEngine::ApplyShadowLevel()
 {
-    // TODO(renderer): switch the main renderer's dynamic shadows on when shadowLevel is 0, and off otherwise.
+    if (Renderer* renderer = m_kernel->GetMainRenderer())
+        renderer->GetShadowManager().SetEnabled(m_options->GetEffective().shadowLevel == 0);
 }
 
 } // namespace Corvane::ClientCore
