@@ -10,6 +10,7 @@
 #include "EngineCore/LowLevel/Graphics/Meshes/GFXMeshInstance.h"
 #include "EngineCore/LowLevel/Graphics/Textures/GFXRenderTarget.h"
 #include "EngineCore/LowLevel/Resource/ResourceFactory.h"
+#include "support/ByteBuilder.h"
 #include "support/GraphicsFixture.h"
 
 #include <cstdlib>
@@ -129,6 +130,38 @@ protected:
             subset.SetIB(MakeIndices({0, 1, 2, 2, 1, 3}));
         mesh->UpdateBoundingVolumes();
         return mesh;
+    }
+
+    // A quad that hangs on its second joint, which has moved by `offset`. The skeleton lacks its first.
+    Object& AddSkinnedQuad(float side, GFXMaterial* material, const Vector3& offset)
+    {
+        constexpr uint32_t kJoint = 7;
+        ByteBuilder file = ByteBuilder().Header(2).U32(0, 1);
+        file.Begin().U32(kJoint).F32(0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 1, 1, 1, 1).U32(GFXSkeleton::kNoParentKey).End();
+        WriteBytes(home / "Resources/Skeletons/Bone.ske", file.Get());
+        const Ref<GFXSkeleton> skeleton = Resource::GetFactory().GetResource<GFXSkeleton>("Bone");
+
+        const Ref<GFXMesh> mesh = MakeQuad(side, side);
+        GFXMeshSubset& subset = *mesh->GetSubset(0);
+        const Ref<GFXVertexBuffer> vertices = GFXVertexBuffer::Create(GFXVertexFormat::PNTW, BufferUsage::Static, 4);
+        vertices->CopyFrom(subset.GetVB(), 0, 0, 4);
+        vertices->Lock(LockMode::ReadWrite);
+        for (uint32_t i = 0; i < 4; ++i) {
+            vertices->SetWeights(i, {255, 0, 0, 0});
+            vertices->SetJointIndices(i, {1, 0, 0, 0});
+        }
+        vertices->Unlock();
+        subset.SetVB(vertices);
+        subset.AddJoint(kJoint + 1);
+        subset.AddJoint(kJoint);
+        mesh->SetSkeleton(skeleton);
+
+        Object& object = AddShape(mesh, material);
+        GFXSkinningData& skinning = *GetInstance(object).GetSkinningData();
+        skinning.SetUpdateMode(GFXSkinningData::UpdateMode::Write);
+        skinning.GetJointAt(0).pose.localTranslation = offset;
+        skinning.Update();
+        return object;
     }
 
     static Ref<GFXIndexBuffer> MakeIndices(const std::vector<uint32_t>& values)

@@ -86,6 +86,19 @@ TEST_F(ShadowsTest, ATexturesHolesLetTheLightThroughUnlessItsAlphaMeansSomething
     EXPECT_THAT(At(Render(), 3, 0), IsColor(127, 127, 127));
 }
 
+TEST_F(ShadowsTest, SkinnedMeshesCastAndReceiveWhereTheirJointsPutThem)
+{
+    const Ref<GFXMaterial> skin = MakeGlowing(kGreen);
+    skin->SetCastsDynamicShadows(true);
+    skin->SetReceivesDynamicShadows(true);
+    AddSkinnedQuad(4, skin, {3.5f, 0, 1});
+
+    const Picture picture = Render();
+    EXPECT_THAT(At(picture, {2, 0, 1}), IsColor(0, 127, 0));
+    EXPECT_THAT(At(picture, {4, 0, 1}), IsColor(0, 255, 0));
+    EXPECT_THAT(At(picture, 6.5f, 0), IsColor(127, 127, 127));
+}
+
 TEST_F(ShadowsTest, TwoSunsDarkenTheSameReceiverAndAPointLightCastsNothing)
 {
     MakeCast(AddSun({-3, 0, -2}));

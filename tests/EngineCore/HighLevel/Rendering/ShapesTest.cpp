@@ -203,6 +203,77 @@ TEST_P(ShapesTest, HiddenFadedAndBrokenShapesAreLeftOut)
     EXPECT_THAT(Render().Center(), IsColor(255, 0, 0));
 }
 
+TEST_P(ShapesTest, OnlyTheSectorsThatTheCamerasOwnCanSeeAreDrawn)
+{
+    Object& shape = AddShape(MakeQuad(2, 2), MakeGlowing(kRed), {3, 3, -20});
+    AddShape(MakeBox({1, 1, 1}), nullptr, Vector3::One() * 100);
+    AddShape(MakeBox({1, 1, 1}), nullptr, Vector3::One() * -100);
+    scene->PreRender();
+    SceneSectorManager& sectors = scene->GetSectorManager();
+    ASSERT_TRUE(sectors.Sectorize());
+    scene->UpdateObjectSectors();
+    EXPECT_THAT(At(Render(), 1, 1), IsColor(255, 0, 0));
+
+    // Only files bring visibility sets. This one sees nothing.
+    const SceneSectorManager::Sector& own = sectors.GetSectors()[sectors.GetSectorAt({0, 0, 10})];
+    ASSERT_TRUE(const_cast<SceneSectorPVS&>(own.pvs).Allocate(sectors.GetSectors().size()));
+    EXPECT_THAT(At(Render(), 1, 1), IsColor(0, 0, 0));
+
+    shape.SetFlag(ObjectFlag::NeverCulled);
+    EXPECT_THAT(At(Render(), 1, 1), IsColor(255, 0, 0));
+}
+
+TEST_P(ShapesTest, AJointThatTheSkeletonLacksDoesNotShiftTheOthers)
+{
+    AddSkinnedQuad(2, MakeGlowing(kRed), {3, 0, 0});
+    const Picture picture = Render();
+    EXPECT_THAT(At(picture, 3, 0), IsColor(255, 0, 0));
+    EXPECT_THAT(picture.Center(), IsColor(0, 0, 0));
+}
+
+TEST_P(ShapesTest, InstancesBringTheirOwnVertexColorsAndLightMaps)
+{
+    const Ref<GFXMesh> quad = MakeQuad(1, 1);
+    const Ref<GFXMaterial> painted = Make<GFXMaterial>();
+    painted->SetVertexColorEnabled(true);
+    for (const auto& [x, color] : {std::pair(-3.0f, kRed), {0.0f, kGreen}}) {
+        const Ref<GFXVertexBuffer> colors = GFXVertexBuffer::Create(GFXVertexFormat::Color, BufferUsage::Static, 4);
+        const BufferLock lock(*colors, LockMode::Write);
+        for (uint32_t i = 0; i < 4; ++i)
+            colors->SetColorRGBA(i, color);
+        GetInstance(AddShape(quad, painted, {x, 0, 0})).SetColorVB(0, colors);
+    }
+
+    const Ref<GFXMaterial> baked = Make<GFXMaterial>();
+    baked->SetVertexColorEnabled(true);
+    baked->SetVertexColorMode(VertexColorMode::LightMap);
+    baked->SetBaseMap(MakeTexture(200, 200, 200));
+    GFXMeshInstance& instance = GetInstance(AddShape(quad, baked, {3, 0, 0}));
+    instance.SetLightMapVB(0, GFXVertexBuffer::Create(GFXVertexFormat::TexCoord, BufferUsage::Static, 4));
+    instance.SetLightMapTexture(MakeTexture(0, 64, 128));
+
+    EXPECT_EQ(CountIndexedDraws(), 2);
+    const Picture picture = Capture();
+    EXPECT_THAT(At(picture, -3, 0), IsColor(255, 0, 0));
+    EXPECT_THAT(At(picture, 0, 0), IsColor(0, 255, 0));
+    EXPECT_THAT(At(picture, 3, 0), IsColor(0, 100, 200));
+}
+
+TEST_P(ShapesTest, ANormalMapGetsItsTangentsAndFadesOutWithDistance)
+{
+    // Its normals lean 60 degrees along u.
+    const Ref<GFXMaterial> material = MakeLit(kRed);
+    material->SetPerPixelLightingEnabled(true);
+    material->SetBaseMap(MakeTexture(255, 255, 255));
+    material->SetNormalMap(MakeTexture(238, 128, 191));
+    AddShape(MakeQuad(2, 2), material);
+    AddSun({0, 0, -1});
+    EXPECT_THAT(Render().Center(), IsColor(IsES2() ? 128 : 255, 0, 0, 4));
+
+    environment.quality.normalMapping = {.minScreenSize = 0.8f, .fadeScreenSize = 0.9f};
+    EXPECT_THAT(Render().Center(), IsColor(255, 0, 0, 4));
+}
+
 TEST_P(ShapesTest, ABillboardTurnsToTheCameraAndIsLitAsItStands)
 {
     // A billboard's +Z axis points away from the eye.
