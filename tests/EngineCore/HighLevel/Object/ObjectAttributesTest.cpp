@@ -4,6 +4,8 @@
 #include "EngineCore/HighLevel/Object/ObjectAttributes/ObjectReflectorAttributes.h"
 #include "EngineCore/HighLevel/Object/ObjectAttributes/ObjectSfxAttributes.h"
 #include "EngineCore/LowLevel/Core/Files/File.h"
+#include "EngineCore/LowLevel/Graphics/Effects/GFXParticleSystemInstance.h"
+#include "EngineCore/LowLevel/Graphics/Effects/GFXPolygonTrailInstance.h"
 #include "support/KernelFixture.h"
 #include "support/MathMatchers.h"
 #include "support/SceneTesting.h"
@@ -50,6 +52,35 @@ TEST_F(ObjectAttributesTest, EachVersionHoldsItsOwnFields)
     EXPECT_FALSE(Load<ObjectColliderAttributes>(42, ByteBuilder().U32(1)).FollowsActivation());
     EXPECT_TRUE(Load<ObjectColliderAttributes>(43, ByteBuilder().U32(1)).FollowsActivation());
     EXPECT_EQ(Load<ObjectSfxAttributes>(24, ByteBuilder().U8(0)).GetTrailCount(), 0u);
+}
+
+TEST_F(ObjectAttributesTest, EffectsAreBoundedCopiedAndSavedUpToTheRecordsLimit)
+{
+    const Ref<GFXParticleSystem> smoke = Resource::GetFactory().CreateTemporaryResource<GFXParticleSystem>();
+    const Ref<GFXPolygonTrail> wake = Resource::GetFactory().CreateTemporaryResource<GFXPolygonTrail>();
+    smoke->SetName("Smoke");
+    wake->SetName("Wake");
+    const auto emitter = [](const char* name) { return ByteBuilder().U8(1).Str(name).F32(1, 2, 3, 0, 0, 0, 1); };
+    const ByteBuilder trails = ByteBuilder().U8(1).Begin().U8(1).Str("Wake").F32(-1, 0, 0, 0, -5, 0).End();
+
+    const Ref<Object> copy = kernel.GetObjectFactory()->CreateObjectCopy(
+        &Load<ObjectSfxAttributes>(25,
+                                   ByteBuilder().U8(2).Section(emitter("Gone")).Section(emitter("Smoke")).Raw(trails))
+             .GetOwner());
+    copy->Update(true);
+    EXPECT_EQ(copy->GetBoundingBox(), (Box{{9, -5, 0}, {11, 2, 3}}));
+
+    auto& sfx = *copy->GetAttributes<ObjectSfxAttributes>();
+    ASSERT_EQ(sfx.GetParticleSystemCount(), 1u);
+    ByteBuilder expected = ByteBuilder().Begin().U8(255);
+    for (int i = 0; i < 255; ++i) {
+        sfx.AddParticleSystem(smoke)->GetSettings().translation = {1, 2, 3};
+        expected.Section(emitter("Smoke"));
+    }
+    File file;
+    ASSERT_TRUE(file.OpenForSave(home / "record") && sfx.Save(file) && file.Close());
+    EXPECT_EQ(ReadBytes(home / "record"), expected.Raw(trails).End().Get());
+    EXPECT_TRUE(log.Contains("255 of 256"));
 }
 
 } // namespace

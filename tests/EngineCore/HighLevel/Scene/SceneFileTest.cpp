@@ -158,6 +158,102 @@ TEST_F(SceneFileTest, TheEnvironmentIsReadAndWrittenFieldByField)
     EXPECT_FALSE(std::ranges::search(saved, ByteBuilder().U8(1).Str("bottom").Get()).empty());
 }
 
+// A scene of that version with a camera, and a value of its own in the last field that each version added.
+ByteBuilder SceneOfVersion(uint8_t version)
+{
+    const auto since = [version](int first, const ByteBuilder& bytes) {
+        return version >= first ? bytes : ByteBuilder();
+    };
+    ByteBuilder file = ByteBuilder().Header(version);
+    const auto section = [&](int first, const ByteBuilder& payload) {
+        file.Raw(since(first, ByteBuilder().Section(payload)));
+    };
+    const auto floats = [](auto... values) { return ByteBuilder().F32(values...); };
+
+    section(24, ByteBuilder().U32(0));
+    section(10, floats(10, 10)
+                    .Raw(since(14, floats(14, 0)))
+                    .Raw(since(26, floats(0, 0, 0, 26)))
+                    .Raw(since(27, floats(27)))
+                    .Raw(since(28, floats(0, 28))));
+    section(1, floats(1).U32(0).Raw(since(21, ByteBuilder().U8(0).F32(21))));
+    section(17, floats(17, 0, 0, 0));
+    section(17, floats(17, 0, 0, 0));
+    section(32, floats(32, 1, 1));
+    section(13, floats(13, 0, 0).Raw(since(15, floats(15))).Raw(since(25, floats(25))));
+    section(20, floats(20, 0, 0, 0));
+    section(29, floats(29, 0, 0, 0, 0));
+    section(29, floats(29, 0, 0, 0, 0));
+    section(2, ByteBuilder().U32(2));
+    section(3, ByteBuilder().U32(3).Raw(since(11, ByteBuilder().Str("Gone"))).Raw(since(23, floats(0, 0, 0, 23))));
+    section(19, ByteBuilder().U32(19).Fill(6 * 4));
+    section(31, ByteBuilder().U8(0).F32(0, 31, 0).Fill(70).Raw(since(33, floats(33))));
+    section(4, ByteBuilder().U32(4).Raw(since(34, ByteBuilder().U8(34))));
+
+    file.U32(1).Section(ObjectRecord{.types = 0x1, .id = 5, .tail = ByteBuilder().U32(0)}.Build());
+    file.Fill(version < 7 ? 6 * 4 : 0).Raw(since(6, ByteBuilder().U32(5)));
+    section(12, ByteBuilder().U32(1).Str("eye").U32(5));
+    section(8, ByteBuilder().U8(6).F32(8).U32(0, 0, 0));
+    section(9, ByteBuilder().U8(1).U32(0));
+    section(16, ByteBuilder().U8(2).U32(0));
+    section(18, {});
+    section(22, since(30, ByteBuilder().U32(1))
+                    .U16(22, 0)
+                    .F32(1, 1, 1)
+                    .Raw(since(35, ByteBuilder().U16(35, 1).F32(0, 0, 0, 1, 1, 1)))
+                    .U32(0));
+    return file.U32(0);
+}
+
+TEST_F(SceneFileTest, EachVersionHoldsItsOwnFields)
+{
+    for (uint8_t version = 1; version <= Scene::kFileVersion; ++version) {
+        const std::string name = "V" + std::to_string(version);
+        SceneOfVersion(version).Save(home / ("Scenes/" + name + ".scn"));
+        log.Clear();
+        const Ref<Scene> old = GetScene(name);
+        ASSERT_TRUE(old->Load() && old->FindObject(5)) << name;
+        EXPECT_TRUE(log.Contains("No edition data found")) << name;
+
+        const SceneEnvironment& look = old->GetEnvironment();
+        const auto& ocean = old->GetOcean().GetSettings();
+        const auto& sectors = old->GetSectorManager().GetSettings();
+        const std::pair<int, bool> fieldsByFirstVersion[] = {
+            {1, look.fog.density == 1},
+            {2, look.ambientColor == GFXColor(2)},
+            {3, look.background.color == GFXColor(3)},
+            {4, look.shadowAmbientColor == GFXColor(4)},
+            {6, old->GetCurrentCamera() != nullptr},
+            {8, old->GetNavigationManager().GetSpacing() == 8},
+            {10, look.quality.reserved[1] == 10},
+            {11, log.Contains("Could not load texture")},
+            {12, old->GetTaggedObject("eye") != nullptr},
+            {13, look.bloom.intensity == 13},
+            {14, look.quality.shadowCasterMinScreenSize == 14},
+            {15, look.bloom.coloring == 15},
+            {17, look.colorSaturation.factor == 17},
+            {19, look.skyBoxColor == GFXColor(19)},
+            {20, look.monochrome.factor == 20},
+            {21, look.fog.height == 21},
+            {22, sectors.maxDepth == 22},
+            {23, look.background.uvScale.y == 23},
+            {25, look.bloom.motionBlurFactor == 1}, // clamped
+            {26, look.quality.normalMapping.minScreenSize == 26},
+            {27, look.quality.normalMapping.fadeScreenSize == 27},
+            {28, look.quality.dynamicShadowsMaxDistance == 28},
+            {29, look.reservedEffects[1][0] == 29},
+            {30, !sectors.flags.IsEmpty()},
+            {31, ocean.wavesMeanHeight == 31},
+            {32, look.colorContrast == 32},
+            {33, ocean.reflectorBias == 33},
+            {34, look.shadowOption == 34},
+            {35, sectors.reserved == 35},
+        };
+        for (const auto& [first, wasRead] : fieldsByFirstVersion)
+            EXPECT_EQ(wasRead, version >= first) << name << ", the field of version " << first;
+    }
+}
+
 TEST_F(SceneFileTest, CollidingObjectsAreRenumberedAfterAllOthers)
 {
     const auto object = [](uint32_t id) { return ObjectRecord{.id = id}.Build(); };

@@ -17,6 +17,13 @@ bool LoadFrom(const ByteBuilder& bytes, auto& manager, auto... version)
     return file.OpenBytes(bytes.Get()) && manager.Load(file, version...) && file.GetRemaining() == 0;
 }
 
+Bytes SaveTo(const std::string& path, auto& manager)
+{
+    File file;
+    EXPECT_TRUE(file.OpenForSave(path) && manager.Save(file) && file.Close());
+    return ReadBytes(path);
+}
+
 Ref<Object> AddShape(Scene& scene, const Vector3& position)
 {
     Ref<Object> object = MakeObject(ObjectType::Shape, position);
@@ -78,6 +85,40 @@ TEST_F(SceneManagersTest, StoredNodeIndicesAreNotTrusted)
     EXPECT_TRUE(grid.GetNodes()[0].IsOnBorder());
 }
 
+TEST_F(SceneManagersTest, AnOldGridIsBuiltAndSavedInTheCurrentForm)
+{
+    constexpr int kNo = -1;
+    ByteBuilder old = ByteBuilder().U8(1).U32(3);
+    for (const Vector3& point : {Vector3(1, 0.9f, 1), Vector3(0, 0, 0), Vector3(0, -1, 1)})
+        old.U16(0).F32(point.x, point.y, point.z).U32(0, 0, 0, 0);
+    ASSERT_TRUE(LoadFrom(old, grid));
+
+    // A whole spacing of height parts the second node from the others.
+    ByteBuilder expected = ByteBuilder().U8(6).F32(1).U32(3);
+    expected.U16(1).F32(0, 0, 0).U32(kNo, kNo, kNo, kNo, kNo, 2, kNo, kNo).U32(0);
+    expected.U16(1).F32(0, -1, 1).U32(kNo, kNo, kNo, kNo, kNo, kNo, kNo, kNo).U32(1);
+    expected.U16(1).F32(1, 0.9, 1).U32(kNo, kNo, kNo, kNo, kNo, kNo, 0, kNo).U32(0);
+    expected.U32(2).F32(0).U32(0, 2).F32(1).U32(2, 1);
+    EXPECT_EQ(SaveTo(home / "grid", grid), expected.U32(2).U32(2, 0, 2).U32(1, 1).Get());
+}
+
+TEST_F(SceneManagersTest, ALimitedPathEndsAtTheFarthestNodeWithinItsLength)
+{
+    LoadMaze();
+    const Ref<Object> object = MakeObject();
+    ASSERT_TRUE(scene->AddObject(*object) && object->CreateNAVController());
+    NAVController& walker = *object->GetController<NAVController>();
+    for (const auto& [length, z] : {std::pair{0.5f, 0.0f}, {2.5f, 2.0f}}) {
+        walker.SetCurrentNode(grid.GetNearestNode({0, 0, 0}));
+        walker.SetPathMaxLength(length);
+        ASSERT_TRUE(walker.SetTargetNode(grid.GetNearestNode({0, 0, 4})));
+        for (int frame = 0; frame < 10; ++frame)
+            walker.Update(1);
+        EXPECT_EQ(walker.GetCurrentNode(), grid.GetNearestNode({0, 0, z})) << length;
+        EXPECT_EQ(walker.GetTargetNode(), NAVController::kNone);
+    }
+}
+
 TEST_F(SceneManagersTest, AWalkerAcceleratesClimbsAndStops)
 {
     LoadMaze();
@@ -135,6 +176,43 @@ TEST_F(SceneManagersTest, StoredSectorsMustFormATree)
     }
 }
 
+TEST_F(SceneManagersTest, VisibilitySetsAreReadAndWrittenBitByBit)
+{
+    // Nine sectors: each even one is the parent of the next two.
+    const auto tree = [](const Bytes& setOfFirst) {
+        ByteBuilder section = ByteBuilder().U32(2).U16(3, 4).F32(5, 6, 7).U16(8, 1).F32(-1, -2, -3, 1, 2, 3).U32(9);
+        for (int i = 0; i < 9; ++i) {
+            const bool leaf = i % 2 || i == 8;
+            const Bytes set = i == 0 ? setOfFirst : i == 1 ? Bytes{0x04, 0x01} : Bytes();
+            section.U32(i == 0 ? -1 : (i - 1) / 2 * 2, leaf ? -1 : i + 1, leaf ? -1 : i + 2).U8(1).F32(i);
+            section.U32(set.size()).Raw(set).F32(0, 0, 0, 1, 1, 1);
+        }
+        return section;
+    };
+    SceneSectorManager& manager = scene->GetSectorManager();
+    ASSERT_TRUE(LoadFrom(tree(Bytes(3)), manager, 35));
+    for (int other = 0; other < 9; ++other) {
+        EXPECT_EQ(manager.AreSectorsMutuallyVisible(1, other), other == 2 || other == 8) << other;
+        EXPECT_TRUE(manager.AreSectorsMutuallyVisible(0, other)) << "a set of the wrong size is dropped";
+    }
+    EXPECT_EQ(SaveTo(home / "sectors", manager), tree({}).Get());
+}
+
+TEST_F(SceneManagersTest, AStoredDepthCannotMakeTheTreeDeeperThanTheLimit)
+{
+    // Each shape has a side in the middle of what the one before it has left over.
+    for (int i = 0; i < 30; ++i) {
+        const float x = std::ldexp(1.0f, 40 - i);
+        const Ref<Object> object = MakeObject(ObjectType::Shape);
+        object->GetAttributes<ObjectShapeAttributes>()->SetMesh(MakeBoxMesh({{0, 0, 0}, {x, 1, 1}}));
+        scene->AddObject(*object);
+    }
+    SceneSectorManager& manager = scene->GetSectorManager();
+    ASSERT_TRUE(LoadFrom(ByteBuilder().U32(2).U16(0xFFFF, 0).F32(1, 1, 1).U32(0), manager, 30));
+    ASSERT_TRUE(manager.Sectorize());
+    EXPECT_EQ(manager.GetLeafCount(), 21u);
+}
+
 TEST_F(SceneManagersTest, TheMusicVolumeDoesNotOvershoot)
 {
     SceneSoundManager& music = scene->GetSoundManager();
@@ -170,6 +248,31 @@ TEST_F(SceneEditionTest, LayersAndTheSelectionFollowTheObjects)
     EXPECT_EQ(edition.GetSelectedObjectCount() + edition.GetLayers()[0].objects.GetCount(), 0u);
 }
 
+TEST_F(SceneEditionTest, OnlyLightmapsThatCanBeDrawnAreSaved)
+{
+    const Ref<Object> mapped = AddShape(*scene, {}), unmapped = AddShape(*scene, {}), gone = AddShape(*scene, {});
+    SceneLightmapManager& lightmaps = scene->GetLightmapManager();
+    const Bytes texels = {1, 2, 3, 4};
+    const auto coordinates = GFXVertexBuffer::Create(GFXVertexFormat::TexCoord, BufferUsage::Static, 24);
+    ByteBuilder section = ByteBuilder().U8(1).U32(3);
+    for (Object* object : {mapped, unmapped, gone}) {
+        section.U32(object->GetID()).U8(1).U16(2, 1).U32(4).Raw(texels);
+        const auto& shape = *object->GetAttributes<ObjectShapeAttributes>();
+        if (object != unmapped)
+            shape.GetMeshInstance()->SetLightMapVB(0, coordinates);
+    }
+    ASSERT_TRUE(LoadFrom(section, lightmaps));
+    scene->RemoveObject(*gone, true);
+
+    const Bytes saved = SaveTo(home / "lightmaps", lightmaps);
+    const Bytes start = ByteBuilder().U8(2).U32(1, mapped->GetID()).U8(1).U16(2, 1).U32(4);
+    ASSERT_GT(saved.size(), start.size());
+    EXPECT_EQ(Bytes(saved.begin(), saved.begin() + start.size()), start);
+    lightmaps.RemoveAllLightmaps();
+    ASSERT_TRUE(LoadFrom(ByteBuilder().Raw(saved), lightmaps) && lightmaps.GetLightmap(mapped->GetID()));
+    EXPECT_THAT(std::span(lightmaps.GetLightmap(mapped->GetID())->pixels), testing::ElementsAreArray(texels));
+}
+
 class SceneGraphicsTest : public OnBothDrivers {
 protected:
     const Ref<Scene> scene = GetScene();
@@ -186,6 +289,21 @@ TEST_P(SceneGraphicsTest, LightmapsBecomeTexturesUnlessTexelsAreMissing)
     EXPECT_EQ(scene->GetLightmapManager().GetLightmapCount(), 1u);
     const GFXTexture* texture = second->GetAttributes<ObjectShapeAttributes>()->GetMeshInstance()->GetLightMapTexture();
     EXPECT_TRUE(texture && texture->GetWidth() == 4);
+}
+
+TEST_P(SceneGraphicsTest, TheOceanIsReadAndWrittenFieldByField)
+{
+    ByteBuilder section = ByteBuilder().Begin().U8(1).F32(1, 2, 3).U16(4).F32(5, 6, 7, 8, 9, 10).U32(11, 12);
+    section.F32(13, 14, 15, 16, 17, 18, 19, 20).Str("").F32(21).End();
+    SceneOcean& ocean = scene->GetOcean();
+    ASSERT_TRUE(LoadFrom(section, ocean, 35) && ocean.Exists());
+    EXPECT_THAT(ocean.GetSettings(), testing::FieldsAre(2, 6, 8, Vector2(9, 10), 21, 17, 18, 19, 20, 14, 15, 16));
+    EXPECT_EQ(ocean.GetUnitSize(), 5);
+    EXPECT_EQ(ocean.GetSurfaceColor(), GFXColor(11));
+    EXPECT_EQ(ocean.GetUnderwaterFogDensity(), 13);
+
+    const TemporaryFolder folder;
+    EXPECT_EQ(SaveTo(folder / "ocean", ocean), section.Get());
 }
 
 TEST_P(SceneGraphicsTest, TheOceanFollowsTheCameraAndHeavesAroundItsMeanHeight)
