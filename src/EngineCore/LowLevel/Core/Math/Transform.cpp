@@ -231,6 +231,7 @@ void Transform::LookAt(Vector3 target, Vector3 up, float factor, Space space)
     const Vector3 forward = (target - position).Normalized();
     const Vector3 side = forward.CrossProduct(up.Normalized()).Normalized();
     Quaternion rotation = Quaternion::FromAxes(side, side.CrossProduct(forward).Normalized(), -forward);
+    rotation.Normalize(); // along the up vector two of the axes vanish, which leaves it short
     if (factor < 1.0f)
         rotation.Slerp(GetRotation(Space::Global), rotation, factor);
     SetRotation(rotation, Space::Global);
