@@ -68,9 +68,13 @@ std::optional<Scene::SensorHit> Scene::GetFirstHitSensorWithIDInRange(const Ray3
 {
     SensorHit nearest = {nullptr, std::numeric_limits<float>::max(), 0};
     for (Object& object : GetObjects(ObjectType::Sensor)) {
+        if (!object.IsActive())
+            continue;
+        // The bounds of an object that has moved since it was last drawn lag behind it, and rule nothing out.
         float sqrDistance;
-        if (!object.IsActive() || !ray.Intersect(object.GetBoundingSphere(), sqrDistance) ||
-            !(sqrDistance < nearest.sqrDistance))
+        const bool boundsAreHit =
+            ray.Intersect(object.GetBoundingSphere(), sqrDistance) && sqrDistance < nearest.sqrDistance;
+        if (!boundsAreHit && object.IsUpToDate(/*recursive=*/false))
             continue;
 
         const auto& sensors = *object.GetAttributes<ObjectSensorAttributes>();
