@@ -49,6 +49,9 @@ void SetParent(Object& object, Object* parent, bool keepGlobal)
     Detach(object, keepGlobal);
     if (!parent || parent == &object)
         return;
+    // A new parent would keep a destroyed object alive, outside every scene.
+    if (object.IsPendingDestruction())
+        return;
     if (parent->HasType(ObjectType::Group) || parent->CreateAttributes(ObjectType::Group))
         parent->GetAttributes<ObjectGroupAttributes>()->AddChild(object, keepGlobal);
 }
