@@ -30,7 +30,7 @@ bool HasDisplay()
     const std::string_view driver = SDL_GetCurrentVideoDriver();
     if (driver != "offscreen" && driver != "dummy")
         return true;
-    SDL_SetError("no display");
+    SDL_SetError("there is no display; --headless needs none");
     return false;
 }
 
