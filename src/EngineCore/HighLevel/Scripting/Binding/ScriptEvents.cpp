@@ -22,7 +22,7 @@ void PushValue(MessageManager& messages, ScriptValue value, const EventRules& ru
     case Type::Unsupported:
         return Complain(rules, "Unsupported argument : please contact support (because it should be)");
     case Type::Handle:
-        if (value.GetHandleKind() != HandleKind::Object) {
+        if (!value.Resolve<Object>(HandleKind::Object)) {
             Complain(rules, "Unsupported handle argument type : only use object handles");
             if (!rules.foreignHandleBecomesNil)
                 return;

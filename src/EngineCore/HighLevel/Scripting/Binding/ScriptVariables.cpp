@@ -85,8 +85,8 @@ void AssignElement(AIVariable& element, ScriptValue value)
     case ScriptCall::Type::String: return element.SetStringValue(value.GetText());
     case ScriptCall::Type::Boolean: return element.SetBooleanValue(value.GetBoolean());
     case ScriptCall::Type::Handle:
-        if (value.GetHandleKind() == HandleKind::Object)
-            element.SetObjectValue(value.Resolve<Object>(HandleKind::Object));
+        if (const Object* object = value.Resolve<Object>(HandleKind::Object))
+            element.SetObjectValue(object);
         return;
     default: return element.SetObjectValue(nullptr);
     }
