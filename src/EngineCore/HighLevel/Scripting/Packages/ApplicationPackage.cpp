@@ -185,8 +185,11 @@ float GetViewportHeight(GFXDevice& device) { return GetViewportSize(device).y; }
 
 float GetViewportAspectRatio(GFXDevice& device)
 {
+    const GFXRenderTarget* target = device.GetRenderTarget();
+    if (!target || target->GetWidth() == 0 || target->GetHeight() == 0 || !(target->GetViewport().height > 0.0f))
+        return 1.0f;
     const Vector2 size = GetViewportSize(device);
-    return size.y > 0.0f ? size.x / size.y : 1.0f;
+    return size.y != 0.0f ? size.x / size.y : 0.0f;
 }
 
 bool SaveScreenshot(Game& game, const GFXDevice& device, const String& name, bool toTexture, Vector2 size)
