@@ -1,0 +1,154 @@
+#include "ScriptFixture.h"
+#include "support/GraphicsFixture.h"
+
+namespace Corvane::Testing {
+namespace {
+
+using namespace EngineCore;
+
+using ApplicationPackage = ScriptFixture;
+
+TEST_F(ApplicationPackage, ListsUsersByIdentifier)
+{
+    game->CreatePlayer(9);
+    game->CreatePlayer(4)->SetLocal(false);
+    Expect({
+        {"application.getUserCount(), user.getID(application.getUserAt(2)), application.getUserAt(3)", "3,9,nil"},
+        {"user.isLocal(me), user.isLocal(application.getUser(4)), application.getUser(5)", "true,false,nil"},
+        {"user.getSceneName(me), user.getSceneName(application.getUser(9))", "Level,"},
+        {"user.hasAIModel(me, 'Data'), user.hasAIEventHandler(me, 'Data', 'onRun')", "true,false"},
+        {"input.enableVirtualMouse(application.getUser(4), true), input.getJoypadType(me, 0)", "false,3"},
+    });
+}
+
+TEST_F(ApplicationPackage, GoingToAnotherSceneAndBackInOneFrameLeavesTheFirstWhole)
+{
+    const Scene& other = LoadScene("Other");
+    const uint32_t objectID = Spawn().GetID();
+    Expect({
+        {"application.setCurrentUserScene('Other'), application.getCurrentUserSceneName()", "true,Other"},
+        {"application.setCurrentUserScene('Unknown'), application.getCurrentUserScene()", "false,nil"},
+        {"application.setCurrentUserScene('Level'), application.setCurrentUserScene('Level')", "true,true"},
+    });
+    Step();
+    EXPECT_TRUE(scene->IsLoaded());
+    EXPECT_NE(scene->FindObject(objectID), nullptr);
+    EXPECT_FALSE(other.IsLoaded());
+}
+
+TEST_F(ApplicationPackage, AModelsVariableKeepsItsType)
+{
+    AddUserAI(AIModelWriter("M").Number("n").Text("s").Boolean("b").Object("o").Table("t").State("Idle"));
+    const auto assign = [](const std::string& name, const std::string& value) {
+        return "application.setCurrentUserAIVariable('M', '" + name + "', " + value +
+               "), application.getCurrentUserAIVariable('M', '" + name + "')";
+    };
+    Expect({
+        {assign("n", "'12'"), "true,12"},
+        {assign("n", "true"), "false,12"},
+        {assign("s", "3"), "true,3"},
+        {assign("b", "1"), "false,false"},
+        {assign("o", "nil"), "true,nil"},
+        {assign("o", "me"), "false,nil"},
+        {assign("t", "list"), "true,handle"},
+        {assign("t", "map"), "false,handle"},
+        {assign("none", "1"), "false,nil"},
+    });
+}
+
+TEST_F(ApplicationPackage, KeepsTheEnvironmentInOrderOfName)
+{
+    Run("for name, value in pairs({ab = 1, b = 'text', a = true, Ab = 2, empty = {}}) do "
+        "application.setCurrentUserEnvironmentVariable(name, value) end");
+    EXPECT_THAT(log.Problems(), testing::ElementsAre(testing::HasSubstr("invalid variable type")));
+
+    const std::string listing = "for i = 0, application.getCurrentUserEnvironmentVariableCount() - 1 do "
+                                "local name = application.getCurrentUserEnvironmentVariableNameAt(i) "
+                                "probe.trace(name, application.getCurrentUserEnvironmentVariable(name)) end";
+    EXPECT_EQ(Run(listing), "a,true b,text Ab,2 ab,1 empty,nil");
+    EXPECT_EQ(Run("application.unsetCurrentUserEnvironmentVariable('a*') "
+                  "application.removeCurrentUserEnvironmentVariable('b') " +
+                  listing),
+              "Ab,2 empty,nil");
+    Expect({
+        {"application.getCurrentUserEnvironmentVariableStatus('Ab')", "0"},
+        {"application.getCurrentUserEnvironmentVariableStatus('a'), application.kStatusNone", "1,1"},
+        {"application.loadCurrentUserEnvironment('Slot'), application.getCurrentUserEnvironmentName()", "false,Slot"},
+    });
+}
+
+TEST_F(ApplicationPackage, AnOptionReadsBackInItsOwnTypeEvenWhenRefused)
+{
+    const auto set = [](const std::string& option, const std::string& value) {
+        return "(application.setOption(" + option + ", " + value + ")) or application.getOption(" + option + ")";
+    };
+    Expect({
+        {set("application.kOptionTexturesMipmapBias", "-0.5"), "-0.5"},
+        {set("application.kOptionNetworkStreams", "-2.5"), "-2"},
+        {set("application.kOptionFullscreenWidth", "-2.5"), "0"},
+        {set("application.kOptionDynamicShadowsBufferCount", "5"), "5"},
+        {set("256 + 14", "7"), "0"},
+        {"application.getOption(14)", "0"},
+    });
+}
+
+class Viewport : private GLContext, public ScriptFixture {
+protected:
+    Viewport() : GLContext(DriverType::GLES2, {32, 64}) { StartGraphics({DriverType::GLES2, 32, 64}); }
+};
+
+TEST_F(Viewport, TurnsWithTheScreen)
+{
+    const std::string size = "application.getCurrentUserViewportWidth(), application.getCurrentUserViewportHeight(), "
+                             "application.getCurrentUserViewportAspectRatio()";
+    EXPECT_EQ(Evaluate(size), "32,64,0.5");
+    Run("application.setOption(application.kOptionViewportRotation, 1)");
+    EXPECT_EQ(Evaluate(size), "64,32,2");
+}
+
+class Events : public ScriptFixture {
+protected:
+    Events()
+    {
+        AddUserAI(AIModelWriter("Listener").Handler("onNews(a, b, c, d, e)", "probe.trace(a, b, c, d, e)"));
+        AddUserAI(AIModelWriter("Holder").Object("it")).GetVariable("it")->SetObjectValue(&object);
+        Step();
+    }
+
+    void Send(const std::string& code)
+    {
+        Run("local it = application.getCurrentUserAIVariable('Holder', 'it') " + code);
+    }
+
+    Object& object = Spawn();
+};
+
+TEST_F(Events, CarryEveryTypeOfValueAndArriveInOrder)
+{
+    Send("user.sendEvent(me, 'Listener', 'onNews', 1.5, '2', false, nil, it) "
+         "user.sendEvent(me, 'Listener', 'onNews', 'second')");
+    EXPECT_EQ(Step(), "1.5,2,false,nil,handle second,nil,nil,nil,nil");
+}
+
+TEST_F(Events, LeaveOutWhatTheyCannotCarry)
+{
+    engineCall = [&] { game->DestroyRuntimeObject(object.GetID(), false, false); };
+    log.Clear();
+    Send("probe.engine() user.sendEvent(me, 'Listener', 'onNews', 1, me, {}, it, 2)");
+    EXPECT_EQ(Step(), "1,2,nil,nil,nil");
+    const auto badHandle = testing::HasSubstr("only use object handles");
+    EXPECT_THAT(log.Problems(), testing::ElementsAre(badHandle, testing::HasSubstr("Unsupported argument"), badHandle));
+}
+
+TEST_F(Events, ThatArePostedWaitForTheirTime)
+{
+    Send("user.postEvent(me, 4.5 / 16, 'Listener', 'onNews', 'late') user.postEvent(me, 1.5 / 16, 'Listener', "
+         "'onNews', 'soon')");
+    EXPECT_EQ(Step(), "");
+    EXPECT_EQ(Step(), "soon,nil,nil,nil,nil");
+    EXPECT_EQ(Step(2), "");
+    EXPECT_EQ(Step(), "late,nil,nil,nil,nil");
+}
+
+} // namespace
+} // namespace Corvane::Testing
