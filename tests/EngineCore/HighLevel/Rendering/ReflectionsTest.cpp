@@ -29,6 +29,9 @@ protected:
             GetInstance(floor).SetAdditionalBaseMapUVScale(0, {1, -1});
             GetInstance(floor).SetAdditionalBaseMapUVOffset(0, {0, 1});
         }
+        // It lies on the clip plane, where rounding would decide whether it shows in its own maps.
+        floor.SetFlag(ObjectFlag::NotReflectable);
+        floor.SetFlag(ObjectFlag::NotRefractable);
         floor.CreateAttributes(ObjectType::Reflector);
         return *floor.GetAttributes<ObjectReflectorAttributes>();
     }
