@@ -1,0 +1,127 @@
+#include "EngineCore/LowLevel/Graphics/Fonts/GFXFont.h"
+
+#include "EngineCore/Kernel/Kernel.h"
+#include "EngineCore/LowLevel/Graphics/Fonts/CharacterWalk.h"
+#include "EngineCore/LowLevel/Graphics/GFXDevice/GFXDevice.h"
+#include "EngineCore/LowLevel/Graphics/Textures/GFXTexture.h"
+#include "EngineCore/LowLevel/Resource/ResourceFactory.h"
+
+namespace Corvane::EngineCore {
+namespace {
+
+constexpr uint8_t kSpaceWidth = 127;
+constexpr size_t kBytesPerPixel = 4;
+
+} // namespace
+
+bool GFXFont::OpenFace()
+{
+    if (m_face.IsOpen())
+        return true;
+    if (!m_face.Open(m_fontData.GetBytes(), GetCellSize()))
+        return false;
+    RenderGlyph(' ');
+    return true;
+}
+
+bool GFXFont::PrepareGlyphs(std::string_view text, bool utf8)
+{
+    if (m_fontType != GFXFontType::Dynamic)
+        return false;
+    ForEachCharacter(text, utf8, [this](uint32_t character, size_t) {
+        if (character > '\r' && !m_codeTable.Contains(character))
+            RenderGlyph(character);
+    });
+    UploadGlyphPage();
+    return true;
+}
+
+bool GFXFont::RenderGlyph(uint32_t character)
+{
+    const uint32_t page = m_nextSlot / kGlyphsPerPage;
+    const auto cell = uint8_t(m_nextSlot % kGlyphsPerPage);
+    if (!m_face.IsOpen() || page == kControlPage)
+        return false;
+
+    const std::optional<FontFace::Bitmap> bitmap = m_face.Render(character);
+    if (!bitmap || (!bitmap->bottomRow && character != ' ')) {
+        m_codeTable.Add(character, 0);
+        return false;
+    }
+    if (page >= m_pages.GetCount() && !AddGlyphPage())
+        return false;
+
+    uint8_t& width = m_pages[page].widths[cell];
+    width = kSpaceWidth;
+    if (bitmap->bottomRow) {
+        CopyToCell(*bitmap, cell);
+        width = uint8_t(std::min(bitmap->width, GetCellSize()) * kFullWidth / GetCellSize());
+    }
+    m_codeTable.Add(character, m_nextSlot);
+
+    // The next page will take over the pixels.
+    if (++m_nextSlot % kGlyphsPerPage == 0)
+        UploadGlyphPage();
+    return true;
+}
+
+// The glyph stands in the cell's lower left corner, with no regard to its baseline. HUD layouts rest on this.
+void GFXFont::CopyToCell(const FontFace::Bitmap& bitmap, uint8_t cell)
+{
+    const uint32_t size = GetCellSize();
+    const size_t left = cell % kGridSide * size;
+    const size_t bottom = m_pageSize - (cell / kGridSide + 1) * size;
+    for (uint32_t y = 0; y < std::min(bitmap.height, size); ++y) {
+        const uint8_t* coverage = bitmap.bottomRow + y * bitmap.rowStep;
+        uint8_t* channel = &m_pagePixels[((bottom + y) * m_pageSize + left) * kBytesPerPixel];
+        for (uint32_t x = 0; x < std::min(bitmap.width, size); ++x) {
+            channel = std::fill_n(channel, 3, uint8_t(255));
+            *channel++ = coverage[x];
+        }
+    }
+    m_pageDirty = true;
+}
+
+bool GFXFont::AddGlyphPage()
+{
+    // The size comes from a file, and may ask for gigabytes.
+    const GFXDevice* device = Kernel::GetInstance().GetGFXDevice();
+    if (!device || m_pageSize > device->GetCapabilities().maxTextureSize)
+        return false;
+
+    m_pagePixels.RemoveAll();
+    if (!m_pagePixels.Resize(size_t(m_pageSize) * m_pageSize * kBytesPerPixel))
+        return false;
+
+    GlyphPage page{GetFactory().CreateTemporaryResource<GFXTexture>(), {}};
+    page.widths.fill(kFullWidth);
+    return page.texture && page.texture->CreateColor(m_pageSize, m_pageSize, GFXTextureUsage::Static, m_pagePixels) &&
+           m_pages.Add(std::move(page)) != kNoIndex;
+}
+
+void GFXFont::UploadGlyphPage()
+{
+    if (std::exchange(m_pageDirty, false))
+        m_pages.GetLast().texture->UpdateRegion(m_pagePixels);
+}
+
+void GFXFont::FreeGlyphPages()
+{
+    m_pages.RemoveAll();
+    m_pageDirty = false;
+    m_nextSlot = kFirstSlot;
+    BuildCodeTable();
+}
+
+bool GFXFont::CollectGlyphPages(std::span<const uint16_t> codes, Array<uint8_t>& pages) const
+{
+    if (m_fontType != GFXFontType::Dynamic)
+        return false;
+    for (uint16_t code : codes) {
+        if (const auto page = uint8_t(code / kGlyphsPerPage); page != kControlPage)
+            pages.AddIfNotPresent(page);
+    }
+    return true;
+}
+
+} // namespace Corvane::EngineCore
