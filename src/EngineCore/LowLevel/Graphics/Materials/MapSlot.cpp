@@ -1,5 +1,6 @@
 #include "EngineCore/LowLevel/Graphics/Materials/MapSlot.h"
 
+#include "EngineCore/LowLevel/Graphics/PixelMaps/GFXPixelMap.h"
 #include "EngineCore/LowLevel/Graphics/Textures/GFXRenderMap.h"
 #include "EngineCore/LowLevel/Graphics/Textures/GFXTextureClip.h"
 #include "EngineCore/LowLevel/Resource/ResourceFactory.h"
@@ -46,8 +47,8 @@ GFXTexture* MapSlot::GetTexture(float time) const
     case MapKind::Texture: return static_cast<GFXTexture*>(m_source.Get());
     case MapKind::TextureClip: return static_cast<GFXTextureClip&>(*m_source).GetFrameAtTime(time);
     case MapKind::RenderMap: return static_cast<GFXRenderMap&>(*m_source).GetColorTexture();
-    case MapKind::Movie: return nullptr;    // TODO(movie): MOVMovie::GetTexture.
-    case MapKind::PixelMap: return nullptr; // TODO(fonts): GFXPixelMap::GetTexture.
+    case MapKind::Movie: return nullptr; // TODO(movie): MOVMovie::GetTexture.
+    case MapKind::PixelMap: return static_cast<GFXPixelMap&>(*m_source).GetTexture();
     case MapKind::None: break;
     }
     return nullptr;
