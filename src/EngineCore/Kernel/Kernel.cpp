@@ -5,6 +5,7 @@
 #include "EngineCore/LowLevel/Core/Math/Math.h"
 #include "EngineCore/LowLevel/Core/Math/NoiseTables.h"
 #include "EngineCore/LowLevel/Core/Text/StringManager.h"
+#include "EngineCore/LowLevel/Graphics/Fonts/GFXFont.h"
 
 namespace Corvane::EngineCore {
 
@@ -54,7 +55,7 @@ bool Kernel::Init(RunMode runMode)
     Math::Init();
     InitNoiseTables();
     RegisterNames();
-    // TODO(fonts): GFXFont::InitFontEngine.
+    GFXFont::InitFontEngine();
 
     // TODO(physics): initialise the physics library.
     LUAMemoryWrapper::Init();
@@ -75,7 +76,7 @@ void Kernel::Shutdown()
     LUAMemoryWrapper::Shutdown();
     // TODO(physics): close the physics library.
 
-    // TODO(fonts): GFXFont::ShutdownFontEngine.
+    GFXFont::ShutdownFontEngine();
 
     m_defaultScene = nullptr;
     m_files.Reset();

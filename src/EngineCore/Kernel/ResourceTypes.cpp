@@ -2,8 +2,10 @@
 
 #include "EngineCore/LowLevel/Graphics/Effects/GFXParticleSystem.h"
 #include "EngineCore/LowLevel/Graphics/Effects/GFXPolygonTrail.h"
+#include "EngineCore/LowLevel/Graphics/Fonts/GFXFont.h"
 #include "EngineCore/LowLevel/Graphics/Materials/GFXMaterial.h"
 #include "EngineCore/LowLevel/Graphics/Meshes/GFXMesh.h"
+#include "EngineCore/LowLevel/Graphics/PixelMaps/GFXPixelMap.h"
 #include "EngineCore/LowLevel/Graphics/Textures/GFXRenderMap.h"
 #include "EngineCore/LowLevel/Graphics/Textures/GFXTextureClip.h"
 #include "EngineCore/LowLevel/Graphics/Textures/GFXTextureCube.h"
@@ -19,7 +21,8 @@ void RegisterResourceTypes(ResourceFactory& factory)
     factory.SetCreator(GFXRenderMap::kType, GFXRenderMap::Create);
     factory.SetCreator(GFXMaterial::kType, GFXMaterial::Create);
 
-    // TODO(fonts): fonts and pixel maps.
+    factory.SetCreator(GFXFont::kType, []() -> Ref<Resource> { return GFXFont::Create(GFXFontType::Texture); });
+    factory.SetCreator(GFXPixelMap::kType, GFXPixelMap::Create);
 
     factory.SetCreator(GFXMesh::kType, GFXMesh::Create);
     factory.SetCreator(GFXSkeleton::kType, GFXSkeleton::Create);
