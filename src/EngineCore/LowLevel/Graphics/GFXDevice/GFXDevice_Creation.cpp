@@ -58,6 +58,7 @@ bool GFXDevice::Destroy()
 
     Log::Message(kLog, "Graphic device shutting down...");
     ReleaseAllBindings();
+    m_overlay.SetDefaultFont(nullptr);
     RestoreMainRenderTarget();
     // Others may hold the target for longer than the back end lives.
     m_mainRenderTarget->GetPostEffects().SetupOffscreenBuffers(false);

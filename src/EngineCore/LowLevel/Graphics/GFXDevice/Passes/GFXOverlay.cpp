@@ -62,9 +62,6 @@ Vector2 GetCornerRadii(const Vector2& size, float radius, float aspect)
 
 } // namespace
 
-GFXOverlay::GFXOverlay(GFXDevice& device) : m_device(device) {}
-GFXOverlay::~GFXOverlay() = default;
-
 bool GFXOverlay::BeginOverlay(bool noRotation, float viewportScale)
 {
     GFXDeviceContext& context = m_device.GetContext();

@@ -5,10 +5,10 @@
 // draws a texture as it is.
 #pragma once
 
-#include "EngineCore/LowLevel/Core/Containers/Array.h"
 #include "EngineCore/LowLevel/Core/Math/GFXColor.h"
 #include "EngineCore/LowLevel/Core/Math/Vector2.h"
 #include "EngineCore/LowLevel/Core/Memory/Ref.h"
+#include "EngineCore/LowLevel/Graphics/GFXDevice/Passes/TextLayout.h"
 
 #include <string_view>
 
@@ -92,14 +92,13 @@ public:
     bool DrawOverlayRoundRectangle(const OverlayShape& shape, float cornerRadius);
     bool DrawOverlayEllipse(const OverlayShape& shape);
     // Also false without a usable font.
-    // TODO(fonts): define this and the default font below; GFXDevice::Destroy must drop that font.
     bool DrawOverlayText(const OverlayText& text);
 
     // An overlay of its own that covers the screen. The colour is an ordinary one, with 0xFF for full intensity.
     bool DrawFade(GFXColor color, float opacity);
 
     void SetDefaultFont(GFXFont* font);
-    GFXFont* GetDefaultFont() const;
+    GFXFont* GetDefaultFont() const { return m_defaultFont.Get(); }
 
 private:
     Matrix44 RotationAboutCenter(const Vector2& min, const Vector2& max, float angle) const;
@@ -109,8 +108,11 @@ private:
     void ApplyOverlayBlendMode(OverlayBlend blend);
     bool SetupShape(const OverlayShape& shape);
     void DrawUnitSquare(const OverlayShape& shape);
+    void DrawCursor(const OverlayText& text, const Matrix44& model);
 
     GFXDevice& m_device;
+    Ref<GFXFont> m_defaultFont;
+    TextLayout m_textLayout;
 };
 
 } // namespace Corvane::EngineCore
