@@ -1,0 +1,111 @@
+#include "PassTest.h"
+
+#include "EngineCore/LowLevel/Graphics/Fonts/GFXFont.h"
+#include "support/TestFonts.h"
+
+namespace Corvane::Testing {
+namespace {
+
+// Lines are a quarter of the screen high, so the screen is a grid of 4 x 4 cells.
+class OverlayTexts : public PassTest {
+protected:
+    void SetUp() override { ASSERT_TRUE(overlay.BeginOverlay()); }
+    void TearDown() override { overlay.EndOverlay(); }
+
+    // Every glyph is a full cell of one colour: 'R' is red, 'G' green, and the others are empty.
+    Ref<GFXFont> MakeBlockFont()
+    {
+        std::vector<GFXColor> cells(256);
+        for (const auto& [code, color] : {std::pair{'R', kRed}, {'G', kGreen}})
+            cells[(15 - code / 16) * 16 + code % 16] = color;
+        Ref<GFXFont> blocks = MakeRef<GFXFont>();
+        blocks->SetTexture(MakeTexture(16, 16, cells));
+        return blocks;
+    }
+
+    // The grid from the top, with '.' for an empty cell.
+    std::string Draw(OverlayText text)
+    {
+        text.font = font;
+        text.height = 0.25f;
+        device.Clear(true, false, false);
+        EXPECT_TRUE(overlay.DrawOverlayText(text));
+
+        std::string grid;
+        for (float y : {0.75f, 0.25f, -0.25f, -0.75f}) {
+            for (float x : {-0.75f, -0.25f, 0.25f, 0.75f})
+                grid += At(x, y)[0] > 90 ? 'R' : At(x, y)[1] > 90 ? 'G' : '.';
+            grid += y > -0.5f ? "/" : "";
+        }
+        return grid;
+    }
+
+    GFXOverlay& overlay = device.GetOverlay();
+    Ref<GFXFont> font = MakeBlockFont();
+};
+
+TEST_P(OverlayTexts, LinesAreAlignedWrappedAndClipped)
+{
+    using enum TextAlignment;
+    const std::pair<OverlayText, const char*> cases[] = {
+        {{.text = "RG\r\nG\rR"}, "RG../GR../..../...."},
+        {{.text = "RG\nG", .alignment = Right}, "..RG/...G/..../...."},
+        {{.text = "RG\nGR", .alignment = Center, .verticalAlignment = TextVerticalAlignment::Center},
+         "..../.RG./.GR./...."},
+        {{.text = "RG GG\nGR", .alignment = Justify}, "RRGG/GG../GR../...."},
+        {{.text = "RGG", .rightToLeft = true}, "GGR./..../..../...."},
+        {{.text = "R\nG", .lineSpacing = 0.5f}, "R.../..../G.../...."},
+        {{.text = "R\nG\nR\nG", .topClip = 0.25f, .bottomClip = 0.25f}, "..../G.../R.../...."},
+        {{.angle = Math::kPi, .text = "RG"}, "..../..../..../..GR"},
+    };
+    for (const auto& [text, grid] : cases)
+        EXPECT_EQ(Draw(text), grid) << text.text;
+}
+
+TEST_P(OverlayTexts, TheCursorStandsBeforeItsCharacter)
+{
+    // Shifted so that the cursor runs through the middle of a column of pixels.
+    const float shift = 1.0f / kSize;
+    const auto cursorAt = [&](std::string_view text, uint16_t cursor, float x, float y) {
+        Draw({.min = {shift - 1, -1}, .text = text, .cursor = cursor, .cursorColor = GFXColor(0x00007FFF)});
+        return At(x + shift, y)[2] > 150;
+    };
+    EXPECT_TRUE(cursorAt("RG\nG", 1, -0.5f, 0.75f));
+    EXPECT_TRUE(cursorAt("RG\nG", 4, -0.5f, 0.25f));
+    EXPECT_FALSE(cursorAt("RG\nG", OverlayText::kNoCursor, -0.5f, 0.25f));
+    EXPECT_TRUE(cursorAt("", 0, -1, 0));
+}
+
+TEST_P(OverlayTexts, NeedsAFont)
+{
+    EXPECT_FALSE(overlay.DrawOverlayText({.text = "R"}));
+    overlay.SetDefaultFont(font);
+    EXPECT_TRUE(overlay.DrawOverlayText({.text = "R"}));
+}
+
+TEST_P(OverlayTexts, GlyphsOfTwoPagesAreDrawnTogetherWithoutColorFringes)
+{
+    MakeDynamicFontFile(256).Save(home / "Resources/Fonts/Sans.fnt");
+    const auto draw = [&](uint32_t lettersInBetween) {
+        const Ref<GFXFont> sans = Resource::GetFactory().GetResource<GFXFont>("Sans");
+        sans->PrepareGlyphs("H", false);
+        sans->PrepareGlyphs(MakeLetters(lettersInBetween), true);
+        device.Clear(true, false, false);
+        EXPECT_TRUE(overlay.DrawOverlayText({.text = "H\roH\noH", .font = sans, .height = 0.25f, .mipmapped = true}));
+        EXPECT_EQ(sans->GetGlyphIndex('o') >> 8, lettersInBetween / 256);
+        return ReadPicture();
+    };
+    const Picture onOnePage = draw(0);
+    const Picture onTwoPages = draw(300);
+    EXPECT_EQ(onTwoPages.CountDifferences(onOnePage, 8), 0);
+
+    const auto count = [&](auto predicate) { return std::ranges::count_if(onTwoPages.pixels, predicate); };
+    EXPECT_GT(count([](Pixel pixel) { return pixel[0] > 200; }), 30);
+    EXPECT_GT(count([](Pixel pixel) { return pixel[0] > 30 && pixel[0] < 200; }), 30);
+    EXPECT_EQ(count([](Pixel pixel) { return pixel[0] != pixel[1] || pixel[0] != pixel[2]; }), 0);
+}
+
+CORVANE_TEST_ON_BOTH_DRIVERS(OverlayTexts);
+
+} // namespace
+} // namespace Corvane::Testing
