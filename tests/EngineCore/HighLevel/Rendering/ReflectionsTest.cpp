@@ -147,10 +147,6 @@ TEST_F(FixedFunctionReflectionsTest, TheMapHoldsTheMirroredViewUpsideDown)
 
 TEST_F(FixedFunctionReflectionsTest, TheOceanIsOpaqueAndTakesItsColourFromTheReflection)
 {
-    // Mesa takes seconds to filter the horizon at its highest setting.
-    DeviceDisguise disguise(device);
-    disguise.capabilities.maxAnisotropy = 1;
-
     above.SetFlag(ObjectFlag::Visible, false);
     scene->GetOcean().GetSettings().wavesAmplitude = 0.01f;
     scene->GetOcean().GetSettings().fresnelBias = 1;

@@ -267,7 +267,9 @@ void GLTextures::SendSampler(GLuint name, Texture& texture, Sampler sampler)
     for (TextureAddress* address : {&sampler.addressU, &sampler.addressV})
         if (*address == TextureAddress::Mirror && !m_capabilities.mirroredRepeat)
             *address = TextureAddress::Repeat;
-    sampler.maxAnisotropy = m_capabilities.anisotropicFiltering ? std::max(sampler.maxAnisotropy, 1u) : 1;
+    // Without smaller levels nothing bounds a pixel's footprint. At the horizon, Mesa then takes minutes over a frame.
+    const bool anisotropic = m_capabilities.anisotropicFiltering && sampler.mipFilter != MipFilter::None;
+    sampler.maxAnisotropy = anisotropic ? std::max(sampler.maxAnisotropy, 1u) : 1;
 
     const Sampler old = std::exchange(texture.sampler, sampler);
     if (old == sampler)
