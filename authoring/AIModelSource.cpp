@@ -1,0 +1,82 @@
+#include "authoring/AIModelSource.h"
+
+#include <algorithm>
+#include <fstream>
+#include <stdexcept>
+#include <vector>
+
+namespace Corvane::Authoring {
+
+namespace {
+
+struct State {
+    std::string name;
+    std::map<std::string, std::string> bodies = {};
+};
+
+void AddVariable(AIModelWriter& model, const std::string& declaration)
+{
+    const std::string name = declaration.substr(0, declaration.find(' '));
+    const std::string value = declaration.substr(declaration.find("= ") + 2);
+    if (value.starts_with('"'))
+        model.Text(name, value.substr(1, value.find('"', 1) - 1));
+    else if (value.starts_with("true") || value.starts_with("false"))
+        model.Boolean(name, value.starts_with("true"));
+    else if (value.starts_with("{}"))
+        model.Table(name);
+    else if (value.starts_with("nil"))
+        model.Object(name);
+    else
+        model.Number(name, std::stof(value));
+}
+
+void AddFunction(AIModelWriter& model, std::vector<State>& states, const std::string& signature,
+                 const std::string& body)
+{
+    const std::string name = signature.substr(0, signature.find('('));
+    if (const size_t split = name.find("_on"); split != name.npos) {
+        auto state = std::ranges::find(states, name.substr(0, split), &State::name);
+        if (state == states.end())
+            state = states.insert(state, {name.substr(0, split)});
+        state->bodies[name.substr(split + 1)] = body;
+    } else if (name.starts_with("on")) {
+        model.Handler(signature, body);
+    } else {
+        model.Function(signature, body);
+    }
+}
+
+} // namespace
+
+AIModelWriter ReadAIModelSource(const std::filesystem::path& path)
+{
+    std::ifstream file(path);
+    if (!file)
+        throw std::runtime_error("cannot read " + path.string());
+
+    AIModelWriter model(path.stem().string());
+    const std::string variablePrefix = model.GetName() + '.';
+    const std::string functionPrefix = "function " + variablePrefix;
+    std::vector<State> states;
+
+    size_t lineCount = 0;
+    for (std::string line; std::getline(file, line); ++lineCount) {
+        if (line.starts_with(functionPrefix)) {
+            const std::string signature = line.substr(functionPrefix.size());
+            std::string body(++lineCount, '\n'); // errors then name the lines of this file
+            for (; std::getline(file, line) && line != "end"; ++lineCount)
+                body += line + '\n';
+            AddFunction(model, states, signature, body);
+        } else if (line.starts_with(variablePrefix)) {
+            AddVariable(model, line.substr(variablePrefix.size()));
+        } else if (!line.empty() && !line.starts_with("--")) {
+            throw std::runtime_error(path.string() + ':' + std::to_string(lineCount + 1) + ": not a declaration");
+        }
+    }
+
+    for (auto& [name, bodies] : states)
+        model.State(name, {bodies["onEnter"], bodies["onLoop"], bodies["onLeave"]});
+    return model;
+}
+
+} // namespace Corvane::Authoring
