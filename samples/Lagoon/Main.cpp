@@ -1,0 +1,114 @@
+// Builds the sample game: a boat sails round an island and rings the buoys that it passes.
+#include "EngineCore/HighLevel/Game/GameOption.h"
+#include "EngineCore/HighLevel/Object/ObjectAttributes/ObjectLightAttributes.h"
+#include "EngineCore/HighLevel/Object/ObjectFactory.h"
+#include "EngineCore/Kernel/Kernel.h"
+#include "Landscape.h"
+#include "Props.h"
+#include "authoring/AIModelSource.h"
+
+#include <iostream>
+
+using namespace Corvane::Lagoon;
+
+namespace {
+
+struct Spot {
+    float x;
+    float z;
+    float scale = 1.0f;
+};
+
+constexpr Spot kPalms[] = {{-5, 2.5f}, {-6.8f, -0.5f, 1.2f}, {-2.5f, -4.5f, 0.9f}, {7.5f, 2.5f, 0.95f}};
+constexpr Spot kRocks[] = {{9.5f, 5, 1.3f}, {11.3f, 3.6f}, {-9, 5.5f}, {-7.6f, 6.6f, 0.6f}, {6, -9, 1.7f}};
+
+// Stands a copy of the object on the ground at every spot, each facing away from the middle of the island.
+void Scatter(Scene& scene, const Object& object, std::span<const Spot> spots)
+{
+    for (const Spot& spot : spots) {
+        const Ref<Object> copy = Kernel::GetInstance().GetObjectFactory()->CreateObjectCopy(&object);
+        const Vector3 ground = GroundAt(spot.x, spot.z);
+        Transform& transform = copy->GetTransform();
+        transform.SetTranslation(ground, Space::Global);
+        transform.LookAt(ground + Vector3(spot.z, 0, -spot.x), Vector3::UnitY(), 1, Space::Global);
+        transform.SetScale(Vector3::One() * spot.scale);
+        scene.AddObject(*copy);
+    }
+}
+
+void Stand(Scene& scene, Object& object, float x, float z)
+{
+    object.GetTransform().SetTranslation(GroundAt(x, z), Space::Global);
+    scene.AddObject(object);
+}
+
+void AddSky(Workshop& workshop, Scene& scene)
+{
+    for (uint8_t i = 0; i < kSkyBoxFaceCount; ++i) {
+        const auto paint = [i](float u, float v) { return SkyColor(SkyBoxFace(i), u, v); };
+        scene.SetSkyBoxFaceMap(SkyBoxFace(i), workshop.MakeTexture("Sky" + std::to_string(i), 256, paint));
+    }
+
+    const Ref<Object> sun = workshop.MakeSun(-kToSun, GFXColor(0xFFEACCFF));
+    sun->GetAttributes<ObjectLightAttributes>()->SetFlag(ObjectLightAttributes::Flag::CastsDynamicShadows);
+    scene.AddObject(*sun);
+
+    SceneEnvironment& environment = scene.GetEnvironment();
+    environment.ambientColor = GFXColor(0x707C90FF);
+    environment.quality.shadowCasterMinScreenSize = 0;
+    environment.quality.dynamicShadowsFadeDistance = 60;
+    environment.quality.dynamicShadowsMaxDistance = 70;
+}
+
+void MakeScene(Workshop& workshop)
+{
+    const Ref<Scene> scene = workshop.MakeScene("Lagoon");
+    AddSky(workshop, *scene);
+    scene->AddObject(*MakeIsland(workshop));
+    Stand(*scene, *MakeLighthouse(workshop), 3, -2);
+    Stand(*scene, *MakeCampfire(workshop), 1, 6);
+    Scatter(*scene, *MakePalm(workshop), kPalms);
+    Scatter(*scene, *MakeRock(workshop), kRocks);
+
+    const Ref<Object> camera = workshop.MakeObject(ObjectType::Camera);
+    workshop.AddAI(*camera, "Camera");
+    scene->AddObject(*camera);
+    scene->SetObjectTag("Camera", camera->GetID());
+    scene->SetCurrentCamera(camera);
+    workshop.Save(*scene);
+}
+
+void MakeGame(Workshop& workshop, const std::filesystem::path& scripts)
+{
+    for (const auto& script : std::filesystem::directory_iterator(scripts))
+        workshop.Save(ReadAIModelSource(script));
+
+    workshop.SaveAsModel(*MakeCalmSea(workshop), "CalmSea");
+    workshop.SaveAsModel(*MakeBoat(workshop), "Boat");
+    workshop.SaveAsModel(*MakeBuoy(workshop), "Buoy");
+    workshop.SaveAsModel(*MakeSparks(workshop), "Sparks");
+    workshop.SaveAsModel(*MakeKite(workshop), "Kite");
+    MakeScene(workshop);
+    workshop.Save(GameWriter{
+        .name = "Lagoon",
+        .userAIModels = {"Lagoon"},
+        .scenes = {"Lagoon"},
+        .options = {{ToUnderlying(GameOption::DynamicShadowsQuality), 2}},
+    });
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+try {
+    if (argc != 4) {
+        std::cerr << "usage: make-lagoon SCRIPTS WORK-FOLDER PACK\n";
+        return 2;
+    }
+    Workshop workshop(argv[2]);
+    MakeGame(workshop, argv[1]);
+    workshop.Pack(argv[3]);
+} catch (const std::exception& failure) {
+    std::cerr << "make-lagoon: " << failure.what() << '\n';
+    return 1;
+}

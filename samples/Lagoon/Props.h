@@ -1,0 +1,22 @@
+// The things that stand, float and fly in the lagoon. Each function saves what its object refers to.
+#pragma once
+
+#include "authoring/Workshop.h"
+
+namespace Corvane::Lagoon {
+
+using namespace Authoring;
+
+Ref<Object> MakeIsland(Workshop& workshop);
+// Stands in for the ocean on a device without shaders.
+Ref<Object> MakeCalmSea(Workshop& workshop);
+Ref<Object> MakeLighthouse(Workshop& workshop);
+Ref<Object> MakePalm(Workshop& workshop);
+Ref<Object> MakeRock(Workshop& workshop);
+Ref<Object> MakeCampfire(Workshop& workshop);
+Ref<Object> MakeBoat(Workshop& workshop);
+Ref<Object> MakeBuoy(Workshop& workshop);
+Ref<Object> MakeSparks(Workshop& workshop);
+Ref<Object> MakeKite(Workshop& workshop);
+
+} // namespace Corvane::Lagoon

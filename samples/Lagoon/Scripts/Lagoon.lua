@@ -1,0 +1,49 @@
+-- The user's model: it sets the stage and keeps the score, which lasts from one visit to the next.
+
+Lagoon.nBuoyCount = 7
+
+function Lagoon.onInit()
+    application.loadCurrentUserEnvironment("Logbook")
+    log.message("Welcome to the lagoon, visit ", this.count("Visits"))
+
+    application.setCurrentUserScene("Lagoon")
+    local hScene = application.getCurrentUserScene()
+    application.setCurrentUserActiveCamera(scene.getTaggedObject(hScene, "Camera"))
+    this.floodLagoon(hScene)
+
+    scene.createRuntimeObject(hScene, "Boat")
+    scene.createRuntimeObject(hScene, "Kite")
+    for i = 1, this.nBuoyCount() do
+        local hBuoy = scene.createRuntimeObject(hScene, "Buoy")
+        local nAngle = 360 * i / this.nBuoyCount()
+        object.setTranslation(hBuoy, 19.5 * math.sin(nAngle), 0, 19.5 * math.cos(nAngle), object.kGlobalSpace)
+    end
+end
+
+function Lagoon.floodLagoon(hScene)
+    if not system.getGPUCapability(system.kGPUCapabilityPixelShaderSupport) then
+        scene.createRuntimeObject(hScene, "CalmSea")
+        return
+    end
+
+    scene.createOcean(hScene, 64, 1.5, 32)
+    scene.setOceanWavesAmplitude(hScene, 0.3)
+    scene.setOceanSurfaceColor(hScene, 0.05, 0.42, 0.55)
+    scene.setOceanSurfaceColorFactor(hScene, 0.5)
+    scene.setOceanUnderwaterFogColor(hScene, 0.03, 0.36, 0.48)
+    scene.setOceanUnderwaterFogDensity(hScene, 0.25)
+    scene.setOceanFresnelPower(hScene, 3)
+    scene.setOceanFresnelBias(hScene, 0.15)
+end
+
+function Lagoon.onBuoyRung()
+    log.message("Buoys rung: ", this.count("Buoys"))
+end
+
+-- Adds one to an entry of the logbook, saves it, and gives the new number as text.
+function Lagoon.count(sEntry)
+    local nCount = (application.getCurrentUserEnvironmentVariable(sEntry) or 0) + 1
+    application.setCurrentUserEnvironmentVariable(sEntry, nCount)
+    application.saveCurrentUserEnvironment()
+    return string.format("%d", nCount)
+end

@@ -1,0 +1,116 @@
+// Valid packs that hold one broken file. What the game then does is open; the engine has to survive it.
+#include "EngineCore/LowLevel/Core/Memory/Memory.h"
+#include "SampleFixture.h"
+#include "authoring/PackWriter.h"
+
+#include <algorithm>
+#include <map>
+#include <random>
+
+namespace Corvane::Testing {
+namespace {
+
+using namespace EngineCore;
+using Files = std::map<std::string, Bytes>;
+
+constexpr Platform::ScreenSize kScreen = {48, 32};
+constexpr size_t kMemoryLimit = 64 << 20; // the sound game takes about 3 MB
+
+// CORVANE_DAMAGE_ROUNDS asks for a longer search.
+uint32_t GetRoundCount()
+{
+    const char* wanted = std::getenv("CORVANE_DAMAGE_ROUNDS");
+    return wanted ? std::atoi(wanted) : 12;
+}
+
+Files ReadSampleFiles()
+{
+    Files files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(kSampleFiles)) {
+        if (entry.is_regular_file())
+            files[entry.path().lexically_relative(kSampleFiles).string()] = ReadBytes(entry);
+    }
+    return files;
+}
+
+// Counts and sizes gather at the start of a file, so half of the damage goes there.
+size_t PickOffset(const Bytes& bytes, std::mt19937& random)
+{
+    return random() % (random() % 2 ? bytes.size() : std::min<size_t>(bytes.size(), 64));
+}
+
+void Cut(Bytes& bytes, std::mt19937& random)
+{
+    bytes.resize(PickOffset(bytes, random));
+}
+
+void ChangeBytes(Bytes& bytes, std::mt19937& random)
+{
+    for (uint32_t count = 1 + random() % 6; count > 0; --count) {
+        const size_t offset = PickOffset(bytes, random);
+        bytes[offset] = random();
+    }
+}
+
+// The ends of the integers, and as floats NaN, infinity, the largest and the smallest.
+void PlantExtremes(Bytes& bytes, std::mt19937& random)
+{
+    constexpr uint32_t kExtremes[] = {0, 1, 0xFFFF, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFF, 0x7F800000, 0x7F7FFFFF};
+    for (uint32_t count = 1 + random() % 3; count > 0; --count) {
+        const size_t offset = PickOffset(bytes, random);
+        std::memcpy(&bytes[offset], &kExtremes[random() % std::size(kExtremes)],
+                    std::min<size_t>(4, bytes.size() - offset));
+    }
+}
+
+constexpr void (*kDamages[])(Bytes&, std::mt19937&) = {Cut, ChangeBytes, PlantExtremes};
+constexpr const char* kKinds[] = {"gam", "scn", "mdo", "aim", "lub", "msh", "mat", "tga", "par", "tra"};
+
+class DamagedPackTest : public SampleFixture, public testing::WithParamInterface<const char*> {
+protected:
+    void PlayPackOf(const Files& files, DriverType driver)
+    {
+        Authoring::PackWriter pack;
+        for (const auto& [name, bytes] : files)
+            pack.Add(name, bytes, Authoring::PackWriter::Storage::Stored);
+        ASSERT_TRUE(pack.Save(home / "Damaged.qmk"));
+
+        const GLContext context(driver, kScreen);
+        Authoring::HeadlessClient client(home / "Damaged.qmk", home.Path(), kScreen);
+        Play(client, 4);
+        EXPECT_LT(Memory::GetUsedMemory(), kMemoryLimit);
+    }
+};
+
+TEST_P(DamagedPackTest, LeavesTheEngineStanding)
+{
+    const Files sound = ReadSampleFiles();
+    std::vector<std::string> victims;
+    for (const auto& [name, bytes] : sound) {
+        if (name.ends_with(GetParam()))
+            victims.push_back(name);
+    }
+    ASSERT_FALSE(victims.empty());
+
+    for (uint32_t round = 0; round < GetRoundCount(); ++round) {
+        std::mt19937 random(round);
+        const std::string& victim = victims[random() % victims.size()];
+        std::cout << "round " << round << ": " << victim << std::endl; // a crash prints no trace
+
+        Files files = sound;
+        kDamages[round % std::size(kDamages)](files[victim], random);
+        PlayPackOf(files, round % 2 ? DriverType::GLES : DriverType::GLES2);
+    }
+    EXPECT_FALSE(log.Problems().empty()) << "no damage was ever noticed";
+}
+
+INSTANTIATE_TEST_SUITE_P(, DamagedPackTest, testing::ValuesIn(kKinds), [](const auto& info) { return info.param; });
+
+TEST(DamagedPackKinds, CoverTheWholeSample)
+{
+    for (const auto& [name, bytes] : ReadSampleFiles())
+        EXPECT_TRUE(std::ranges::any_of(kKinds, [&](const char* kind) { return name.ends_with(kind); })) << name;
+}
+
+} // namespace
+} // namespace Corvane::Testing

@@ -1,0 +1,58 @@
+#include "EngineCore/HighLevel/AI/AIStack.h"
+#include "EngineCore/HighLevel/Game/Game.h"
+#include "EngineCore/HighLevel/Game/GameFactory.h"
+#include "EngineCore/Kernel/Kernel.h"
+#include "SampleFixture.h"
+#include "support/GraphicsFixture.h"
+#include "support/Picture.h"
+
+namespace Corvane::Testing {
+namespace {
+
+using namespace EngineCore;
+using Authoring::HeadlessClient;
+
+constexpr Platform::ScreenSize kScreen = {240, 160};
+
+class LagoonTest : public SampleFixture, public testing::WithParamInterface<DriverType> {
+protected:
+    Picture Visit(int frameCount)
+    {
+        const GLContext context(GetParam(), kScreen);
+        HeadlessClient client(kSamplePack, home.Path(), kScreen);
+        EXPECT_TRUE(Play(client, frameCount));
+        ExpectNoGLError();
+        for (Game* game : Kernel::GetInstance().GetGameFactory()->GetGames())
+            EXPECT_STREQ(game->GetAIStack().GetLastError().CStr(), "");
+        return Picture::Read(kScreen.width, kScreen.height);
+    }
+};
+
+TEST_P(LagoonTest, PlaysWithoutComplaintAndShowsItsScene)
+{
+    const Picture picture = Visit(40);
+    // A first visit finds no logbook.
+    EXPECT_THAT(log.Problems(), testing::ElementsAre(testing::StartsWith("Failed to load local player environment")));
+    EXPECT_TRUE(log.Contains("Buoys rung: 1"));
+
+    constexpr int kTolerance = 45;
+    EXPECT_THAT(picture.At(20, 150), IsColor(115, 170, 230, kTolerance)) << "the sky";
+    EXPECT_THAT(picture.At(30, 10), IsColor(30, 120, 150, kTolerance)) << "the sea";
+    EXPECT_THAT(picture.At(90, 57), IsColor(235, 215, 160, kTolerance)) << "the beach";
+    EXPECT_THAT(picture.At(135, 113), IsColor(215, 35, 30, kTolerance)) << "a stripe of the lighthouse";
+    EXPECT_GT(picture.At(127, 73)[0], 200) << "the fire, in front of grass";
+    EXPECT_THAT(picture.At(182, 39), IsColor(185, 120, 70, kTolerance)) << "the boat, four seconds along its course";
+}
+
+TEST_P(LagoonTest, RemembersTheLastVisit)
+{
+    Visit(1);
+    EXPECT_TRUE(log.Contains("visit 1"));
+    Visit(1);
+    EXPECT_TRUE(log.Contains("visit 2"));
+}
+
+CORVANE_TEST_ON_BOTH_DRIVERS(LagoonTest);
+
+} // namespace
+} // namespace Corvane::Testing

@@ -1,0 +1,37 @@
+// The sample game, played by the real client on a clock that the test drives.
+#pragma once
+
+#include "authoring/HeadlessClient.h"
+#include "support/DrivenClock.h"
+#include "support/GLContext.h"
+#include "support/LogCapture.h"
+#include "support/TestData.h"
+
+#include <gtest/gtest.h>
+
+namespace Corvane::Testing {
+
+inline const std::filesystem::path kSamplePack = CORVANE_SAMPLES_DIR "/Lagoon/VZRMain.qmk";
+inline const std::filesystem::path kSampleFiles = CORVANE_SAMPLES_DIR "/LagoonFiles";
+
+class SampleFixture : public testing::Test {
+protected:
+    static constexpr double kFrameTime = 0.1;
+
+    // False when the client has no game to run.
+    bool Play(Authoring::HeadlessClient& client, int frameCount)
+    {
+        for (int frame = 0; frame < frameCount; ++frame) {
+            clock.Advance(kFrameTime);
+            if (!client.RunFrame())
+                return false;
+        }
+        return true;
+    }
+
+    TemporaryFolder home;
+    DrivenClock clock;
+    LogCapture log;
+};
+
+} // namespace Corvane::Testing
