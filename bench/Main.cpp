@@ -1,0 +1,176 @@
+// Prints how the engine compares with a bare OpenGL ES loop. Every measurement has a process of its own, so that none
+// inherits another's memory or warm driver.
+#include "BareLoop.h"
+#include "EngineCore/LowLevel/Core/Memory/Memory.h"
+#include "authoring/HeadlessClient.h"
+#include "platform/linux/FrameCapture.h"
+#include "platform/linux/HeadlessSurface.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace Corvane;
+using namespace Corvane::Bench;
+using std::filesystem::path;
+
+namespace {
+
+constexpr int kRoundCount = 5;
+constexpr int kWarmUpFrames = 10;
+constexpr int kTimedFrames = 30;
+
+struct Figures {
+    double firstFrameMs = HUGE_VAL;
+    double frameMs = HUGE_VAL; // the median
+    double peakMB = HUGE_VAL;
+    uint64_t allocations = 0; // by the engine, in all timed frames
+
+    // Whatever else runs on the machine only ever adds time.
+    void KeepBest(const Figures& other)
+    {
+        firstFrameMs = std::min(firstFrameMs, other.firstFrameMs);
+        frameMs = std::min(frameMs, other.frameMs);
+        peakMB = std::min(peakMB, other.peakMB);
+        allocations = std::max(allocations, other.allocations);
+    }
+};
+
+double NowMs()
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+void Require(bool condition, const char* failure)
+{
+    if (!condition) {
+        std::fprintf(stderr, "corvane-bench: %s\n", failure);
+        std::exit(EXIT_FAILURE);
+    }
+}
+
+template <class Work>
+void RunInOwnProcess(Work work)
+{
+    if (fork() == 0) {
+        work();
+        _exit(EXIT_SUCCESS);
+    }
+    int status = -1;
+    wait(&status);
+    Require(status == 0, "a measurement failed");
+}
+
+template <class Contestant, class... Arguments>
+Figures Time(const path& screenshot, const Arguments&... arguments)
+{
+    const double start = NowMs();
+    const auto surface = Linux::CreateHeadlessSurface(kScreen, Linux::GLESVersion::ES2);
+    Require(surface != nullptr, "no OpenGL ES 2.0 context");
+    Contestant contestant(arguments...);
+    Linux::FrameCapture capture;
+    const auto timeFrame = [&] {
+        const double before = NowMs();
+        Require(contestant.RunFrame(), "a frame failed");
+        capture.Read(*surface);
+        return NowMs() - before;
+    };
+
+    Figures figures;
+    timeFrame();
+    figures.firstFrameMs = NowMs() - start;
+    for (int frame = 1; frame < kWarmUpFrames; ++frame)
+        timeFrame();
+
+    double times[kTimedFrames];
+    const uint64_t allocations = EngineCore::Memory::GetAllocationCount();
+    std::ranges::generate(times, timeFrame);
+    figures.allocations = EngineCore::Memory::GetAllocationCount() - allocations;
+    std::ranges::sort(times);
+    figures.frameMs = times[kTimedFrames / 2];
+
+    rusage usage;
+    getrusage(RUSAGE_SELF, &usage);
+    figures.peakMB = usage.ru_maxrss / 1024.0;
+    Require(capture.Save(screenshot), "the screenshot cannot be written");
+    return figures;
+}
+
+template <class Contestant, class... Arguments>
+Figures Measure(const path& screenshot, const Arguments&... arguments)
+{
+    static auto* const shared = static_cast<Figures*>(
+        mmap(nullptr, sizeof(Figures), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
+    RunInOwnProcess([&] { *shared = Time<Contestant>(screenshot, arguments...); });
+    return *shared;
+}
+
+Figures MeasureGame(const path& folder)
+{
+    return Measure<Authoring::HeadlessClient>(folder / "Frame.bmp", folder / "Cubes.qmk", folder / "home", kScreen);
+}
+
+// Figures mean nothing unless both draw the same. Rounding may move the odd pixel across an edge.
+bool AreAlike(const path& first, const path& second)
+{
+    const auto read = [](const path& picture) {
+        std::ifstream file(picture, std::ios::binary);
+        return std::vector<uint8_t>(std::istreambuf_iterator<char>(file), {});
+    };
+    const std::vector<uint8_t> a = read(first), b = read(second);
+    size_t differences = 0;
+    for (size_t i = 0; i < std::min(a.size(), b.size()); ++i)
+        differences += std::abs(a[i] - b[i]) > 8;
+    return a.size() == b.size() && differences < a.size() / 100;
+}
+
+void Report(const char* what, double figure, double goal)
+{
+    std::printf("%-58s %8.2f   goal %5.1f   %s\n", what, figure, goal, figure <= goal ? "met" : "MISSED");
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Require(argc == 2, "usage: corvane-bench WORK-FOLDER");
+    const path work = std::filesystem::absolute(argv[1]);
+    RunInOwnProcess([&] {
+        MakeTurningCubes({2000}, work / "turning-2000");
+        MakeTurningCubes({8000}, work / "turning-8000");
+        MakeFleetingCubes(2000, work / "fleeting-2000");
+        MakeFleetingCubes(20000, work / "fleeting-20000");
+    });
+
+    Figures bare, turning, turningMany, fleeting, fleetingMany;
+    for (int round = 0; round < kRoundCount; ++round) {
+        bare.KeepBest(Measure<BareLoop>(work / "Bare.bmp", CubeField{2000}));
+        turning.KeepBest(MeasureGame(work / "turning-2000"));
+        turningMany.KeepBest(MeasureGame(work / "turning-8000"));
+        fleeting.KeepBest(MeasureGame(work / "fleeting-2000"));
+        fleetingMany.KeepBest(MeasureGame(work / "fleeting-20000"));
+    }
+
+    Require(AreAlike(work / "Bare.bmp", work / "turning-2000/Frame.bmp"), "the two pictures differ");
+
+    std::printf("%-36s %10s %16s %10s\n", "", "frame, ms", "first frame, ms", "peak, MB");
+    for (const auto& [name, figures] : {std::pair{"bare loop, 2,000 cubes", bare},
+                                        {"engine, 2,000 cubes", turning},
+                                        {"engine, 8,000 cubes", turningMany},
+                                        {"creating and destroying 2,000", fleeting},
+                                        {"creating and destroying 20,000", fleetingMany}})
+        std::printf("%-36s %10.2f %16.1f %10.1f\n", name, figures.frameMs, figures.firstFrameMs, figures.peakMB);
+
+    std::puts("");
+    Report("frame of 2,000 cubes, times the bare loop's", turning.frameMs / bare.frameMs, 1.5);
+    Report("cost of a cube among 8,000, times that among 2,000", turningMany.frameMs / 4 / turning.frameMs, 1.2);
+    Report("first frame, ms later than the bare loop's", turning.firstFrameMs - bare.firstFrameMs, 50);
+    Report("peak memory, MB above the bare loop's", turning.peakMB - bare.peakMB, 15);
+    Report("allocations in a steady frame", double(turning.allocations + turningMany.allocations) / kTimedFrames, 0);
+    Report("creating and destroying 20,000 objects, times 2,000", fleetingMany.frameMs / fleeting.frameMs, 15);
+}
