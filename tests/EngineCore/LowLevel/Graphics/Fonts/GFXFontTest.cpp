@@ -140,5 +140,26 @@ TEST_F(GFXFontTest, BrokenFilesAreRefusedOrGiveNoText)
     EXPECT_FALSE(Load(MakeDynamicFontFile(0xFFFF))->RenderGlyph('.'));
 }
 
+TEST_F(GFXFontTest, MutatedFilesFailToLoadOrStayUsable)
+{
+    // The file's own fields and the table directory of the outlines.
+    constexpr size_t kMutatedSize = 64;
+    const Bytes whole = MakeDynamicFontFile(64);
+    for (size_t offset = 0; offset < kMutatedSize; ++offset) {
+        Bytes file = whole;
+        file[offset] ^= 0x81;
+        const Ref<GFXFont> font = Load(file);
+        if (!font)
+            continue;
+        font->PrepareGlyphs("W.", false);
+        std::array<uint16_t, 5> codes;
+        uint32_t count = 0;
+        uint16_t caret = 0;
+        const bool converted = font->ConvertString(codes, count, "W.", caret, false);
+        EXPECT_EQ(count, converted ? 2u : 0u) << offset;
+        EXPECT_LE(font->GetTextWidth(std::span(codes).first(count), {}), 2) << offset;
+    }
+}
+
 } // namespace
 } // namespace Corvane::EngineCore

@@ -181,7 +181,7 @@ TEST_F(GFXPixelMapTest, ABrushComesFromTheFirstTextureFileThatOpens)
     EXPECT_THAT(log.Problems(), testing::IsEmpty());
 
     const Bitmap picture{1, 2, 3, {10, 20, 30, 40, 50, 60}};
-    WriteBytes(textures + "Stamp.tga", MagickEncode(picture, "tga", "-type TrueColor -orient top-left"));
+    WriteBytes(textures + "Stamp.tga", MagickEncode(picture, "tga", "-type TrueColor -orient TopLeft"));
     ASSERT_TRUE(map->CreateBrushFromTexture("Stamp", "Stamp"));
     EXPECT_EQ(map->GetBrush("Stamp")->pixels[0].ToColor(), GFXColor::FromBytes(40, 50, 60));
 
