@@ -188,7 +188,10 @@ bool ShapeRenderer::ListDrawer::JoinsBatch(const Item& item) const
 void ShapeRenderer::ListDrawer::DrawAlone(const Item& item)
 {
     const RenderInfo& info = *item.info;
-    if (info.instance->IsBillboard()) {
+    // Only fixed-function lighting needs the inverse, which a moving shape pays for in every frame.
+    if (!m_device.GetCapabilities().fixedFunctionPipeline) {
+        m_device.SetModelMatrix(item.model, nullptr);
+    } else if (info.instance->IsBillboard()) {
         Matrix44 inverse;
         inverse.SetInverse(item.model);
         m_device.SetModelMatrix(item.model, &inverse);

@@ -83,7 +83,7 @@ ProgramUniforms* GLES2Backend::UseProgram(const LinkedProgram* program)
     return m_current = uniforms ? uniforms->get() : nullptr;
 }
 
-void GLES2Backend::SendAttribute(size_t index, const VertexStream& stream)
+inline void GLES2Backend::SendAttribute(size_t index, const VertexStream& stream)
 {
     Attribute& attribute = m_attributes[index];
     const AttributeFormat& format = kAttributeFormats[index];
