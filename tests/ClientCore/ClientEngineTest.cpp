@@ -157,6 +157,25 @@ TEST_F(ClientEngineTest, TheHostPlaysExternalMovies)
     EXPECT_FALSE(GetGame().IsOverlayMoviePlaying());
 }
 
+TEST_F(ClientEngineTest, TheHostOpensAddresses)
+{
+    std::string opened;
+    Create();
+    const OpenURLCallback record = [](const char* url, const char* target, void* to) {
+        *static_cast<std::string*>(to) += std::string(url) + " in " + target + ";";
+    };
+    ClientEngine_SetOpenURLCallback(record, &opened);
+    const auto model = MainModel().Handler("onInit", R"(
+        system.openURL("http://a.example/", "") system.openURL("", "_top") system.openURL("b.html", "_blank"))");
+    ClientEngine_StartUp(nullptr, SavePack(MakeGamePack(model)).c_str(), nullptr);
+    RunFrames(2);
+    EXPECT_EQ(opened, "http://a.example/ in _self;b.html in _blank;");
+
+    ClientEngine_Shutdown();
+    kernel.OpenURL("late.html", "");
+    EXPECT_THAT(log.Problems(), ElementsAre("OpenURL system not available..."));
+}
+
 TEST_F(ClientEngineTest, TheOptionsScreenReadsAndChangesTheOptions)
 {
     const auto model = MainModel().Handler("onAccept", R"(

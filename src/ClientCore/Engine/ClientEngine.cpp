@@ -30,6 +30,8 @@ ClientEngine::~ClientEngine()
         UnloadApplication(false);
     m_gameManager = nullptr;
     m_cache = nullptr;
+    if (m_network)
+        m_kernel->SetOpenURLCallback({});
     m_network = nullptr;
     if (m_options)
         SaveVersionInConfig();
@@ -78,6 +80,7 @@ bool ClientEngine::CreateManagers()
     if (!(m_network = MakeOwned<NetworkManager>()) || !(m_gameManager = MakeOwned<GameManager>()))
         return false;
     // TODO(network): NetworkManager::Init with the kernel and the game manager.
+    m_kernel->SetOpenURLCallback(Kernel::OpenURLHook::Bind<&NetworkManager::OnOpenURL>(*m_network));
     m_network->SetPlayerMode(m_playerMode);
     m_gameManager->SetNetworkManager(m_network.get());
 

@@ -112,7 +112,7 @@ void ClientEngine_SetLogCallbacks(Log::Callback message, Log::Callback warning, 
     Log::SetErrorCallback(error);
 }
 
-void ClientEngine_SetOpenURLCallback(void (*callback)(const char*, void*), void* userData)
+void ClientEngine_SetOpenURLCallback(OpenURLCallback callback, void* userData)
 {
     if (engine)
         engine->GetNetworkManager().SetOpenURLCallback({callback, userData});

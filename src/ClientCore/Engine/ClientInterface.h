@@ -30,6 +30,8 @@ struct TouchSlot {
 using TouchSlots = std::array<TouchSlot, 5>;
 
 using NativeHandler = void (*)(uint8_t argumentCount, const VZRX::AIVariable* arguments, void* userData);
+// The target names a browser's window; "_self" unless the script chose one.
+using OpenURLCallback = void (*)(const char* url, const char* target, void* userData);
 
 // Life cycle
 
@@ -56,7 +58,7 @@ void ClientEngine_SetPlayerMode(PlayerMode mode);
 
 // Needs no engine.
 void ClientEngine_SetLogCallbacks(Log::Callback message, Log::Callback warning, Log::Callback error);
-void ClientEngine_SetOpenURLCallback(void (*callback)(const char* url, void* userData), void* userData);
+void ClientEngine_SetOpenURLCallback(OpenURLCallback callback, void* userData);
 void ClientEngine_SetNetworkWakeUpCallback(void (*callback)(void* userData), void* userData);
 // A host that answers true calls ClientEngine_OnMovieFinished later.
 void ClientEngine_SetPlayMovieCallback(bool (*callback)(const char* path, void* userData), void* userData);

@@ -9,13 +9,20 @@ namespace Corvane::ClientCore {
 
 class NetworkManager {
 public:
-    using OpenURLHook = Hook<void(const char* url)>;
+    using OpenURLHook = Hook<void(const char* url, const char* target)>;
 
     PlayerMode GetPlayerMode() const { return m_playerMode; }
     void SetPlayerMode(PlayerMode mode) { m_playerMode = mode; }
 
-    // TODO(network): call these two, the first from the kernel's OpenURL hook.
     void SetOpenURLCallback(OpenURLHook hook) { m_openURL = hook; }
+    // The kernel's hook. Opening an address is the host's work, and needs no server.
+    void OnOpenURL(const String& url, const String& target)
+    {
+        if (!url.IsEmpty())
+            m_openURL(url.CStr(), target.IsEmpty() ? "_self" : target.CStr());
+    }
+
+    // TODO(network): call it before the network is used.
     void SetWakeUpCallback(Hook<void()> hook) { m_wakeUp = hook; }
 
     // TODO(network): resolve a relative address against the source page.

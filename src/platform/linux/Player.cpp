@@ -99,7 +99,7 @@ bool Player::StartClient()
     ClientEngine_SetFullscreen(false);
     ClientEngine_SetPlayerMode(PlayerMode::Standalone);
     if (m_window)
-        ClientEngine_SetOpenURLCallback([](const char* url, void*) { Window::OpenURL(url); }, nullptr);
+        ClientEngine_SetOpenURLCallback([](const char* url, const char*, void*) { Window::OpenURL(url); }, nullptr);
 
     const Log::Callback print = [](LogCategory, const char* text) { std::fprintf(stderr, "%s\n", text); };
     ClientEngine_SetLogCallbacks(print, print, print);
