@@ -44,6 +44,8 @@ public:
     bool HasQuit() const { return m_quitRequested || m_applicationEnded; }
     // Why the game cannot go on; empty while it can, and when it ends of its own accord.
     const String& GetFailure() const { return m_failure; }
+    // The address of the pack that is to run next; empty when none is on its way.
+    const char* GetAwaitedPack() const;
 
     // What the host sets
     void SetPlayerMode(PlayerMode mode);

@@ -64,6 +64,15 @@ bool ClientEngine::OnLaunchPack(const String& pack, const String& environment)
     return true;
 }
 
+const char* ClientEngine::GetAwaitedPack() const
+{
+    switch (m_state) {
+    case State::FetchingMainPack: return m_mainPackAddress.CStr();
+    case State::FetchingLaunchedPack: return m_launchAddress.CStr();
+    default: return "";
+    }
+}
+
 void ClientEngine::StartLoading()
 {
     m_quitRequested = m_applicationEnded = m_restartPending = false;

@@ -65,6 +65,11 @@ const char* ClientEngine_GetFailure()
     return engine ? engine->GetFailure().CStr() : "";
 }
 
+const char* ClientEngine_GetAwaitedPack()
+{
+    return engine ? engine->GetAwaitedPack() : "";
+}
+
 void ClientEngine_Pause(bool paused)
 {
     if (Game* game = GetFirstGame())

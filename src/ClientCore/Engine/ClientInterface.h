@@ -44,6 +44,8 @@ bool ClientEngine_RunOneFrame();
 bool ClientEngine_ShouldQuit();
 // The file and the cause, once a pack has failed to load or its game cannot be drawn.
 const char* ClientEngine_GetFailure();
+// The address of a pack that was launched and has not loaded yet. The game that launched it runs on meanwhile.
+const char* ClientEngine_GetAwaitedPack();
 void ClientEngine_Pause(bool paused);
 void ClientEngine_Shutdown();
 

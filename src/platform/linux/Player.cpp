@@ -19,8 +19,9 @@ namespace {
 
 using Failure = std::optional<std::string>;
 
-// A local pack needs a few turns without a frame. One that takes this many will never come.
-constexpr int kMaxIdleTurns = 1000;
+// A local pack needs a few turns. One that takes this many will never come.
+// TODO(network): a download that is making progress may take longer.
+constexpr int kMaxWaitingTurns = 1000;
 constexpr auto kIdleTurn = 1ms;
 
 volatile std::sig_atomic_t stopRequested = 0;
@@ -109,7 +110,7 @@ bool Player::StartClient()
 
 Failure Player::RunFrames()
 {
-    for (int idleTurns = 0; !IsOver();) {
+    for (int waitingTurns = 0; !IsOver();) {
         if (!IsReadyForFrame())
             continue;
         const bool hasRun = ClientEngine_RunOneFrame();
@@ -119,13 +120,19 @@ Failure Player::RunFrames()
         if (ClientEngine_ShouldQuit())
             break;
 
-        if (hasRun) {
-            idleTurns = 0;
+        if (hasRun)
             FinishFrame();
-        } else if (++idleTurns < kMaxIdleTurns) {
+        else
             std::this_thread::sleep_for(kIdleTurn);
-        } else {
-            return Blame("the pack never became ready");
+
+        // What a game draws while it waits for the pack that it launched is shown, but is no success yet.
+        const std::string_view awaited = ClientEngine_GetAwaitedPack();
+        if (hasRun && awaited.empty()) {
+            waitingTurns = 0;
+            ++m_drawnFrames;
+        } else if (++waitingTurns == kMaxWaitingTurns) {
+            constexpr const char* kCause = "the pack never became ready";
+            return awaited.empty() ? Blame(kCause) : std::string(awaited) + ": " + kCause;
         }
     }
     return std::nullopt;
@@ -149,7 +156,6 @@ void Player::FinishFrame()
     if (!m_commandLine.screenshot.empty())
         m_lastFrame.Read(*m_surface);
     m_surface->Present();
-    ++m_drawnFrames;
 }
 
 bool Player::IsOver() const

@@ -210,9 +210,14 @@ TEST_F(PlayerTest, ABadGameEndsTheRunAtOnceWithItsNameAndTheCause)
         EXPECT_EQ(outcome.errors, "corvane-player: " + folder / line + "\n");
     }
 
-    const Outcome outcome = Run("--headless --frames 5 Data");
-    EXPECT_EQ(outcome.status, 1);
-    EXPECT_THAT(outcome.errors, EndsWith("Data/VZRMain.qmk: Cannot load Application\n"));
+    // The frames that a launching game draws meanwhile do not count.
+    SaveGame(MakeGamePack(MainModel().Handler("onInit", "system.launch('file:///no/such.qmk', 'none')")), "lost.qmk");
+    for (const auto& [game, line] : {std::pair("Data", "Data/VZRMain.qmk: Cannot load Application\n"),
+                                     {"lost.qmk", "/no/such.qmk: the pack never became ready\n"}}) {
+        const Outcome outcome = Run(std::string("--headless --size 16x16 --frames 1 ") + game);
+        EXPECT_EQ(outcome.status, 1);
+        EXPECT_THAT(outcome.errors, EndsWith(line));
+    }
 }
 
 TEST_F(PlayerTest, TellsWrongUsageFromAFailure)
