@@ -1,8 +1,10 @@
 #include "ClientCore/ClientFixture.h"
 
+#include "EngineCore/HighLevel/Rendering/Renderer.h"
 #include "EngineCore/HighLevel/Scripting/Native/Plugin.h"
 #include "EngineCore/LowLevel/Graphics/GFXDevice/GFXDevice.h"
 #include "EngineCore/LowLevel/Graphics/Textures/GFXRenderTarget.h"
+#include "support/DrivenClock.h"
 
 namespace Corvane::Testing {
 namespace {
@@ -140,6 +142,46 @@ TEST_F(ClientEngineTest, SettingsReachTheDevicesBeforeAndAfterTheyExist)
         EXPECT_EQ(ClientEngine_GetViewportRotation(), code);
         EXPECT_EQ(device.GetOptions().screenRotation, degrees);
     }
+}
+
+TEST_F(ClientEngineTest, TheConfigurationAndTheGamesOptionsReachTheRendererAndTheDevice)
+{
+    using enum GameOption;
+    WriteText(home / "VZRClient.cfg", "ShadowLevel=1\n");
+    Play();
+    const RendererShadowManager& shadows = kernel.GetMainRenderer()->GetShadowManager();
+    EXPECT_FALSE(shadows.IsEnabled());
+    GetGame().SetOption(DynamicShadowsQuality, 2);
+    EXPECT_TRUE(shadows.IsEnabled());
+
+    const DeviceOptions& options = kernel.GetGFXDevice()->GetOptions();
+    const GFXDeviceCapabilities& can = kernel.GetGFXDevice()->GetCapabilities();
+    EXPECT_EQ(options.maxAnisotropy, std::min(2u, can.maxAnisotropy));
+    GetGame().SetOption(TexturesQuality, 3);
+    GetGame().SetOption(TexturesAnisotropyLevel, 3);
+    EXPECT_EQ(options.maxAnisotropy, std::min(8u, can.maxAnisotropy));
+    GetGame().SetOption(TexturesMipmapBias, std::bit_cast<uint32_t>(-1000.0f));
+    EXPECT_EQ(options.mipmapLodBias, -can.maxMipmapBias);
+}
+
+TEST_F(ClientEngineTest, TheFourthFailedRenderEndsTheRunAndLowersTheNextOnesLevel)
+{
+    // The pacing of frames is a step of rendering that a test can make fail.
+    struct FaultyClock : DrivenClock {
+        void Sleep(double) override { throw std::exception(); }
+    } clock;
+    WriteText(home / "VZRClient.cfg", "Foreign=kept\n");
+    Play();
+    GetGame().GetClock().SetMinFrameTime(0.05f);
+    for (int frame = 0; frame < 3; ++frame)
+        EXPECT_TRUE(ClientEngine_RunOneFrame());
+    EXPECT_TRUE(log.Contains("Unhandled exception during render"));
+    EXPECT_FALSE(kernel.GetMainRenderer()->GetShadowManager().IsEnabled());
+
+    EXPECT_FALSE(ClientEngine_RunOneFrame());
+    EXPECT_THAT(ClientEngine_GetFailure(), HasSubstr("rendering keeps failing"));
+    ClientEngine_Shutdown();
+    EXPECT_THAT(ReadText(home / "VZRClient.cfg"), HasSubstr("Foreign=kept\nRenderLevel=1\nForcedFailsafe=1\nResWidth"));
 }
 
 TEST_F(ClientEngineTest, TheHostPlaysExternalMovies)
