@@ -27,6 +27,12 @@ using testing::EndsWith;
 using testing::HasSubstr;
 namespace fs = std::filesystem;
 
+#ifdef __SANITIZE_ADDRESS__
+constexpr auto kAtOnce = 30s; // the leak check alone takes seconds on a busy machine
+#else
+constexpr auto kAtOnce = 2s;
+#endif
+
 template <class T>
 Ref<T> MakeNamed(const char* name)
 {
@@ -205,7 +211,7 @@ TEST_F(PlayerTest, ABadGameEndsTheRunAtOnceWithItsNameAndTheCause)
     for (const auto& [game, line] : cases) {
         const auto start = std::chrono::steady_clock::now();
         const Outcome outcome = Run("--headless --frames 1 " + game);
-        EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, kAtOnce);
         EXPECT_EQ(outcome.status, 1);
         EXPECT_EQ(outcome.errors, "corvane-player: " + folder / line + "\n");
     }
