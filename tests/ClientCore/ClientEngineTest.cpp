@@ -4,7 +4,10 @@
 #include "EngineCore/HighLevel/Scripting/Native/Plugin.h"
 #include "EngineCore/LowLevel/Graphics/GFXDevice/GFXDevice.h"
 #include "EngineCore/LowLevel/Graphics/Textures/GFXRenderTarget.h"
+#include "EngineCore/LowLevel/Graphics/Textures/GFXTexture.h"
+#include "EngineCore/LowLevel/Resource/ResourceFactory.h"
 #include "support/DrivenClock.h"
+#include "support/TestImages.h"
 
 namespace Corvane::Testing {
 namespace {
@@ -119,6 +122,35 @@ TEST_F(ClientEngineTest, APausedGameStillSavesAtShutdown)
 
     Play(MainModel().Handler("onInit", "application.loadCurrentUserEnvironment('Default')"));
     EXPECT_EQ(GetText("farewell"), "bye");
+}
+
+TEST_F(ClientEngineTest, AScriptsScreenshotGoesToTheSaveFolder)
+{
+    Play(MainModel().Handler("onInit", R"(
+        application.saveCurrentUserScreen("small.BMP", 10, 6)
+        application.saveCurrentUserScreen("whole.tga", 64, 6)
+        application.saveCurrentUserScreen("bare", 0, 0))"));
+
+    std::map<std::string, Bytes> saved;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(home.Path())) {
+        if (entry.is_regular_file())
+            saved[entry.path().filename()] = ReadBytes(entry.path());
+    }
+    EXPECT_FALSE(saved.contains("bare") || saved.contains("bare.tga"));
+    EXPECT_EQ(MagickDecode(saved["small.BMP"], "bmp", 3).height, 6u);
+    EXPECT_EQ(MagickDecode(saved["whole.tga"], "tga", 3).height, 48u); // one side is the screen's, so none is resized
+}
+
+TEST_F(ClientEngineTest, AScreenshotBecomesATextureThatTheNextOneReplaces)
+{
+    Play(MainModel().Handler("onInit", "application.saveCurrentUserViewportToTexture('Shot', 16, 8)"));
+    const Ref<GFXTexture> texture = kernel.GetResourceFactory()->GetResource<GFXTexture>("Shot");
+    ASSERT_TRUE(texture);
+    EXPECT_EQ(texture->GetWidth(), 16);
+
+    EXPECT_TRUE(GetGame().SaveScreenshot("Shot.tga", true, 32, 4));
+    EXPECT_EQ(texture->GetWidth(), 32);
+    EXPECT_THAT(log.Problems(), ElementsAre());
 }
 
 TEST_F(ClientEngineTest, SettingsReachTheDevicesBeforeAndAfterTheyExist)
