@@ -192,6 +192,32 @@ TEST_F(GFXPixelMapTest, ABrushComesFromTheFirstTextureFileThatOpens)
     EXPECT_EQ(map->GetBrushCount(), 1u);
 }
 
+TEST_F(GFXPixelMapTest, ABrushKeepsTheRowOrderOfItsKindOfFile)
+{
+    const auto brushFrom = [&](const std::string& extension, const Bytes& file) {
+        WriteBytes(textures + extension + "." + extension, file);
+        if (!map->CreateBrushFromTexture("Tip", extension))
+            return Bitmap();
+        const GFXPixelMap::Brush& brush = *map->GetBrush("Tip");
+        Bitmap bitmap{brush.width, brush.height, 4, {}};
+        for (const auto [r, g, b, a] : brush.pixels)
+            bitmap.pixels.insert(bitmap.pixels.end(), {r, g, b, a});
+        return bitmap;
+    };
+    const Bitmap translucent = Bitmap::Gradient(16, 8, 4);
+    EXPECT_EQ(Distance(brushFrom("dds", MagickEncode(translucent, "dds", "-define dds:compression=none")), translucent),
+              0);
+
+    const Bytes jpg = MagickEncode(Bitmap::Gradient(15, 7, 3), "jpg");
+    EXPECT_LE(Distance(brushFrom("jpg", jpg), MagickDecode(jpg, "jpg", 4).UpsideDown()), 2);
+
+    ByteBuilder whiteBlocks;
+    for (int block = 0; block < 4; ++block)
+        whiteBlocks.U32(0, 0xFFFFFFFF);
+    const Bitmap white{8, 8, 4, Bytes(8 * 8 * 4, 255)};
+    EXPECT_EQ(Distance(brushFrom("pvr", MakePVRFile(8, 8, 13, false, whiteBlocks.Get())), white), 0);
+}
+
 TEST_F(GFXPixelMapTest, ImageFilesOpenInImageMagick)
 {
     const Bitmap picture = Bitmap::Gradient(32, 16, 4);
