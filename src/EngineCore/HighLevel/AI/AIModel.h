@@ -113,7 +113,7 @@ public:
     bool GetReferencedResources(ResourceSearch& search) const override;
     bool Load() override;
     bool Reload() override;
-    bool Save() override;
+    bool Save() override;                           // false for an old model whose scripts could not be renamed
     bool CopyFiles(const String& newName) override; // the model and its scripts
 
 private:
@@ -127,7 +127,8 @@ private:
     template <class Function>
     void ForEachScript(Function function) const;
 
-    uint32_t m_storedWord = 0; // only travels from file to file
+    uint32_t m_storedWord = 0;            // only travels from file to file
+    bool m_hasEarlierScriptNames = false; // a file of the current version would not find those scripts
     String m_shortName;
     std::optional<String> m_namePath;
     Table<AIVariableTemplate> m_variables;

@@ -5,6 +5,7 @@
 #include "EngineCore/Kernel/Kernel.h"
 #include "EngineCore/LowLevel/Core/Files/File.h"
 #include "EngineCore/LowLevel/Core/Files/FileSystem.h"
+#include "EngineCore/LowLevel/Core/Log.h"
 #include "EngineCore/LowLevel/Resource/ResourceFactory.h"
 
 namespace Corvane::EngineCore {
@@ -156,7 +157,9 @@ private:
                 return StaticRefCast<Script>(std::move(copy));
             m_allScriptsRenamed = false;
         }
-        return GetFactory().GetResource<Script>(nameIn(m_group));
+        Ref<Script> script = GetFactory().GetResource<Script>(nameIn(m_group));
+        m_model.m_hasEarlierScriptNames |= script && IsGrouped();
+        return script;
     }
 
     AIModel& m_model;
@@ -176,6 +179,7 @@ bool AIModel::Load()
     RemoveAllFunctions();
     RemoveAllStates();
     RemoveAllHandlers();
+    m_hasEarlierScriptNames = false;
     Reader reader(*this, file, version);
     reader.Read();
     OnTablesChanged();
@@ -202,6 +206,12 @@ bool AIModel::Reload()
 
 bool AIModel::Save()
 {
+    if (m_hasEarlierScriptNames) {
+        Log::WarningF(LogCategory::LoadSave, "Could not save AIModel '%s' : its scripts have their earlier names",
+                      GetName().CStr());
+        return false;
+    }
+
     UpdateScriptFlags();
     File file;
     if (!OpenForSave(file, kVersion))

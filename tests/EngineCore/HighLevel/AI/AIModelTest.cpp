@@ -164,6 +164,7 @@ protected:
 TEST_F(AIModelEditorTest, AnOldModelIsUpgradedOnlyIfThatLosesNoScript)
 {
     EXPECT_EQ(LoadBytes(ModelFile(4))->GetFunctions().Get("fire")->script->GetName(), "M_BaseFunction_fire");
+    EXPECT_FALSE(GetModel("M")->Save());
     EXPECT_EQ(Testing::ReadBytes(path), ModelFile(4).Get());
 
     ASSERT_TRUE(LoadBytes(ByteBuilder().Header(4).U32(7, 0, 0, 0).Str("NoSuchState").U32(0, 0, 0)));
