@@ -127,6 +127,36 @@ int Resume(lua_State* state)
     return lua_gettop(state) - 1;
 }
 
+// Upvalues: Resume and the coroutine.
+int ResumeOrRaise(lua_State* state)
+{
+    for (const int upvalue : {1, 2}) {
+        lua_pushvalue(state, lua_upvalueindex(upvalue));
+        lua_insert(state, upvalue);
+    }
+    lua_call(state, lua_gettop(state) - 1, LUA_MULTRET);
+    if (lua_toboolean(state, 1))
+        return lua_gettop(state) - 1;
+    if (lua_isstring(state, -1)) {
+        luaL_where(state, 1);
+        lua_insert(state, -2);
+        lua_concat(state, 2);
+    }
+    return lua_error(state);
+}
+
+// Upvalues: Resume and the library's create.
+int Wrap(lua_State* state)
+{
+    luaL_argcheck(state, lua_isfunction(state, 1) && !lua_iscfunction(state, 1), 1, "Lua function expected");
+    lua_pushvalue(state, lua_upvalueindex(1));
+    lua_pushvalue(state, lua_upvalueindex(2));
+    lua_pushvalue(state, 1);
+    lua_call(state, 1, 1);
+    lua_pushcclosure(state, ResumeOrRaise, 2);
+    return 1;
+}
+
 // --- Loading. Every way in goes through LoadChunk.
 
 std::optional<std::string> ReadFile(const char* path)
@@ -263,7 +293,11 @@ int OpenBaseLibrary(lua_State* state)
     lua_getglobal(state, "coroutine");
     lua_getfield(state, -1, "resume");
     lua_pushcclosure(state, Resume, 1);
-    lua_setfield(state, -2, "resume");
+    lua_pushvalue(state, -1);
+    lua_setfield(state, -3, "resume");
+    lua_getfield(state, -2, "create");
+    lua_pushcclosure(state, Wrap, 2);
+    lua_setfield(state, -2, "wrap");
 
     lua_newtable(state);
     lua_setglobal(state, "_LOADED");

@@ -77,6 +77,7 @@ TEST_F(LuaStateTest, ScriptsCatchTheSameTextAndTheirOwnErrorsStayAsRaised)
     EXPECT_EQ(Run("print(pcall(fail))"), caught);
     EXPECT_EQ(Run("print(xpcall(fail, function(text) return text end))"), caught);
     EXPECT_EQ(Run("print(coroutine.resume(coroutine.create(fail)))"), caught);
+    EXPECT_EQ(Run("print(pcall(coroutine.wrap(fail)))"), caught);
 
     Check({
         {"error('mine')", "[string \"test\"]:1: mine"},
@@ -85,6 +86,7 @@ TEST_F(LuaStateTest, ScriptsCatchTheSameTextAndTheirOwnErrorsStayAsRaised)
         {"local co = coroutine.create(function(a) return coroutine.yield(a, 2) end)"
          "print(coroutine.resume(co, 1)) print(coroutine.resume(co, 3)) print(coroutine.resume(co))",
          "true\t1\t2\ntrue\t3\nfalse\tcannot resume dead coroutine\n"},
+        {"local f = coroutine.wrap(function(a) return coroutine.yield(a, 2) end) print(f(1)) print(f(3))", "1\t2\n3\n"},
     });
     EXPECT_THAT(Run("local function f() return 1 + f() end f()"), testing::HasSubstr("stack overflow"));
     EXPECT_EQ(lua_gettop(lua.Get()), 0);
