@@ -38,7 +38,8 @@ struct ScriptType<GFXColor> {
     }
     static void Push(ScriptCall& call, GFXColor color)
     {
-        PushResult(call, Vector3(color.GetRF(), color.GetGF(), color.GetBF()));
+        constexpr float kPerByte = 0.003921569f;
+        PushResult(call, Vector3(color.GetR(), color.GetG(), color.GetB()) * kPerByte);
     }
 };
 
