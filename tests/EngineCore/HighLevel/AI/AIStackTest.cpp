@@ -71,6 +71,19 @@ TEST_F(AIStackTest, AnErrorIsDescribedButEndsOnlyItsHandler)
     EXPECT_THAT(log.Problems(), testing::IsEmpty());
 }
 
+// The chunk is what the Lua 5.0 compiler makes of the source beside it.
+TEST_F(AIStackTest, ACompiledHandlerInAFolderFindsItsPackagesAndNamesItsErrors)
+{
+    ASSERT_TRUE(AIModelWriter("Zone/Hero").Number("health", 3).Handler("onHit(damage)", "").Save(home / ""));
+    ReplaceFile(home / "Zone/Resources/Scripts/Hero_Handler_onHit.lub",
+                Testing::ReadBytes(Testing::SourcePath("tests/EngineCore/HighLevel/AI/cases/Hero_Handler_onHit.lub")));
+    AIInstance& hero = *controller.AddAIInstance(GetModel("Zone/Hero"));
+
+    EXPECT_FALSE(hero.CallHandler("onHit", std::array{AIVariable(2.0f)}));
+    EXPECT_EQ(TakeTrace(), "1,1,0.5");
+    EXPECT_EQ(stack.GetLastError(), "[Handler] Hero.onHit (line 6): attempt to index global 'missing' (a nil value)");
+}
+
 TEST_F(AIStackTest, ABrokenScriptMarksItsModelAndSparesTheRest)
 {
     AIInstance& instance = Add(AIModelWriter("M").Function("broken", "if").Handler("onInit", "probe.trace('ran')"));
