@@ -92,6 +92,72 @@ TEST_F(ApplicationPackage, AnOptionReadsBackInItsOwnTypeEvenWhenRefused)
     });
 }
 
+TEST_F(ApplicationPackage, ScalesAndLimitsTheFrameTime)
+{
+    const auto timesAfter = [&](const std::string& settings, std::initializer_list<float> frames) {
+        Run(settings);
+        for (const float seconds : frames)
+            Step(1, seconds);
+        return Evaluate("application.getLastFrameTime(), application.getAverageFrameTime(), "
+                        "application.getTotalFrameTime(), application.getFrameTimeFactor()");
+    };
+    // The longest frame is cut to a second, and the average leaves out the longest and the shortest of the last three.
+    EXPECT_EQ(timesAfter("application.setMaxFrameTime(5) application.resetTotalFrameTime(-1) "
+                         "application.resetAverageFrameTime(1)",
+                         {0.125f, 0.25f, 0.5f, 3}),
+              "1,0.5,1.875,1");
+    EXPECT_EQ(timesAfter("application.setFrameTimeFactor(0.5) application.resetTotalFrameTime(10)", {0.5f}),
+              "0.25,0.5,10.25,0.5");
+    EXPECT_EQ(timesAfter("application.setFrameTimeFactor(-2) application.setMinFrameTime(0.125)", {0.5f}),
+              "0.125,0.25,10.375,0");
+}
+
+TEST_F(ApplicationPackage, TheActiveCameraStandsInFrontOfTheMainOne)
+{
+    const auto addTagged = [&](const char* tag, ObjectTypes types, float x) {
+        const Ref<Object> object = MakeObject(types, {x, 0, 0});
+        scene->AddObject(*object);
+        scene->SetObjectTag(tag, object->GetID());
+        return object;
+    };
+    const auto placesAfter = [&](const std::string& code) {
+        return Run("local tagged = application.getCurrentUserSceneTaggedObject "
+                   "local function x(h) return h and (object.getTranslation(h, object.kGlobalSpace)) end " +
+                   code +
+                   " probe.trace(x(application.getCurrentUserMainCamera()), "
+                   "x(application.getCurrentUserActiveCamera()))");
+    };
+    EXPECT_EQ(placesAfter(""), "nil,nil");
+
+    GetUser().SetMainCamera(addTagged("Main", ObjectType::Camera, 1));
+    addTagged("Side", ObjectType::Camera, 2);
+    addTagged("Crate", {}, 3);
+    EXPECT_EQ(placesAfter(""), "1,1");
+    EXPECT_EQ(placesAfter("application.setCurrentUserActiveCamera(tagged('Side'))"), "1,2");
+    EXPECT_EQ(placesAfter("application.setCurrentUserActiveCamera(tagged('Crate')) "
+                          "application.setCurrentUserActiveCamera(nil)"),
+              "1,2");
+    EXPECT_EQ(placesAfter("application.resetCurrentUserActiveCamera()"), "1,1");
+}
+
+TEST_F(ApplicationPackage, AUsersSoundSourceTakesNoNegativeValues)
+{
+    scene->SetObjectTag("Bell", [&] {
+        const Ref<Object> bell = MakeObject();
+        scene->AddObject(*bell);
+        return bell->GetID();
+    }());
+    const auto set = [](const std::string& what, const std::string& value) {
+        return "user.setLocalSoundSource" + what + "(me, " + value + ") or user.getLocalSoundSource" + what + "(me)";
+    };
+    Expect({
+        {set("ReferenceDistance", "2.5"), "2.5"},
+        {set("RolloffFactor", "-3") + ", user.getLocalSoundSourceReferenceDistance(me)", "0,2.5"},
+        {set("Object", "application.getCurrentUserSceneTaggedObject('Bell')"), "handle"},
+        {set("Object", "nil"), "nil"},
+    });
+}
+
 class Viewport : private GLContext, public ScriptFixture {
 protected:
     Viewport() : GLContext(DriverType::GLES2, {32, 64}) { StartGraphics({DriverType::GLES2, 32, 64}); }
@@ -104,6 +170,16 @@ TEST_F(Viewport, TurnsWithTheScreen)
     EXPECT_EQ(Evaluate(size), "32,64,0.5");
     Run("application.setOption(application.kOptionViewportRotation, 1)");
     EXPECT_EQ(Evaluate(size), "64,32,2");
+}
+
+TEST_F(Viewport, TheSystemDescribesTheDeviceBehindIt)
+{
+    Expect({
+        {"system.getSupportedScreenResolutionCount(), system.getSupportedScreenResolutionAt(0.7)", "1,32,64"},
+        {"system.getCurrentScreenResolution()", "32,64"},
+        {"string.getSubString(system.getGPUDriverDescription(), 0, 9)", "OpenGL ES"},
+        {"system.getGPUCapability(-1), system.getGPUCapability(11), system.getGPUCapability(12)", "true,true,false"},
+    });
 }
 
 class Events : public ScriptFixture {

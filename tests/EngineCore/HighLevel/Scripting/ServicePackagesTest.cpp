@@ -1,5 +1,6 @@
 #include "EngineCore/HighLevel/Scripting/Native/AINativeAPI.h"
 #include "EngineCore/LowLevel/Core/Files/Crc32.h"
+#include "EngineCore/LowLevel/Input/INPDevice.h"
 #include "ScriptFixture.h"
 
 #include <ctime>
@@ -49,7 +50,76 @@ TEST_F(SystemPackage, TellsTheTimeAndKnowsNoPlaceUntilAsked)
     });
 }
 
+TEST_F(SystemPackage, CountsMonthsAndWeekdaysFromZero)
+{
+    const auto describe = [] {
+        const std::time_t now = std::time(nullptr);
+        const std::tm local = *std::localtime(&now);
+        return std::string(String::Format("%d,%d,%d,%d,%d", 1900 + local.tm_year, local.tm_mon, local.tm_mday,
+                                          local.tm_wday, 60 * local.tm_hour + local.tm_min)
+                               .View());
+    };
+    const std::string before = describe();
+    const std::string told = Evaluate("system.getYear(), system.getMonth(), system.getDayOfMonth(), "
+                                      "system.getDayOfWeek(), math.floor(system.getTimeOfDay() / 60)");
+    EXPECT_THAT(told, testing::AnyOf(before, describe()));
+}
+
+TEST_F(SystemPackage, AnswersAsADeviceWithoutSensorsOrAClientWould)
+{
+    Run("system.setClipboardText('kept') system.setClipboardText('') system.setClipboardText()");
+    Expect({
+        {"system.getClipboardText(), system.getPicturesDirectory(), system.hasPersistentStorageManager()",
+         "kept,,false"},
+        {"system.enableHeadingUpdates(true), system.areHeadingUpdatesEnabled()", "false,false"},
+        {"system.launch('a', 'none'), system.isInstalled('a'), system.getInstallationStatus('a')", "false,false,0"},
+    });
+    EXPECT_EQ(log.Problems(), LogCapture::Lines(3, "Pack install system not available..."));
+}
+
+using InputPackage = ScriptFixture;
+
+TEST_F(InputPackage, OnlyALocalUserDrivesTheVirtualMouse)
+{
+    game->CreatePlayer(4)->SetLocal(false);
+    const INPDevice& device = *kernel.GetINPDevice();
+    const auto drive = [&](const std::string& user) {
+        return Run("local who = " + user +
+                   " input.setVirtualMousePosition(who, 0.25, -3) input.setVirtualMouseButtonDown(who, 256 + 2, true) "
+                   "probe.trace(input.enableVirtualMouse(who, true), input.enableMultiTouch(who, true), "
+                   "input.getJoypadType(who, 256), input.getJoypadType(who, 1))");
+    };
+    EXPECT_EQ(drive("application.getUser(4)"), "false,false,0,0");
+    EXPECT_FALSE(device.IsVirtualMouseEnabled() || device.IsMultiTouchEnabled());
+
+    EXPECT_EQ(drive("me"), "true,true,3,0");
+    EXPECT_EQ(device.GetMousePosition(), Vector2(0.25f, -3));
+    EXPECT_TRUE(device.IsMouseButtonDown(2) && device.IsMultiTouchEnabled());
+
+    EXPECT_EQ(Evaluate("input.enableVirtualMouse(me, false)"), "true");
+    EXPECT_FALSE(device.IsMouseButtonDown(2));
+}
+
 using CachePackage = ScriptFixture;
+
+TEST_F(CachePackage, PassesOnTheHeaderAndStreamsOnlyMovies)
+{
+    std::vector<std::string> requests;
+    kernel.SetAddFileCallback(
+        {[](const String& name, const String& uri, const String& header, bool stream, void* list) {
+             static_cast<std::vector<std::string>*>(list)->emplace_back(
+                 (name + '|' + uri + '|' + header + (stream ? "|stream" : "")).View());
+         },
+         &requests});
+    Run("cache.addFile('a.txt', 'one') cache.addFile('b.scn', 'two', 'x=1') cache.addFile('short', 'three') "
+        "cache.addStreamFile('c.txt', 'four') cache.addStreamFile('d.ogg', 'five')");
+    EXPECT_THAT(requests, testing::ElementsAre("a.txt|one|", "Scenes/b.scn|two|x=1", "c.txt|four|",
+                                               "Resources/Movies/d.ogg|five||stream"));
+    EXPECT_EQ(Evaluate("cache.getFileStatus('a.txt')"), "-1");
+    EXPECT_THAT(log.Problems(),
+                testing::ElementsAre("Cache : invalid file name ( 'short' ) : format must be 'filename.ext'",
+                                     "Cache system not available..."));
+}
 
 TEST_F(CachePackage, ReadsAWholeFileForScriptsAndPlugIns)
 {
