@@ -4,6 +4,8 @@
 #include "EngineCore/LowLevel/Graphics/Meshes/GFXMeshGenerator.h"
 #include "authoring/Workshop.h"
 
+#include <stdexcept>
+
 namespace Corvane::Bench {
 
 using namespace Authoring;
@@ -15,7 +17,8 @@ Ref<Object> MakeCube(Workshop& workshop)
     const Ref<GFXMesh> mesh = workshop.Make<GFXMesh>("Cube", [](GFXMesh& made) {
         GFXMeshSubset& subset = *made.AddSubset();
         GFXMeshGenerator::GetInstance().GenerateBox(subset, Vector3::One(), {});
-        subset.OptimizeIndices();
+        if (subset.GetVertexCount() != 24)
+            throw std::logic_error("the cube is not the bare loop's");
         made.UpdateBoundingVolumes();
     });
     const Ref<GFXMaterial> material = workshop.Make<GFXMaterial>("Cube", [](GFXMaterial& made) {
@@ -89,6 +92,8 @@ void MakeFleetingCubes(int count, const std::filesystem::path& folder)
         local hScene, cubes = application.getCurrentUserScene(), {}
         local nCount = application.getCurrentUserEnvironmentVariable("Count")
         for i = 1, nCount do cubes[i] = scene.createRuntimeObject(hScene, "Cube") end
+        local nLiving = scene.getObjectCount(hScene)
+        if nLiving < nCount or nLiving >= 2 * nCount then log.error(nLiving, " objects for ", nCount, " cubes") end
         for i = 1, nCount do scene.destroyRuntimeObject(hScene, cubes[i]) end)"));
 }
 

@@ -1,7 +1,8 @@
 // Prints how the engine compares with a bare OpenGL ES loop. Every measurement has a process of its own, so that none
 // inherits another's memory or warm driver.
+#include "Allocations.h"
 #include "BareLoop.h"
-#include "EngineCore/LowLevel/Core/Memory/Memory.h"
+#include "EngineCore/LowLevel/Core/Log.h"
 #include "authoring/HeadlessClient.h"
 #include "platform/linux/FrameCapture.h"
 #include "platform/linux/HeadlessSurface.h"
@@ -50,7 +51,7 @@ void Require(bool condition, const char* failure)
 {
     if (!condition) {
         std::fprintf(stderr, "corvane-bench: %s\n", failure);
-        std::exit(EXIT_FAILURE);
+        _exit(EXIT_FAILURE);
     }
 }
 
@@ -88,9 +89,9 @@ Figures Time(const path& screenshot, const Arguments&... arguments)
         timeFrame();
 
     double times[kTimedFrames];
-    const uint64_t allocations = EngineCore::Memory::GetAllocationCount();
+    const uint64_t allocations = CountAllocations();
     std::ranges::generate(times, timeFrame);
-    figures.allocations = EngineCore::Memory::GetAllocationCount() - allocations;
+    figures.allocations = CountAllocations() - allocations;
     std::ranges::sort(times);
     figures.frameMs = times[kTimedFrames / 2];
 
@@ -126,7 +127,7 @@ bool AreAlike(const path& first, const path& second)
     size_t differences = 0;
     for (size_t i = 0; i < std::min(a.size(), b.size()); ++i)
         differences += std::abs(a[i] - b[i]) > 8;
-    return a.size() == b.size() && differences < a.size() / 100;
+    return !a.empty() && a.size() == b.size() && differences < a.size() / 100;
 }
 
 void Report(const char* what, double figure, double goal)
@@ -147,16 +148,23 @@ int main(int argc, char** argv)
         MakeFleetingCubes(20000, work / "fleeting-20000");
     });
 
+    // A game whose script has failed would run very fast.
+    const auto fail = [](EngineCore::LogCategory, const char* text) { Require(false, text); };
+    EngineCore::Log::SetWarningCallback(fail);
+    EngineCore::Log::SetErrorCallback(fail);
+
     Figures bare, turning, turningMany, fleeting, fleetingMany;
     for (int round = 0; round < kRoundCount; ++round) {
-        bare.KeepBest(Measure<BareLoop>(work / "Bare.bmp", CubeField{2000}));
+        bare.KeepBest(Measure<BareLoop>(work / "turning-2000/Bare.bmp", CubeField{2000}));
         turning.KeepBest(MeasureGame(work / "turning-2000"));
         turningMany.KeepBest(MeasureGame(work / "turning-8000"));
         fleeting.KeepBest(MeasureGame(work / "fleeting-2000"));
         fleetingMany.KeepBest(MeasureGame(work / "fleeting-20000"));
     }
 
-    Require(AreAlike(work / "Bare.bmp", work / "turning-2000/Frame.bmp"), "the two pictures differ");
+    Measure<BareLoop>(work / "turning-8000/Bare.bmp", CubeField{8000});
+    for (const path& folder : {work / "turning-2000", work / "turning-8000"})
+        Require(AreAlike(folder / "Bare.bmp", folder / "Frame.bmp"), "the two pictures differ");
 
     std::printf("%-36s %10s %16s %10s\n", "", "frame, ms", "first frame, ms", "peak, MB");
     for (const auto& [name, figures] : {std::pair{"bare loop, 2,000 cubes", bare},
