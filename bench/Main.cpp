@@ -9,8 +9,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <fstream>
+#include <malloc.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -53,6 +55,15 @@ void Require(bool condition, const char* failure)
         std::fprintf(stderr, "corvane-bench: %s\n", failure);
         _exit(EXIT_FAILURE);
     }
+}
+
+// A software driver allocates and frees megabytes in every frame. Depending on what a process happened to free before,
+// malloc gives them back to the system each time, and the page faults then cost several times as much as the frame.
+void KeepFreedMemory()
+{
+    constexpr int kLargestHeapBlock = 32 << 20;
+    mallopt(M_MMAP_THRESHOLD, kLargestHeapBlock);
+    mallopt(M_TRIM_THRESHOLD, INT_MAX);
 }
 
 template <class Work>
@@ -153,6 +164,7 @@ int main(int argc, char** argv)
     EngineCore::Log::SetWarningCallback(fail);
     EngineCore::Log::SetErrorCallback(fail);
 
+    KeepFreedMemory();
     Figures bare, turning, turningMany, fleeting, fleetingMany;
     for (int round = 0; round < kRoundCount; ++round) {
         bare.KeepBest(Measure<BareLoop>(work / "turning-2000/Bare.bmp", CubeField{2000}));
