@@ -101,6 +101,41 @@ TEST_P(FrameTest, EachEyeGetsItsOwnPixels)
     EXPECT_EQ(Capture().CountDifferences(mono), 0);
 }
 
+TEST_P(FrameTest, InterlacedEyesKeepToTheirRowsAfterTheOceanAndTheShadows)
+{
+    const Ref<GFXMaterial> grey = MakeGlowing(GFXColor(0x303030FF));
+    grey->SetCastsDynamicShadows(true);
+    grey->SetReceivesDynamicShadows(true);
+    AddShape(MakeQuad(12, 6), grey, {0, 3, -4});
+    AddShape(MakeBox({1, 1, 1}), grey, {0, 2, 2});
+    AddSun({0.5f, 0, -1})
+        .GetAttributes<ObjectLightAttributes>()
+        ->SetFlag(ObjectLightAttributes::Flag::CastsDynamicShadows);
+    GetInstance(AddShape(MakeQuad(1, 3), MakeGlowing(kRed), {-2, 1, 5})).SetOpacity(128);
+    scene->GetOcean().GetSettings().wavesAmplitude = 0.01f;
+    ASSERT_TRUE(scene->CreateOcean(32, 1, 4));
+    scene->PreRender();
+    scene->UpdateOcean(0.1f);
+
+    const auto renderEye = [&](float offset) {
+        GetLens(camera).eyeShift = -offset;
+        GetLens(camera).convergenceDistance = kConvergence;
+        camera.GetTransform().SetTranslation({offset, 2, 10}, Space::Global);
+        return Render();
+    };
+    const Picture left = renderEye(-0.5f);
+    Picture expected = renderEye(0.5f);
+    ASSERT_GT(left.CountDifferences(expected), 100);
+    for (int i = 0; i < width * height; ++i) {
+        if (i / width % 2 == 1)
+            expected.pixels[i] = left.pixels[i];
+    }
+
+    camera.GetTransform().SetTranslation({0, 2, 10}, Space::Global);
+    renderer.RenderStereoscopicFrame(scene, 1, kConvergence, StereoMode::AlternateRows, true);
+    EXPECT_EQ(Capture().CountDifferences(expected), 0);
+}
+
 TEST_P(FrameTest, ACamerasMapIsFilledBeforeTheMainViewShowsIt)
 {
     const Ref<GFXRenderMap> map = Make<GFXRenderMap>();

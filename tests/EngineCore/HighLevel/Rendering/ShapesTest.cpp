@@ -290,6 +290,19 @@ TEST_P(ShapesTest, ABillboardTurnsToTheCameraAndIsLitAsItStands)
     }
 }
 
+TEST_P(ShapesTest, AnOutlineIsDrawnWithoutSpoilingTheFaces)
+{
+    environment.background.color = GFXColor(0x0000FFFF);
+    const Ref<GFXMaterial> material = MakeGlowing(kRed);
+    AddShape(MakeBox({3, 3, 3}), material);
+    const int plainDraws = CountIndexedDraws();
+
+    material->Set(MaterialFlag::Outline, true);
+    // OpenGL ES 1.1 refuses the outline pass.
+    EXPECT_EQ(CountIndexedDraws(), (IsES2() ? 2 : 1) * plainDraws);
+    EXPECT_THAT(Capture().Center(), IsColor(255, 0, 0));
+}
+
 TEST_P(ShapesTest, FogVeilsOnlyTheMaterialsThatTakeIt)
 {
     environment.fog.density = 10;
