@@ -1,0 +1,178 @@
+#include "EngineCore/LowLevel/Core/Math/Transform.h"
+#include "EngineCore/LowLevel/Graphics/Effects/GFXParticleSystemInstance.h"
+#include "EngineCore/LowLevel/Graphics/Effects/GFXParticleSystemUpdater.h"
+#include "EngineCore/LowLevel/Graphics/Effects/ParticleObstacles.h"
+#include "support/KernelFixture.h"
+#include "support/MathMatchers.h"
+
+#include <map>
+
+namespace Corvane::Testing {
+namespace {
+
+using namespace EngineCore;
+
+// Ten particles at once, straight down -Z at 8 units a second, for two seconds.
+Ref<GFXParticleSystem> MakeJet(bool threaded)
+{
+    Ref<GFXParticleSystem> system = MakeRef<GFXParticleSystem>();
+    ParticleSettings& s = system->GetSettings();
+    s.flags.Set(ParticleFlag::StepOnMainThread, !threaded);
+    s.emitterType = EmitterType::Cone;
+    s.maxParticleCount = 10;
+    s.initialParticleRatio = s.initialSpeed = 255;
+    s.emissionRate = 0;
+    s.lifeTime = 16;
+    s.initialSpeedRandomness = s.lifeTimeRandomness = s.gravityRandomness = s.sizeRandomness = 0;
+    return system;
+}
+
+class Particles : public KernelFixture {
+protected:
+    explicit Particles(bool threaded = false) : system(MakeJet(threaded))
+    {
+        Math::SetRandomSeed(7);
+        emitter.SetParticleSystem(system);
+    }
+
+    void Run(int frames, const ParticleObstacles* obstacles = nullptr)
+    {
+        while (frames-- > 0)
+            emitter.RunOneFrame(0.125f, obstacles);
+    }
+    const GFXParticle& First() const { return emitter.GetParticles()[0]; }
+
+    Ref<GFXParticleSystem> system;
+    ParticleSettings& settings = system->GetSettings();
+    GFXParticleSystemInstance emitter;
+};
+
+TEST_F(Particles, FlyBallisticallyFadeAndDie)
+{
+    settings.gravity = 64;
+    settings.colorPhase1End = 255;
+    emitter.GetSettings().translation = {1, 2, 3};
+    Run(1 + 8);
+    ASSERT_EQ(emitter.GetParticleCount(), 10u);
+    // The position moves before the velocity does: the drop is g h^2 n (n - 1) / 2.
+    EXPECT_THAT(First().position, IsNear(Vector3(1, 2 - 2.0f / 64 * 28, -5), 0.01f));
+    EXPECT_THAT(First().velocity, IsNear(Vector3(0, -2, -8), 0.01f));
+    EXPECT_NEAR(First().size, 0.55f, 1e-4f);
+
+    Run(8);
+    EXPECT_EQ(emitter.GetParticleCount(), 10u);
+    EXPECT_FALSE(emitter.RunOneFrame(0.125f, nullptr));
+}
+
+TEST_F(Particles, AreBornAtTheirRateUntilPausedOrStopped)
+{
+    settings.maxParticleCount = 100;
+    settings.initialParticleRatio = 3;
+    settings.emissionRate = 51; // 20 a second, each from the time of earlier steps
+    Run(1 + 8);
+    EXPECT_EQ(emitter.GetParticleCount(), 1u + 17);
+    emitter.Pause();
+    Run(4);
+    EXPECT_EQ(emitter.GetParticleCount(), 18u);
+
+    emitter.Stop();
+    EXPECT_EQ(emitter.GetParticleCount(), 0u);
+    emitter.Start();
+    Run(1);
+    EXPECT_EQ(emitter.GetParticleCount(), 1u) << "a restart within one frame bursts";
+}
+
+TEST_F(Particles, SlideOnTheGroundOrDieThere)
+{
+    struct Floor final : ParticleObstacles {
+        std::optional<Vector3> CastRay(const Vector3&, const Vector3&, float) const override { return {}; }
+        std::optional<Ground> FindGround(float, float) const override { return Ground{-0.1f, Vector3::UnitY()}; }
+    } floor;
+    settings.gravity = 127;
+    settings.flags.Set(ParticleFlag::CollideWithTerrain, true);
+    Run(1 + 8, &floor);
+    ASSERT_EQ(emitter.GetParticleCount(), 10u);
+    EXPECT_THAT(First().position, IsNear(Vector3(0, -0.1f, -8), 0.01f));
+
+    settings.flags.Set(ParticleFlag::DieOnCollision, true);
+    Run(2, &floor);
+    EXPECT_EQ(emitter.GetParticleCount(), 0u);
+}
+
+TEST(Isosurface, OfOneParticleIsAClosedSphere)
+{
+    GFXParticle particle;
+    particle.position = {0.02f, 0.01f, 0.03f}; // off the grid, whose points feel nothing of a particle right on them
+    particle.size = 0.5f;
+    particle.color = GFXColor(0xFFFFFFFF);
+    ParticleIsosurface surface;
+    surface.Build({&particle, 1}, Box{});
+    const auto vertices = surface.GetVertices();
+    ASSERT_FALSE(vertices.empty());
+
+    // Neighbouring cells round a shared vertex differently.
+    std::vector<Vector3> welded;
+    const auto weld = [&](size_t i) {
+        const auto same = [&](const Vector3& v) { return v.IsEqualTo(vertices[i].position, 1e-5f); };
+        const size_t index = std::ranges::find_if(welded, same) - welded.begin();
+        if (index == welded.size())
+            welded.push_back(vertices[i].position);
+        return index;
+    };
+    std::map<std::pair<size_t, size_t>, int> edges;
+    for (size_t i = 0; i < vertices.size(); ++i) {
+        const Vector3 radius = vertices[i].position - particle.position;
+        ASSERT_NEAR(radius.Length(), std::sqrt(0.5f / 0.9f), 0.01f);
+        ASSERT_THAT(vertices[i].normal, IsNear(radius.Normalized(), 0.02f));
+        const size_t from = weld(i), to = weld(i - i % 3 + (i + 1) % 3);
+        ++edges[{from, to}];
+    }
+    for (const auto& [edge, count] : edges)
+        ASSERT_TRUE(count == 1 && edges.contains({edge.second, edge.first}));
+}
+
+class ParticleThreads : public Particles {
+protected:
+    ParticleThreads() : Particles(true) {}
+};
+
+TEST_F(ParticleThreads, DrawOneFrameBehind)
+{
+    Run(1);
+    for (int frame = 0; frame < 4; ++frame) {
+        Run(1);
+        kernel.GetParticleSystemUpdater()->WaitForEmptyQueue();
+        EXPECT_NEAR(First().position.z, -float(frame), 0.01f);
+    }
+}
+
+TEST_F(ParticleThreads, SurviveChangesWhileStepsRun)
+{
+    // More emitters than the queue holds.
+    std::vector<std::unique_ptr<GFXParticleSystemInstance>> emitters(300);
+    Transform transform;
+    settings.emissionRate = 255;
+    for (uint32_t frame = 0; frame < 60; ++frame) {
+        for (uint32_t i = 0; i < emitters.size(); ++i) {
+            auto& each = emitters[i];
+            if (!each) {
+                each = std::make_unique<GFXParticleSystemInstance>();
+                each->SetTransform(&transform);
+                each->SetParticleSystem(system);
+            }
+            each->RunOneFrame(0.125f, nullptr);
+            ASSERT_LE(each->GetParticleCount(), 10u);
+            switch ((frame + i) % 17) {
+            case 3: each->Stop(); break;
+            case 5: each->Start(); break;
+            case 8: each->SetParticleSystem(MakeJet(true)); break;
+            case 11: each->GetSettings().uniformScale += 1.0f; break;
+            case 13: ++settings.drag; break;
+            case 16: each.reset(); break;
+            }
+        }
+    }
+}
+
+} // namespace
+} // namespace Corvane::Testing
