@@ -1,6 +1,8 @@
 // What reaches GL, and the objects that the back ends make.
 #include "EngineCore/LowLevel/Graphics/GFXDevice/GLES/GLFunctions.h"
 #include "EngineCore/LowLevel/Graphics/GFXDevice/QuadTest.h"
+#include "EngineCore/LowLevel/Graphics/Textures/GFXPixelBuffer.h"
+#include "EngineCore/LowLevel/Graphics/Textures/GFXRenderTarget.h"
 
 namespace Corvane::Testing {
 namespace {
@@ -185,6 +187,33 @@ TEST_P(Backend, AFramebufferTakesTheDrawsAndGivesTheScreenBack)
     device.DestroyFramebuffer(framebuffer);
     device.DestroyOffscreenFramebuffer(offscreen);
     EXPECT_EQ(framebuffer, 0u);
+}
+
+TEST_P(Backend, TheFrameIsReadBackAndCopiedIntoColorTexturesOnly)
+{
+    UseFourColorMap();
+    Draw();
+    GFXRenderTarget& target = *device.GetRenderTarget();
+
+    // The rectangle is cut at the upper right corner of the screen, and so is one row of the blue and white half.
+    const Ref<GFXPixelBuffer> row = GFXPixelBuffer::Create(kSize, GFXPixelBufferFormat::BGR);
+    EXPECT_FALSE(target.ReadPixels(row, 0, 0, kSize, 2));
+    ASSERT_TRUE(target.ReadPixels(row, 0, kSize - 1, 100, 100));
+    const std::span<const uint8_t> bytes = row->GetData();
+    EXPECT_THAT(std::vector(bytes.begin(), bytes.begin() + 3), ElementsAre(255, 0, 0));
+    EXPECT_THAT(std::vector(bytes.end() - 3, bytes.end()), ElementsAre(255, 255, 255));
+
+    for (GFXTextureUsage usage : {GFXTextureUsage::DepthTarget, GFXTextureUsage::ColorTarget}) {
+        const Ref<GFXTexture> depth = Resource::GetFactory().CreateTemporaryResource<GFXTexture>();
+        EXPECT_EQ(depth->CreateDepth16(kSize, kSize, usage), IsES2() || usage == GFXTextureUsage::DepthTarget);
+        EXPECT_FALSE(target.CopyToTexture(depth));
+    }
+
+    // A smaller texture takes the lower left corner.
+    const Ref<GFXTexture> corner = MakeFlat(0x00FF00FF);
+    EXPECT_TRUE(target.CopyToTexture(corner));
+    material->SetBaseMap(corner.Get());
+    EXPECT_THAT(Draw(), IsColor(kRed));
 }
 
 TEST_P(Backend, TheInterlaceMaskSplitsRowsOrColumns)

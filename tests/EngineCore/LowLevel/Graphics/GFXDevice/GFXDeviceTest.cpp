@@ -1,5 +1,6 @@
 // The device's life, its viewport and its rings.
 #include "EngineCore/LowLevel/Graphics/Textures/GFXRenderTarget.h"
+#include "EngineCore/LowLevel/Resource/ResourceFactory.h"
 #include "support/GraphicsFixture.h"
 
 namespace Corvane::Testing {
@@ -36,6 +37,15 @@ TEST_P(Device, TakesItsBackEndFromTheContextAndCanStartAgain)
         log.Clear();
         StartGraphics({GetParam(), 64, 32});
     }
+}
+
+TEST_P(Device, DoesNotStartWithoutItsDefaultResources)
+{
+    GFXDeviceDestroy(device);
+    Resource::GetFactory().SetCreator(GFXMaterial::kType, [] { return Ref<Resource>(); });
+    log.Clear();
+    EXPECT_FALSE(GFXDeviceCreate(device, {.width = 64, .height = 32}));
+    EXPECT_FALSE(device.IsInitialized() || log.Contains("initialized !"));
 }
 
 TEST_F(DeviceWithoutContext, FailsToStartAndThenDoesNothing)

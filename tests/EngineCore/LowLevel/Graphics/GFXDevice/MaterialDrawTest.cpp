@@ -1,6 +1,8 @@
 // What a material looks like on the screen, against closed forms.
 #include "EngineCore/LowLevel/Graphics/GFXDevice/QuadTest.h"
 
+#include <random>
+
 namespace Corvane::Testing {
 namespace {
 
@@ -82,6 +84,21 @@ TEST_P(MaterialDraw, APointLightFadesWithDistance)
     }
 }
 
+TEST_P(MaterialDraw, AHighlightNarrowsWithTheSpecularPower)
+{
+    material->SetEmissiveColor(kBlack);
+    material->SetDiffuseColor(kBlack);
+    material->SetSpecularColor(GFXColor(0x640000FF));
+    AddSun(0xFFFFFFFF, {0, -0.96f, -0.28f}); // the half vector's cosine is 0.8
+    for (bool perPixel : {false, true}) {
+        material->SetPerPixelLightingEnabled(perPixel);
+        for (int exponent : {1, 4}) {
+            material->SetSpecularPower(uint8_t(2 * exponent));
+            EXPECT_THAT(Draw(), IsColor(200 * std::pow(0.8, exponent), 0, 0)) << perPixel << ' ' << exponent;
+        }
+    }
+}
+
 TEST_P(MaterialDraw, VertexColorsReplaceTheEmissiveColorAndTakeLightOnTop)
 {
     material->SetVertexColorEnabled(true);
@@ -104,6 +121,18 @@ TEST_P(MaterialDraw, FogThickensExponentially)
     material->SetBaseMap(MakeFlat(0xFF0000FF).Get());
     inputs.fog = {.enabled = true, .color = kBlue, .density = 0.1f};
     EXPECT_THAT(Draw(), IsColor(255 * std::exp(-1.0), 0, 255 * (1 - std::exp(-1.0))));
+}
+
+TEST_P(MaterialDraw, HeightFogFillsWhatLiesBelowItsBaseAndNeedsPrograms)
+{
+    device.SetModelMatrix(Matrix44::CreateTranslation(0, -3, 0), nullptr);
+    device.SetViewMatrix(Matrix44::CreateTranslation(0, 3, 0), nullptr);
+    inputs.fog = {.enabled = true, .byHeight = true, .color = kBlue, .density = 0.1f, .heightBase = 7};
+    const double level = IsES2() ? 255 * std::exp(-1.0) : 255;
+    EXPECT_THAT(Draw(), IsColor(level, level, 255));
+
+    inputs.fog.heightBase = -5;
+    EXPECT_THAT(Draw(), IsColor(kWhite));
 }
 
 TEST_P(MaterialDraw, AlphaBlendsOrTestsByTheMaterial)
@@ -181,6 +210,90 @@ TEST_P(MaterialDraw, JointsMoveSkinnedVerticesAndWithoutThemTheMeshRests)
     Draw();
     EXPECT_THAT(At(-0.5f, 0), IsColor(kBlack));
     EXPECT_THAT(At(0.5f, 0), IsColor(120, 120, 120));
+}
+
+TEST_P(MaterialDraw, AFlippedPictureIsNotCulled)
+{
+    UseFourColorMap();
+    device.GetOptions().flipY = true;
+    Draw();
+    EXPECT_THAT(At(-0.5f, 0.5f), IsColor(kRed));
+}
+
+// A pair of programs that does not link is logged, and lowers the light limits for good.
+TEST_P(MaterialDraw, AnyMixOfMaterialBuffersAndLightsCanBeDrawn)
+{
+    std::mt19937 random(1);
+    const auto pick = [&](uint32_t count) { return uint32_t(random() % count); };
+    const auto maybe = [&](auto& resource) { return pick(3) != 0 ? resource.Get() : nullptr; };
+    const auto anyColor = [&] { return pick(2) ? kRed : GFXColor(); };
+
+    const Ref<GFXTexture> texture = MakeFlat(0x808080FF);
+    const Ref<GFXVertexBuffer> quads[] = {MakeQuad(GFXVertexFormat::PNCT), MakeQuad(GFXVertexFormat::PNCT2)};
+    const Ref<GFXVertexBuffer> tangents = GFXVertexBuffer::Create(GFXVertexFormat::Tangent, BufferUsage::Static, 4);
+    // Without pixels to fill, the driver is spared the generation of machine code.
+    for (const Ref<GFXVertexBuffer>& quad : quads)
+        quad->SetDrawCount(0);
+
+    for (int draw = 0; draw < 200; ++draw) {
+        using enum MaterialFlag;
+        for (MaterialFlag flag : {SteppedLighting, VertexColors, LightMapped, PerPixelLighting, NormalMapUsesBaseMapUV,
+                                  SpecularMapUsesBaseMapUV})
+            material->Set(flag, pick(3) != 0);
+        for (MaterialFlag flag : {FresnelOpacityRising, FresnelOpacityFalling})
+            material->Set(flag, pick(4) == 0);
+        for (size_t map = 0; map < kMaterialMapCount; ++map)
+            material->SetMap(MaterialMap(map), maybe(texture));
+        material->SetEffectMode(EffectMode(pick(11)));
+        material->SetAlphaMode(AlphaMode(pick(4)));
+        material->SetEffectIntensity(pick(2) ? 1 : 0.5f);
+        material->SetDiffuseColor(anyColor());
+        material->SetSpecularColor(anyColor());
+        material->SetFresnelColor(anyColor());
+        material->CreateBaseMapTextureMappingModifier().mode = TextureMappingModifier::Mode(pick(6));
+        material->CreateEffectMapTextureMappingModifier().mode = TextureMappingModifier::Mode(pick(6));
+        inputs.overrides.normalStrength = {float(pick(3)) / 2, float(pick(2))};
+        inputs.overrides.baseMapUV.offset.x = float(pick(2));
+        inputs.fog = {.enabled = pick(2) != 0, .byHeight = pick(2) != 0, .color = kBlue, .density = 1};
+
+        device.SetVertexBuffer(quads[pick(2)]);
+        device.SetColorVertexBuffer(maybe(quads[0]));
+        device.SetTangentVertexBuffer(maybe(tangents));
+        device.SetLightMapVertexBuffer(maybe(quads[1]));
+        device.SetLightMapTexture(texture);
+        device.RemoveAllLights();
+        for (uint32_t count = pick(5); count > 0; --count)
+            AddSun(0xFFFFFFFF);
+        for (uint32_t count = pick(2) * pick(5); count > 0; --count)
+            AddLamp(0xFFFFFFFF, {0, 0, 1}, 0);
+
+        ASSERT_TRUE(device.DrawPrimitives()) << draw;
+        ASSERT_THAT(log.Problems(), testing::IsEmpty()) << draw;
+    }
+}
+
+TEST_P(ProgramDraw, UnlitSkinningTurnsTheNormalsOfASphereMap)
+{
+    UseFourColorMap();
+    material->CreateBaseMapTextureMappingModifier().mode = TextureMappingModifier::Mode::SphereMap;
+    device.SetVertexBuffer(MakeQuad(GFXVertexFormat::PNTW));
+    Matrix44 joint;
+    inputs.jointMatrices.Add(&joint);
+    for (const auto& [x, y, color] : {std::tuple{0.6f, -0.6f, kGreen}, {-0.6f, 0.6f, kBlue}}) {
+        joint = Matrix44::FromRows(Vector3::UnitX(), Vector3::UnitY(), {x, y, 1}, {0, 0, -9});
+        EXPECT_THAT(Draw(), IsColor(color));
+    }
+}
+
+TEST_P(ProgramDraw, ABurstIsAddedOnceHoweverManyPassesTheLightsTake)
+{
+    MakeMatt();
+    material->SetBaseMap(MakeFlat(0xFFFFFFFF).Get());
+    material->SetEffectMap(MakeFlat(0x000028FF).Get());
+    material->SetEffectMode(EffectMode::Burst);
+    for (int i = 0; i < 4; ++i)
+        AddSun(0x1E0000FF);
+    EXPECT_THAT(Draw(), IsColor(120, 0, 80));
 }
 
 TEST_P(ProgramDraw, GeneratedCoordinatesFollowTheWorldOrTheScreen)

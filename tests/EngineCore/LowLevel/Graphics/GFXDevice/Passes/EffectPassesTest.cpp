@@ -1,5 +1,6 @@
 #include "PassTest.h"
 
+#include "EngineCore/HighLevel/Rendering/DeviceDisguise.h"
 #include "EngineCore/LowLevel/Graphics/Effects/GFXParticle.h"
 #include "EngineCore/LowLevel/Graphics/Effects/GFXPolygonTrailInstance.h"
 #include "EngineCore/LowLevel/Graphics/Meshes/GFXCurve.h"
@@ -115,6 +116,28 @@ TEST_P(EffectPasses, ParticlesAddUpUntilTheBufferIsFull)
     particles[0].position = particles[681].position = particles[682].position = {};
     DrawParticles(particles, {.additive = true, .opacity = 0.2f});
     EXPECT_THAT(At(0, 0), IsColor(102, 102, 102));
+}
+
+TEST_P(EffectPasses, RingsInBufferObjectsSurviveStartingOverAndGrowing)
+{
+    const DeviceDisguise disguise(device);
+    disguise.capabilities.dynamicBufferObjects = true;
+
+    // Two draws fill the ring, and the third discards it.
+    std::vector<GFXParticle> particles(300,
+                                       {.position = {5, 0, 0}, .size = 1, .color = FullIntensity(), .velocity = {}});
+    particles.back().position = {};
+    for (int draw = 0; draw < 3; ++draw) {
+        DrawParticles(particles, {.texture = quadrants});
+        EXPECT_THAT(At(0.75f, -0.75f), IsColor(kGreen)) << draw;
+    }
+    EXPECT_NE(device.GetResources().GetRing(VertexRingKind::Particles).GetBuffer()->GetDeviceHandle(), 0u);
+
+    std::vector<float> xs(1500, -3);
+    xs.push_back(3);
+    const GFXColor full = FullIntensity();
+    DrawTrail({.flags = {}, .maxPointCount = 2000, .pointLifeTime = 1e6f, .colors = {full, full, full}}, nullptr, xs);
+    EXPECT_THAT(At(0, 0), IsColor(kWhite));
 }
 
 TEST_P(EffectPasses, ATrailNarrowsFadesAndBreaks)

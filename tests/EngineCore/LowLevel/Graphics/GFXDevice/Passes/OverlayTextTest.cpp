@@ -62,6 +62,16 @@ TEST_P(OverlayTexts, LinesAreAlignedWrappedAndClipped)
         EXPECT_EQ(Draw(text), grid) << text.text;
 }
 
+TEST_P(OverlayTexts, ANumericFontHasFourColumnsAndItsCodeZeroIsADigit)
+{
+    std::vector<GFXColor> cells(16);
+    cells[3 * 4 + 0] = kRed;   // '0', at the top left
+    cells[2 * 4 + 1] = kGreen; // '5'
+    font = MakeRef<GFXFont>({}, GFXFontType::Numeric);
+    font->SetTexture(MakeTexture(4, 4, cells));
+    EXPECT_EQ(Draw({.text = "505\n01"}), "GRG./R.../..../....");
+}
+
 TEST_P(OverlayTexts, TheCursorStandsBeforeItsCharacter)
 {
     // Shifted so that the cursor runs through the middle of a column of pixels.
