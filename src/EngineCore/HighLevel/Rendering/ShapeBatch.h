@@ -19,6 +19,8 @@ struct ShapeGeometry {
     GFXVertexBuffer* tangents = nullptr;
     GFXVertexBuffer* lightMapCoordinates = nullptr;
     GFXTexture* lightMap = nullptr;
+
+    bool operator==(const ShapeGeometry&) const = default;
 };
 
 class ShapeBatch {

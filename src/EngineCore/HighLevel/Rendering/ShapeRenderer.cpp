@@ -72,11 +72,21 @@ public:
     void Draw(std::span<const RenderInfo> list);
 
 private:
+    // The costly parts of a material fade out as the object gets small on screen.
+    struct Detail {
+        float bumps = 1;
+        float shine = 1;
+        bool perPixelLighting = false;
+
+        bool operator==(const Detail&) const = default;
+    };
+
     // An entry with what had to be worked out to know whether it can join a batch.
     struct Item {
         const RenderInfo* info = nullptr;
         Matrix44 model;
         ShapeGeometry geometry;
+        Detail detail = {};
         bool fogged = false;
         bool projected = false;
         bool depthPrePass = false;
@@ -84,6 +94,8 @@ private:
 
     Item Prepare(const RenderInfo& info);
     ShapeGeometry GatherGeometry(const RenderInfo& info) const;
+    Detail ChooseDetail(const Item& item) const;
+    bool LooksLikeLastDrawn(const Item& item) const;
     bool CanBeBatched(const Item& item) const;
     bool JoinsBatch(const Item& item) const;
 
@@ -102,7 +114,8 @@ private:
     DrawInputs& m_inputs = m_device.GetInputs();
     ShapeBatch& m_batch = m_owner.m_batch;
     const bool m_heightFog = m_pass.HasHeightFog();
-    Item m_batched; // the last that joined, whose state the whole batch is drawn with
+    Item m_batched;   // the last that joined, whose state the whole batch is drawn with
+    Item m_lastDrawn; // without an entry when the device has drawn something else since
 };
 
 void ShapeRenderer::ListDrawer::Draw(std::span<const RenderInfo> list)
@@ -139,6 +152,7 @@ ShapeRenderer::ListDrawer::Item ShapeRenderer::ListDrawer::Prepare(const RenderI
     const GFXMaterial& material = *info.material;
     Item item{&info, ComputeModelMatrix(m_pass.camera, *info.object, *info.instance), GatherGeometry(info)};
 
+    item.detail = ChooseDetail(item);
     item.fogged = material.Has(MaterialFlag::Fog);
     if (item.fogged && m_heightFog)
         item.fogged = item.model.TransformBox(info.subset->GetBoundingBox()).min.y < m_inputs.fog.heightBase;
@@ -168,6 +182,33 @@ ShapeGeometry ShapeRenderer::ListDrawer::GatherGeometry(const RenderInfo& info) 
             *stream = *stream ? info.vertices : nullptr;
     }
     return geometry;
+}
+
+ShapeRenderer::ListDrawer::Detail ShapeRenderer::ListDrawer::ChooseDetail(const Item& item) const
+{
+    const Scene& scene = m_pass.scene;
+    const RenderInfo& info = *item.info;
+    const float size = info.screenSize;
+    const bool shines = !IsBlack(info.material->GetSpecularColor()) ||
+                        info.instance->GetOverriddenSpecular(info.subsetIndex).GetA() != 0;
+    return {.bumps = item.geometry.tangents ? scene.GetNormalMappingFactorFromScreenSize(size) : 1,
+            .shine = shines ? scene.GetSpecularLightingFactorFromScreenSize(size) : 1,
+            .perPixelLighting = m_device.GetCapabilities().perPixelLighting &&
+                                size > scene.GetEnvironment().quality.perPixelLightingMinScreenSize};
+}
+
+// Whether Submit would hand the device just what it has. Instances without overrides share one record of them.
+bool ShapeRenderer::ListDrawer::LooksLikeLastDrawn(const Item& item) const
+{
+    if (!m_lastDrawn.info || item.projected)
+        return false;
+    const RenderInfo& info = *item.info;
+    const RenderInfo& last = *m_lastDrawn.info;
+    return info.subset == last.subset && info.material == last.material && info.opacity == last.opacity &&
+           item.geometry == m_lastDrawn.geometry && item.detail == m_lastDrawn.detail &&
+           item.fogged == m_lastDrawn.fogged &&
+           &info.instance->GetOverriddenParams(info.subsetIndex) ==
+               &last.instance->GetOverriddenParams(last.subsetIndex);
 }
 
 // A depth pre-pass over a whole batch would make its members hide each other.
@@ -203,7 +244,12 @@ void ShapeRenderer::ListDrawer::DrawAlone(const Item& item)
     m_device.RemoveAllLights();
     if (info.material->Has(MaterialFlag::DynamicLighting))
         m_lighting.SetupObjectLights(m_device, *info.object, *info.subset);
+    if (LooksLikeLastDrawn(item) && m_device.RepeatPrimitives())
+        return;
+
     Submit(item);
+    const bool tookOneDraw = !item.depthPrePass && !info.material->Has(MaterialFlag::Outline);
+    m_lastDrawn = tookOneDraw ? item : Item{};
 }
 
 void ShapeRenderer::ListDrawer::DrawBatch()
@@ -213,6 +259,7 @@ void ShapeRenderer::ListDrawer::DrawBatch()
     m_inputs.jointMatrices.RemoveAll();
     m_device.RemoveAllLights();
     Submit(m_batched);
+    m_lastDrawn = {};
 }
 
 void ShapeRenderer::ListDrawer::Submit(const Item& item)
@@ -246,25 +293,18 @@ void ShapeRenderer::ListDrawer::Submit(const Item& item)
         DrawOutline(options);
 }
 
-// The costly parts of a material fade out as the object gets small on screen.
 void ShapeRenderer::ListDrawer::BindMaterial(const Item& item)
 {
     const RenderInfo& info = *item.info;
-    const Scene& scene = m_pass.scene;
     m_device.SetMaterial(info.material);
 
     MaterialOverrides& overrides = m_inputs.overrides;
     CopyOverrides(info.instance->GetOverriddenParams(info.subsetIndex), overrides);
 
-    const float bumps = item.geometry.tangents ? scene.GetNormalMappingFactorFromScreenSize(info.screenSize) : 1;
-    overrides.normalStrength = {.value = 0, .weight = 1 - bumps};
-
-    if (const float shine = scene.GetSpecularLightingFactorFromScreenSize(info.screenSize); shine < 1)
-        overrides.specular = DimSpecular(overrides.specular, *info.material, shine);
-
-    m_inputs.options.perPixelLightingEnabled =
-        m_device.GetCapabilities().perPixelLighting &&
-        info.screenSize > scene.GetEnvironment().quality.perPixelLightingMinScreenSize;
+    overrides.normalStrength = {.value = 0, .weight = 1 - item.detail.bumps};
+    if (item.detail.shine < 1)
+        overrides.specular = DimSpecular(overrides.specular, *info.material, item.detail.shine);
+    m_inputs.options.perPixelLightingEnabled = item.detail.perPixelLighting;
 }
 
 // So that only the nearest surface of a blended subset shows.

@@ -35,6 +35,37 @@ protected:
 };
 CORVANE_TEST_ON_BOTH_DRIVERS(ShapesTest);
 
+// Shapes that share a mesh and a material take a short cut, unless something else tells them apart.
+TEST_P(ShapesTest, ACrowdOfOneMeshLooksAsIfEachHadItsOwn)
+{
+    const Ref<GFXMesh> shared = MakeBox(Vector3::One());
+    const Ref<GFXMaterial> material = MakeLit(GFXColor(0x604020FF));
+    AddSun({-1, -2, -3});
+
+    std::vector<Object*> crowd;
+    for (int i = 0; i < 12; ++i) {
+        crowd.push_back(&AddShape(shared, material, {i % 4 * 3 - 4.5f, i / 4 * 3 - 3.0f, 0}));
+        Aim(*crowd.back(), {0, float(i), 20});
+    }
+    const auto setApart = [&] {
+        crowd[1]->GetTransform().SetScale({-1, 1, 1});
+        GetInstance(*crowd[4]).SetOverriddenDiffuse(0, kGreen);
+        GetInstance(*crowd[7]).SetOpacity(200);
+        GetInstance(*crowd[8]).SetOpacity(60);
+    };
+    AddLight(ObjectLightAttributes::Type::Point, GFXColor::White(), {4.5f, 3, 1.2f}).GetTransform().SetScale({2, 2, 2});
+    setApart();
+    const Picture together = Render();
+
+    for (Object* object : crowd) {
+        object->GetAttributes<ObjectShapeAttributes>()->SetMesh(MakeBox(Vector3::One()));
+        GetInstance(*object).SetMaterial(0, material);
+    }
+    setApart();
+    EXPECT_EQ(Render().CountDifferences(together), 0);
+    EXPECT_THAT(At(together, -4.5f, -3), testing::Not(IsColor(0, 0, 0)));
+}
+
 TEST_P(ShapesTest, TheFacesOfACubeAreLitByTheirAngleToTheSun)
 {
     AddShape(MakeBox({3, 3, 3}), MakeLit(GFXColor(0x804000FF)));

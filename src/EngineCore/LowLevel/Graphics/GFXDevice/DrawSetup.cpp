@@ -68,6 +68,12 @@ void DrawSetup::ResetDrawStates()
     m_opacity = 0;
 }
 
+bool DrawSetup::DependsOnModelMatrix() const
+{
+    return m_capabilities.fixedFunctionPipeline || m_skinningEnabled || vertexProgramStates.heightFog ||
+           std::ranges::count(vertexProgramStates.texGen, ProgramTexGen::ObjectLinear) > 0;
+}
+
 void DrawSetup::SetupMatrices()
 {
     GFXDeviceContext& context = Context();

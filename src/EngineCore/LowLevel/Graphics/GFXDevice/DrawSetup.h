@@ -51,6 +51,8 @@ public:
 
     // Ends a pass, drawn or not.
     void ResetDrawStates();
+    // Whether the pass that is set up takes more from the model matrix than the place and winding of its triangles.
+    bool DependsOnModelMatrix() const;
 
     // Parts of the steps above.
     void SetupMatrices();

@@ -138,6 +138,9 @@ public:
     // Draws the bound buffers with the bound material, in as many passes as its lights and projectors take.
     // False when the draw is refused or no program can be built for it.
     bool DrawPrimitives(const DrawOptions& options = {});
+    // A short cut for crowds, straight after DrawPrimitives or itself: draws the same again, when nothing has been set
+    // since but the model matrix, the joints and the lights. False, with nothing drawn, when that takes a full draw.
+    bool RepeatPrimitives();
     const LightPassLimits& GetLightPassLimits() const { return m_lightLimits; }
 
     // No back end draws points.
@@ -217,6 +220,14 @@ public:
     void DestroyOcclusionQuery(uint32_t query) { m_backend->DestroyOcclusionQuery(query); }
 
 private:
+    struct LastDraw {
+        bool repeatable = false;
+        bool mirrored = false;
+        uint32_t indexCount = 0; // 0 unless they came from a device buffer
+        Array<const GFXLight*> directionalLights;
+        Array<const GFXLight*> pointLights;
+    };
+
     friend class DeviceDisguise; // lets tests stand in for hardware that this platform lacks
 
     template <typename T>
@@ -233,6 +244,7 @@ private:
     void ShutDownBackend();
     void ReleaseDrawBindings();
 
+    void RememberDraw(bool onlyPass);
     bool DrawLightPasses(float depthBias);
     void DrawProjectorPasses(float depthBias);
     bool SetupPass();
@@ -259,6 +271,7 @@ private:
     DrawInputs m_inputs;
     DrawSetup m_setup;
     LightPassLimits m_lightLimits;
+    LastDraw m_lastDraw;
 
     GFXOverlay m_overlay{*this};
     GFXEffectPasses m_effectPasses{*this};

@@ -51,10 +51,18 @@ Lights Take(Lights& lights, size_t limit)
     return taken;
 }
 
+bool CopyLights(Lights from, Array<const GFXLight*>& to)
+{
+    to.RemoveAll();
+    return std::ranges::all_of(from, [&](const GFXLight* light) { return to.Add(light) != kNoIndex; });
+}
+
 } // namespace
 
 bool GFXDevice::DrawPrimitives(const DrawOptions& options)
 {
+    m_lastDraw.repeatable = false;
+    m_lastDraw.indexCount = 0;
     if (options.depthBiasAlways && m_driverType == DriverType::GLES)
         return false;
 
@@ -81,6 +89,30 @@ bool GFXDevice::DrawPrimitives(const DrawOptions& options)
     m_setup.EndMultiPass();
     pass = {};
     return drawn;
+}
+
+void GFXDevice::RememberDraw(bool onlyPass)
+{
+    LastDraw& last = m_lastDraw;
+    last.repeatable = onlyPass && last.indexCount > 0 && m_inputs.primitiveType == PrimitiveType::TriangleList &&
+                      !m_setup.DependsOnModelMatrix() &&
+                      CopyLights(m_inputs.directionalLights, last.directionalLights) &&
+                      CopyLights(m_inputs.pointLights, last.pointLights);
+    last.mirrored = m_inputs.model.Determinant33() < 0;
+}
+
+bool GFXDevice::RepeatPrimitives()
+{
+    const LastDraw& last = m_lastDraw;
+    if (!last.repeatable || !m_inputs.jointMatrices.IsEmpty() ||
+        last.mirrored != (m_inputs.model.Determinant33() < 0) ||
+        !std::ranges::equal(m_inputs.directionalLights, last.directionalLights) ||
+        !std::ranges::equal(m_inputs.pointLights, last.pointLights))
+        return false;
+
+    GFXDeviceContext& context = GetContext();
+    context.model = m_inputs.model;
+    return GetBackend().RepeatTriangles(context, last.indexCount);
 }
 
 bool GFXDevice::SetupPass()
@@ -123,8 +155,10 @@ bool GFXDevice::DrawLightPasses(float depthBias)
         pass.pointLights = Take(point, std::min<size_t>(m_lightLimits.point, room - pass.directionalLights.size()));
 
         drawn = SetupPass();
-        if (drawn)
+        if (drawn) {
             DriverDrawPrimitives();
+            RememberDraw(passCount == 1 && !m_inputs.projectorsEnabled);
+        }
         m_setup.ResetDrawStates();
     }
 
@@ -225,10 +259,10 @@ void GFXDevice::DriverDrawPrimitives()
     if (m_inputs.shadows.receiverPass)
         count = std::min(count, indices->GetUsedIndexCount());
 
-    if (indices->GetDeviceHandle() != 0)
-        context.DrawIndexedBuffer(m_inputs.primitiveType, indices->GetDeviceHandle(), count);
-    else
-        context.DrawIndexed(m_inputs.primitiveType, indices->GetData(), count);
+    if (indices->GetDeviceHandle() == 0)
+        return context.DrawIndexed(m_inputs.primitiveType, indices->GetData(), count);
+    context.DrawIndexedBuffer(m_inputs.primitiveType, indices->GetDeviceHandle(), count);
+    m_lastDraw.indexCount = count;
 }
 
 void GFXDevice::DriverDrawPrimitives(VertexRange range)

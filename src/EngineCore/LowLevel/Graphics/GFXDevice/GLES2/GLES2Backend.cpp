@@ -61,6 +61,15 @@ bool GLES2Backend::PrepareDraw(GFXDeviceContext& context)
     return true;
 }
 
+bool GLES2Backend::RepeatTriangles(const GFXDeviceContext& context, uint32_t indexCount)
+{
+    if (!context.linkedProgram || !m_current)
+        return false;
+    m_current->UploadMatrices(context);
+    gl.DrawElements(GL_TRIANGLES, GLsizei(indexCount), GL_UNSIGNED_SHORT, nullptr);
+    return true;
+}
+
 void GLES2Backend::DisableArrays()
 {
     for (size_t index = 0; index < m_attributes.size(); ++index)

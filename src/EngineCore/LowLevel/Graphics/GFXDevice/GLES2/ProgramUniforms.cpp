@@ -9,9 +9,9 @@ namespace {
 constexpr uint32_t kTexGenRows = 4;
 constexpr uint32_t kTexModRows = 2;
 
-void SendIfChanged(GLint location, Vector4& held, const Vector4& value)
+inline void SendIfChanged(GLint location, Vector4& held, Vector4 value)
 {
-    if (location < 0 || std::memcmp(&held, &value, sizeof value) == 0)
+    if (location < 0 || held == value)
         return;
     held = value;
     gl.Uniform4fv(location, 1, &held.x);

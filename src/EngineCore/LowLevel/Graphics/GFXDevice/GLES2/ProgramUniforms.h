@@ -17,13 +17,13 @@ public:
 
     // The program is in use. Takes the context's pending constants.
     void Upload(GFXDeviceContext& context);
+    void UploadMatrices(const GFXDeviceContext& context);
 
 private:
     bool HasAny(VertexUniform first, uint32_t count) const;
     void Send(VertexUniform uniform, const Vector4& value);
     void Send(FragmentUniform uniform, const Vector4& value);
 
-    void UploadMatrices(const GFXDeviceContext& context);
     void UploadMaterial(const RenderStates& states);
     void UploadCoordinateMatrices(const GFXDeviceContext& context);
     void UploadLights(const GFXDeviceContext& context);
