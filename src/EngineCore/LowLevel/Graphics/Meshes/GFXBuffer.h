@@ -50,6 +50,7 @@ protected:
     GFXBuffer(Kind kind, uint8_t elementSize) : m_elementSize(elementSize), m_kind(kind) {}
     ~GFXBuffer() override { ReleaseDeviceBuffer(); }
 
+    bool IsLocked() const { return m_lock.size != 0; }
     uint32_t GetCount() const { return m_count; }
     uint8_t GetElementSize() const { return m_elementSize; }
     uint8_t* GetElement(uint32_t i) { return m_data.GetData() + m_lock.offset + size_t(i) * m_elementSize; }

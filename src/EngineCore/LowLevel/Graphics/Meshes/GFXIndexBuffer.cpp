@@ -12,6 +12,18 @@ bool IsIndexSize(uint8_t size)
     return size == GFXIndexBuffer::k16Bit || size == GFXIndexBuffer::k32Bit;
 }
 
+template <class Index>
+bool AreAllBelow(std::span<const uint8_t> bytes, uint32_t limit)
+{
+    for (size_t offset = 0; offset < bytes.size(); offset += sizeof(Index)) {
+        Index index;
+        std::memcpy(&index, &bytes[offset], sizeof index);
+        if (index >= limit)
+            return false;
+    }
+    return true;
+}
+
 Ref<GFXIndexBuffer> Allocate()
 {
     Ref<GFXIndexBuffer> buffer = MakeRef<GFXIndexBuffer>(MemoryTag::Meshes);
@@ -54,11 +66,16 @@ void GFXIndexBuffer::OnWritten()
 
 bool GFXIndexBuffer::FitsVertexCount(uint32_t vertexCount) const
 {
-    for (uint32_t position = 0; position < GetIndexCount(); ++position) {
-        if (GetIndex(position) >= vertexCount)
-            return false;
-    }
-    return true;
+    const std::span bytes(GetData(), GetByteSize());
+    return GetIndexSize() == k16Bit ? AreAllBelow<uint16_t>(bytes, vertexCount)
+                                    : AreAllBelow<uint32_t>(bytes, vertexCount);
+}
+
+bool GFXIndexBuffer::IsDrawableWith(uint32_t vertexCount) const
+{
+    // A buffer that has turned dynamic keeps its last range, and a write shows in it only once the lock ends.
+    const bool rangeIsCurrent = GetUsage() == BufferUsage::Static && !IsLocked();
+    return (rangeIsCurrent && m_maxIndex < vertexCount) || FitsVertexCount(vertexCount);
 }
 
 void GFXIndexBuffer::Swap(uint32_t i, uint32_t j)

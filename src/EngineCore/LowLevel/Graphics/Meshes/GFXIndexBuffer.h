@@ -33,7 +33,7 @@ public:
     // Looks at every index, so it holds for dynamic buffers too.
     bool FitsVertexCount(uint32_t vertexCount) const;
     // The same answer, at once for a static buffer that fits.
-    bool IsDrawableWith(uint32_t vertexCount) const { return m_maxIndex < vertexCount || FitsVertexCount(vertexCount); }
+    bool IsDrawableWith(uint32_t vertexCount) const;
 
     uint32_t GetIndex(uint32_t position) const
     {

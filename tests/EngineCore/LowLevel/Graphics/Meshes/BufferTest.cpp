@@ -171,6 +171,21 @@ TEST_F(IndexBuffers, KnowTheirRangeOnlyWhenStatic)
     EXPECT_EQ(std::pair(dynamic->GetMinIndex(), dynamic->GetMaxIndex()), std::pair(0u, UINT32_MAX));
 }
 
+TEST_F(IndexBuffers, AreNotJudgedDrawableByAnOutdatedRange)
+{
+    for (const BufferUsage usage : {BufferUsage::Static, BufferUsage::Dynamic}) {
+        const auto indices = MakeIndices({0, 1, 2}, 2);
+        indices->SetUsage(usage);
+        ASSERT_TRUE(indices->Lock(LockMode::Write, 2, 1));
+        EXPECT_FALSE(indices->FitsVertexCount(2));
+        EXPECT_TRUE(indices->IsDrawableWith(3));
+        indices->SetIndex(0, 3);
+        EXPECT_FALSE(indices->IsDrawableWith(3));
+        indices->Unlock();
+        EXPECT_FALSE(indices->IsDrawableWith(3));
+    }
+}
+
 TEST_F(IndexBuffers, NarrowOnlyWhenEveryIndexFits)
 {
     const auto fitting = MakeIndices({1, 65535});
