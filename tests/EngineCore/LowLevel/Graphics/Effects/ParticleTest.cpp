@@ -1,6 +1,7 @@
 #include "EngineCore/LowLevel/Core/Math/Transform.h"
 #include "EngineCore/LowLevel/Graphics/Effects/GFXParticleSystemInstance.h"
 #include "EngineCore/LowLevel/Graphics/Effects/GFXParticleSystemUpdater.h"
+#include "EngineCore/LowLevel/Graphics/Effects/MarchingCubes.h"
 #include "EngineCore/LowLevel/Graphics/Effects/ParticleObstacles.h"
 #include "support/KernelFixture.h"
 #include "support/MathMatchers.h"
@@ -129,6 +130,41 @@ TEST(Isosurface, OfOneParticleIsAClosedSphere)
     }
     for (const auto& [edge, count] : edges)
         ASSERT_TRUE(count == 1 && edges.contains({edge.second, edge.first}));
+}
+
+// One particle meets only the simplest cubes. Here each of the 256 stands amid empty space.
+TEST(Isosurface, EnclosesTheInsideCornersOfEveryCube)
+{
+    using namespace MarchingCubes;
+    const auto offset = [](unsigned i) { return Vector3(kCorners[i].x, kCorners[i].y, kCorners[i].z); };
+    using Place = std::array<float, 3>;
+    for (unsigned pattern = 1; pattern < 256; ++pattern) {
+        std::map<std::pair<Place, Place>, int> balance;
+        float volume = 0;
+        for (int cell = 0; cell < 27; ++cell) {
+            const Vector3 origin(float(cell % 3 - 1), float(cell / 3 % 3 - 1), float(cell / 9 - 1));
+            uint8_t cubeIndex = 0;
+            for (unsigned corner = 0; corner < 8; ++corner) {
+                for (unsigned inside = 0; inside < 8; ++inside)
+                    cubeIndex |= (pattern >> inside & 1 && origin + offset(corner) == offset(inside)) << corner;
+            }
+            const Triangles& triangles = GetTriangles(cubeIndex);
+            const auto vertex = [&](unsigned i) {
+                const Edge edge = kEdges[triangles.edges[i]];
+                return origin + (offset(edge.from) + offset(edge.to)) * 0.5f;
+            };
+            for (unsigned i = 0; i < triangles.edgeCount; ++i) {
+                const auto from = std::bit_cast<Place>(vertex(i));
+                const auto to = std::bit_cast<Place>(vertex(i - i % 3 + (i + 1) % 3));
+                ++balance[{from, to}];
+                --balance[{to, from}];
+                if (i % 3 == 0)
+                    volume += vertex(i).DotProduct(vertex(i + 1).CrossProduct(vertex(i + 2)));
+            }
+        }
+        EXPECT_TRUE(std::ranges::all_of(balance, [](const auto& edge) { return edge.second == 0; })) << pattern;
+        EXPECT_LT(volume, 0) << pattern; // the triangles face the inside corners
+    }
 }
 
 class ParticleThreads : public Particles {
