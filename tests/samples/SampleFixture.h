@@ -1,6 +1,8 @@
 // The sample game, played by the real client on a clock that the test drives.
 #pragma once
 
+#include "EngineCore/Kernel/Kernel.h"
+#include "EngineCore/LowLevel/Graphics/Effects/GFXParticleSystemUpdater.h"
 #include "authoring/HeadlessClient.h"
 #include "support/DrivenClock.h"
 #include "support/GLContext.h"
@@ -25,6 +27,9 @@ protected:
             clock.Advance(kFrameTime);
             if (!client.RunFrame())
                 return false;
+            // A step that the updater has not finished is drawn a frame later, which would make the pictures depend
+            // on how busy the machine is.
+            EngineCore::Kernel::GetInstance().GetParticleSystemUpdater()->WaitForEmptyQueue();
         }
         return true;
     }
