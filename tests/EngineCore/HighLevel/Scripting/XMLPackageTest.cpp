@@ -66,16 +66,21 @@ TEST_F(XMLPackage, CopiesAnElementIntoItsOwnChild)
 
 TEST_F(XMLPackage, HandlesIntoWhatWasFreedResolveToNothing)
 {
-    for (const std::string removal : {"xml.removeElementChildAt(root, 0)", "xml.removeElementChild(root, a)",
-                                      "xml.empty(document)", "xml.createFromString(document, '<new/>')"}) {
+    for (const auto& [removal, after] : {std::pair{"xml.removeElementChildAt(root, 0)", ",,"},
+                                         {"xml.removeElementChild(root, a)", ",,"},
+                                         {"xml.removeElementChildAt(a, 0)", "a,,"},
+                                         {"xml.removeElementAttributeAt(b, 0)", "a,b,"},
+                                         {"xml.removeElementAttribute(b, k)", "a,b,"},
+                                         {"xml.empty(document)", ",,"},
+                                         {"xml.createFromString(document, '<new/>')", ",,"}}) {
         Parse(R"(<r><a><b k="v"/></a></r>)");
         EXPECT_EQ(Edit("local a = xml.getElementFirstChild(root) local b = xml.getElementFirstChild(a) "
                        "local k = xml.getElementAttributeAt(b, 0) "
                        "local function show() "
                        "  probe.trace(xml.getElementName(a), xml.getElementName(b), xml.getAttributeName(k)) "
                        "end show() " +
-                       removal + " show()"),
-                  "a,b,k ,,")
+                       std::string(removal) + " show()"),
+                  std::string("a,b,k ") + after)
             << removal;
     }
 }
@@ -133,6 +138,12 @@ TEST_F(XMLTransfer, ParsesWhatHasArrived)
 
     Arrive("<news/>");
     EXPECT_EQ(Evaluate("xml.getReceiveStatus(document), xml.getElementName(xml.getRootElement(document))"), "1,news");
+
+    // Each look at a complete file parses it again, and frees what was there.
+    EXPECT_EQ(Run("local old = xml.getRootElement(document) xml.setElementName(old, 'changed') "
+                  "local status = xml.getReceiveStatus(document) "
+                  "probe.trace(status, xml.getElementName(old), xml.getElementName(xml.getRootElement(document)))"),
+              "1,,news");
 }
 
 } // namespace
