@@ -4,6 +4,8 @@
 #include "ScriptFixture.h"
 
 #include <ctime>
+#include <iomanip>
+#include <sstream>
 
 namespace Corvane::Testing {
 namespace {
@@ -19,6 +21,14 @@ TEST_F(LogPackage, JoinsItsValuesIntoOneBoundedLine)
         "log.warning(long) log.warning(long, '.') log.warning(long, long, long, long, long)");
     EXPECT_THAT(log.Problems(), testing::ElementsAre("100%s", "a1.5truenilLevel", std::string(600, 'x'),
                                                      std::string(512, 'x') + '.', std::string(2047, 'x')));
+}
+
+TEST_F(LogPackage, NamesAnObjectWithoutAModelByItsIdentifier)
+{
+    std::ostringstream expected;
+    expected << "0x" << std::hex << std::setw(8) << std::setfill('0') << Spawn().GetID() << "|12";
+    Run("log.message(scene.getObjectAt(application.getCurrentUserScene(), 0), '|', 12)");
+    EXPECT_THAT(log.Messages(), testing::Contains(expected.str()));
 }
 
 using SystemPackage = ScriptFixture;
