@@ -3,8 +3,11 @@
 #include "EngineCore/LowLevel/Input/INPDevice.h"
 #include "ScriptFixture.h"
 
+#include <sys/utsname.h>
+
 #include <ctime>
 #include <iomanip>
+#include <regex>
 #include <sstream>
 
 namespace Corvane::Testing {
@@ -58,6 +61,17 @@ TEST_F(SystemPackage, TellsTheTimeAndKnowsNoPlaceUntilAsked)
          "-1,-1,0,0,0"},
         {"system.getOSType(), system.getClientType(), system.getSupportedScreenResolutionAt(9)", "7,0,nil,nil"},
     });
+}
+
+// A Linux release such as "6.12.0-1-amd64" has numbers of any width, and more behind them.
+TEST_F(SystemPackage, ReadsUpToThreeNumbersOfTheOSVersion)
+{
+    utsname names{};
+    ASSERT_EQ(uname(&names), 0);
+    std::cmatch numbers;
+    ASSERT_TRUE(std::regex_search(names.release, numbers, std::regex(R"(^(\d+)(?:\.(\d+))?(?:\.(\d+))?)")));
+    const auto number = [&](int i) { return numbers[i].matched ? std::to_string(std::stoul(numbers[i])) : "0"; };
+    EXPECT_EQ(Evaluate("system.getOSVersion()"), number(1) + ',' + number(2) + ',' + number(3));
 }
 
 TEST_F(SystemPackage, CountsMonthsAndWeekdaysFromZero)
