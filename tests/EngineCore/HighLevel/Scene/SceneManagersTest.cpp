@@ -164,6 +164,62 @@ TEST_F(SceneManagersTest, EachObjectLiesInTheSmallestSectorThatHoldsIt)
     }
 }
 
+TEST_F(SceneManagersTest, TheRootIsCutAsTheSettingsSay)
+{
+    SceneSectorManager& manager = scene->GetSectorManager();
+    ASSERT_TRUE(manager.Sectorize());
+    ASSERT_EQ(manager.GetSectors().size(), 1u);
+    EXPECT_TRUE(manager.GetSectors()[0].box.IsNull());
+    EXPECT_FALSE(manager.HasUsableTree()) << "so the next load sectorizes again";
+
+    // Too small a box grows about its centre, and then is too small to be cut.
+    const Ref<Object> near = AddShape(*scene, {});
+    ASSERT_TRUE(manager.Sectorize());
+    EXPECT_EQ(manager.GetSectors().size(), 1u);
+    EXPECT_EQ(manager.GetSectors()[0].box, Box({-8, -8, -8}, {8, 8, 8}));
+
+    using enum SceneSectorManager::Axis;
+    struct Case {
+        Vector3 far;
+        bool followContent;
+        uint16_t contentLimit;
+        SceneSectorManager::Axis axis;
+        float coordinate;
+    };
+    const Case cases[] = {
+        {{0, 0, 0}, false, 0, Z, 0}, // a cube: ties go to the later axis
+        {{10, 10, 0}, false, 0, Y, 5},
+        {{10, 0, 0}, false, 0, X, 5},
+        {{10, 0, 0}, false, 1, X, 5},
+        {{10, 0, 0}, false, 2, None, 0},
+        {{10, 0, 0}, true, 0, X, 1}, // of two sides as near to the middle, the first counts
+        {{40, 0, 0}, false, 0, X, 20},
+        {{40, 0, 0}, true, 0, None, 0}, // the side nearest to the middle is within 5% of the end
+    };
+    manager.GetSettings().maxDepth = 1;
+    manager.GetSettings().minSize = {1, 1, 1};
+    for (const Case& c : cases) {
+        const Ref<Object> far = AddShape(*scene, c.far);
+        manager.GetSettings().flags.Set(SceneSectorManager::Flag::SplitsFollowContent, c.followContent);
+        manager.GetSettings().contentLimit = c.contentLimit;
+        ASSERT_TRUE(manager.Sectorize());
+        const auto sectors = manager.GetSectors();
+        const SceneSectorManager::Sector& root = sectors[0];
+        EXPECT_EQ(root.splitAxis, c.axis) << c.far.x << ", " << c.far.y;
+        if (c.axis != None && sectors.size() == 3) {
+            const size_t axis = ToUnderlying(c.axis) - 1;
+            EXPECT_EQ(root.splitCoordinate, c.coordinate) << c.far.x;
+            EXPECT_EQ(sectors[1].box.min[axis], c.coordinate) << "the first child is the upper part";
+            EXPECT_EQ(sectors[2].box.max[axis], c.coordinate);
+            EXPECT_EQ(sectors[1].box.max, root.box.max);
+            EXPECT_EQ(sectors[2].box.min, root.box.min);
+        }
+        EXPECT_EQ(sectors.size(), c.axis == None ? 1u : 3u);
+        EXPECT_EQ(manager.GetLeafCount(), c.axis == None ? 1u : 2u);
+        scene->RemoveObject(*far, true);
+    }
+}
+
 TEST_F(SceneManagersTest, StoredSectorsMustFormATree)
 {
     for (const int childOfLast : {-1, 0}) {
