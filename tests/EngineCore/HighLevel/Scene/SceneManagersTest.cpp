@@ -280,6 +280,41 @@ TEST_F(SceneManagersTest, TheMusicVolumeDoesNotOvershoot)
     EXPECT_EQ(music.GetMusicVolume(), 0.5f);
 }
 
+TEST_F(SceneManagersTest, AMusicBecomesCurrentWhenItsFadeHasRun)
+{
+    SceneSoundManager& music = scene->GetSoundManager();
+    const Ref<Resource> theme = Resource::GetFactory().CreateTemporaryResource<GFXTexture>();
+    const Ref<Resource> storm = Resource::GetFactory().CreateTemporaryResource<GFXTexture>();
+    for (Resource* piece : {theme.Get(), storm.Get(), theme.Get(), static_cast<Resource*>(nullptr)})
+        music.AddMusic(piece);
+    ASSERT_EQ(music.GetMusicCount(), 2u);
+    EXPECT_EQ(music.GetMusicAt(2), nullptr);
+
+    const auto playing = [&] { return std::pair(music.GetCurrentMusic(), music.GetNextMusic()); };
+    music.PlayMusic(0, 2);
+    for (int second = 0; second < 2; ++second) {
+        music.Update(1);
+        EXPECT_EQ(playing(), std::pair(static_cast<Resource*>(nullptr), theme.Get())) << second;
+    }
+    music.PlayMusic(0, 60); // already on its way in
+    music.Update(1);
+    EXPECT_EQ(playing(), std::pair(theme.Get(), theme.Get()));
+
+    music.PlayMusic(1, 0);
+    music.Update(0);
+    EXPECT_EQ(music.GetCurrentMusic(), storm) << "no fade swaps at the next update";
+    music.PlayMusic(uint32_t(-1), 0);
+    music.Update(0);
+    EXPECT_EQ(playing(), std::pair(static_cast<Resource*>(nullptr), static_cast<Resource*>(nullptr)));
+
+    music.PlayMusic(1, 1);
+    music.Reset();
+    EXPECT_EQ(music.GetNextMusic(), nullptr);
+    EXPECT_EQ(music.GetMusicCount(), 2u);
+    music.RemoveAllMusics();
+    EXPECT_EQ(theme->GetRefCount(), 1);
+}
+
 class SceneEditionTest : public SceneManagersTest {
 protected:
     SceneEditionTest() : SceneManagersTest(RunMode::Editor) {}
