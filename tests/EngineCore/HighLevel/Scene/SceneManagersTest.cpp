@@ -397,6 +397,48 @@ TEST_P(SceneGraphicsTest, TheOceanIsReadAndWrittenFieldByField)
     EXPECT_EQ(SaveTo(folder / "ocean", ocean), section.Get());
 }
 
+TEST_P(SceneGraphicsTest, TheOceanGridReachesTheHorizonAndIsStillBeyondTheWaves)
+{
+    SceneOcean& ocean = scene->GetOcean();
+    ASSERT_TRUE(scene->CreateOcean(8, 2, 4));
+    const GFXMeshSubset& subset = *ocean.GetMeshInstance()->GetMesh()->GetSubset(0);
+    const GFXVertexBuffer& vertices = *subset.GetVB();
+    const GFXIndexBuffer& indices = *subset.GetIB();
+
+    // In cells from the middle: the outer quarter of each side twice as far apart, and the rim at the horizon.
+    const float lines[] = {-99998.25f, -3.25f, -1.5f, -0.5f, 0.5f, 1.5f, 3.25f, 99998.25f};
+    const float texCoords[] = {-50000, -2.5f, -1.5f, -0.5f, 0.5f, 1.5f, 2.5f, 50000};
+    ASSERT_EQ(vertices.GetVertexCount(), 64u);
+    for (uint32_t i = 0; i < 64; ++i) {
+        EXPECT_EQ(vertices.GetPosition(i), Vector3(2 * lines[i / 8], 0, 2 * lines[i % 8])) << i;
+        EXPECT_THAT(vertices.GetTexCoord(i, 0), testing::FieldsAre(testing::FloatEq(texCoords[i % 8] / 7),
+                                                                   testing::FloatEq(texCoords[i / 8] / 7)))
+            << i;
+    }
+    ASSERT_EQ(indices.GetIndexCount(), 6u * 7 * 7);
+    EXPECT_EQ(indices.GetIndexSize(), GFXIndexBuffer::k16Bit);
+    const uint32_t firstCells[] = {0, 1, 9, 9, 8, 0, 8, 9, 17, 17, 16, 8}; // down the first column
+    for (uint32_t i = 0; i < std::size(firstCells); ++i)
+        EXPECT_EQ(indices.GetIndex(i), firstCells[i]) << i;
+
+    // The waves fade out 0.75 of a side away from the camera.
+    scene->SetCurrentCamera(MakeObject(ObjectType::Camera, {0.5f, 3, 0.5f}));
+    scene->RunOneFrame(1);
+    ASSERT_EQ(ocean.GetOrigin(), Vector3());
+    int moving = 0;
+    for (uint32_t i = 0; i < 64; ++i) {
+        const Vector3 vertex = vertices.GetPosition(i);
+        if (Vector3(0.5f, 3, 0.5f).DistTo({vertex.x, 0, vertex.z}) >= 12)
+            EXPECT_EQ(vertex.y, 0) << i;
+        else
+            moving += vertex.y != 0;
+    }
+    EXPECT_GT(moving, 0);
+
+    ASSERT_TRUE(scene->CreateOcean(512, 1, 4));
+    EXPECT_EQ(ocean.GetMeshInstance()->GetMesh()->GetSubset(0)->GetIB()->GetIndexSize(), GFXIndexBuffer::k32Bit);
+}
+
 TEST_P(SceneGraphicsTest, TheOceanFollowsTheCameraAndHeavesAroundItsMeanHeight)
 {
     SceneOcean& ocean = scene->GetOcean();
