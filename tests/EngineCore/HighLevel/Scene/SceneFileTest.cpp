@@ -254,6 +254,16 @@ TEST_F(SceneFileTest, EachVersionHoldsItsOwnFields)
     }
 }
 
+TEST_F(SceneFileTest, AFolderInTheNameComesBeforeTheScenesFolderOnlyWhenLoading)
+{
+    SceneOfVersion(Scene::kFileVersion).Save(home / "Zone/Scenes/Cave.scn");
+    const Ref<Scene> cave = GetScene("Zone/Cave");
+    ASSERT_TRUE(cave->Load());
+    std::filesystem::create_directories(home / "Scenes/Zone");
+    ASSERT_TRUE(cave->Save());
+    EXPECT_TRUE(std::filesystem::exists(home / "Scenes/Zone/Cave.scn"));
+}
+
 TEST_F(SceneFileTest, CollidingObjectsAreRenumberedAfterAllOthers)
 {
     const auto object = [](uint32_t id) { return ObjectRecord{.id = id}.Build(); };
