@@ -277,6 +277,13 @@ TEST_F(SceneFileTest, CollidingObjectsAreRenumberedAfterAllOthers)
 
     scene->Clear();
     EXPECT_EQ(CountLivingObjects(), 0u);
+
+    // A run-time identifier in a file does not make the next ones run-time ones, which would not be saved.
+    Version7({object(kRuntimeObjectIDBit | 5), object(2), object(2)}, 0xFFFFFFFF).Save(home / "Scenes/Odd.scn");
+    const Ref<Scene> odd = GetScene("Odd");
+    ASSERT_TRUE(odd->Load());
+    ASSERT_TRUE(odd->FindObject(3));
+    EXPECT_TRUE(odd->FindObject(3)->IsSaved());
 }
 
 TEST_F(SceneFileTest, ThePlayerReadsAnOldFileWithoutRewritingIt)
