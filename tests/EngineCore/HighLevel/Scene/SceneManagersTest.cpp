@@ -186,15 +186,12 @@ TEST_F(SceneManagersTest, TheRootIsCutAsTheSettingsSay)
         SceneSectorManager::Axis axis;
         float coordinate;
     };
+    // A cube has ties, which go to the later axis. Of two sides as near to the middle, the first counts. With 40,
+    // the side nearest to the middle lies within 5% of the end.
     const Case cases[] = {
-        {{0, 0, 0}, false, 0, Z, 0}, // a cube: ties go to the later axis
-        {{10, 10, 0}, false, 0, Y, 5},
-        {{10, 0, 0}, false, 0, X, 5},
-        {{10, 0, 0}, false, 1, X, 5},
-        {{10, 0, 0}, false, 2, None, 0},
-        {{10, 0, 0}, true, 0, X, 1}, // of two sides as near to the middle, the first counts
-        {{40, 0, 0}, false, 0, X, 20},
-        {{40, 0, 0}, true, 0, None, 0}, // the side nearest to the middle is within 5% of the end
+        {{0, 0, 0}, false, 0, Z, 0},   {{10, 10, 0}, false, 0, Y, 5},   {{10, 0, 0}, false, 0, X, 5},
+        {{10, 0, 0}, false, 1, X, 5},  {{10, 0, 0}, false, 2, None, 0}, {{10, 0, 0}, true, 0, X, 1},
+        {{40, 0, 0}, false, 0, X, 20}, {{40, 0, 0}, true, 0, None, 0},
     };
     manager.GetSettings().maxDepth = 1;
     manager.GetSettings().minSize = {1, 1, 1};
@@ -411,8 +408,8 @@ TEST_P(SceneGraphicsTest, TheOceanGridReachesTheHorizonAndIsStillBeyondTheWaves)
     ASSERT_EQ(vertices.GetVertexCount(), 64u);
     for (uint32_t i = 0; i < 64; ++i) {
         EXPECT_EQ(vertices.GetPosition(i), Vector3(2 * lines[i / 8], 0, 2 * lines[i % 8])) << i;
-        EXPECT_THAT(vertices.GetTexCoord(i, 0), testing::FieldsAre(testing::FloatEq(texCoords[i % 8] / 7),
-                                                                   testing::FloatEq(texCoords[i / 8] / 7)))
+        EXPECT_THAT(vertices.GetTexCoord(i, 0),
+                    testing::FieldsAre(testing::FloatEq(texCoords[i % 8] / 7), testing::FloatEq(texCoords[i / 8] / 7)))
             << i;
     }
     ASSERT_EQ(indices.GetIndexCount(), 6u * 7 * 7);
