@@ -1,6 +1,7 @@
 #include "EngineCore/HighLevel/AI/AIFixture.h"
 #include "EngineCore/HighLevel/Game/Game.h"
 #include "EngineCore/HighLevel/Object/ObjectAttributes/ObjectCameraAttributes.h"
+#include "EngineCore/LowLevel/Core/Files/File.h"
 #include "EngineCore/LowLevel/Core/Math/Ray3.h"
 #include "support/SceneTesting.h"
 
@@ -219,6 +220,44 @@ TEST_F(SceneFrameTest, MovingVolumesGiveTheEventsOfAnAllPairsTest)
         ASSERT_EQ(actual, expected) << frame;
     }
     EXPECT_GT(std::min({seen[Phase::Begin], seen[Phase::Continue], seen[Phase::End]}), 50);
+}
+
+TEST_F(SceneFrameTest, SensorsInSectorsOfOtherBranchesNeverTouch)
+{
+    const Ref<Object> a = MakeObject({}, {-0.75f, 0, 0}), b = MakeObject({}, {0.75f, 0, 0});
+    for (Object* object : {a, b}) {
+        AddSensor(*object, 0, Sphere{{}, 1.25f});
+        object->CreateAIController();
+        scene->AddObject(*object);
+    }
+    scene->PreRender();
+
+    // A root with two children that overlap: each object fits into one of them only.
+    const auto loadTree = [&](bool split) {
+        ByteBuilder section = ByteBuilder().U16(1, 0).F32(1, 1, 1).U32(split ? 3 : 1);
+        section.U32(-1, split ? 1 : -1, split ? 2 : -1).U8(1).F32(0).U32(0).F32(-10, -10, -10, 10, 10, 10);
+        if (split) {
+            section.U32(0, -1, -1).U8(0).F32(0).U32(0).F32(-10, -10, -10, 1, 10, 10);
+            section.U32(0, -1, -1).U8(0).F32(0).U32(0).F32(-1, -10, -10, 10, 10, 10);
+        }
+        File file;
+        ASSERT_TRUE(file.OpenBytes(section.Get()) && scene->GetSectorManager().Load(file, 29));
+        scene->UpdateObjectSectors();
+    };
+    SensorContacts contacts;
+    const auto touches = [&] {
+        contacts.RemoveActiveObjects();
+        contacts.AddActiveObject(a->GetID());
+        contacts.AddActiveObject(b->GetID());
+        return !contacts.Update(*scene).empty();
+    };
+
+    loadTree(true);
+    ASSERT_EQ(std::pair(a->GetSector(), b->GetSector()), std::pair(1, 2));
+    EXPECT_FALSE(touches());
+    loadTree(false);
+    ASSERT_EQ(std::pair(a->GetSector(), b->GetSector()), std::pair(0, 0));
+    EXPECT_TRUE(touches());
 }
 
 TEST_F(SceneFrameTest, ARayFindsTheNearestWantedSensor)
