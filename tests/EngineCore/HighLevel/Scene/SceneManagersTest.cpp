@@ -369,14 +369,23 @@ CORVANE_TEST_ON_BOTH_DRIVERS(SceneGraphicsTest);
 
 TEST_P(SceneGraphicsTest, LightmapsBecomeTexturesUnlessTexelsAreMissing)
 {
-    const Ref<Object> first = AddShape(*scene, {}), second = AddShape(*scene, {});
-    ByteBuilder section = ByteBuilder().U8(2).U32(2);
+    const Ref<Object> first = AddShape(*scene, {}), second = AddShape(*scene, {}), wide = AddShape(*scene, {});
+    const uint32_t limit = device.GetCapabilities().maxTextureSize;
+    ASSERT_LT(limit, 0xFFFFu);
+    ByteBuilder section = ByteBuilder().U8(2).U32(3);
     section.U32(first->GetID()).U8(0).U16(2, 2).U32(3).Compressed(Bytes(3));
     section.U32(second->GetID()).U8(1).U16(4, 2).U32(16).Compressed(Bytes(16, 0xFF));
+    section.U32(wide->GetID()).U8(0).U16(limit + 1, 2).U32(6 * (limit + 1)).Compressed(Bytes(6 * (limit + 1), 0x80));
     ASSERT_TRUE(LoadFrom(section, scene->GetLightmapManager()));
-    EXPECT_EQ(scene->GetLightmapManager().GetLightmapCount(), 1u);
-    const GFXTexture* texture = second->GetAttributes<ObjectShapeAttributes>()->GetMeshInstance()->GetLightMapTexture();
-    EXPECT_TRUE(texture && texture->GetWidth() == 4);
+    EXPECT_EQ(scene->GetLightmapManager().GetLightmapCount(), 2u);
+    const auto textureOf = [](const Object& object) {
+        return object.GetAttributes<ObjectShapeAttributes>()->GetMeshInstance()->GetLightMapTexture();
+    };
+    EXPECT_TRUE(textureOf(*second) && textureOf(*second)->GetWidth() == 4);
+    ASSERT_TRUE(textureOf(*wide));
+    EXPECT_EQ(std::pair(uint32_t(textureOf(*wide)->GetWidth()), uint32_t(textureOf(*wide)->GetHeight())),
+              std::pair(limit, 2u))
+        << "reduced to what the device takes";
 }
 
 TEST_P(SceneGraphicsTest, TheOceanIsReadAndWrittenFieldByField)
