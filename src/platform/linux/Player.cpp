@@ -90,9 +90,12 @@ Failure Player::OpenSurface()
     return m_surface ? std::nullopt : Blame("no OpenGL ES context: " + error);
 }
 
-// A desktop has no network to wake and no movie player to lend, so those callbacks stay unset.
+// A desktop has no network to wake and no movie player to lend, so those callbacks stay unset. The log goes to
+// standard error before the engine starts, so that what it says while it starts is seen there too.
 bool Player::StartClient()
 {
+    const Log::Callback print = [](LogCategory, const char* text) { std::fprintf(stderr, "%s\n", text); };
+    ClientEngine_SetLogCallbacks(print, print, print);
     if (!ClientEngine_Create(m_files.home.c_str()))
         return false;
     ClientEngine_SetViewportRotation(0);
@@ -102,8 +105,6 @@ bool Player::StartClient()
     if (m_window)
         ClientEngine_SetOpenURLCallback([](const char* url, const char*, void*) { Window::OpenURL(url); }, nullptr);
 
-    const Log::Callback print = [](LogCategory, const char* text) { std::fprintf(stderr, "%s\n", text); };
-    ClientEngine_SetLogCallbacks(print, print, print);
     ClientEngine_StartUp(ToAddress(m_files.startUpPack).c_str(), ToAddress(m_files.mainPack).c_str(), nullptr);
     return true;
 }

@@ -162,6 +162,7 @@ TEST_F(PlayerTest, TheScreenshotOfAGameThatQuitsStillShowsIt)
     fs::rename(folder / "Game", folder / "Tom & Jerry");
     const Outcome outcome = Run("--headless --size 96x64 --screenshot shot.tga 'Tom & Jerry'");
     ASSERT_EQ(outcome.status, 0) << outcome.errors;
+    EXPECT_THAT(outcome.errors, HasSubstr("Plugin Version release : 2.1.8.8\n"));
     EXPECT_THAT(outcome.errors, HasSubstr("VZRStartup.qmk loaded"));
     ExpectScene("tga");
 }
