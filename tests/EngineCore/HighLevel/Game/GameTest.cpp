@@ -185,6 +185,27 @@ TEST_F(GameTest, ALeftSceneIsUnloadedAtTheEndOfTheFrameUnlessItIsEnteredAgain)
     EXPECT_EQ(game->CreateRuntimeObject(nullptr)->GetID(), resident);
 }
 
+TEST_F(GameTest, AnUnloadQueuedWhileAnotherSceneUnloadsIsServedInTheSameFrame)
+{
+    Scene& first = LoadScene("First");
+    Scene& second = LoadScene("Second");
+    Object& bomb = *game->CreateRuntimeObject(nullptr);
+    bomb.CreateAIController();
+    bomb.GetAIController()->AddAIInstance(
+        LoadAI(AIModelWriter("Bomb").Handler("onDeactivate", "probe.trace('bang') probe.engine()")));
+    first.AddObject(bomb);
+    bomb.SetActive(true);
+    InGame([&] { bomb.Activate(); });
+    engineCall = [&] { game->ScheduleSceneUnload(second.GetID()); };
+
+    game->ScheduleSceneUnload(first.GetID());
+    EXPECT_EQ(Step(), "bang");
+    EXPECT_FALSE(first.IsLoaded());
+    EXPECT_FALSE(second.IsLoaded());
+    Step();
+    EXPECT_EQ(game->GetRuntimeObjectCount(), 0u);
+}
+
 TEST_F(GameTest, PreloadingRefusesTheCurrentSceneAndEndsWithAChangeOfScene)
 {
     Scene& other = LoadScene("Other");
