@@ -1,6 +1,8 @@
 #include "authoring/GameWriter.h"
 
+#include <algorithm>
 #include <bit>
+#include <stdexcept>
 
 namespace Corvane::Authoring {
 
@@ -14,6 +16,34 @@ constexpr std::pair<uint32_t, uint32_t> kStoredOptions[] = {
     {1, 1},     {4, 0},  {9, 0},  {10, 1}, {11, 2}, {12, 0}, {13, 0}, {16, 4},
     {17, 1024}, {18, 1}, {19, 0}, {20, 0}, {21, 1}, {23, 2}, {24, 0},
 };
+
+constexpr uint32_t kTexturesQuality = 1;
+constexpr uint32_t kShadowsQuality = 2;
+constexpr uint32_t kAnisotropyLevel = 23;
+constexpr uint32_t kFirstShadowDetail = 16;
+
+// Buffer count, buffer size, blur and sample count, for the shadow qualities from 1 on.
+constexpr uint32_t kShadowPresets[][4] = {
+    {3, 1024, 0, 0}, {3, 1024, 1, 0}, {4, 1024, 1, 0}, {4, 1024, 1, 4}, {4, 1024, 1, 8},
+};
+
+// The file holds the options that the qualities set, rather than the qualities themselves.
+std::map<uint32_t, uint32_t> ResolveOptions(std::map<uint32_t, uint32_t> options)
+{
+    if (const auto quality = options.find(kTexturesQuality); quality != options.end() && quality->second <= 4)
+        options.try_emplace(kAnisotropyLevel, 1u << quality->second);
+    if (const auto quality = options.extract(kShadowsQuality)) {
+        if (quality.mapped() < 1 || quality.mapped() > std::size(kShadowPresets))
+            throw std::runtime_error("a game file cannot switch dynamic shadows off");
+        for (uint32_t i = 0; i < 4; ++i)
+            options.try_emplace(kFirstShadowDetail + i, kShadowPresets[quality.mapped() - 1][i]);
+    }
+    for (const auto& [number, value] : options) {
+        if (std::ranges::none_of(kStoredOptions, [&](const auto& stored) { return stored.first == number; }))
+            throw std::runtime_error("a game file holds no option " + std::to_string(number));
+    }
+    return options;
+}
 
 std::string Word(size_t value)
 {
@@ -42,9 +72,10 @@ std::string GameWriter::Build() const
     for (const auto& [variable, value] : numberVariables)
         environment += Sized(variable) + kNumberType + Word(std::bit_cast<uint32_t>(value));
 
+    const std::map<uint32_t, uint32_t> resolved = ResolveOptions(options);
     std::string optionValues;
     for (const auto& [number, usual] : kStoredOptions)
-        optionValues += Word(options.contains(number) ? options.at(number) : usual);
+        optionValues += Word(resolved.contains(number) ? resolved.at(number) : usual);
 
     const std::string info = Word(applicationID) + Sized("") + '\0';
     const std::string noUserModels = Sized("") + Sized("");

@@ -1,4 +1,5 @@
-// Writes a game file of the newest version. It shares no code with the runtime's reader.
+// Writes a game file of the newest version. It shares no code with the runtime's reader. An option that the file cannot
+// hold throws std::runtime_error.
 #pragma once
 
 #include <cstdint>
@@ -19,7 +20,9 @@ struct GameWriter {
     std::vector<std::string> scenes = {};
     std::vector<std::string> nativePlugins = {};
     std::map<std::string, float> numberVariables = {}; // of the initial environment
-    std::map<uint32_t, uint32_t> options = {};         // those that differ from the engine's defaults, by number
+    // Those that differ from the engine's defaults, by number. The textures and shadows qualities are written as the
+    // options that they set.
+    std::map<uint32_t, uint32_t> options = {};
 };
 
 } // namespace Corvane::Authoring

@@ -163,5 +163,23 @@ TEST_F(GameFileTest, AWrittenGameLoadsOnceWithoutItsEmptyNames)
     }
 }
 
+TEST_F(GameFileTest, TheWriterStoresQualitiesAsTheOptionsThatTheySet)
+{
+    using enum GameOption;
+    const Authoring::GameWriter writer{.name = "Tuned", .options = {{1, 3}, {2, 2}, {19, 8}}};
+    WriteText(home / writer.GetPath(), writer.Build());
+    const Ref<Game> game = factory.CreateGame("Tuned");
+    ASSERT_TRUE(game);
+    EXPECT_EQ(game->GetOption(TexturesAnisotropyLevel), 8u);
+    EXPECT_EQ(game->GetOption(DynamicShadowsBufferCount), 3u);
+    EXPECT_EQ(game->GetOption(DynamicShadowsScreenSpaceBlur), 1u);
+    EXPECT_EQ(game->GetOption(DynamicShadowsPCFSampleCount), 8u);
+
+    for (const auto& [number, value] : {std::pair(2u, 0u), {3u, 1u}, {25u, 0u}}) {
+        const Authoring::GameWriter unwritable{.name = "Lost", .options = {{number, value}}};
+        EXPECT_THROW(unwritable.Build(), std::runtime_error) << number;
+    }
+}
+
 } // namespace
 } // namespace Corvane::Testing
