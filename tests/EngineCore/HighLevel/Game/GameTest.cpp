@@ -65,6 +65,26 @@ TEST_F(GameTest, EachChangeOfStateCallsItsHandlerOnce)
     EXPECT_EQ(Step(), "Init");
 }
 
+TEST_F(GameTest, TheKernelStepsAndRendersOnlyRunningGamesUntilItWillShutDown)
+{
+    constexpr const char* kNoTarget = "Kernel::Render ( ) failed : main render target not set";
+    const auto frame = [&] {
+        log.Clear();
+        const uint32_t before = game->GetFrameCount();
+        EXPECT_TRUE(kernel.RunOneFrame());
+        return std::pair(game->GetFrameCount() - before, uint32_t(log.Problems().size()));
+    };
+    EXPECT_EQ(frame(), std::pair(1u, 1u));
+    EXPECT_THAT(log.Problems(), ElementsAre(kNoTarget));
+    game->Pause();
+    EXPECT_EQ(frame(), std::pair(0u, 0u));
+    game->Resume();
+    EXPECT_EQ(frame(), std::pair(1u, 1u));
+
+    kernel.SetWillShutdown();
+    EXPECT_EQ(frame(), std::pair(0u, 0u));
+}
+
 TEST_F(GameTest, AHandlerThatPausesOrStopsTheGameEndsTheFrameButRunsToItsEnd)
 {
     AddUserAI(Tracing("Main", {"ApplicationWillPause"})
