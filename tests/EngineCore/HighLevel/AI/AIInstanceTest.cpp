@@ -209,18 +209,28 @@ TEST_F(AIInstanceTest, TheControllerRecordCarriesOverrides)
     EXPECT_FALSE(LoadRecord(controller, ByteBuilder().U8(3, 1).Str("M").Begin().U8(1).Str("a").U8(1).End()));
 }
 
-TEST_F(AIInstanceTest, MoreOverridesThanTheRecordCanCountAreNotSaved)
+TEST_F(AIInstanceTest, MoreOverridesOrInstancesThanTheRecordCanCountAreNotSaved)
 {
+    const auto save = [this](const AIController& saved) {
+        File file;
+        file.OpenForSave(home / "record");
+        return saved.Save(file);
+    };
+
     AIModelWriter wide("Wide");
     for (int i = 0; i < 256; ++i)
         wide.Number(std::to_string(i));
     AIInstance& instance = Add(wide);
     for (const String& name : instance.GetModel()->GetVariables().GetKeys())
         instance.CreateVariableOverride(name);
+    EXPECT_FALSE(save(controller));
 
-    File file;
-    file.OpenForSave(home / "record");
-    EXPECT_FALSE(controller.Save(file));
+    AIController crowded;
+    for (int i = 0; i < 255; ++i)
+        crowded.AddAIInstance(Load(AIModelWriter("M" + std::to_string(i))));
+    EXPECT_TRUE(save(crowded));
+    crowded.AddAIInstance(Load(AIModelWriter("M255")));
+    EXPECT_FALSE(save(crowded));
 }
 
 } // namespace
