@@ -122,12 +122,22 @@ TEST_F(AIModelTest, SavingWritesTheNewestVersionByteForByte)
     }
 }
 
-TEST_F(AIModelTest, ACutFileIsRefused)
+TEST_F(AIModelTest, ACutFileOrOneWithEndlesslyNestedTablesIsRefused)
 {
     const Testing::Bytes whole = ModelFile(9);
     for (size_t size = 0; size < whole.size(); ++size)
         EXPECT_FALSE(LoadBytes({whole.begin(), whole.begin() + size})) << size;
     EXPECT_TRUE(LoadBytes(whole));
+
+    const auto modelWithTable = [](int depth) {
+        ByteBuilder table = ByteBuilder().U32(0);
+        for (int i = 0; i < depth; ++i)
+            table = ByteBuilder().U32(1).Section(ByteBuilder().U8(4).Raw(table));
+        const ByteBuilder variable = ByteBuilder().Str("t").U32(4).Str("").Raw(table).U8(0, 0).Str("");
+        return ByteBuilder().Header(9).U32(0, 1).Section(variable).U32(0, 0).Str("").U32(0).Get();
+    };
+    EXPECT_TRUE(LoadBytes(modelWithTable(100)));
+    EXPECT_FALSE(LoadBytes(modelWithTable(1000)));
 }
 
 TEST_F(AIModelTest, ThePlayerNeitherReadsNorOverwritesSourceFiles)
