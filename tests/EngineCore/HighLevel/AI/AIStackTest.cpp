@@ -146,6 +146,11 @@ TEST_F(AIStackTest, HandlesToFreedContainersStopResolving)
     EXPECT_NE(handles.Resolve(table, HandleKind::Table), nullptr);
     outer.SetNumberValue(1);
     EXPECT_EQ(handles.Resolve(table, HandleKind::Table), nullptr);
+
+    AIInstance& instance = Add(AIModelWriter("M").Table("t"));
+    const ScriptHandle variable = handles.Create(HandleKind::Table, instance.GetVariable("t")->GetTableValue());
+    instance.Reset();
+    EXPECT_EQ(handles.Resolve(variable, HandleKind::Table), nullptr);
 }
 
 TEST_F(AIStackTest, ModelsRegisterAgainAfterAResetOrAReload)
