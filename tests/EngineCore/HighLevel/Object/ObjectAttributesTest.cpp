@@ -6,6 +6,7 @@
 #include "EngineCore/LowLevel/Core/Files/File.h"
 #include "EngineCore/LowLevel/Graphics/Effects/GFXParticleSystemInstance.h"
 #include "EngineCore/LowLevel/Graphics/Effects/GFXPolygonTrailInstance.h"
+#include "EngineCore/LowLevel/Graphics/Textures/GFXTexture.h"
 #include "support/KernelFixture.h"
 #include "support/MathMatchers.h"
 #include "support/SceneTesting.h"
@@ -81,6 +82,65 @@ TEST_F(ObjectAttributesTest, EffectsAreBoundedCopiedAndSavedUpToTheRecordsLimit)
     ASSERT_TRUE(file.OpenForSave(home / "record") && sfx.Save(file) && file.Close());
     EXPECT_EQ(ReadBytes(home / "record"), expected.Raw(trails).End().Get());
     EXPECT_TRUE(log.Contains("255 of 256"));
+}
+
+TEST_F(ObjectAttributesTest, AColliderFollowsActivationOnlyWhenAskedToAndOnlyInAScene)
+{
+    object = MakeObject(ObjectType::Collider);
+    auto& collider = *object->GetAttributes<ObjectColliderAttributes>();
+    collider.SetEnabled(false);
+    EXPECT_TRUE(collider.IsEnabled()) << "outside a scene nothing changes";
+
+    const Ref<Scene> scene = GetScene();
+    ASSERT_TRUE(scene->AddObject(*object));
+    object->Deactivate();
+    EXPECT_TRUE(collider.IsEnabled());
+    collider.SetFollowActivation(true);
+    object->Deactivate();
+    EXPECT_FALSE(collider.IsEnabled());
+    object->Activate();
+    EXPECT_TRUE(collider.IsEnabled());
+
+    object->SetActive(false);
+    collider.SetFollowActivation(false);
+    collider.SetFollowActivation(true);
+    EXPECT_FALSE(collider.IsEnabled()) << "following starts from the object's state";
+    collider.SetFollowActivation(false);
+    EXPECT_TRUE(collider.IsEnabled());
+}
+
+TEST_F(ObjectAttributesTest, AProjectorKeepsItsLensInRangeAndOneMap)
+{
+    object = MakeObject(ObjectType::Projector, {1, 2, 3});
+    auto& projector = *object->GetAttributes<ObjectProjectorAttributes>();
+    const auto lens = [&] { return projector.GetLens(); };
+    projector.SetFieldOfView(10);
+    EXPECT_EQ(lens().fieldOfView, 6.2831855f);
+    projector.SetFieldOfView(0);
+    EXPECT_EQ(lens().fieldOfView, 0.001f);
+    projector.SetMinClipDistance(0);
+    EXPECT_EQ(lens().minClipDistance, 0.001f);
+    projector.SetMaxClipDistance(-1);
+    EXPECT_EQ(lens().maxClipDistance, -1);
+
+    // Half height far x tan(fov), half width that over the aspect, from near to far along -Z.
+    File file;
+    file.OpenBytes(
+        ByteBuilder().Section(ByteBuilder().U32(0).F32(1, 8, 2, std::atan(0.5f), 2).U32(0).U8(0, 0).Str("")).Get());
+    ASSERT_TRUE(projector.Load(file, 38));
+    object->Update(true);
+    EXPECT_THAT(object->GetBoundingBox().min, IsNear(Vector3(1 - 2, 2 - 4, 3 - 8), 1e-4f));
+    EXPECT_THAT(object->GetBoundingBox().max, IsNear(Vector3(1 + 2, 2 + 4, 3 - 1), 1e-4f));
+
+    const Ref<GFXTexture> texture = Resource::GetFactory().CreateTemporaryResource<GFXTexture>();
+    projector.SetMapTexture(texture);
+    const int32_t references = texture->GetRefCount();
+    projector.SetMapTexture(texture);
+    EXPECT_EQ(texture->GetRefCount(), references);
+    EXPECT_EQ(projector.GetMapKind(), MapKind::Texture);
+    projector.SetMapTexture(nullptr);
+    EXPECT_EQ(projector.GetMapKind(), MapKind::None);
+    EXPECT_EQ(texture->GetRefCount(), references - 1);
 }
 
 } // namespace
