@@ -100,6 +100,24 @@ TEST_F(ObjectModelTest, ThePlayerLeavesAnOldFileAloneAndSavesTheCurrentForm)
     EXPECT_EQ(saved, ModelFile(ObjectRecord().Build()).Get());
 }
 
+TEST_F(ObjectModelTest, AModelIsWrittenUnderModelsWithItsFolderAndNeedsADefaultObject)
+{
+    ModelFile(ObjectRecord{.id = 4}.Build()).Save(home / "Props/Models/Crate.mdo");
+    const Ref<ObjectModel> crate = models.GetObjectModel("Props/Crate");
+    std::filesystem::create_directories(home.Path() / "Models/Props");
+    ASSERT_TRUE(crate->Save());
+    Bytes saved = ReadBytes(home / "Models/Props/Crate.mdo");
+    constexpr size_t kTransformStateBits = 59;
+    saved.at(kTransformStateBits) = 0;
+    EXPECT_EQ(saved, ModelFile(ObjectRecord().Build()).Get());
+
+    const Ref<ObjectModel> empty = MakeRef<ObjectModel>();
+    empty->SetName("Empty");
+    EXPECT_FALSE(empty->Save());
+    EXPECT_THAT(log.Problems(), ElementsAre("Trying to save model 'Empty' without default object"));
+    EXPECT_EQ(ReadBytes(home / "Models/Empty.mdo"), ByteBuilder().Str("VhX").U32(0).U8(5, 0, 0, 0).U32(0, 0, 0).Get());
+}
+
 class ObjectModelInEditorTest : public ObjectModelTest {
 protected:
     ObjectModelInEditorTest() : ObjectModelTest(RunMode::Editor) {}
