@@ -1,7 +1,9 @@
 #include "EngineCore/HighLevel/Object/ObjectAttributes/ObjectCameraAttributes.h"
 #include "EngineCore/HighLevel/Object/ObjectAttributes/ObjectLightAttributes.h"
 #include "EngineCore/HighLevel/Object/ObjectAttributes/ObjectShapeAttributes.h"
+#include "EngineCore/LowLevel/Graphics/Materials/GFXMaterial.h"
 #include "EngineCore/LowLevel/Graphics/Meshes/GFXMeshInstance.h"
+#include "EngineCore/LowLevel/Graphics/Textures/GFXTexture.h"
 #include "support/KernelFixture.h"
 #include "support/MathMatchers.h"
 #include "support/SceneTesting.h"
@@ -149,6 +151,38 @@ TEST_F(ObjectTest, ACopyTakesTheTreeAndKeepsItsOwnParent)
     const auto& lens = target->GetAttributes<ObjectCameraAttributes>()->GetLens();
     EXPECT_EQ(lens.fieldOfView, 0.5f);
     EXPECT_EQ(lens.aspectRatioScale, 1.0f);
+}
+
+TEST_F(ObjectTest, AShapeListsItsMeshAndTheMaterialsOfItsSubsets)
+{
+    const Ref<Object> rock = MakeObject(ObjectType::Shape);
+    auto& shape = *rock->GetAttributes<ObjectShapeAttributes>();
+    ResourceSearch nothing;
+    EXPECT_FALSE(rock->SearchReferencedResources(nothing));
+
+    const Ref<GFXMesh> mesh = MakeBoxMesh({{0, 0, 0}, {1, 1, 1}});
+    const Ref<GFXMaterial> stone = Resource::GetFactory().CreateTemporaryResource<GFXMaterial>();
+    const Ref<GFXTexture> moss = Resource::GetFactory().CreateTemporaryResource<GFXTexture>();
+    mesh->SetName("Rock");
+    stone->SetName("Stone");
+    moss->SetName("Moss");
+    stone->SetBaseMap(moss);
+    shape.SetMesh(mesh);
+    shape.GetMeshInstance()->SetMaterial(0, stone);
+
+    using enum Resource::Type;
+    ResourceSearch all;
+    EXPECT_TRUE(rock->SearchReferencedResources(all));
+    EXPECT_THAT(std::span(all.found),
+                ElementsAre(ResourceRef{Mesh, "Rock"}, ResourceRef{Material, "Stone"}, ResourceRef{Texture, "Moss"}));
+    ResourceSearch textures{.type = Texture};
+    EXPECT_TRUE(rock->SearchReferencedResources(textures));
+    EXPECT_THAT(std::span(textures.found), ElementsAre(ResourceRef{Texture, "Moss"}));
+    for (Resource* resource : std::initializer_list<Resource*>{mesh, stone, moss})
+        resource->SetModified(resource == moss);
+    ResourceSearch modified{.modifiedOnly = true};
+    EXPECT_TRUE(rock->SearchReferencedResources(modified));
+    EXPECT_THAT(std::span(modified.found), ElementsAre(ResourceRef{Texture, "Moss"}));
 }
 
 TEST_F(ObjectTest, ClippingFadesWithHysteresis)
