@@ -8,9 +8,9 @@ namespace Corvane::EngineCore {
 
 namespace {
 
-// "ai" comes first: it is the one that every Lua state receives whole.
+// In order of name, which puts "ai" first: it is the one that every Lua state receives whole.
 constexpr const ScriptAPIPackage* kPackages[] = {
-    &kAIPackage,         &kAnimationPackage, &kApplicationPackage, &kCameraPackage,    &kCachePackage,
+    &kAIPackage,         &kAnimationPackage, &kApplicationPackage, &kCachePackage,     &kCameraPackage,
     &kDebugPackage,      &kDynamicsPackage,  &kGroupPackage,       &kHashTablePackage, &kHUDPackage,
     &kInputPackage,      &kLightPackage,     &kLogPackage,         &kMathPackage,      &kMeshPackage,
     &kMicrophonePackage, &kMusicPackage,     &kNavigationPackage,  &kNetworkPackage,   &kObjectPackage,

@@ -144,5 +144,15 @@ TEST_F(EveryRow, HasANativeIdentifierOfItsOwn)
     });
 }
 
+TEST(ScriptAPI, HoldsItsPackagesInOrderOfName)
+{
+    const AIScriptAPI api;
+    std::vector<std::string> names;
+    for (const ScriptAPIPackage* package : api.GetPackages())
+        names.emplace_back(package->GetName());
+    EXPECT_EQ(names.size(), 35u);
+    EXPECT_TRUE(std::ranges::is_sorted(names)) << testing::PrintToString(names);
+}
+
 } // namespace
 } // namespace Corvane::Testing
