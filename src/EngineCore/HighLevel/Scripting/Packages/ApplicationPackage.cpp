@@ -293,7 +293,7 @@ constexpr ScriptAPIFunction kFunctions[] = {
     Row<&GetActiveCamera>("getCurrentUserActiveCamera", "hObject"),
     Row<&SetActiveCamera>("setCurrentUserActiveCamera", "", "hCamera"),
     Row<&ResetActiveCamera>("resetCurrentUserActiveCamera"),
-    Row<&GetViewportAspectRatio>("getCurrentUserViewportAspectRatio", "nValue"),
+    Row<&GetViewportAspectRatio, 1.0f>("getCurrentUserViewportAspectRatio", "nValue"),
     Row<&GetViewportWidth>("getCurrentUserViewportWidth", "nValue"),
     Row<&GetViewportHeight>("getCurrentUserViewportHeight", "nValue"),
     Row<&SaveViewportToTexture>("saveCurrentUserViewportToTexture", "bOK", "sTextureName, nWidth, nHeight"),
