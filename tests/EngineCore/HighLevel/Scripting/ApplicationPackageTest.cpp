@@ -1,3 +1,4 @@
+#include "EngineCore/HighLevel/Scene/SceneFactory.h"
 #include "ScriptFixture.h"
 #include "support/GraphicsFixture.h"
 
@@ -18,6 +19,63 @@ TEST_F(ApplicationPackage, ListsUsersByIdentifier)
         {"user.getSceneName(me), user.getSceneName(application.getUser(9))", "Level,"},
         {"user.hasAIModel(me, 'Data'), user.hasAIEventHandler(me, 'Data', 'onRun')", "true,false"},
         {"input.enableVirtualMouse(application.getUser(4), true), input.getJoypadType(me, 0)", "false,3"},
+        {"user.getID(application.getUserAt(-1)), user.getID(application.getUserAt(2.9))", "0,9"},
+        {"user.isLocal(application.getCurrentUserScene()), user.isLocal({}), user.getID(list)", "false,false,0"},
+        {"user.getAIModelCount(application.getUser(4)), user.getAIModelNameAt(application.getUser(4), 0)", "0,"},
+    });
+
+    // A remote user's objects are not the scripts' to see.
+    GetUser().SetMainObject(&Spawn());
+    game->GetPlayer(4)->SetMainObject(&Spawn());
+    EXPECT_EQ(Evaluate("user.getMainObject(me), user.getMainObject(application.getUser(4))"), "handle,nil");
+}
+
+TEST_F(ApplicationPackage, AddsASceneThatIsNamedByItsFolder)
+{
+    // A scene in a folder is saved among the scenes, and read from the folder.
+    std::filesystem::create_directories(home / "Scenes/Zone");
+    std::filesystem::create_directories(home / "Zone/Scenes");
+    ASSERT_TRUE(kernel.GetSceneFactory()->GetScene("Zone/Cave")->Save());
+    std::filesystem::rename(home / "Scenes/Zone/Cave.scn", home / "Zone/Scenes/Cave.scn");
+    Expect({
+        {"application.setCurrentUserScene('Cave'), application.getCurrentUserSceneName()", "false,"},
+        {"application.setCurrentUserScene('Zone/Cave'), application.getCurrentUserSceneName()", "true,Zone/Cave"},
+        {"application.startCurrentUserScenePreloading('Zone/Cave')", "true"},
+    });
+}
+
+TEST_F(ApplicationPackage, GivesItsConstantsTheirNumbers)
+{
+    const auto values = [](const char* package, std::initializer_list<const char*> names) {
+        std::string list;
+        for (const char* name : names)
+            list += std::string(list.empty() ? "" : ", ") + package + '.' + name;
+        return list;
+    };
+    Expect({
+        {values("application", {"kStatusSaving", "kStatusLoading", "kStatusReady", "kStatusNone"}), "3,2,0,1"},
+        {values("application",
+                {"kOptionFullscreen", "kOptionTexturesQuality", "kOptionDynamicShadowsQuality", "kOptionSwapInterval",
+                 "kOptionTerrainsQuality", "kOptionNetworkStreams", "kOptionShadersQuality", "kOptionViewportRotation",
+                 "kOptionAutomaticVirtualKeyboard", "kOptionFullscreenWidth", "kOptionFullscreenHeight"}),
+         "0,1,2,4,9,10,11,12,13,14,15"},
+        {values("application",
+                {"kOptionDynamicShadowsBufferCount", "kOptionDynamicShadowsBufferSize",
+                 "kOptionDynamicShadowsScreenSpaceBlur", "kOptionDynamicShadowsPCFSampleCount",
+                 "kOptionDynamicShadowsConstantSampling", "kOptionHardwareOcclusion", "kOptionAudioMasterVolume",
+                 "kOptionTexturesAnisotropyLevel", "kOptionTexturesMipmapBias"}),
+         "16,17,18,19,20,21,22,23,24"},
+        {values("application",
+                {"kOptionRenderingEnabled", "kOptionNetworkStreamsUseBrowser", "kOptionMaxEventBouncesPerFrame",
+                 "kOptionPrioritizeEventBounces", "kOptionDumpShaders", "kOptionStereoscopic3DMode",
+                 "kOptionStereoscopic3DSeparation", "kOptionStereoscopic3DConvergence"}),
+         "25,26,27,28,29,30,31,32"},
+        {values("application",
+                {"kResourceTypeAnimBank", "kResourceTypeFont", "kResourceTypeHUD", "kResourceTypeMaterial",
+                 "kResourceTypeMesh", "kResourceTypeParticle", "kResourceTypePixelMap", "kResourceTypeSoundBank",
+                 "kResourceTypeTexture", "kResourceTypeTextureClip", "kResourceTypeTrail"}),
+         "10,4,19,3,2,14,24,18,1,17,20"},
+        {values("cache", {"kPropertyWidth", "kPropertyHeight", "kPropertySize"}), "1,2,6"},
     });
 }
 
