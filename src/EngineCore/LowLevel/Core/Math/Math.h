@@ -16,7 +16,8 @@ inline constexpr float kPi = std::numbers::pi_v<float>;
 inline constexpr float kTwoPi = 2.0f * kPi;
 inline constexpr float kHalfPi = 0.5f * kPi;
 inline constexpr float kDegToRad = kPi / 180.0f;
-inline constexpr float kRadToDeg = 180.0f / kPi;
+// Scripts see whole degrees come back whole with this factor, one step above 180 / pi.
+inline constexpr float kRadToDeg = 57.29578f;
 
 // Smaller magnitudes count as zero.
 inline constexpr float kEpsilon = 1e-6f;

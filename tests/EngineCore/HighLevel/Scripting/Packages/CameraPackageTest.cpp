@@ -63,6 +63,13 @@ TEST_F(CameraPackageTest, APointOnAPlaneIsInsideButASphereThatTouchesItIsNot)
               "true,false true,false true,false");
 }
 
+TEST_F(CameraPackageTest, AFieldOfViewComesBackInTheDegreesThatItWasGivenIn)
+{
+    EXPECT_EQ(OnCamera("for _, angle in ipairs({1, 10, 22, 45, 90}) do camera.setFieldOfView(o, angle)"
+                       "    show(camera.getFieldOfView(o) == angle) end"),
+              "true true true true true");
+}
+
 TEST_F(CameraPackageTest, OnlyFactorsAndRangesAreClamped)
 {
     // The value that is kept of -4 and of 3, and the one that an object without a camera gives.
