@@ -214,6 +214,20 @@ TEST_F(ScenePackageTest, SettingsAreClampedAndAMissingSceneGivesNeutralOnes)
               "1,true 0,0,0,0 0,1,0 nil,-1 nil,0,0,0,0,0,0,0,0");
 }
 
+TEST_F(ScenePackageTest, AFactorBesideAColourReadsAsTheColourDoes)
+{
+    EXPECT_EQ(Run("scene.createOcean(S, 8, 1, 4) local differences = 0 "
+                  "for byte = 0, 255 do local value = (byte + 0.5) / 255 "
+                  "    scene.setBackgroundColor(S, value, 0, 0) scene.setBackgroundOpacity(S, value)"
+                  "    scene.setOceanSurfaceColor(S, value, 0, 0) scene.setOceanSurfaceColorFactor(S, value)"
+                  "    if scene.getBackgroundOpacity(S) ~= scene.getBackgroundColor(S) then differences = differences "
+                  "+ 1 end "
+                  "    if scene.getOceanSurfaceColorFactor(S) ~= scene.getOceanSurfaceColor(S) then "
+                  "        differences = differences + 1 end end "
+                  "show(differences, scene.getBackgroundOpacity(S), scene.getOceanSurfaceColorFactor(S))"),
+              "0,1,1");
+}
+
 TEST_F(ScenePackageTest, SomeOceanSettingsNeedAnOceanAndABadGridDestroysIt)
 {
     EXPECT_EQ(Run("scene.setOceanWavesMeanHeight(S, 7) scene.setOceanSurfaceColorFactor(S, 1)"

@@ -26,7 +26,7 @@ void SetBackgroundOpacity(Background& background, float opacity)
 
 float GetBackgroundOpacity(const Background& background)
 {
-    return background.color.GetAF();
+    return background.color.GetA() * kPerByte;
 }
 
 void SetBackgroundTexture(Scene& scene, std::string_view name)

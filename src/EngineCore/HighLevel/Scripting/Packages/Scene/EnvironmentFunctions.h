@@ -40,6 +40,9 @@ using Fog = SceneEnvironment::Fog;
 using Quality = SceneEnvironment::Quality;
 using Ramp = SceneEnvironment::ScreenSizeRamp;
 
+// A byte of a colour, or of the factor beside it, comes out as a number from 0 to 1 with this factor.
+inline constexpr float kPerByte = 0.003921569f;
+
 // The name is relative to the running model's folder. Null for an empty one, and for a texture that cannot be loaded.
 Ref<GFXTexture> LoadTexture(std::string_view name);
 

@@ -51,7 +51,7 @@ void SetOceanSurfaceColor(SceneOcean& ocean, GFXColor color)
 
 float GetOceanSurfaceColorFactor(const SceneOcean& ocean)
 {
-    return GetOceanSurfaceColor(ocean).GetAF();
+    return GetOceanSurfaceColor(ocean).GetA() * kPerByte;
 }
 
 void SetOceanSurfaceColorFactor(SceneOcean& ocean, float factor)
