@@ -91,6 +91,20 @@ TEST_F(ObjectPackageTest, EachSpellingOfARotationHasItsOwnSense)
               "10,-20,30 0,0,0");
 }
 
+TEST_F(ObjectPackageTest, RotateAroundTurnsInTheFrameOfItsSpaceAndKeepsTheRotation)
+{
+    // Both turn a quarter about an X axis, seen from the rotation of the object or of its parent, a quarter about Y.
+    EXPECT_EQ(Run("local o = new() object.setTranslation(o, 0, 1, 0, G) object.setRotation(o, 0, 90, 0, G)"
+                  "object.rotateAround(o, 0, 0, 0, 90, 0, 0, L)"
+                  "show(object.getTranslation(o, G)) show(object.getXAxis(o, G))"),
+              "-1,0,0 0,0,-1");
+    EXPECT_EQ(Run("local parent, o = new(), new() object.setRotation(parent, 0, 90, 0, G)"
+                  "object.setParent(o, parent, false) object.setTranslation(o, 0, 1, 0, P)"
+                  "object.rotateAround(o, 0, 0, 0, 90, 0, 0, G)"
+                  "show(object.getTranslation(o, P)) show(object.getTranslation(o, G)) show(object.getXAxis(o, P))"),
+              "-1,0,0 0,0,1 1,0,0");
+}
+
 TEST_F(ObjectPackageTest, LookAtPointsTheDirectionAtTheTarget)
 {
     BuildHierarchy();
