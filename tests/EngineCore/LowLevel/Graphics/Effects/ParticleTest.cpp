@@ -100,6 +100,130 @@ TEST_F(Particles, SlideOnTheGroundOrDieThere)
     EXPECT_EQ(emitter.GetParticleCount(), 0u);
 }
 
+// Each shape in the emitter's frame, turned a quarter about Y, which takes -Z to -X. The sines are approximations.
+TEST_F(Particles, AreBornOnTheirShapeAndTurnedWithTheEmitter)
+{
+    struct Case {
+        EmitterType type;
+        float a, b;
+        Vector3 origin;
+    };
+    const Case cases[] = {
+        {EmitterType::Point, 0, 0, {1, 2, 3}},   {EmitterType::Cone, 0.4f, 0, {1, 2, 3}},
+        {EmitterType::Disc, 0.5f, 2, {1, 2, 3}}, {EmitterType::Ring, -0.5f, 2, {1, 2, 3}},
+        {EmitterType::Sphere, -1, 2, {0, 0, 0}}, // its velocity would also take the origin along
+    };
+    const auto unturn = [](const Vector3& v) { return Vector3(-v.z, v.y, v.x); };
+    settings.maxParticleCount = 64;
+    emitter.GetSettings().rotation = Quaternion::FromAxisAngle(Vector3::UnitY(), Math::kHalfPi);
+    Run(1);
+    for (const auto& [type, a, b, origin] : cases) {
+        SCOPED_TRACE(int(type));
+        settings.emitterType = type;
+        settings.emitterParamA = a;
+        settings.emitterParamB = b;
+        emitter.GetSettings().translation = origin;
+        emitter.Reset();
+        ASSERT_EQ(emitter.GetParticleCount(), 64u);
+
+        float widest = 0;
+        for (const GFXParticle& particle : emitter.GetParticles()) {
+            const Vector3 offset = unturn(particle.position - origin);
+            const Vector3 heading = unturn(particle.velocity) / 8.0f;
+            ASSERT_NEAR(particle.velocity.Length(), 8.0f, 1e-4f);
+            switch (type) {
+            case EmitterType::Point: ASSERT_THAT(offset, IsNear(Vector3::Zero())); break;
+            case EmitterType::Cone:
+                ASSERT_THAT(offset, IsNear(Vector3::Zero()));
+                ASSERT_GE(-heading.z, std::cos(a) - 0.005f);
+                widest = std::max(widest, std::acos(std::min(-heading.z, 1.0f)));
+                break;
+            case EmitterType::Disc:
+            case EmitterType::Ring:
+                ASSERT_NEAR(offset.z, 0, 1e-4f);
+                ASSERT_LE(offset.Length(), b + 0.01f);
+                if (type == EmitterType::Ring) {
+                    ASSERT_NEAR(offset.Length(), b, 0.01f);
+                }
+                ASSERT_NEAR(heading.z, -std::cos(a), 0.005f);
+                // Leaning outwards, or inwards for a negative tilt.
+                ASSERT_NEAR(heading.x * offset.y - heading.y * offset.x, 0, 0.01f);
+                ASSERT_GE((heading.x * offset.x + heading.y * offset.y) * a, 0);
+                widest = std::max(widest, offset.Length());
+                break;
+            default: ASSERT_NEAR(offset.Length(), b, 0.01f); ASSERT_THAT(heading, IsNear(-offset.Normalized(), 0.005f));
+            }
+        }
+        if (type == EmitterType::Cone) {
+            EXPECT_GT(widest, 0.3f);
+        }
+        if (type == EmitterType::Disc) {
+            EXPECT_GT(widest, 1.5f);
+        }
+    }
+}
+
+TEST_F(Particles, SpinAndFeelTheirDragGrowWithAge)
+{
+    settings.rotationSpeed = 255;
+    settings.rotationSpeedRandomness = 0;
+    settings.lifeTime = 255;
+    settings.drag = 127;
+    emitter.RunOneFrame(0, nullptr);
+    std::vector<GFXParticle> born(emitter.GetParticles().begin(), emitter.GetParticles().end());
+
+    // A drag of 127 takes 16 times the step's time, times the share of the life that is gone: 0.5 * 0.25 / 255 here.
+    emitter.RunOneFrame(1.0f / 32, nullptr);
+    const float kept = 1 - 0.5f * 0.25f / 255;
+    for (size_t i = 0; i < born.size(); ++i) {
+        const GFXParticle& particle = emitter.GetParticles()[i];
+        ASSERT_EQ(std::abs(born[i].rotationSpeed), 127);
+        EXPECT_THAT(particle.velocity, IsNear(born[i].velocity * kept));
+        EXPECT_THAT(particle.position, IsNear(born[i].position + born[i].velocity / 32));
+        // A full speed is one turn of 65535 a second.
+        const int step = born[i].rotationSpeed > 0 ? 2047 : 65535 - 2047;
+        EXPECT_EQ(particle.angle, (born[i].angle + step) % 65535);
+    }
+}
+
+// A life of 0, or a last phase that has no length, ends on the last key rather than dividing 0 by 0.
+TEST_F(Particles, TakeTheLastKeyAtTheEndOfAPhaseWithoutLength)
+{
+    settings.colors = {GFXColor(0x10101010), GFXColor(0x20202020), GFXColor(0x30303030), GFXColor(0x40404040)};
+    settings.sizes = {1, 2, 3, 4};
+    settings.colorPhase1End = settings.colorPhase2End = 255;
+    settings.drag = 100;
+    Run(1);
+    for (const uint8_t life : {0, 16}) {
+        SCOPED_TRACE(int(life));
+        settings.lifeTime = life;
+        emitter.Reset();
+        // The age of the oldest equals its life.
+        emitter.RunOneFrame(life / 8.0f, nullptr);
+        ASSERT_EQ(emitter.GetParticleCount(), 10u);
+        EXPECT_EQ(First().color, settings.colors[3]);
+        EXPECT_EQ(First().size, 4.0f);
+        EXPECT_TRUE(std::isfinite(First().velocity.z));
+    }
+}
+
+TEST_F(Particles, BoundTheirFlightAndShrinkTheBoxNoFurtherThanTheyAre)
+{
+    settings.emitterParamA = 0; // all together
+    settings.lifeTime = 255;
+    emitter.GetSettings().translation = {1, 2, 3};
+    emitter.RunOneFrame(0.125f, nullptr);
+    EXPECT_EQ(emitter.GetBoundingBox(), (Box{{1, 2, 3}, {1, 2, 3}}));
+
+    // Growing takes the new extent at once, and shrinking only the frame's share of the way.
+    emitter.RunOneFrame(0.125f, nullptr);
+    EXPECT_EQ(emitter.GetBoundingBox(), (Box{{1, 2, 2}, {1, 2, 3 - 0.125f}}));
+
+    // A frame longer than a second takes the whole way, and no further.
+    emitter.RunOneFrame(2.0f, nullptr);
+    EXPECT_EQ(emitter.GetBoundingBox(), (Box{{1, 2, -14}, {1, 2, -14}}));
+}
+
 TEST(Isosurface, OfOneParticleIsAClosedSphere)
 {
     GFXParticle particle;
