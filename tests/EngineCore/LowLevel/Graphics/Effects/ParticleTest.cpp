@@ -6,6 +6,7 @@
 #include "support/KernelFixture.h"
 #include "support/MathMatchers.h"
 
+#include <deque>
 #include <map>
 
 namespace Corvane::Testing {
@@ -332,6 +333,31 @@ TEST_F(ParticleThreads, SurviveChangesWhileStepsRun)
             }
         }
     }
+}
+
+// Isosurface steps are slow, so most are still queued when the updater goes.
+TEST(ParticleUpdater, MarksTheStepsThatItDropsAsDone)
+{
+    ParticleStepInputs inputs;
+    inputs.system.flags.Set(ParticleFlag::Isosurface, true);
+    inputs.system.maxParticleCount = 64;
+    inputs.system.initialParticleRatio = 255;
+    inputs.system.sizes[0] = 0.005f; // small enough for a surface inside the grid
+    std::deque<ParticleSimulation> simulations(GFXParticleSystemUpdater::kQueueCapacity);
+    {
+        GFXParticleSystemUpdater updater;
+        for (ParticleSimulation& simulation : simulations) {
+            ASSERT_TRUE(simulation.Allocate(64));
+            simulation.SetInputs(inputs);
+            simulation.Restart();
+            ASSERT_TRUE(updater.QueueStep(simulation));
+        }
+        EXPECT_FALSE(updater.QueueStep(simulations.front())) << "the queue is full";
+    }
+    EXPECT_TRUE(std::ranges::all_of(simulations, [](const ParticleSimulation& simulation) {
+        return simulation.GetState() == ParticleSimulation::State::Done;
+    }));
+    EXPECT_TRUE(simulations.back().GetIsosurface().GetVertices().empty()) << "a dropped step does not run";
 }
 
 } // namespace
