@@ -12,7 +12,8 @@ ByteBuilder DiscSystem(int version)
     ByteBuilder file = ByteBuilder().Header(version).U32(0x1).U8(2);
     if (version >= 3)
         file.F32(0.5, 6, 7);
-    file.U16(300).U8(1, 2, 3, 4, 5, 6, -7, 8, -9, 10, 11).U32(12, 13, 14, 15).F32(1, 2, 3, 4).Str("");
+    // The first colour is stored alpha first, then blue, green and red.
+    file.U16(300).U8(1, 2, 3, 4, 5, 6, -7, 8, -9, 10, 11).U8(255, 34, 255, 255).U32(13, 14, 15).F32(1, 2, 3, 4).Str("");
     if (version >= 4)
         file.F32(2.5);
     if (version >= 5)
@@ -35,6 +36,7 @@ TEST_F(EffectFiles, HoldParticleSystemsInEveryVersion)
         EXPECT_EQ(s.emitterParamB, version >= 3 ? 6 : 50);
         EXPECT_EQ(std::tuple(s.maxParticleCount, s.emissionRate, s.lifeTime, s.gravity, s.drag, s.colorPhase2End),
                   std::tuple(300, 2, 5, -7, -9, 11));
+        EXPECT_EQ(s.colors[0], GFXColor::FromBytes(255, 255, 34, 255));
         EXPECT_EQ(s.sizeFactor, version >= 4 ? 2.5f : 1.0f);
         EXPECT_EQ(s.rotationSpeed, version >= 5 ? 21 : 0);
         EXPECT_EQ(s.renderOrder, version >= 6 ? 23 : 127);
