@@ -1,3 +1,4 @@
+#include "EngineCore/LowLevel/Core/Math/Transform.h"
 #include "EngineCore/LowLevel/Graphics/Effects/GFXPolygonTrailInstance.h"
 #include "support/KernelFixture.h"
 
@@ -36,6 +37,36 @@ TEST_F(Trails, OverwriteTheOldestPointBreakAtAPauseAndExpire)
     EXPECT_EQ(instance.GetPointCount(), 1u);
     EXPECT_EQ(ring[0].anchor0.x, 5.0f);
     EXPECT_FALSE(moveTo(7, 0.125f));
+}
+
+TEST_F(Trails, RecordTheWorldPlacesOfTheirAnchorsAndVanishWhenStopped)
+{
+    const Ref<GFXPolygonTrail> trail = MakeRef<GFXPolygonTrail>();
+    trail->GetSettings().flags.Set(TrailFlag::AutoStart, true);
+    Transform transform;
+    transform.SetTranslation({10, 0, 0}, Space::Global);
+    GFXPolygonTrailInstance instance;
+    instance.SetTransform(&transform);
+    instance.SetTrail(trail);
+    EXPECT_FALSE(instance.IsPaused());
+
+    // Without points the box spans the anchors, (0, 0, 0) and (0, 0, -1) by default.
+    EXPECT_FALSE(instance.RunOneFrame(0.125f));
+    EXPECT_EQ(instance.GetBoundingBox(), (Box{{10, 0, -1}, {10, 0, 0}}));
+    EXPECT_TRUE(instance.RunOneFrame(0.125f));
+    transform.SetTranslation({20, 0, 0}, Space::Global);
+    EXPECT_TRUE(instance.RunOneFrame(0.125f));
+    ASSERT_EQ(instance.GetPointCount(), 2u);
+    EXPECT_EQ(instance.GetRing()[0].anchor1, Vector3(10, 0, -1));
+    EXPECT_EQ(instance.GetRing()[1].anchor0, Vector3(20, 0, 0));
+    EXPECT_EQ(instance.GetBoundingBox(), (Box{{10, 0, -1}, {20, 0, 0}}));
+
+    instance.Stop();
+    EXPECT_EQ(instance.GetPointCount(), 0u);
+    EXPECT_FALSE(instance.RunOneFrame(0.125f));
+    EXPECT_FALSE(instance.RunOneFrame(0.125f));
+    instance.Start();
+    EXPECT_TRUE(instance.RunOneFrame(0.125f));
 }
 
 } // namespace
