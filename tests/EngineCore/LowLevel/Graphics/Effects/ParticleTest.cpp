@@ -113,6 +113,7 @@ TEST_F(Particles, AreBornOnTheirShapeAndTurnedWithTheEmitter)
         {EmitterType::Point, 0, 0, {1, 2, 3}},   {EmitterType::Cone, 0.4f, 0, {1, 2, 3}},
         {EmitterType::Disc, 0.5f, 2, {1, 2, 3}}, {EmitterType::Ring, -0.5f, 2, {1, 2, 3}},
         {EmitterType::Sphere, -1, 2, {0, 0, 0}}, // its velocity would also take the origin along
+        {EmitterType(5), 1, 2, {1, 2, 3}},       // unknown, and so a point
     };
     const auto unturn = [](const Vector3& v) { return Vector3(-v.z, v.y, v.x); };
     settings.maxParticleCount = 64;
@@ -133,7 +134,6 @@ TEST_F(Particles, AreBornOnTheirShapeAndTurnedWithTheEmitter)
             const Vector3 heading = unturn(particle.velocity) / 8.0f;
             ASSERT_NEAR(particle.velocity.Length(), 8.0f, 1e-4f);
             switch (type) {
-            case EmitterType::Point: ASSERT_THAT(offset, IsNear(Vector3::Zero())); break;
             case EmitterType::Cone:
                 ASSERT_THAT(offset, IsNear(Vector3::Zero()));
                 ASSERT_GE(-heading.z, std::cos(a) - 0.005f);
@@ -152,7 +152,14 @@ TEST_F(Particles, AreBornOnTheirShapeAndTurnedWithTheEmitter)
                 ASSERT_GE((heading.x * offset.x + heading.y * offset.y) * a, 0);
                 widest = std::max(widest, offset.Length());
                 break;
-            default: ASSERT_NEAR(offset.Length(), b, 0.01f); ASSERT_THAT(heading, IsNear(-offset.Normalized(), 0.005f));
+            case EmitterType::Sphere:
+                ASSERT_NEAR(offset.Length(), b, 0.01f);
+                ASSERT_THAT(heading, IsNear(-offset.Normalized(), 0.005f));
+                break;
+            default:
+                ASSERT_THAT(offset, IsNear(Vector3::Zero()));
+                widest = std::max(widest, heading.z); // any way, backwards too
+                break;
             }
         }
         if (type == EmitterType::Cone) {
@@ -160,6 +167,9 @@ TEST_F(Particles, AreBornOnTheirShapeAndTurnedWithTheEmitter)
         }
         if (type == EmitterType::Disc) {
             EXPECT_GT(widest, 1.5f);
+        }
+        if (type > EmitterType::Sphere) {
+            EXPECT_GT(widest, 0.5f);
         }
     }
 }
