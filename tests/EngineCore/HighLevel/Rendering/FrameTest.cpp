@@ -249,6 +249,14 @@ TEST_P(FrameTest, ASteadyFrameAllocatesNothing)
     for (int frame = 0; frame < 10; ++frame)
         kernel.Render(true);
     EXPECT_EQ(Memory::GetAllocationCount(), allocations);
+
+    // Without a main view only the map is drawn, and nothing gathered for the shadows piles up.
+    scene->SetCurrentCamera(nullptr);
+    kernel.Render(true);
+    const uint64_t mapOnly = Memory::GetAllocationCount();
+    for (int frame = 0; frame < 40; ++frame)
+        kernel.Render(true);
+    EXPECT_EQ(Memory::GetAllocationCount(), mapOnly);
 }
 
 class BloomTest : public RenderingFixture {
