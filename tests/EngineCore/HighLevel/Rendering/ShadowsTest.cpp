@@ -1,4 +1,5 @@
 #include "DeviceDisguise.h"
+#include "EngineCore/HighLevel/Object/ObjectAttributes/ObjectProjectorAttributes.h"
 #include "RenderingFixture.h"
 
 namespace Corvane::Testing {
@@ -110,6 +111,32 @@ TEST_F(ShadowsTest, TwoSunsDarkenTheSameReceiverAndAPointLightCastsNothing)
     EXPECT_THAT(At(picture, 3, 0), IsColor(127, 127, 127));
     EXPECT_THAT(At(picture, -3, 0), IsColor(127, 127, 127));
     EXPECT_THAT(At(picture, 0, 3), IsColor(255, 255, 255));
+}
+
+// Blended shapes are drawn after the shadows, and a projector places its picture with the camera's inverse view.
+TEST_F(ShadowsTest, AProjectorOnABlendedShapeIsWhereItWouldBeWithoutShadows)
+{
+    GetInstance(AddShape(MakeQuad(2, 2), MakeGlowing(kRed), {-3, 0, 1})).SetOpacity(128);
+    std::vector<uint8_t> halves;
+    for (int i = 0; i < 16; ++i)
+        halves.insert(halves.end(), {0, uint8_t(i % 4 < 2 ? 0 : 255), uint8_t(i % 4 < 2 ? 255 : 0)});
+    const Ref<GFXTexture> map = Make<GFXTexture>();
+    map->CreateColorRGB(4, 4, GFXTextureUsage::Static, halves);
+    Object& projector = AddObject(ObjectType::Projector, {-3, 0, 3});
+    auto& attributes = *projector.GetAttributes<ObjectProjectorAttributes>();
+    attributes.SetMapTexture(map);
+    attributes.SetFieldOfView(std::atan(0.5f));
+    attributes.SetMaxClipDistance(5);
+
+    const Picture shadowed = Render();
+    shadows.SetEnabled(false);
+    const Picture plain = Render();
+
+    const auto isLike = [](const Pixel& pixel) { return IsColor(pixel[0], pixel[1], pixel[2]); };
+    EXPECT_THAT(At(shadowed, 3, 0), testing::Not(isLike(At(plain, 3, 0))));
+    EXPECT_THAT(At(plain, -3.6f, 0), testing::Not(isLike(At(plain, -2.4f, 0))));
+    for (float x : {-3.6f, -2.4f})
+        EXPECT_THAT(At(shadowed, x, 0), isLike(At(plain, x, 0))) << x;
 }
 
 TEST_F(ShadowsTest, CascadesSplitTheViewAndDrawTheSameFootprint)
