@@ -354,6 +354,30 @@ TEST_P(ShapesTest, FogVeilsOnlyTheMaterialsThatTakeIt)
     EXPECT_THAT(At(picture, 0, -3), IsES2() ? IsColor(0, 0, 255) : IsColor(255, 0, 0));
 }
 
+// Whether height fog veils a shape depends on where the shape is, and so may differ within one material.
+TEST_P(ShapesTest, ShapesThatShareADrawKeepTheirOwnHeightFog)
+{
+    environment.fog = {.density = 10, .color = GFXColor(0x0000FFFF), .options = SceneEnvironment::Fog::Option::Height};
+    const Ref<GFXMaterial> fogged = MakeGlowing(kRed);
+    fogged->SetFogEnabled(true);
+    const Ref<GFXMesh> quad = MakeQuad(0.4f, 0.4f);
+    std::vector<Object*> shapes;
+    for (int i = 0; i < 100; ++i)
+        shapes.push_back(&AddShape(quad, fogged, {i % 10 * 0.6f - 2.7f, i / 10 * 0.6f - 2.7f, 0}));
+
+    const int batchedDraws = CountIndexedDraws();
+    const Picture batched = Capture();
+    for (Object* shape : shapes)
+        GetInstance(*shape).ReserveOverriddenParams(0);
+    const int singleDraws = CountIndexedDraws();
+
+    EXPECT_EQ(batched.CountDifferences(Capture(), 1), 0);
+    EXPECT_THAT(At(batched, 0.3f, 0.3f), IsColor(255, 0, 0));
+    EXPECT_THAT(At(batched, 0.3f, -2.7f), IsES2() ? IsColor(0, 0, 255) : IsColor(255, 0, 0));
+    EXPECT_EQ(singleDraws, 100);
+    EXPECT_LT(batchedDraws, singleDraws / 2);
+}
+
 TEST_P(ShapesTest, AProjectorPaintsWhatItsFrustumReaches)
 {
     AddShape(MakeQuad(4, 4), MakeGlowing(kRed), {3, 0, 0});
