@@ -4,6 +4,12 @@
 
 namespace Corvane::EngineCore {
 
+namespace {
+
+constexpr uint8_t kFirstStereoEye = 1;
+
+} // namespace
+
 ScopedMapFrame::ScopedMapFrame(GFXDevice& device, GFXRenderMap& map, Size size)
     : m_device(device), m_target(*device.GetRenderTarget()), m_map(map), m_viewport(m_target)
 {
@@ -18,7 +24,9 @@ ScopedMapFrame::ScopedMapFrame(GFXDevice& device, GFXRenderMap& map, Size size)
     if (m_direct) {
         device.GetInputs().textureBeingDrawn = map.GetColorTexture();
     } else {
-        if (!map.AdjustSize(width, height))
+        // The frame is cleared and drawn over the whole target, which holds the first eye by now. The map keeps what
+        // that eye's frame put into it.
+        if (device.GetInputs().stereoEye > kFirstStereoEye || !map.AdjustSize(width, height))
             return;
         // A hair more, so that the viewport does not lose a pixel when it is truncated.
         const GFXTexture& texture = *map.GetColorTexture();

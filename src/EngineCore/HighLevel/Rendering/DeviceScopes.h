@@ -59,7 +59,8 @@ private:
 };
 
 // A cleared frame that ends up in a render map. It is drawn straight into the map's frame buffer where there is one,
-// and otherwise into a corner of the device's render target, from which it is copied. Test it before drawing.
+// and otherwise into a corner of the device's render target, from which it is copied; that is not done for the second
+// eye of a stereo frame. Test it before drawing.
 class ScopedMapFrame {
 public:
     // A map that is copied is never larger than the target.

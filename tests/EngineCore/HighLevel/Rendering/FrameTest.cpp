@@ -163,6 +163,31 @@ TEST_P(FrameTest, ACamerasMapIsFilledBeforeTheMainViewShowsIt)
     }
 }
 
+// A map that is copied is drawn over the whole target first, where the first eye already is.
+TEST_P(FrameTest, BothEyesSeeACamerasMapWhetherItIsCopiedOrNot)
+{
+    const Ref<GFXRenderMap> map = Make<GFXRenderMap>();
+    AddCamera({100, 0, 10}).GetAttributes<ObjectCameraAttributes>()->SetRenderMap(map);
+    AddShape(MakeQuad(5, 5), MakeGlowing(kGreen), {102.5f, 2.5f, 0});
+    environment.background.color = GFXColor(0x0000FFFF);
+    const Ref<GFXMaterial> monitor = MakeGlowing(kWhite);
+    monitor->SetBaseMap(map);
+    AddShape(MakeQuad(4, 4), monitor, {-2.5f, 0, 0});
+    AddShape(MakeQuad(1, 3), MakeGlowing(kRed), {2.5f, 0, 2});
+
+    for (StereoMode mode : {StereoMode::TopAndBottom, StereoMode::SideBySide}) {
+        const auto render = [&](bool framebuffers) {
+            DeviceDisguise disguise(device);
+            disguise.capabilities.framebufferObjects = framebuffers;
+            EXPECT_TRUE(renderer.RenderStereoscopicFrame(scene, 1, kConvergence, mode, true));
+            return Capture();
+        };
+        const Picture direct = render(true);
+        EXPECT_GT(std::ranges::count_if(direct.pixels, [](const Pixel& pixel) { return pixel[1] > 100; }), 100);
+        EXPECT_EQ(render(false).CountDifferences(direct, 2), 0) << int(mode);
+    }
+}
+
 TEST_P(FrameTest, AMovieKeepsItsProportionsOnATurnedScreen)
 {
     const Ref<GFXTexture> texture = MakeTexture(0, 200, 0);
