@@ -84,7 +84,7 @@ bool GFXTextureClip::Save()
 
     file << m_frames.GetCount();
     for (const GFXTexture* frame : m_frames)
-        file << frame->GetName();
+        file << frame->GetNameForSave();
     file << m_duration;
     return FinishSave(file);
 }

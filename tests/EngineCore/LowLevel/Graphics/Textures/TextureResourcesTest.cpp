@@ -28,7 +28,8 @@ TEST_F(TextureResourcesTest, AClipRepeatsItsFramesOverItsDuration)
     EXPECT_EQ(log.Problems().back(), "Could not load texture");
     EXPECT_FALSE(clip->GetFrameAtTime(0.0f));
 
-    for (const char* name : {"0", "1", "2", "3"}) {
+    // An imported frame is stored under the name that its own file has.
+    for (const char* name : {"0", "1", "@@ImPOrT@@2", "3"}) {
         const auto frame = factory.CreateTemporaryResource<GFXTexture>();
         frame->SetName(name);
         clip->AddFrame(frame);
