@@ -41,7 +41,7 @@ bool File::OpenForLoad(std::string_view name, const LoadOptions& options)
         m_open = true;
     } else if (LoadFromDisk(m_path, window) || LoadFromHomeDirectory(window)) {
         m_open = true;
-        if (m_content.GetSize() == m_totalSize)
+        if (m_content.GetSize() == m_totalSize && !m_content.IsEmpty())
             OfferToCache();
     } else {
         m_content.Empty(true);
@@ -174,7 +174,8 @@ bool File::LoadLocalCopy(uint32_t window)
 bool File::LoadFromDisk(const String& path, uint32_t window)
 {
     const StdioFile file = OpenForReading(path.CStr());
-    if (!m_content.LoadFromFile(file.get(), 0, window))
+    // An empty file is there all the same, as an empty entry of a pack is.
+    if (!file || (!m_content.LoadFromFile(file.get(), 0, window) && GetFileSize(file.get()) != 0))
         return false;
     m_path = path;
     m_totalSize = window != 0 ? GetFileSize(file.get()) : m_content.GetSize();

@@ -136,8 +136,21 @@ TEST_F(FileOpening, ASavedFileNeverLoadsWithItsOldContent)
         ASSERT_EQ(Cached(name), "old");
         ASSERT_TRUE(Save(name, next));
         EXPECT_EQ(ReadBytes(name), next);
-        EXPECT_EQ(Load(name), next.empty() ? "(missing)" : std::string(next.begin(), next.end()));
+        EXPECT_EQ(Load(name), std::string(next.begin(), next.end()));
     }
+}
+
+TEST_F(FileOpening, AnEmptyFileOpensFromDiskAsFromAPack)
+{
+    Mount(PackWriter().Add("packed", ""));
+    WriteText(home / "empty", "");
+    for (const std::string& name : {std::string("packed"), home / "empty", std::string("empty")}) {
+        File file;
+        EXPECT_TRUE(file.OpenForLoad(name, File::kWholeText)) << name;
+        EXPECT_TRUE(file.GetBuffer().IsEmpty()) << name;
+    }
+    EXPECT_FALSE(manager.FindCachedFile(home / "empty"));
+    EXPECT_EQ(Load(home / "missing"), "(missing)");
 }
 
 TEST_F(FileOpening, ASaveThatCannotBeWrittenIsReported)
