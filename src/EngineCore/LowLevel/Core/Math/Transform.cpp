@@ -141,7 +141,10 @@ void Transform::SetTranslation(const Vector3& translation, Space space)
         Translate(translation, space);
         return;
     }
-    m_translation = space == Space::Global && Follows(kInheritsTranslation) ? GlobalToParent(translation) : translation;
+    // The inverse of how the global position is inherited, so that it reads back as it was set.
+    m_translation = space == Space::Global && Follows(kInheritsTranslation)
+                        ? GlobalToParent(translation, PartsThatMoveThePosition())
+                        : translation;
     Touch(kHasTranslation);
 }
 

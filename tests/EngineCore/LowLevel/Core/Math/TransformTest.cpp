@@ -137,6 +137,23 @@ TEST(Transform, EachFollowFlagDropsItsShareOfTheParent)
     }
 }
 
+TEST(Transform, AGlobalPositionReadsBackWhateverShareOfTheParentItFollows)
+{
+    Transform parent, child;
+    Place(parent, {10, 0, 0}, kQuarterAboutZ, {2, 2, 2});
+    child.SetParent(&parent, false);
+    using T = Transform;
+    for (const uint32_t dropped :
+         {0u, uint32_t{T::kTranslationAffectedByParentRotation}, uint32_t{T::kTranslationAffectedByParentScale},
+          uint32_t{T::kInheritsRotation | T::kTranslationAffectedByParentRotation}}) {
+        child.SetFollowFlags(T::kFollowFlags & ~dropped);
+        child.SetTranslation(kPoint, Global);
+        EXPECT_THAT(child.GetTranslation(Global), IsNear(kPoint)) << dropped;
+        child.Update();
+        EXPECT_THAT(child.GetGlobalMatrix().GetTranslation(), IsNear(kPoint)) << dropped;
+    }
+}
+
 TEST(Transform, LocalEditsUseItsOwnAxes)
 {
     const Quaternion quarterAboutX = Quaternion::FromAxisAngle({1, 0, 0}, Math::kHalfPi);
