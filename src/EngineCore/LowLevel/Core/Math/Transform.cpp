@@ -16,14 +16,15 @@ void Transform::SetParent(Transform* parent, bool keepGlobal)
 {
     if (parent == m_parent)
         return;
-    if (keepGlobal) {
+    if (keepGlobal)
         MoveIntoGlobalSpace();
-        if (parent)
-            MoveIntoSpaceOf(*parent);
-        RefreshValueFlags();
-    }
     m_parent = parent;
     m_flags = (parent ? m_flags | kHasParent : m_flags & ~kHasParent) | kOutOfDate;
+    if (keepGlobal) {
+        if (parent)
+            MoveIntoSpaceOfParent();
+        RefreshValueFlags();
+    }
 }
 
 void Transform::MoveIntoGlobalSpace()
@@ -34,13 +35,23 @@ void Transform::MoveIntoGlobalSpace()
         m_globalMatrix.Decompose(m_translation, m_rotation, m_scale, m_shear);
 }
 
-void Transform::MoveIntoSpaceOf(const Transform& parent)
+// Takes out of the values what the global matrix takes from the parent. With the parent's whole matrix, that is all
+// of it, except for a position that is not both turned and scaled with the parent: the global position replaces it.
+void Transform::MoveIntoSpaceOfParent()
 {
+    const bool wholeMatrix = HasFlag(kInheritsScale);
+    if (wholeMatrix && HasFlag(kTranslationAffectedByParentRotation) && HasFlag(kTranslationAffectedByParentScale))
+        m_translation = GlobalToParent(m_translation);
+    else
+        SetTranslation(m_translation, Space::Global);
+    if (!wholeMatrix) {
+        SetRotation(m_rotation, Space::Global);
+        return;
+    }
     constexpr TransformParts kShapeOnly = {.translate = false, .rotate = false};
-    m_translation = parent.GlobalToLocal(m_translation);
-    m_rotation = parent.GlobalToLocal(m_rotation);
-    m_scale = parent.GlobalToLocal(m_scale, kShapeOnly);
-    m_shear = parent.GlobalToLocal(m_shear, kShapeOnly);
+    m_rotation = m_parent->GlobalToLocal(m_rotation);
+    m_scale = GlobalToParent(m_scale, kShapeOnly);
+    m_shear = GlobalToParent(m_shear, kShapeOnly);
 }
 
 void Transform::Update()

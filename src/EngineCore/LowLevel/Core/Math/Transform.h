@@ -119,7 +119,7 @@ private:
     void RefreshValueFlags();
     Matrix44 ComputeGlobalMatrix() const;
     void MoveIntoGlobalSpace();
-    void MoveIntoSpaceOf(const Transform& parent);
+    void MoveIntoSpaceOfParent();
     TransformParts PartsThatMoveThePosition() const;
     Vector3 GetAxis(const Vector3& axis, Space space) const;
     Quaternion InheritRotation(const Quaternion& q) const;

@@ -154,6 +154,29 @@ TEST(Transform, AGlobalPositionReadsBackWhateverShareOfTheParentItFollows)
     }
 }
 
+TEST(Transform, ChangingTheParentKeepsTheGlobalMatrixWhateverShareOfTheParentItFollows)
+{
+    Transform parent;
+    Place(parent, {10, 0, 0}, kQuarterAboutZ, {2, 2, 2});
+    using T = Transform;
+    for (const uint32_t dropped :
+         {uint32_t{T::kTranslationAffectedByParentRotation}, uint32_t{T::kTranslationAffectedByParentScale},
+          uint32_t{T::kInheritsRotation | T::kTranslationAffectedByParentRotation}, uint32_t{T::kInheritsScale},
+          uint32_t{T::kInheritsScale | T::kInheritsRotation}, uint32_t{T::kInheritsTranslation}}) {
+        Transform child;
+        Place(child, kPoint, Quaternion::FromAxisAngle({1, 0, 0}, 0.5f), {1, 3, 1});
+        child.SetFollowFlags(T::kFollowFlags & ~dropped);
+        child.Update();
+        const Matrix44 before = child.GetGlobalMatrix();
+        child.SetParent(&parent, true);
+        child.Update();
+        EXPECT_THAT(child.GetGlobalMatrix(), IsNear(before)) << dropped;
+        child.SetParent(nullptr, true);
+        child.Update();
+        EXPECT_THAT(child.GetGlobalMatrix(), IsNear(before)) << dropped;
+    }
+}
+
 TEST(Transform, LocalEditsUseItsOwnAxes)
 {
     const Quaternion quarterAboutX = Quaternion::FromAxisAngle({1, 0, 0}, Math::kHalfPi);
