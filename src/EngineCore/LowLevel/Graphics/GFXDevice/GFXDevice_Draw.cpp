@@ -203,9 +203,10 @@ void GFXDevice::DrawProjector(const GFXProjector& projector)
         if (style->opaqueColor)
             overrides.emissive.SetA(255);
     }
-    if (!SetupPass())
-        return;
 
+    // Set before the fragment states, which take the alpha test into the program: where the maps are transparent,
+    // beyond the near and far distances too, the multiplying kinds would otherwise paint black.
+    m_setup.SetupDrawStates();
     GFXDeviceContext& context = GetContext();
     RenderStates& states = context.states;
     states.blend = true;
@@ -214,6 +215,10 @@ void GFXDevice::DrawProjector(const GFXProjector& projector)
     states.alphaTest = states.alphaTest || !m_capabilities.avoidAlphaTest;
     states.alphaReference = 0;
     states.depthWrite = false;
+
+    m_setup.SetupVertexStates();
+    if (!m_setup.SetupFragmentStates() || !m_setup.SelectPrograms())
+        return;
 
     // The picture's coordinates start from view space, the attenuation's from object space.
     TextureStage& picture = context.stages[0];

@@ -343,9 +343,15 @@ TEST_P(ProgramDraw, ProjectorsPaintBetweenTheirNearAndFarDistances)
         EXPECT_THAT(project(), IsColor(others, green, others)) << int(kind);
     }
 
-    projector.kind = ProjectorKind::Add;
-    projector.farDistance = 4;
-    EXPECT_THAT(project(), IsColor(100, 100, 100));
+    // The plane lies 5 units from the projector.
+    for (const float near : {1.0f, 6.0f}) {
+        projector.nearDistance = near;
+        projector.farDistance = near + 3;
+        for (const auto& [kind, others, green] : cases) {
+            projector.kind = kind;
+            EXPECT_THAT(project(), IsColor(100, 100, 100)) << "from " << near << ", kind " << int(kind);
+        }
+    }
 
     // The draw after a projector's is not additive.
     inputs.projectorsEnabled = false;
