@@ -143,7 +143,9 @@ bool GFXOverlay::SetColor(GFXColor color)
 
     context.SetVertexProgramConstant(0, VertexUniform::Custom0, {0, 0, 0, 0});
     context.SetVertexProgramConstant(1, VertexUniform::Custom0 + 1, {1, 1, 1, 1});
-    return m_device.GetDrawSetup().BindSpecialPrograms(SpecialVertexProgram::Overlay, SpecialFragmentProgram::Overlay);
+    return m_device.GetDrawSetup().BindSpecialPrograms(SpecialVertexProgram::Overlay,
+                                                       m_multiplying ? SpecialFragmentProgram::MultiplyingOverlay
+                                                                     : SpecialFragmentProgram::Overlay);
 }
 
 void GFXOverlay::ApplyOverlayBlendMode(OverlayBlend blend)
@@ -163,10 +165,11 @@ void GFXOverlay::SetBlending(OverlayBlend blend)
     context.states.blend = true;
     ApplyOverlayBlendMode(blend);
 
-    // A second stage fades transparent texels to white, which leaves the frame as it is.
+    // A second stage, or the programs' own variant, fades transparent texels to white, which leaves the frame as it is.
+    m_multiplying = blend == OverlayBlend::Multiply;
     TextureStage& stage = context.stages[1];
     stage.texture = 0;
-    if (blend == OverlayBlend::Multiply && m_device.GetCapabilities().textureCombiners) {
+    if (m_multiplying && m_device.GetCapabilities().textureCombiners) {
         using enum CombineSource;
         stage.texture = m_device.GetResources().GetWhiteTexture()->GetDeviceHandle();
         stage.color = {CombineOperation::Interpolate, {Previous, Texture, Previous}};

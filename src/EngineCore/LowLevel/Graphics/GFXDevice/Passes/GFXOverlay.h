@@ -113,6 +113,7 @@ private:
     GFXDevice& m_device;
     Ref<GFXFont> m_defaultFont;
     TextLayout m_textLayout;
+    bool m_multiplying = false; // by the blending of the shape being drawn
 };
 
 } // namespace Corvane::EngineCore

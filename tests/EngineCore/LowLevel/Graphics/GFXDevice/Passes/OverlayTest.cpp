@@ -65,6 +65,21 @@ TEST_P(Overlay, BlendModes)
     EXPECT_THAT(At(0, 0), IsColor(GFXColor(0x208F00FF)));
 }
 
+TEST_P(Overlay, AMultiplyingShapeFadesToWhiteWhereItIsTransparent)
+{
+    const Ref<GFXTexture> holed = MakeTexture(2, 1, {GFXColor(0x00000000), GFXColor(0x402000FF)});
+    const auto multiply = [&](GFXColor color, float x) {
+        device.Clear(true, false, false, GFXColor(0x808080FF));
+        overlay.DrawOverlayRectangle(
+            {.color = color, .blend = OverlayBlend::Multiply, .texture = holed, .linearFiltering = false});
+        return At(x, 0);
+    };
+    EXPECT_THAT(multiply(kOverlayWhite, -0.5f), IsColor(128, 128, 128));
+    EXPECT_THAT(multiply(kOverlayWhite, 0.5f), IsColor(32, 16, 0));
+    // Half of the way from white to the texel's colour.
+    EXPECT_THAT(multiply(GFXColor(0x7F7F7F80), 0.5f), IsColor(80, 72, 64));
+}
+
 TEST_P(Overlay, ALineMayBeTheFirstThingDrawn)
 {
     const float y = 1.0f / kSize; // through the middle of a row

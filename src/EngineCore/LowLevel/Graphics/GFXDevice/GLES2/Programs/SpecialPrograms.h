@@ -59,6 +59,7 @@ enum class SpecialFragmentProgram : uint32_t {
     DoubledVertexColor = 60,
     Black = 61,
     Textured = 62,
+    MultiplyingOverlay = 63, // fades to white where it is transparent
 };
 
 // Each gives the empty text for an id that has no source in that language.

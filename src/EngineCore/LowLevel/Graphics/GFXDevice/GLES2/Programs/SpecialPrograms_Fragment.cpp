@@ -54,6 +54,9 @@ constexpr MainBody kMainBodies[] = {
     {DoubledVertexColor, "gl_FragColor = vColor * vec4(2.0, 2.0, 2.0, 1.0);"},
     {Black, "gl_FragColor = vec4(0.0, 0.0, 0.0, 1.0);"},
     {Textured, "gl_FragColor = T0 * vColor;"},
+    {MultiplyingOverlay, R"(
+    vec4 color = T0 * vColor * vec4(2.0, 2.0, 2.0, 1.0);
+    gl_FragColor = vec4(mix(vec3(1.0), color.rgb, color.a), color.a);)"},
 };
 
 // The textures are the reflection, the refraction, the normal map and the foam. The constants are the camera; the

@@ -54,11 +54,11 @@ TEST_F(ProgramCacheTest, EverySpecialProgramLinksWithItsPartner)
     const std::pair<uint32_t, uint32_t> pairs[] = {
         {5, 0},   {5, 2},  {5, 4},  {1, 6},  {2, 6},  {5, 8},   {5, 10},  {5, 12}, {5, 14}, {5, 16},  {5, 20},
         {5, 24},  {5, 28}, {7, 30}, {7, 31}, {9, 32}, {11, 35}, {13, 38}, {8, 41}, {8, 42}, {10, 43}, {12, 46},
-        {14, 49}, {3, 56}, {5, 57}, {4, 57}, {5, 59}, {4, 59},  {4, 60},  {6, 61}, {0, 62},
+        {14, 49}, {3, 56}, {5, 57}, {4, 57}, {5, 59}, {4, 59},  {4, 60},  {6, 61}, {0, 62}, {5, 63},
     };
     for (const auto& [vertex, fragment] : pairs)
         EXPECT_TRUE(Special(vertex, fragment)) << vertex << ", " << fragment;
-    for (uint32_t withoutText : {1, 33, 39, 40, 52, 58, 63})
+    for (uint32_t withoutText : {1, 33, 39, 40, 52, 58, 64})
         EXPECT_FALSE(Special(5, withoutText)) << withoutText;
     EXPECT_FALSE(Special(15, 57));
     EXPECT_THAT(log.Problems(), IsEmpty());
