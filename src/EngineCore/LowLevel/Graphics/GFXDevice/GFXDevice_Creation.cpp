@@ -27,8 +27,11 @@ void LogTypeSizes()
 
 bool GFXDevice::Create(const WindowSettings& window)
 {
-    if (m_initialized)
+    // Once started, the device is only handed over again.
+    if (m_initialized) {
+        ReleaseAllBindings();
         return true;
+    }
 
     LogTypeSizes();
     ListDisplayModes();

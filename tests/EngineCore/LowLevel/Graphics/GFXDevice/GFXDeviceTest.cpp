@@ -32,6 +32,11 @@ TEST_P(Device, TakesItsBackEndFromTheContextAndCanStartAgain)
         EXPECT_TRUE(device.BeginFrame(true) && device.EndFrame());
         EXPECT_THAT(ReadPicture().Center(), IsColor(0x20, 0x40, 0x60, 0));
 
+        // Starting again only lets go of what is bound.
+        device.SetMaterial(Resource::GetFactory().CreateTemporaryResource<GFXMaterial>().Get());
+        EXPECT_TRUE(GFXDeviceCreate(device, {.width = 64, .height = 32}));
+        EXPECT_TRUE(device.IsInitialized() && !device.GetInputs().material);
+
         EXPECT_TRUE(GFXDeviceDestroy(device));
         EXPECT_FALSE(device.IsInitialized() || device.BeginFrame(true));
         log.Clear();
