@@ -68,14 +68,21 @@ bool LuaState::Run(Task task)
     if (!state || !lua_checkstack(state, 3))
         return false;
 
-    const int top = lua_gettop(state);
-    lua_rawgeti(state, LUA_REGISTRYINDEX, m_messageHandler);
     lua_rawgeti(state, LUA_REGISTRYINDEX, m_taskRunner);
     lua_pushlightuserdata(state, &task);
-    const bool succeeded = lua_pcall(state, 1, 0, top + 1) == 0;
+    return CallOnTop(1);
+}
+
+bool LuaState::CallOnTop(int argumentCount)
+{
+    lua_State* state = Get();
+    const int function = lua_gettop(state) - argumentCount;
+    lua_rawgeti(state, LUA_REGISTRYINDEX, m_messageHandler);
+    lua_insert(state, function);
+    const bool succeeded = lua_pcall(state, argumentCount, 0, function) == 0;
     if (!succeeded)
         m_lastError = lua_type(state, -1) == LUA_TSTRING ? ToText(state, -1) : "(error object is not a string)";
-    lua_settop(state, top);
+    lua_settop(state, function - 1);
     return succeeded;
 }
 

@@ -25,7 +25,11 @@ public:
         return Run({[](lua_State* state, void* context) { (*static_cast<Body*>(context))(state); }, &body});
     }
 
-    // Why RunProtected last failed.
+    // Calls the function that lies under `argumentCount` arguments on top of the stack as a body of RunProtected
+    // would, and drops them all. The stack has room for one more value. Saves the C call that a body takes.
+    bool CallOnTop(int argumentCount);
+
+    // Why RunProtected or CallOnTop last failed.
     const String& GetLastError() const { return m_lastError; }
 
     void CollectGarbage();

@@ -96,12 +96,15 @@ bool LuaBridge::CallEntryPoint(const AIModel& model, AIEntryPoint entryPoint)
     if (!registered || entryPoint.GetIndex() >= registered->entryPoints.GetCount())
         return false;
 
-    return m_lua.RunProtected([registered, entryPoint](lua_State* state) {
-        PushModelTable(state, *registered);
-        PushKey(state, registered->entryPoints[entryPoint.GetIndex()]);
-        Descend(state);
-        lua_call(state, 0, 0);
-    });
+    // Handlers run in every frame for every instance. With ready keys and raw access, nothing that a script has done
+    // can raise an error before the call, so they need no protected body of their own.
+    lua_State* state = m_lua.Get();
+    if (!state || !lua_checkstack(state, 3))
+        return false;
+    PushModelTable(state, *registered);
+    PushKey(state, registered->entryPoints[entryPoint.GetIndex()]);
+    Descend(state);
+    return m_lua.CallOnTop(0);
 }
 
 bool LuaBridge::CallFunction(const AIModel* model, std::string_view name, std::span<const AIVariable> arguments)
