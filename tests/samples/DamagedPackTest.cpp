@@ -4,6 +4,7 @@
 #include "authoring/PackWriter.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <random>
 
@@ -16,11 +17,12 @@ using Files = std::map<std::string, Bytes>;
 constexpr Platform::ScreenSize kScreen = {48, 32};
 constexpr size_t kMemoryLimit = 64 << 20; // the sound game takes about 3 MB
 
-// CORVANE_DAMAGE_ROUNDS asks for a longer search.
-uint32_t GetRoundCount()
+// CORVANE_DAMAGE_ROUNDS asks for a longer search, CORVANE_DAMAGE_FIRST for one that starts later (a round's number is
+// its seed, so one round can be played again alone).
+uint32_t GetSetting(const char* name, uint32_t fallback)
 {
-    const char* wanted = std::getenv("CORVANE_DAMAGE_ROUNDS");
-    return wanted ? std::atoi(wanted) : 12;
+    const char* wanted = std::getenv(name);
+    return wanted ? std::strtoul(wanted, nullptr, 10) : fallback;
 }
 
 Files ReadSampleFiles()
@@ -63,7 +65,21 @@ void PlantExtremes(Bytes& bytes, std::mt19937& random)
     }
 }
 
-constexpr void (*kDamages[])(Bytes&, std::mt19937&) = {Cut, ChangeBytes, PlantExtremes};
+// Takes out or puts in a few bytes, so that everything behind them is read as the wrong field.
+void Shift(Bytes& bytes, std::mt19937& random)
+{
+    const size_t offset = PickOffset(bytes, random);
+    const size_t length = 1 + random() % 16;
+    if (random() % 2) {
+        bytes.erase(bytes.begin() + offset, bytes.begin() + std::min(offset + length, bytes.size()));
+    } else {
+        Bytes added(length);
+        std::ranges::generate(added, [&] { return uint8_t(random()); });
+        bytes.insert(bytes.begin() + offset, added.begin(), added.end());
+    }
+}
+
+constexpr void (*kDamages[])(Bytes&, std::mt19937&) = {Cut, ChangeBytes, PlantExtremes, Shift};
 constexpr const char* kKinds[] = {"gam", "scn", "mdo", "aim", "lub", "msh", "mat", "tga", "par", "tra"};
 
 class DamagedPackTest : public SampleFixture, public testing::WithParamInterface<const char*> {
@@ -92,14 +108,16 @@ TEST_P(DamagedPackTest, LeavesTheEngineStanding)
     }
     ASSERT_FALSE(victims.empty());
 
-    for (uint32_t round = 0; round < GetRoundCount(); ++round) {
+    const uint32_t first = GetSetting("CORVANE_DAMAGE_FIRST", 0);
+    const uint32_t count = GetSetting("CORVANE_DAMAGE_ROUNDS", 12);
+    for (uint32_t round = first; round - first < count; ++round) {
         std::mt19937 random(round);
         const std::string& victim = victims[random() % victims.size()];
         std::cout << "round " << round << ": " << victim << std::endl; // a crash prints no trace
 
         Files files = sound;
         kDamages[round % std::size(kDamages)](files[victim], random);
-        PlayPackOf(files, round % 2 ? DriverType::GLES : DriverType::GLES2);
+        PlayPackOf(files, round / std::size(kDamages) % 2 ? DriverType::GLES : DriverType::GLES2);
     }
     EXPECT_FALSE(log.Problems().empty()) << "no damage was ever noticed";
 }
