@@ -35,10 +35,12 @@ Files ReadSampleFiles()
     return files;
 }
 
-// Counts and sizes gather at the start of a file, so half of the damage goes there.
+// Counts and sizes gather at the start of a file, so half of the damage goes there. The draws are taken one at a time,
+// because operands are evaluated in no fixed order and a round must damage the same bytes in every build.
 size_t PickOffset(const Bytes& bytes, std::mt19937& random)
 {
-    return random() % (random() % 2 ? bytes.size() : std::min<size_t>(bytes.size(), 64));
+    const bool anywhere = random() % 2;
+    return random() % (anywhere ? bytes.size() : std::min<size_t>(bytes.size(), 64));
 }
 
 void Cut(Bytes& bytes, std::mt19937& random)
