@@ -41,6 +41,8 @@ public:
     explicit FunctionTranslator(Prototype& function)
         : m_function(function),
           m_openUpvalues(FindOpenUpvalues(function)),
+          m_sources(FindJumpSources()),
+          m_isPrepared(function.code.size() + 1, false),
           m_newPc(function.code.size() + 1, kNotAnInstruction),
           m_ownConstantCount(function.constants.size()),
           m_registerCount(function.registerCount)
@@ -70,6 +72,11 @@ private:
         New op;
         uint32_t a;
         int64_t oldTarget;
+    };
+
+    struct JumpSources {
+        uint32_t first = std::numeric_limits<uint32_t>::max();
+        uint32_t last = 0;
     };
 
     void TranslateInstruction(const Instruction& instruction)
@@ -153,29 +160,121 @@ private:
             return EmitBinary(New::Sub, Register(a), b, c);
         EmitBinary(New::Sub, Scratch(0), b, c); // only for its error, which scripts may have come to expect
         EmitJump(New::ForPrepare, Registers(a, 3), target);
+        m_isPrepared[target] = true;
         ++m_pc;
     }
 
     // The counter is the visible variable, as in 5.0. The copy that 5.1 makes for the body lands in a free register.
+    // 5.1's loop instruction takes its three values for numbers without looking, so unless they are known to be the
+    // ones that its preparation checked, they are checked and made numbers in every round, as 5.0 does.
     void TranslateForLoop(const Instruction& instruction)
     {
         const uint32_t counter = Registers(instruction.a, 3);
         const int64_t body = instruction.JumpTarget(m_pc);
         m_registerCount = std::max(m_registerCount, counter + 4);
-        if (MayChange(counter, body)) {
+        if (!IsEnteredOnlyWhenPrepared(body) || MayChange(counter, body)) {
             EmitMoves(Scratch(0, 4), counter, 3);
-            EmitWide(New::ForPrepare, Scratch(0), kJumpBias);
+            EmitWide(New::ForPrepare, Scratch(0), kJumpBias); // for its errors
+            EmitWide(New::LoadK, Scratch(0), AddConstant(0.0));
+            for (uint32_t value = counter; value < counter + 3; ++value)
+                Emit(New::Sub, value, value, Scratch(0)); // exact, also for -0 and NaN
         }
         EmitJump(New::ForLoop, counter, body);
     }
 
+    // Whether every way into the loop passes a preparation that an entry made of 5.0's subtraction and jump. Only the
+    // instruction before the body can fall into it, and a jump or skip from outside lands neither in it nor on the
+    // loop.
+    bool IsEnteredOnlyWhenPrepared(int64_t body) const
+    {
+        if (!m_isPrepared[m_pc] || body < 1 || body > m_pc || At(body - 1).op != Old::Jump)
+            return false;
+        for (int64_t pc = body; pc <= m_pc; ++pc) {
+            if (m_sources[pc].first < body || m_sources[pc].last > m_pc)
+                return false;
+        }
+        return true;
+    }
+
+    // For each instruction, the first and the last of those that jump or skip to it, leaving out the entries into
+    // numeric loops, whose preparation checks the loop's values.
+    std::vector<JumpSources> FindJumpSources() const
+    {
+        std::vector<JumpSources> sources(m_function.code.size() + 1);
+        for (uint32_t pc = 0; pc < m_function.code.size(); ++pc) {
+            const int64_t target = JumpOrSkipTarget(pc);
+            if (target < 0 || target >= int64_t(sources.size()) || IsLoopEntry(pc))
+                continue;
+            sources[target].first = std::min(sources[target].first, pc);
+            sources[target].last = std::max(sources[target].last, pc);
+        }
+        return sources;
+    }
+
+    // The jump behind a subtraction that TranslateSubtraction turns into a preparation.
+    bool IsLoopEntry(uint32_t pc) const
+    {
+        if (pc == 0 || At(pc).op != Old::Jump)
+            return false;
+        const Instruction subtraction = At(pc - 1);
+        const Instruction target = At(At(pc).JumpTarget(pc));
+        return subtraction.op == Old::Sub && subtraction.b == subtraction.a && subtraction.c == subtraction.a + 2 &&
+               target.op == Old::ForLoop && target.a == subtraction.a;
+    }
+
+    // Where an instruction may go other than to the next one; -1 for nowhere.
+    int64_t JumpOrSkipTarget(uint32_t pc) const
+    {
+        const Instruction instruction = At(pc);
+        switch (instruction.op) {
+        case Old::Jump:
+        case Old::ForLoop:
+        case Old::GenericForPrepare: return instruction.JumpTarget(pc);
+        case Old::LoadBool: return instruction.c ? pc + 2 : -1;
+        case Old::Equal:
+        case Old::Less:
+        case Old::LessEqual:
+        case Old::Test:
+        case Old::GenericForLoop: return pc + 2;
+        default: return -1;
+        }
+    }
+
+    // The first and the last; none when the first lies above the last and beyond every register.
+    static std::pair<uint32_t, uint32_t> WrittenRegisters(const Instruction& instruction)
+    {
+        const uint32_t a = instruction.a;
+        switch (instruction.op) {
+        case Old::Jump:
+        case Old::Equal:
+        case Old::Less:
+        case Old::LessEqual:
+        case Old::SetGlobal:
+        case Old::SetUpvalue:
+        case Old::SetTable:
+        case Old::Return:
+        case Old::SetList:
+        case Old::SetListOpen:
+        case Old::Close: return {std::numeric_limits<uint32_t>::max(), 0};
+        case Old::LoadNil: return {a, std::max(a, instruction.b)};
+        case Old::Self:
+        case Old::GenericForPrepare: return {a, a + 1};
+        case Old::Call:
+        case Old::TailCall:
+        case Old::GenericForLoop: return {a, std::numeric_limits<uint32_t>::max()}; // a frame lies over them all
+        default: return {a, a};
+        }
+    }
+
+    // Whether the body may write one of the loop's three registers, or a closure may hold one of them.
     bool MayChange(uint32_t counter, int64_t body) const
     {
         for (int64_t pc = std::max<int64_t>(body, 0); pc < m_pc; ++pc) {
-            if (At(pc).a == counter)
+            const auto [first, last] = WrittenRegisters(At(pc));
+            if (first <= counter + 2 && last >= counter)
                 return true;
         }
-        return m_openUpvalues[m_pc][counter];
+        return (m_openUpvalues[m_pc] >> counter & RegisterSet(0b111)).any();
     }
 
     // 5.0 also accepts a bare table in place of the generator.
@@ -391,7 +490,9 @@ private:
 
     Prototype& m_function;
     const std::vector<RegisterSet> m_openUpvalues;
-    std::vector<uint32_t> m_newPc; // where each old instruction begins
+    const std::vector<JumpSources> m_sources;
+    std::vector<bool> m_isPrepared; // for each numeric loop, whether an entry checks its values
+    std::vector<uint32_t> m_newPc;  // where each old instruction begins
     const size_t m_ownConstantCount;
     uint32_t m_registerCount; // with the scratch registers
     uint32_t m_pc = 0;

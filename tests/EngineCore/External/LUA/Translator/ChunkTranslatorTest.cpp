@@ -178,6 +178,27 @@ TEST_F(ChunkTranslatorTest, AClosureCannotOverwriteItsOwnCallFrame)
     EXPECT_EQ(Run(Assembler().Chunk(main, child)), "\n");
 }
 
+TEST_F(ChunkTranslatorTest, ALoopTakesOnlyNumbersHoweverItIsEnteredOrChanged)
+{
+    using LuaChunk::kJumpBias;
+    const auto loadNumber = [](uint32_t target) { return Wide(Op::LoadK, target, 1); };
+    const uint32_t loadPrint = Wide(Op::GetGlobal, 1, 0);
+    const struct {
+        std::vector<uint32_t> code;
+        const char* error;
+    } cases[] = {
+        // Reached without the subtraction and jump that prepare it, with a function as its counter.
+        {{Wide(Op::GetGlobal, 0, 0), loadNumber(1), loadNumber(2), Wide(Op::ForLoop, 0, kJumpBias), kReturn},
+         "'for' initial value must be a number"},
+        // Prepared, but its body puts a function in place of the limit.
+        {{loadNumber(0), loadNumber(1), loadNumber(2), Word(Op::Sub, 0, 0, 2), Wide(Op::Jump, 0, kJumpBias + 1),
+          loadPrint, Wide(Op::ForLoop, 0, kJumpBias - 2), kReturn},
+         "'for' limit must be a number"},
+    };
+    for (const auto& [code, error] : cases)
+        EXPECT_THAT(Run(Assembler().Chunk(code)), testing::HasSubstr(error)) << error;
+}
+
 TEST_F(ChunkTranslatorTest, CutChunksAreRefusedAndMutatedOnesDoNoHarm)
 {
     const std::string whole = ReadCase("closures.lub");
