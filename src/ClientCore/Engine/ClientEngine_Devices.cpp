@@ -89,6 +89,7 @@ bool ClientEngine::StartDevices()
     if (INPDevice* input = m_kernel->GetINPDevice()) {
         input->EnableMouse();
         input->EnableKeyboard();
+        input->EnableKeyboardEvents(true);
         input->EnableJoypad();
     }
     // TODO(sound): start the sound device, then ApplySoundOptions: the master volume is 0 when both levels are below 1,

@@ -191,6 +191,18 @@ void ClientEngine_OnAcceleration(float x, float y, float z)
         input->SetAcceleration({x, y, z});
 }
 
+void ClientEngine_OnMouseWheel(float step)
+{
+    if (INPDevice* input = GetInput())
+        input->PushMouseWheel(step);
+}
+
+void ClientEngine_OnKeyboardKey(uint8_t key, bool down, uint16_t character)
+{
+    if (INPDevice* input = GetInput())
+        input->PushKeyboardEvent({int16_t(character), key, down});
+}
+
 void ClientEngine_OnMovieFinished()
 {
     if (Game* game = GetFirstGame())

@@ -84,6 +84,10 @@ void ClientEngine_OnMouseMove(float x, float y);
 void ClientEngine_OnMouseButtonDown();
 void ClientEngine_OnMouseButtonUp();
 void ClientEngine_OnAcceleration(float x, float y, float z);
+// A desktop's wheel and keys. A positive step turns the wheel away from the user.
+void ClientEngine_OnMouseWheel(float step);
+// The key is one of the input package's kKey codes; the character is the one that it typed, or 0.
+void ClientEngine_OnKeyboardKey(uint8_t key, bool down, uint16_t character);
 void ClientEngine_OnMovieFinished();
 
 // TODO(hud): ClientEngine_IsVirtualKeyboardNeeded, ClientEngine_GetFocusedEditText, ClientEngine_SetFocusedEditText and

@@ -3,6 +3,7 @@
 
 #include "EngineCore/HighLevel/AI/AIModel.h"
 #include "EngineCore/HighLevel/Game/GameFactory.h"
+#include "EngineCore/HighLevel/HUD/HUDTree.h"
 #include "EngineCore/HighLevel/Model/ObjectModelFactory.h"
 #include "EngineCore/HighLevel/Scene/Scene.h"
 #include "EngineCore/HighLevel/Scripting/AIScriptAPI.h"
@@ -75,7 +76,8 @@ bool Game::Start()
             if (GamePlayer* player = CreatePlayer(m_defaultUserID)) {
                 for (const SceneRef& reference : m_scenes.GetValues())
                     reference.scene->Reinit();
-                // TODO(hud): clear the player's HUD tree.
+                if (HUDTree* tree = player->GetHUDTree())
+                    tree->Clear();
                 player->GetAIController().ResetAIInstances();
             }
             // TODO(capture): resume the camera-image processor.

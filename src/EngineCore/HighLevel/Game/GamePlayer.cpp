@@ -1,6 +1,7 @@
 #include "EngineCore/HighLevel/Game/GamePlayer.h"
 
 #include "EngineCore/HighLevel/Game/Game.h"
+#include "EngineCore/HighLevel/HUD/HUDTree.h"
 #include "EngineCore/HighLevel/Object/Object.h"
 #include "EngineCore/HighLevel/Scene/Scene.h"
 
@@ -15,7 +16,7 @@ Object* AsCamera(Object* object)
 
 } // namespace
 
-GamePlayer::GamePlayer(Game& game, uint32_t userID) : m_game(game), m_userID(userID) {}
+GamePlayer::GamePlayer(Game& game, uint32_t userID) : m_game(game), m_userID(userID), m_hudTree(MakeRef<HUDTree>()) {}
 
 GamePlayer::~GamePlayer() = default;
 

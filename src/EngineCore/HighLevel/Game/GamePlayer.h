@@ -9,6 +9,7 @@
 namespace Corvane::EngineCore {
 
 class Game;
+class HUDTree;
 
 class GamePlayer final : public RefCounter {
 public:
@@ -35,7 +36,8 @@ public:
     void SetLocal(bool local) { m_local = local; }
 
     AIController& GetAIController() { return m_controller; }
-    // TODO(hud): the player's HUD tree.
+    // Null only when memory was exhausted as the player was made.
+    HUDTree* GetHUDTree() const { return m_hudTree; }
 
     // Setting a camera to an object that is none leaves no camera.
     Object* GetMainObject() const { return m_mainObject; }
@@ -86,6 +88,7 @@ private:
 
     Environment m_environment;
     AIController m_controller{*this};
+    Ref<HUDTree> m_hudTree;
     Ref<Object> m_mainObject;
     Ref<Object> m_mainCamera;
     Ref<Object> m_activeCamera;

@@ -1,5 +1,6 @@
 #include "EngineCore/HighLevel/Game/Game.h"
 
+#include "EngineCore/HighLevel/HUD/HUDTree.h"
 #include "EngineCore/HighLevel/Scene/Scene.h"
 #include "EngineCore/Kernel/Kernel.h"
 #include "EngineCore/LowLevel/Input/INPDevice.h"
@@ -46,7 +47,8 @@ bool Game::RunOneFrame()
         SendSessionEvents(m_leftUsers, "onUserLeaveSession");
         SendScenePresenceEvents();
     }
-    // TODO(hud): give the current player's HUD tree the input, unless an overlay movie plays.
+    if (HUDTree* tree = GetCurrentPlayer() ? GetCurrentPlayer()->GetHUDTree() : nullptr)
+        IsOverlayMoviePlaying() ? tree->SetCursorShape(HUDCursorShape::Default) : tree->UpdateFromInput();
     m_messages.Update(m_clock.GetFrameTime());
     m_messages.DispatchMessages();
     const bool succeeded = StepCurrentUser();

@@ -3,7 +3,9 @@
 #include "EngineCore/HighLevel/Object/Object.h"
 #include "EngineCore/HighLevel/Object/RecordSection.h"
 #include "EngineCore/LowLevel/Core/Log.h"
+#include "EngineCore/LowLevel/Graphics/GFXDevice/GFXDevice.h"
 #include "EngineCore/LowLevel/Graphics/Textures/GFXRenderMap.h"
+#include "EngineCore/LowLevel/Graphics/Textures/GFXRenderTarget.h"
 #include "EngineCore/LowLevel/Resource/ResourceFactory.h"
 
 namespace Corvane::EngineCore {
@@ -43,6 +45,17 @@ void ObjectCameraAttributes::ComputeProjectionMatrix(float screenRatio, int16_t 
         m_projection = m_projection * Matrix44::CreateRotation(Quaternion::FromEulerAngles(0.0f, 0.0f, angle));
     }
     OnObjectUpdate();
+}
+
+void ObjectCameraAttributes::ComputeProjectionMatrix(const GFXDevice& device)
+{
+    std::optional<float> ratio;
+    if (m_renderMap)
+        ratio = 1.0f;
+    else if (const GFXRenderTarget* target = device.GetRenderTarget())
+        ratio = target->GetViewportRatio();
+    if (ratio)
+        ComputeProjectionMatrix(*ratio, device.GetOptions().screenRotation);
 }
 
 void ObjectCameraAttributes::BuildPerspective(float screenRatio)

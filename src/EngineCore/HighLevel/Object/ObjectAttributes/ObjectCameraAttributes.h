@@ -11,6 +11,7 @@
 
 namespace Corvane::EngineCore {
 
+class GFXDevice;
 class GFXRenderMap;
 
 class ObjectCameraAttributes final : public ObjectAttributes {
@@ -57,6 +58,9 @@ public:
 
     // The ratio is the target's height over its width. The rotation is the screen's: 0, 90, 180 or -90 degrees.
     void ComputeProjectionMatrix(float screenRatio, int16_t screenRotation);
+    // For the device's current target, which may have changed since the camera was last drawn through. Without a
+    // target it stays as it was.
+    void ComputeProjectionMatrix(const GFXDevice& device);
 
     const Matrix44& GetProjectionMatrix() const { return m_projection; }
     const Matrix44& GetViewMatrix() const { return m_view; }

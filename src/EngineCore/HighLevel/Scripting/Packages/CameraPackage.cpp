@@ -5,7 +5,6 @@
 #include "EngineCore/HighLevel/Object/ObjectAttributes/ObjectCameraAttributes.h"
 #include "EngineCore/HighLevel/Scripting/Binding/ScriptProperties.h"
 #include "EngineCore/LowLevel/Graphics/GFXDevice/GFXDevice.h"
-#include "EngineCore/LowLevel/Graphics/Textures/GFXRenderTarget.h"
 
 namespace Corvane::EngineCore {
 
@@ -39,16 +38,10 @@ float GetFieldOfView(const Lens& lens)
     return lens.fieldOfView * Math::kRadToDeg;
 }
 
-// The camera or its lens may have changed since it was last drawn through. Without a surface it stays as it was.
+// The camera or its lens may have changed since it was last drawn through.
 const Camera& Refreshed(Camera& camera, const GFXDevice& device)
 {
-    std::optional<float> ratio;
-    if (camera.GetRenderMap())
-        ratio = 1.0f;
-    else if (const GFXRenderTarget* target = device.GetRenderTarget())
-        ratio = target->GetViewportRatio();
-    if (ratio)
-        camera.ComputeProjectionMatrix(*ratio, device.GetOptions().screenRotation);
+    camera.ComputeProjectionMatrix(device);
     return camera;
 }
 

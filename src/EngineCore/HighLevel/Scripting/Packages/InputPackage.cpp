@@ -1,7 +1,8 @@
 // The `input` package. There is one input device; the user only has to be a local one.
 #include "EngineCore/HighLevel/Scripting/Packages/Packages.h"
 
-#include "EngineCore/HighLevel/Game/GamePlayer.h"
+#include "EngineCore/HighLevel/Game/Game.h"
+#include "EngineCore/HighLevel/HUD/HUDTree.h"
 #include "EngineCore/HighLevel/Scripting/Binding/ScriptTargets.h"
 #include "EngineCore/Kernel/Kernel.h"
 #include "EngineCore/LowLevel/Input/INPDevice.h"
@@ -49,6 +50,15 @@ void SetVirtualMouseButtonDown(INPDevice& device, uint8_t button, bool down)
     device.SetVirtualMouseButtonDown(button, down);
 }
 
+// On the current user's HUD, whoever the user given is.
+void BindEvent(ScriptValue, uint32_t type, uint32_t filter, uint32_t destination, std::string_view model)
+{
+    const Game* game = Kernel::GetInstance().GetCurrentGame();
+    const GamePlayer* user = game ? game->GetCurrentPlayer() : nullptr;
+    if (HUDTree* tree = user ? user->GetHUDTree() : nullptr)
+        tree->BindEvent(type, filter, destination, model);
+}
+
 constexpr ScriptAPIFunction kFunctions[] = {
     Row<&SetJoypadVibrationsMagnitude>("setJoypadVibrationsMagnitude", "", "hUser, nJoypad, nMagnitude"),
     Row<&GetJoypadType>("getJoypadType", "kType", "hUser, nJoypad"),
@@ -58,8 +68,7 @@ constexpr ScriptAPIFunction kFunctions[] = {
     Row<&EnableVirtualMouse>("enableVirtualMouse", "bOK", "hUser, bEnable"),
     Row<&INPDevice::SetVirtualMousePosition>("setVirtualMousePosition", "", "hUser, x, y"),
     Row<&SetVirtualMouseButtonDown>("setVirtualMouseButtonDown", "", "hUser, nButton, bDown"),
-    // TODO(hud): add an input event mapping to the current user's HUD tree.
-    Hidden(Row<&DoNothing>("bindEvent", "", "hUser, kEventType, kEventFilter, kDstObjectOrUser, sDstAIModel")),
+    Hidden(Row<&BindEvent>("bindEvent", "", "hUser, kEventType, kEventFilter, kDstObjectOrUser, sDstAIModel")),
 };
 
 constexpr ScriptAPIConstant kConstants[] = {
