@@ -18,7 +18,9 @@ GAME is a pack, or a folder with VZRMain.qmk and perhaps VZRStartup.qmk.
   --screenshot FILE   the last frame, as .bmp, .tga or .jpg
   --help
 
-The mouse is the first touch, and the arrow keys tilt the device.
+Scripts get the mouse as the first touch, and as a mouse with its left button and
+its wheel; the keys, with the text that they type; and the arrow keys also tilt
+the device.
 )";
 
 namespace {

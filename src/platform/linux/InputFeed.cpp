@@ -1,5 +1,7 @@
 #include "platform/linux/InputFeed.h"
 
+#include "EngineCore/LowLevel/Core/Text/Unicode.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -25,6 +27,35 @@ void InputFeed::FlushMouseMove()
 {
     if (const std::optional<Point> position = std::exchange(m_mouseMove, std::nullopt))
         ClientEngine_OnMouseMove(position->x, position->y);
+}
+
+void InputFeed::TurnWheel(float step)
+{
+    FlushMouseMove();
+    ClientEngine_OnMouseWheel(step);
+}
+
+void InputFeed::SetKey(uint8_t key, bool down)
+{
+    FlushKeyPress();
+    if (down)
+        m_pressedKey = key;
+    else
+        ClientEngine_OnKeyboardKey(key, false, 0);
+}
+
+// Only the first character goes with the key; the client takes 16-bit characters.
+void InputFeed::TypeText(const char* utf8)
+{
+    uint32_t character = 0;
+    EngineCore::Unicode::DecodeUTF8(utf8, character);
+    FlushKeyPress(character <= 0xFFFF ? uint16_t(character) : 0);
+}
+
+void InputFeed::FlushKeyPress(uint16_t character)
+{
+    if (const std::optional<uint8_t> key = std::exchange(m_pressedKey, std::nullopt))
+        ClientEngine_OnKeyboardKey(*key, true, character);
 }
 
 InputFeed::Touch* InputFeed::FindTouch(int64_t id)
@@ -81,6 +112,7 @@ void InputFeed::FlushTouches()
 
 void InputFeed::Flush()
 {
+    FlushKeyPress();
     FlushMouseMove();
     FlushTouches();
     const float x = m_tilt.x * kFullTilt;

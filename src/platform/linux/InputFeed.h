@@ -28,6 +28,13 @@ public:
     void MoveTouch(int64_t id, Point position);
     void EndTouch(int64_t id, Point position);
 
+    // A positive step turns the wheel away from the user.
+    void TurnWheel(float step);
+
+    // Key codes are the input package's. The text that a key typed follows its press, and rides on it.
+    void SetKey(uint8_t key, bool down);
+    void TypeText(const char* utf8);
+
     // From -1 to 1: how far the device's right and top edges are lowered. At rest it lies on its back.
     void SetTilt(Point tilt) { m_tilt = tilt; }
 
@@ -44,11 +51,13 @@ private:
 
     Touch* FindTouch(int64_t id);
     void FlushMouseMove();
+    void FlushKeyPress(uint16_t character = 0);
     void FlushTouches();
 
     std::optional<Point> m_mouseMove; // only the last, or the client's queue would overflow
     std::array<std::optional<Touch>, std::tuple_size_v<ClientCore::TouchSlots>> m_touches;
     ClientCore::TouchSlots m_reported;
+    std::optional<uint8_t> m_pressedKey; // until its text comes, or the next event
     Point m_tilt;
 };
 

@@ -4,6 +4,8 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+#include <optional>
 #include <thread>
 
 namespace Corvane::Linux {
@@ -22,6 +24,38 @@ InputFeed::Point ToPoint(float across, float down)
 InputFeed::Point ToPoint(int x, int y, ScreenSize size)
 {
     return ToPoint((float(x) + 0.5f) / size.width, (float(y) + 0.5f) / size.height);
+}
+
+// The input package's key codes of the keys that have one.
+constexpr std::pair<SDL_Scancode, uint8_t> kKeyCodes[] = {
+    {SDL_SCANCODE_LCTRL, 26},        {SDL_SCANCODE_RCTRL, 27},       {SDL_SCANCODE_LSHIFT, 28},
+    {SDL_SCANCODE_RSHIFT, 29},       {SDL_SCANCODE_UP, 30},          {SDL_SCANCODE_DOWN, 31},
+    {SDL_SCANCODE_RIGHT, 32},        {SDL_SCANCODE_LEFT, 33},        {SDL_SCANCODE_ESCAPE, 34},
+    {SDL_SCANCODE_RETURN, 35},       {SDL_SCANCODE_KP_ENTER, 35},    {SDL_SCANCODE_SPACE, 36},
+    {SDL_SCANCODE_PAGEUP, 37},       {SDL_SCANCODE_PAGEDOWN, 38},    {SDL_SCANCODE_HOME, 39},
+    {SDL_SCANCODE_END, 40},          {SDL_SCANCODE_INSERT, 41},      {SDL_SCANCODE_DELETE, 42},
+    {SDL_SCANCODE_TAB, 43},          {SDL_SCANCODE_BACKSPACE, 76},   {SDL_SCANCODE_COMMA, 77},
+    {SDL_SCANCODE_SEMICOLON, 80},    {SDL_SCANCODE_EQUALS, 82},      {SDL_SCANCODE_LEFTBRACKET, 86},
+    {SDL_SCANCODE_RIGHTBRACKET, 87}, {SDL_SCANCODE_PERIOD, 93},      {SDL_SCANCODE_KP_PERIOD, 93},
+    {SDL_SCANCODE_SLASH, 95},        {SDL_SCANCODE_KP_DIVIDE, 95},   {SDL_SCANCODE_BACKSLASH, 96},
+    {SDL_SCANCODE_MINUS, 100},       {SDL_SCANCODE_KP_MINUS, 100},   {SDL_SCANCODE_KP_PLUS, 101},
+    {SDL_SCANCODE_KP_MULTIPLY, 102}, {SDL_SCANCODE_APOSTROPHE, 103}, {SDL_SCANCODE_GRAVE, 104},
+    {SDL_SCANCODE_LALT, 112},        {SDL_SCANCODE_RALT, 113},       {SDL_SCANCODE_APPLICATION, 115},
+};
+
+std::optional<uint8_t> ToKeyCode(SDL_Scancode code)
+{
+    if (code >= SDL_SCANCODE_A && code <= SDL_SCANCODE_Z)
+        return uint8_t(code - SDL_SCANCODE_A);
+    if (code >= SDL_SCANCODE_F1 && code <= SDL_SCANCODE_F12)
+        return uint8_t(44 + code - SDL_SCANCODE_F1);
+    // SDL counts the digits from 1, and the keypad's from 1 too.
+    if (code >= SDL_SCANCODE_1 && code <= SDL_SCANCODE_0)
+        return uint8_t(56 + (code - SDL_SCANCODE_1 + 1) % 10);
+    if (code >= SDL_SCANCODE_KP_1 && code <= SDL_SCANCODE_KP_0)
+        return uint8_t(66 + (code - SDL_SCANCODE_KP_1 + 1) % 10);
+    const auto* found = std::ranges::find(kKeyCodes, code, &std::pair<SDL_Scancode, uint8_t>::first);
+    return found != std::end(kKeyCodes) ? std::optional(found->second) : std::nullopt;
 }
 
 // SDL falls back to drivers that show nothing.
@@ -152,6 +186,16 @@ void Window::HandleEvent(const SDL_Event& event, InputFeed& input)
             input.BeginTouch(InputFeed::kMouseTouch, position, event.button.clicks);
         break;
     }
+    case SDL_MOUSEWHEEL:
+        if (event.wheel.y != 0)
+            input.TurnWheel(float(event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y : event.wheel.y));
+        break;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+        if (const std::optional<uint8_t> key = ToKeyCode(event.key.keysym.scancode); key && !event.key.repeat)
+            input.SetKey(*key, event.type == SDL_KEYDOWN);
+        break;
+    case SDL_TEXTINPUT: input.TypeText(event.text.text); break;
     case SDL_FINGERDOWN: input.BeginTouch(event.tfinger.fingerId, ToPoint(event.tfinger.x, event.tfinger.y), 1); break;
     case SDL_FINGERMOTION: input.MoveTouch(event.tfinger.fingerId, ToPoint(event.tfinger.x, event.tfinger.y)); break;
     case SDL_FINGERUP: input.EndTouch(event.tfinger.fingerId, ToPoint(event.tfinger.x, event.tfinger.y)); break;

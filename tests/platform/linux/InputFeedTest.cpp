@@ -1,12 +1,14 @@
 #include "platform/linux/InputFeed.h"
 
 #include "ClientCore/ClientFixture.h"
+#include "EngineCore/HighLevel/HUD/HUDTree.h"
 #include "EngineCore/LowLevel/Input/INPDevice.h"
 
 namespace Corvane::Testing {
 namespace {
 
 using enum TouchPhase;
+using testing::ElementsAre;
 
 class InputFeedTest : public ClientFixture {
 protected:
@@ -57,6 +59,24 @@ TEST_F(InputFeedTest, TouchesKeepTheirSlotsAndPassThroughEveryPhase)
     feed.EndTouch(80, {1, 1});
     EXPECT_EQ(StepPhases(), std::vector({Began, Ended}));
     EXPECT_EQ(Device().GetTouches()[5].phase, None);
+}
+
+TEST_F(InputFeedTest, AKeyCarriesTheFirstCharacterThatItTyped)
+{
+    const auto keyEvents = [&] {
+        std::vector<std::tuple<int, int, bool>> events;
+        for (const INPDevice::KeyboardEvent& event : GetPlayer().GetHUDTree()->GetInput().keyboardEvents)
+            events.emplace_back(uint16_t(event.character), event.key, event.down);
+        return events;
+    };
+    feed.SetKey(4, true);
+    feed.TypeText("\xC3\xA9t\xC3\xA9");
+    feed.SetKey(4, false);
+    feed.SetKey(35, true);
+    Step();
+    EXPECT_THAT(keyEvents(), ElementsAre(std::tuple(0xE9, 4, true)));
+    Step();
+    EXPECT_THAT(keyEvents(), ElementsAre(std::tuple(0, 4, false), std::tuple(0, 35, true)));
 }
 
 TEST_F(InputFeedTest, TiltTurnsGravityWithoutChangingIt)

@@ -227,6 +227,32 @@ TEST_F(PlayerTest, ABadGameEndsTheRunAtOnceWithItsNameAndTheCause)
     }
 }
 
+TEST_F(PlayerTest, InAWindowScriptsGetTheClicksTheWheelTheKeysAndTheTilt)
+{
+    SaveGame(MakeGamePack(
+        MainModel()
+            .Handler("onInit", "log.message('ready')")
+            .Handler("onMouseButtonDown(b, x, y)", "log.message(string.format('down %d %.2f %.2f', b, x, y))")
+            .Handler("onMouseButtonUp(b, x, y)", "log.message(string.format('up %d %.2f %.2f', b, x, y))")
+            .Handler("onMouseWheel(step)", "log.message('wheel ', step)")
+            .Handler("onJoypadMove(j, s, x, y)", "log.message(string.format('tilt %.2f %.2f', x, y))")
+            .Handler("onKeyboardKeyDown(key)", R"(log.message('key ', key)
+                                  if key == input.kKeyEscape then application.quit() end)")));
+    // Without a window manager the keys go to the window under the pointer.
+    WriteText(folder / "drive.sh", R"("$@" & player=$!
+        until grep -q '^ready' errors.txt; do sleep 0.05; done
+        window=$(xdotool search --sync --onlyvisible --pid $player | head -n 1)
+        xdotool mousemove --window $window 72 48 sleep 0.2 click 1 sleep 0.2 click 4 sleep 0.2 click 5 sleep 0.2 \
+            key a sleep 0.2 keydown Right sleep 0.3 keyup Right sleep 0.2 key Escape
+        wait $player)");
+    const Outcome outcome = Run("--size 96x64 Game", "xvfb-run -a env LSAN_OPTIONS=detect_leaks=0 sh drive.sh");
+    ASSERT_EQ(outcome.status, 0) << outcome.errors;
+    for (const char* line : {"down 0 0.51 -0.52\n", "up 0 0.51 -0.52\n", "wheel 1\n", "wheel -1\n", "key 0\n",
+                             "key 32\n", "tilt 0.50 0.00\n", "key 34\n"})
+        EXPECT_THAT(outcome.errors, HasSubstr(line));
+    EXPECT_LT(outcome.errors.find("wheel 1"), outcome.errors.find("wheel -1"));
+}
+
 TEST_F(PlayerTest, TellsWrongUsageFromAFailure)
 {
     SaveGame(MakeGamePack(MainModel()));
