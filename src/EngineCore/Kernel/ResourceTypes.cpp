@@ -1,5 +1,6 @@
 #include "EngineCore/Kernel/KernelServices.h"
 
+#include "EngineCore/HighLevel/Animation/AnimBank.h"
 #include "EngineCore/LowLevel/Graphics/Effects/GFXParticleSystem.h"
 #include "EngineCore/LowLevel/Graphics/Effects/GFXPolygonTrail.h"
 #include "EngineCore/LowLevel/Graphics/Fonts/GFXFont.h"
@@ -33,7 +34,9 @@ void RegisterResourceTypes(ResourceFactory& factory)
     factory.Register<Script>();
     factory.Register<AIModel>();
 
-    // TODO(animation): clips and banks.
+    factory.SetCreator(AnimClip::kType, AnimClip::Create);
+    factory.SetCreator(AnimBank::kType, AnimBank::Create);
+
     // TODO(sound): sounds, music and sound banks.
     // TODO(movie): movies.
     // TODO(hud): templates and cursors.
