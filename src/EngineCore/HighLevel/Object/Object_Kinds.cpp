@@ -2,6 +2,7 @@
 #include "EngineCore/HighLevel/Object/Object.h"
 
 #include "EngineCore/HighLevel/AI/AIController.h"
+#include "EngineCore/HighLevel/Animation/AnimController.h"
 #include "EngineCore/HighLevel/Object/NAVController.h"
 #include "EngineCore/HighLevel/Object/ObjectAttributes/ObjectCameraAttributes.h"
 #include "EngineCore/HighLevel/Object/ObjectAttributes/ObjectColliderAttributes.h"
@@ -75,7 +76,7 @@ constexpr Creator<ObjectAttributes> kAttributeCreators[kObjectTypeCount] = {
 
 constexpr Creator<ObjectController> kControllerCreators[kObjectControllerCount] = {
     kController<ObjectAIController, MemoryTag::AI>,
-    nullptr, // TODO(animation): kController<AnimController, MemoryTag::Animations>
+    kController<AnimController, MemoryTag::Animations>,
     kController<NAVController>,
     nullptr, // TODO(physics): kController<DYNController, MemoryTag::Dynamics>
     nullptr, // TODO(sound): kController<SoundController, MemoryTag::Sounds>

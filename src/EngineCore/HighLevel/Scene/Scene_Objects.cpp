@@ -2,6 +2,7 @@
 #include "EngineCore/HighLevel/Scene/Scene.h"
 
 #include "EngineCore/EditionLevel/SceneEditionManager.h"
+#include "EngineCore/HighLevel/Animation/AnimController.h"
 #include "EngineCore/HighLevel/Object/Object.h"
 #include "EngineCore/HighLevel/Object/ObjectAttributes/ObjectGroupAttributes.h"
 #include "EngineCore/HighLevel/Scene/SceneObjectIterator.h"
@@ -66,7 +67,9 @@ bool Scene::AddTree(Object& object, Numbering numbering)
         return false;
     }
 
-    // TODO(animation): update a run-time object's controller (time 0, no camera, forced) to put it in its first pose.
+    // A run-time object takes its first pose before anybody sees it.
+    if (auto* animation = object.GetController<AnimController>(); animation && object.IsRuntimeObject())
+        animation->Update(0.0f, nullptr, true);
     object.Update(true);
     if (m_edition)
         m_edition->OnObjectAdded(object);
