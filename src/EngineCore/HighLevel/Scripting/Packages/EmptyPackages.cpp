@@ -9,9 +9,6 @@ constexpr ScriptAPIPackage kProjectorPackage("projector");
 constexpr ScriptAPIPackage kSfxPackage("sfx");
 constexpr ScriptAPIPackage kShapePackage("shape");
 
-// TODO(animation): fill this package.
-constexpr ScriptAPIPackage kAnimationPackage("animation");
-
 // TODO(physics): fill this package.
 constexpr ScriptAPIPackage kDynamicsPackage("dynamics");
 

@@ -1,11 +1,14 @@
 // The `object` package.
 #include "EngineCore/HighLevel/Scripting/Packages/Packages.h"
 
+#include "EngineCore/HighLevel/Animation/AnimController.h"
 #include "EngineCore/HighLevel/Model/ObjectModel.h"
+#include "EngineCore/HighLevel/Scripting/AIScriptAPI.h"
 #include "EngineCore/HighLevel/Scripting/Binding/ScriptVariables.h"
 #include "EngineCore/HighLevel/Scripting/Packages/Object/AIFunctions.h"
 #include "EngineCore/HighLevel/Scripting/Packages/Object/HierarchyFunctions.h"
 #include "EngineCore/HighLevel/Scripting/Packages/Object/TransformFunctions.h"
+#include "EngineCore/LowLevel/Resource/ResourceFactory.h"
 
 namespace Corvane::EngineCore {
 
@@ -110,6 +113,21 @@ Vector3 GetBoxCorner(Object& object)
     return UpToDate(object).GetBoundingBox().*Corner;
 }
 
+// The name is relative to the running model's folder. The empty one takes the controller away.
+bool SetAnimBank(Object& object, std::string_view name)
+{
+    if (name.empty()) {
+        object.DestroyAnimController();
+        return true;
+    }
+    if (!object.CreateAnimController())
+        return false;
+    const Ref<AnimBank> bank = Resource::GetFactory().GetResource<AnimBank>(AIScriptAPIBuildFullResourceName(name));
+    if (bank)
+        object.GetController<AnimController>()->SetAnimBank(bank);
+    return bank != nullptr;
+}
+
 constexpr ScriptAPIFunction kFunctions[] = {
     Row<&GetHashCode>("getHashCode", "sHashCode", "hObject"),
     Row<&IsEqualTo>("isEqualTo", "bYes", "hObject, hOtherObject"),
@@ -181,8 +199,7 @@ constexpr ScriptAPIFunction kFunctions[] = {
     Row<&ScriptAI::GetState>("getAIState", "sState", "hObject, sAIModel"),
     // TODO(sound): give the bank to the object's sound controller; an empty name destroys the controller.
     Row<&Unavailable<bool>>("setSoundBank", "bOK", "hObject, sSoundBank"),
-    // TODO(animation): give the bank to the object's animation controller; an empty name destroys the controller.
-    Row<&Unavailable<bool>>("setAnimBank", "bOK", "hObject, sAnimBank"),
+    Row<&SetAnimBank>("setAnimBank", "bOK", "hObject, sAnimBank"),
     Row<&TransformVector>("transformVector", "x, y, z", "hObject, nVx, nVy, nVz, kSrcSpace, kDstSpace"),
     Row<&TransformPoint>("transformPoint", "x, y, z", "hObject, nPx, nPy, nPz, kSrcSpace, kDstSpace"),
     Hidden(Row<&InterpolateTranslation>("interpolateTranslation", "", "", kDeprecated)),
