@@ -12,3 +12,8 @@ pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
 
 # The C++ build of Lua raises its errors as exceptions, so they run the destructors of the frames they leave.
 pkg_check_modules(Lua REQUIRED IMPORTED_TARGET lua5.1-c++)
+
+# OpenAL Soft with freealut plays the sound; vorbisfile decodes it, and vorbisenc writes the sample's.
+pkg_check_modules(OpenAL REQUIRED IMPORTED_TARGET openal freealut)
+pkg_check_modules(Vorbis REQUIRED IMPORTED_TARGET vorbisfile vorbis ogg)
+pkg_check_modules(VorbisEncoder REQUIRED IMPORTED_TARGET vorbisenc)

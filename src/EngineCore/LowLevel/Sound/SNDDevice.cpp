@@ -1,0 +1,132 @@
+#include "EngineCore/LowLevel/Sound/SNDDevice.h"
+
+#include "EngineCore/LowLevel/Core/Log.h"
+#include "EngineCore/LowLevel/Core/Math/Math.h"
+#include "EngineCore/LowLevel/Sound/OpenAL/OpenALBackend.h"
+
+namespace Corvane::EngineCore {
+
+namespace {
+
+constexpr LogCategory kLog = LogCategory::Sound;
+
+} // namespace
+
+SNDDevice::SNDDevice() = default;
+
+SNDDevice::~SNDDevice()
+{
+    Shutdown();
+}
+
+Owned<SNDBackend> SNDDevice::CreateBackend() const
+{
+    switch (m_backendKind) {
+    case kBackendOpenAL: return CreateOpenALBackend(const_cast<SNDDevice&>(*this), m_loopbackRate);
+    case kBackendSilent: return MakeOwned<SNDBackend>(MemoryTag::Sounds);
+    default: return nullptr; // the kinds that this build lacks never start
+    }
+}
+
+bool SNDDevice::Init()
+{
+    return Init(CreateBackend());
+}
+
+bool SNDDevice::Init(Owned<SNDBackend> backend)
+{
+    if (m_initialized)
+        return true;
+    if (!backend)
+        return false;
+    m_capabilities = {};
+    m_suspended = false;
+    if (!backend->Init(m_capabilities))
+        return false;
+    m_backend = std::move(backend);
+    m_initialized = true;
+    m_backend->SetListenerGain(m_masterVolume);
+    return true;
+}
+
+bool SNDDevice::Shutdown()
+{
+    if (!m_initialized)
+        return true;
+    // TODO(capture): turn the spectrum analyser and the microphone off, and let go of the diffusion stream.
+    m_backend->Shutdown();
+    m_backend = nullptr;
+    m_initialized = false;
+    m_suspended = false;
+    return true;
+}
+
+void SNDDevice::Update(const SNDListener& listener)
+{
+    if (!IsReady())
+        return;
+    const std::lock_guard lock(m_mutex);
+    m_backend->Update(listener);
+}
+
+void SNDDevice::Suspend(bool suspend)
+{
+    if (!m_initialized || !m_capabilities.audioSessionReady || suspend == m_suspended)
+        return;
+    m_backend->Suspend(suspend);
+    m_suspended = suspend;
+    Log::Message(kLog, suspend ? "Audio device suspended" : "Audio device resumed");
+}
+
+void SNDDevice::StopAllActivity()
+{
+    // TODO(capture): stop the recording first, and turn the microphone off last.
+    StopAllChannels();
+}
+
+bool SNDDevice::Render(std::span<float> frames)
+{
+    return m_initialized && m_backend->Render(frames);
+}
+
+void SNDDevice::SetMasterVolume(float volume)
+{
+    if (!IsReady())
+        return;
+    m_masterVolume = Math::Clamp01(volume);
+    m_backend->SetListenerGain(m_masterVolume);
+}
+
+void SNDDevice::Mute(bool mute)
+{
+    if (IsReady())
+        m_backend->SetListenerGain(mute ? 0.0f : m_masterVolume);
+}
+
+void SNDDevice::SetMusicVolumeFactor(float factor)
+{
+    if (m_initialized)
+        m_musicVolumeFactor = Math::Clamp01(factor);
+}
+
+void SNDDevice::SetSoundVolumeFactor(float factor)
+{
+    if (m_initialized)
+        m_soundVolumeFactor = Math::Clamp01(factor);
+}
+
+void SNDDevice::SetMicrophoneRate(uint32_t rate)
+{
+    if (!IsReady())
+        return;
+    constexpr uint32_t kRates[] = {44100, 22050, 11025, 8000};
+    m_microphoneRate = 5000;
+    for (const uint32_t supported : kRates) {
+        if (supported <= rate) {
+            m_microphoneRate = supported;
+            break;
+        }
+    }
+}
+
+} // namespace Corvane::EngineCore
