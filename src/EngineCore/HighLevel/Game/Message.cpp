@@ -97,6 +97,7 @@ MessageReader::Argument MessageReader::ReadArgument()
     case CommandTag::Float: return m_fields.Read<float>();
     case CommandTag::String: return m_fields.Read_string();
     case CommandTag::Token: return ObjectToken{m_fields.Read<uint32_t>()};
+    case CommandTag::RuntimeValue: break;
     }
     m_fields.Fail();
     return false;

@@ -7,7 +7,20 @@
 
 namespace Corvane::EngineCore {
 
-enum class CommandTag : uint8_t { Boolean = 1, Int8, UInt8, Int16, UInt16, Int32, UInt32, Float, String, Token };
+// A RuntimeValue is a one-byte name of a value that is looked up when it is read; only HUD action programs hold it.
+enum class CommandTag : uint8_t {
+    Boolean = 1,
+    Int8,
+    UInt8,
+    Int16,
+    UInt16,
+    Int32,
+    UInt32,
+    Float,
+    String,
+    Token,
+    RuntimeValue
+};
 
 // Unlike a plain Buffer it grows geometrically, and it keeps its storage, so steady traffic allocates nothing.
 class CommandBuffer : public Buffer {
