@@ -1,6 +1,7 @@
 #include "EngineCore/Kernel/KernelServices.h"
 
 #include "EngineCore/HighLevel/Animation/AnimBank.h"
+#include "EngineCore/HighLevel/HUD/HUDTemplate.h"
 #include "EngineCore/LowLevel/Graphics/Effects/GFXParticleSystem.h"
 #include "EngineCore/LowLevel/Graphics/Effects/GFXPolygonTrail.h"
 #include "EngineCore/LowLevel/Graphics/Fonts/GFXFont.h"
@@ -39,7 +40,7 @@ void RegisterResourceTypes(ResourceFactory& factory)
 
     // TODO(sound): sounds, music and sound banks.
     // TODO(movie): movies.
-    // TODO(hud): templates and cursors.
+    factory.Register<HUDTemplate>();
     // TODO(terrain): height maps.
 }
 
