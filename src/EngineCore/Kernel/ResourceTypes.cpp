@@ -1,6 +1,7 @@
 #include "EngineCore/Kernel/KernelServices.h"
 
 #include "EngineCore/HighLevel/Animation/AnimBank.h"
+#include "EngineCore/HighLevel/HUD/HUDCursor.h"
 #include "EngineCore/HighLevel/HUD/HUDTemplate.h"
 #include "EngineCore/LowLevel/Graphics/Effects/GFXParticleSystem.h"
 #include "EngineCore/LowLevel/Graphics/Effects/GFXPolygonTrail.h"
@@ -41,6 +42,7 @@ void RegisterResourceTypes(ResourceFactory& factory)
     // TODO(sound): sounds, music and sound banks.
     // TODO(movie): movies.
     factory.Register<HUDTemplate>();
+    factory.Register<HUDCursor>();
     // TODO(terrain): height maps.
 }
 
