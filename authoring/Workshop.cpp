@@ -28,6 +28,8 @@ constexpr const char* kFolders[] = {
     "Games",
     "Models",
     "Scenes",
+    "Resources/AnimBanks",
+    "Resources/AnimClips",
     "Resources/Materials",
     "Resources/Meshes",
     "Resources/Particles",

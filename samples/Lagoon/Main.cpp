@@ -1,4 +1,5 @@
-// Builds the sample game: a boat sails round an island and rings the buoys that it passes.
+// Builds the sample game: a boat sails round an island and rings the buoys that it passes, and a gull circles the
+// lighthouse.
 #include "EngineCore/HighLevel/Game/GameOption.h"
 #include "EngineCore/HighLevel/Object/ObjectAttributes/ObjectLightAttributes.h"
 #include "EngineCore/HighLevel/Object/ObjectFactory.h"
@@ -69,6 +70,7 @@ void MakeScene(Workshop& workshop)
     Stand(*scene, *MakeCampfire(workshop), 1, 6);
     Scatter(*scene, *MakePalm(workshop), kPalms);
     Scatter(*scene, *MakeRock(workshop), kRocks);
+    scene->AddObject(*MakeGull(workshop));
 
     const Ref<Object> camera = workshop.MakeObject(ObjectType::Camera);
     workshop.AddAI(*camera, "Camera");

@@ -1,8 +1,10 @@
 #include "Props.h"
 
+#include "EngineCore/HighLevel/Animation/AnimController.h"
 #include "EngineCore/HighLevel/Object/ObjectAttributes/ObjectGroupAttributes.h"
 #include "EngineCore/HighLevel/Object/ObjectAttributes/ObjectSensorAttributes.h"
 #include "EngineCore/HighLevel/Object/ObjectAttributes/ObjectSfxAttributes.h"
+#include "EngineCore/LowLevel/Core/Files/Crc32.h"
 #include "EngineCore/LowLevel/Graphics/Effects/GFXParticleSystem.h"
 #include "EngineCore/LowLevel/Graphics/Effects/GFXPolygonTrail.h"
 #include "EngineCore/LowLevel/Graphics/Effects/GFXPolygonTrailInstance.h"
@@ -303,6 +305,56 @@ Ref<Object> MakeKite(Workshop& workshop)
              });
     workshop.AddAI(*kite, "Kite");
     return kite;
+}
+
+// It circles the lighthouse, as its one clip says.
+Ref<Object> MakeGull(Workshop& workshop)
+{
+    constexpr Vector3 kCentre = {3, 11, -2};
+    constexpr float kRadius = 4.5f;
+    constexpr uint32_t kKeyCount = 24;
+    constexpr uint32_t kKeyFramesPerKey = 20; // a round in eight seconds
+    const auto along = [&](float turn) {
+        return kCentre + Vector3(std::sin(turn * kTurn), 0.4f * std::sin(2 * turn * kTurn), std::cos(turn * kTurn)) *
+                             Vector3(kRadius, 1, kRadius);
+    };
+
+    const Ref<AnimClip> clip = workshop.Make<AnimClip>("Glide", [&](AnimClip& made) {
+        made.AddChannel(Crc32::Compute("Gull"), String("Gull"));
+        AnimChannel& channel = *made.GetChannel(Crc32::Compute("Gull"));
+        channel.AddTrack(AnimTrack::Type::Translation);
+        channel.AddTrack(AnimTrack::Type::Rotation);
+        AnimTrack& path = *channel.GetTrack(AnimTrack::Type::Translation);
+        AnimTrack& heading = *channel.GetTrack(AnimTrack::Type::Rotation);
+        path.SetCurveType(AnimCurveType::Vector3);
+        heading.SetCurveType(AnimCurveType::Quaternion);
+        for (uint32_t i = 0; i <= kKeyCount; ++i) {
+            const uint32_t time = i * kKeyFramesPerKey;
+            const float turn = float(i) / kKeyCount;
+            Transform placed;
+            placed.SetTranslation(along(turn), Space::Parent);
+            placed.LookAt(along(turn + 0.02f), Vector3::UnitY(), 1, Space::Parent);
+            const Vector3 position = along(turn);
+            const Quaternion rotation = placed.GetRotation(Space::Parent);
+            path.GetKeys().AddData(sizeof(time), &time);
+            path.GetKeys().AddData(sizeof(position), &position);
+            heading.GetKeys().AddData(sizeof(time), &time);
+            heading.GetKeys().AddData(sizeof(rotation), &rotation);
+        }
+    });
+    const Ref<AnimBank> bank = workshop.Make<AnimBank>("Gull", [&](AnimBank& made) { made.SetClip(0, clip); });
+
+    const auto wings = [](float u, float v) {
+        const float across = 2 * u - 1;
+        return Vector3(across, 0.3f * std::fabs(across) - 0.15f * v, 0.6f * (1 - std::fabs(across)) * v);
+    };
+    Ref<Object> gull = workshop.MakeShape(*workshop.MakeMesh("Gull", {{wings, 2, 1}}),
+                                          {MakeLit(workshop, "Gull", {0.95f, 0.95f, 0.92f})});
+    gull->CreateAnimController();
+    AnimController& flight = *gull->GetController<AnimController>();
+    flight.SetAnimBank(bank);
+    flight.SetObjectChannel("Gull");
+    return gull;
 }
 
 } // namespace Corvane::Lagoon

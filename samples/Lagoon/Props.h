@@ -18,5 +18,6 @@ Ref<Object> MakeBoat(Workshop& workshop);
 Ref<Object> MakeBuoy(Workshop& workshop);
 Ref<Object> MakeSparks(Workshop& workshop);
 Ref<Object> MakeKite(Workshop& workshop);
+Ref<Object> MakeGull(Workshop& workshop);
 
 } // namespace Corvane::Lagoon
