@@ -9,6 +9,8 @@ find_package(ZLIB REQUIRED)
 find_library(UCL_LIBRARY ucl REQUIRED)
 pkg_check_modules(EGL REQUIRED IMPORTED_TARGET egl)
 pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
+# Double precision, with triangle meshes.
+pkg_check_modules(ODE REQUIRED IMPORTED_TARGET ode)
 
 # The C++ build of Lua raises its errors as exceptions, so they run the destructors of the frames they leave.
 pkg_check_modules(Lua REQUIRED IMPORTED_TARGET lua5.1-c++)

@@ -1,6 +1,7 @@
 #include "EngineCore/Kernel/KernelServices.h"
 
 #include "EngineCore/External/LUA/LUAMemoryWrapper.h"
+#include "EngineCore/HighLevel/Dynamics/ODEHandles.h"
 #include "EngineCore/LowLevel/Core/Log.h"
 #include "EngineCore/LowLevel/Core/Math/Math.h"
 #include "EngineCore/LowLevel/Core/Math/NoiseTables.h"
@@ -57,7 +58,7 @@ bool Kernel::Init(RunMode runMode)
     RegisterNames();
     GFXFont::InitFontEngine();
 
-    // TODO(physics): initialise the physics library.
+    ODE::Initialize();
     LUAMemoryWrapper::Init();
     CreateServices();
     SetDefaultBasePath("");
@@ -74,7 +75,7 @@ void Kernel::Shutdown()
     StopServices();
     DestroyServices();
     LUAMemoryWrapper::Shutdown();
-    // TODO(physics): close the physics library.
+    ODE::Shutdown();
 
     GFXFont::ShutdownFontEngine();
 

@@ -3,6 +3,7 @@
 
 #include "EngineCore/EditionLevel/ObjectEditionData.h"
 #include "EngineCore/HighLevel/AI/AIStack.h"
+#include "EngineCore/HighLevel/Dynamics/DYNController.h"
 #include "EngineCore/HighLevel/Model/ObjectModel.h"
 #include "EngineCore/HighLevel/Object/ObjectAttributes/ObjectGroupAttributes.h"
 #include "EngineCore/HighLevel/Object/ObjectFactory.h"
@@ -30,6 +31,7 @@ Object::Object(ObjectFactory& factory) : m_factory(factory)
 
 Object::~Object()
 {
+    DYNController::OnJointPeerDestroyed(*this);
     AIStack::InvalidateHandles(this);
     SetModel(nullptr);
     for (Owned<ObjectAttributes>& attributes : m_attributes)

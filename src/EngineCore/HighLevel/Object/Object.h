@@ -14,6 +14,7 @@
 namespace Corvane::EngineCore {
 
 class AIController;
+class DYNController;
 class ObjectEditionData;
 class ObjectFactory;
 class Scene;
@@ -118,6 +119,8 @@ public:
     std::span<Object* const> GetChildren() const;
     ObjectModel* GetModel() const { return m_model; }
     void SetModel(ObjectModel* model);
+    // The dynamics controllers whose joints lead to this object. They drop those joints when it goes.
+    Array<DYNController*>& GetJointOwners() { return m_jointOwners; }
 
     // Placement and bounds. The bounds are in global space, as of the last update.
     Transform& GetTransform() { return m_transform; }
@@ -242,6 +245,7 @@ private:
     Owned<ObjectEditionData> m_editionData;
 
     ObjectModel* m_model = nullptr;
+    Array<DYNController*> m_jointOwners;
     Ref<ObjectModel> m_modelReference; // null in a model's default object, which would otherwise keep its owner alive
     Listing m_listing;
     mutable Token m_token;

@@ -3,6 +3,7 @@
 
 #include "EngineCore/HighLevel/AI/AIController.h"
 #include "EngineCore/HighLevel/Animation/AnimController.h"
+#include "EngineCore/HighLevel/Dynamics/DYNController.h"
 #include "EngineCore/HighLevel/Object/NAVController.h"
 #include "EngineCore/HighLevel/Object/ObjectAttributes/ObjectCameraAttributes.h"
 #include "EngineCore/HighLevel/Object/ObjectAttributes/ObjectColliderAttributes.h"
@@ -78,7 +79,7 @@ constexpr Creator<ObjectController> kControllerCreators[kObjectControllerCount] 
     kController<ObjectAIController, MemoryTag::AI>,
     kController<AnimController, MemoryTag::Animations>,
     kController<NAVController>,
-    nullptr, // TODO(physics): kController<DYNController, MemoryTag::Dynamics>
+    kController<DYNController, MemoryTag::Dynamics>,
     nullptr, // TODO(sound): kController<SoundController, MemoryTag::Sounds>
 };
 

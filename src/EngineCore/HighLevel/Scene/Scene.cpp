@@ -2,6 +2,7 @@
 #include "EngineCore/HighLevel/Scene/Scene.h"
 
 #include "EngineCore/EditionLevel/SceneEditionManager.h"
+#include "EngineCore/HighLevel/Dynamics/SceneDynamicsManager.h"
 #include "EngineCore/HighLevel/Object/Object.h"
 #include "EngineCore/HighLevel/Scene/SceneFactory.h"
 #include "EngineCore/Kernel/Kernel.h"
@@ -19,13 +20,14 @@ constexpr float kLongerThanAnyFade = 1000.0f; // seconds
 
 } // namespace
 
-Scene::Scene() : m_format(Kernel::GetInstance().GetResourceFormat())
+Scene::Scene()
+    : m_format(Kernel::GetInstance().GetResourceFormat()),
+      m_dynamics(MakeOwned<SceneDynamicsManager>(MemoryTag::Dynamics, *this))
 {
     m_lightmaps.SetScene(this);
     m_sectors.SetScene(this);
     if (!Kernel::GetInstance().IsPlayerMode())
         m_edition = MakeOwned<SceneEditionManager>(MemoryTag::General, *this);
-    // TODO(physics): create the dynamics manager.
 }
 
 Scene::~Scene()
@@ -56,7 +58,7 @@ void Scene::Clear()
     m_music.RemoveAllMusics();
     RemoveAllObjects();
     // TODO(terrain): DestroyTerrain.
-    // TODO(physics): clear the dynamics manager.
+    m_dynamics->Clear();
 
     m_stepOrder.RemoveAll(true);
     m_sensorContacts = {};
@@ -71,7 +73,7 @@ void Scene::Reinit()
         object.Reinit();
         UpdateObjectSector(object);
     }
-    // TODO(physics): reinitialise the dynamics manager.
+    m_dynamics->Reset();
     m_music.Reset();
     Log::MessageF(LogCategory::None, "Scene '%s' reinitialized", m_name.CStr());
 }

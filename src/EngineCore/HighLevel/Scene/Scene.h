@@ -10,6 +10,7 @@
 #include "EngineCore/HighLevel/Scene/SceneLightmapManager.h"
 #include "EngineCore/HighLevel/Scene/SceneNavigationManager.h"
 #include "EngineCore/HighLevel/Scene/SceneOcean.h"
+#include "EngineCore/HighLevel/Scene/SceneParticleObstacles.h"
 #include "EngineCore/HighLevel/Scene/ScenePreloader.h"
 #include "EngineCore/HighLevel/Scene/SceneSectorManager.h"
 #include "EngineCore/HighLevel/Scene/SceneSoundManager.h"
@@ -21,6 +22,7 @@
 namespace Corvane::EngineCore {
 
 class Object;
+class SceneDynamicsManager;
 class SceneEditionManager;
 class SceneFactory;
 struct Ray3;
@@ -135,7 +137,9 @@ public:
     SceneLightmapManager& GetLightmapManager() { return m_lightmaps; }
     // Null outside the editor.
     SceneEditionManager* GetEditionManager() const { return m_edition.get(); }
-    // TODO(physics): the getter of the dynamics manager.
+    SceneDynamicsManager& GetDynamicsManager() { return *m_dynamics; }
+    const SceneDynamicsManager& GetDynamicsManager() const { return *m_dynamics; }
+    const ParticleObstacles& GetParticleObstacles() const { return m_particleObstacles; }
     // TODO(terrain): CreateTerrain, DestroyTerrain and the getter.
 
     // The frame. Script handlers run inside it and may add, remove and move any object.
@@ -268,6 +272,8 @@ private:
     SceneLightmapManager m_lightmaps;
     SceneSectorManager m_sectors;
     Owned<SceneEditionManager> m_edition;
+    Owned<SceneDynamicsManager> m_dynamics; // its objects leave before it goes
+    SceneParticleObstacles m_particleObstacles{*this};
 };
 
 } // namespace Corvane::EngineCore

@@ -1,6 +1,7 @@
 // A scene's step, and the update before it is drawn.
 #include "EngineCore/HighLevel/Scene/Scene.h"
 
+#include "EngineCore/HighLevel/Dynamics/SceneDynamicsManager.h"
 #include "EngineCore/HighLevel/Object/Object.h"
 #include "EngineCore/HighLevel/Object/ObjectAttributes/ObjectCameraAttributes.h"
 #include "EngineCore/Kernel/Kernel.h"
@@ -48,7 +49,7 @@ void Scene::RunOneFrame(float dt)
     const Ref<Scene> keepAlive = this;
 
     if (!m_paused) {
-        // TODO(physics): step the dynamics world before the objects.
+        m_dynamics->Update(dt);
         m_sensorContacts.RemoveActiveObjects();
         if (const Ref<Object> camera = m_currentCamera)
             StepObjectsAround(*camera, dt);

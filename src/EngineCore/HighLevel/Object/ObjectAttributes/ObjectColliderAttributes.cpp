@@ -1,7 +1,9 @@
 #include "EngineCore/HighLevel/Object/ObjectAttributes/ObjectColliderAttributes.h"
 
+#include "EngineCore/HighLevel/Dynamics/SceneDynamicsManager.h"
 #include "EngineCore/HighLevel/Object/Object.h"
 #include "EngineCore/HighLevel/Object/RecordSection.h"
+#include "EngineCore/HighLevel/Scene/Scene.h"
 
 namespace Corvane::EngineCore {
 
@@ -11,12 +13,52 @@ constexpr uint8_t kVersionOptions = 43;
 
 } // namespace
 
+ObjectColliderAttributes::~ObjectColliderAttributes()
+{
+    // The owner no longer finds these attributes.
+    if (SceneDynamicsManager* world = GetDynamicsManager()) {
+        for (const uint32_t id : m_geometries)
+            world->RemoveColliderGeometry(id);
+    }
+}
+
+SceneDynamicsManager* ObjectColliderAttributes::GetDynamicsManager() const
+{
+    Scene* scene = GetOwner().GetScene();
+    return scene ? &scene->GetDynamicsManager() : nullptr;
+}
+
 void ObjectColliderAttributes::SetEnabled(bool enabled)
 {
-    if (!GetOwner().GetScene())
+    SceneDynamicsManager* world = GetDynamicsManager();
+    if (!world)
         return;
-    // TODO(physics): the dynamics manager's EnableStaticGeom, for each static geom.
+    for (const uint32_t id : m_geometries)
+        world->EnableColliderGeometry(id, enabled);
     m_enabled = enabled;
+}
+
+void ObjectColliderAttributes::OnObjectSceneWillChange()
+{
+    if (SceneDynamicsManager* world = GetDynamicsManager())
+        world->RemoveColliderObject(GetOwner());
+}
+
+void ObjectColliderAttributes::OnObjectSceneChanged()
+{
+    if (SceneDynamicsManager* world = GetDynamicsManager()) {
+        world->AddColliderObject(GetOwner());
+        if (!m_enabled)
+            SetEnabled(false);
+    }
+}
+
+void ObjectColliderAttributes::OnObjectUpdate()
+{
+    if (SceneDynamicsManager* world = GetDynamicsManager()) {
+        for (const uint32_t id : m_geometries)
+            world->UpdateColliderGeometry(id);
+    }
 }
 
 void ObjectColliderAttributes::SetFollowActivation(bool follow)

@@ -6,11 +6,14 @@
 
 namespace Corvane::EngineCore {
 
+class SceneDynamicsManager;
+
 class ObjectColliderAttributes final : public ObjectAttributes {
 public:
     static constexpr ObjectType kType = ObjectType::Collider;
 
     explicit ObjectColliderAttributes(Object& owner) : ObjectAttributes(owner) {}
+    ~ObjectColliderAttributes() override;
 
     bool IsEnabled() const { return m_enabled; }
     // Does nothing outside a scene.
@@ -25,14 +28,23 @@ public:
     bool ComputeBoundingBox(Box& box) const override;
     void OnObjectActivate() override;
     void OnObjectDeactivate() override;
-    // TODO(physics): the list of static geoms. AddColliderObject in OnObjectSceneChanged, UpdateStaticGeom for each in
-    // OnObjectUpdate, and RemoveColliderObject in OnObjectSceneWillChange and the destructor.
+    void OnObjectSceneWillChange() override;
+    void OnObjectSceneChanged() override;
+    void OnObjectUpdate() override;
+
+    // The identifiers of the object's meshes in its scene's dynamics manager, which keeps this list.
+    std::span<const uint32_t> GetGeometries() const { return m_geometries; }
+    void AddGeometry(uint32_t id) { m_geometries.AddIfNotPresent(id); }
+    void RemoveAllGeometries() { m_geometries.RemoveAll(true); }
 
 private:
     enum class Option : uint32_t { FollowActivation = 0x1 };
 
+    SceneDynamicsManager* GetDynamicsManager() const;
+
     Flags<Option> m_options;
     bool m_enabled = true;
+    Array<uint32_t, MemoryTag::Dynamics> m_geometries;
 };
 
 } // namespace Corvane::EngineCore

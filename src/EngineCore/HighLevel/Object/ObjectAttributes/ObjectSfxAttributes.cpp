@@ -2,6 +2,7 @@
 
 #include "EngineCore/HighLevel/Object/Object.h"
 #include "EngineCore/HighLevel/Object/RecordSection.h"
+#include "EngineCore/HighLevel/Scene/Scene.h"
 #include "EngineCore/LowLevel/Core/Log.h"
 #include "EngineCore/LowLevel/Graphics/Effects/GFXParticleSystemInstance.h"
 #include "EngineCore/LowLevel/Graphics/Effects/GFXPolygonTrailInstance.h"
@@ -170,11 +171,11 @@ void ObjectSfxAttributes::OnObjectReinit()
 
 void ObjectSfxAttributes::OnObjectRunOneFrame(float dt)
 {
-    // TODO(physics): pass the scene's ParticleObstacles, whose CastRay asks the dynamics manager.
-    // TODO(terrain): their FindGround asks the terrain.
+    const Scene* scene = GetOwner().GetScene();
+    const ParticleObstacles* obstacles = scene ? &scene->GetParticleObstacles() : nullptr;
     bool changed = false;
     for (const auto& emitter : m_emitters)
-        changed |= emitter->RunOneFrame(dt, nullptr);
+        changed |= emitter->RunOneFrame(dt, obstacles);
     for (const auto& trail : m_trails)
         changed |= trail->RunOneFrame(dt);
     if (changed)

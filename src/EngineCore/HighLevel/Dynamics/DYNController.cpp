@@ -1,0 +1,231 @@
+// A dynamics controller's shape and settings.
+#include "EngineCore/HighLevel/Dynamics/DYNController.h"
+
+#include "EngineCore/HighLevel/Object/Object.h"
+
+namespace Corvane::EngineCore {
+
+namespace {
+
+// NaN stays NaN, and the world leaves it out.
+float NotNegative(float value)
+{
+    return value < 0.0f ? 0.0f : value;
+}
+
+Vector3 NotNegative(const Vector3& v)
+{
+    return {NotNegative(v.x), NotNegative(v.y), NotNegative(v.z)};
+}
+
+Vector3 Absolute(const Vector3& v)
+{
+    return {std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)};
+}
+
+} // namespace
+
+DYNController::DYNController(Object& object) : ObjectController(object)
+{
+    EnableDynamics(false);
+    EnableCollisions(false);
+    EnableRotations(true);
+    EnableGravity(true);
+}
+
+DYNController::~DYNController()
+{
+    DestroyBodyAndJoints();
+}
+
+void DYNController::SetOption(Option option, bool on, uint32_t change)
+{
+    m_options.Set(option, on);
+    m_changes |= change;
+}
+
+void DYNController::SetShape(Shape shape, const Vector3& sizes)
+{
+    DestroyBodyAndJoints();
+    m_shape = shape;
+    m_sizes = sizes;
+    m_changes |= kChangeBody;
+}
+
+void DYNController::CreateSphereBody(float radius)
+{
+    if (m_shape != Shape::Sphere || m_sizes.x != radius)
+        SetShape(Shape::Sphere, {std::fabs(radius), m_sizes.y, m_sizes.z});
+}
+
+void DYNController::CreateBoxBody(const Vector3& sizes)
+{
+    if (m_shape != Shape::Box || m_sizes != sizes)
+        SetShape(Shape::Box, Absolute(sizes));
+}
+
+void DYNController::CreateCapsuleBody(float radius, float length, uint8_t axis)
+{
+    const Vector3 sizes(radius, length, float(axis));
+    if (m_shape != Shape::Capsule || m_sizes != sizes)
+        SetShape(Shape::Capsule, {std::fabs(radius), std::fabs(length), float(axis)});
+}
+
+void DYNController::CreateCompositeBody()
+{
+    if (m_shape == Shape::Composite)
+        return;
+    DestroyBodyAndJoints();
+    m_shape = Shape::Composite;
+}
+
+bool DYNController::AddPart(Shape kind, const Vector3& sizes, const Vector3& offset)
+{
+    return m_shape == Shape::Composite && m_parts.Add({0, kind, sizes, offset}) != kNoIndex;
+}
+
+bool DYNController::AddCompositeBodySphereGeometry(const Vector3& offset, float radius)
+{
+    return AddPart(Shape::Sphere, {std::fabs(radius), 1.0f, 1.0f}, offset);
+}
+
+bool DYNController::AddCompositeBodyBoxGeometry(const Vector3& offset, const Vector3& sizes)
+{
+    return AddPart(Shape::Box, Absolute(sizes), offset);
+}
+
+bool DYNController::AddCompositeBodyCapsuleGeometry(const Vector3& offset, float radius, float length, uint8_t axis)
+{
+    return AddPart(Shape::Capsule, {std::fabs(radius), std::fabs(length), float(axis)}, offset);
+}
+
+bool DYNController::FinalizeCompositeBody()
+{
+    if (m_shape != Shape::Composite || m_parts.IsEmpty())
+        return false;
+    m_changes |= kChangeBody;
+    return true;
+}
+
+void DYNController::SetMass(float mass)
+{
+    m_mass = NotNegative(mass);
+    m_changes |= kChangeMass;
+}
+
+void DYNController::SetFriction(float friction)
+{
+    m_friction = NotNegative(friction);
+    m_changes |= kChangeFriction;
+}
+
+void DYNController::SetSoftness(float softness)
+{
+    m_softness = NotNegative(softness);
+    m_changes |= kChangeSoftness;
+}
+
+void DYNController::SetBounce(float bounce)
+{
+    m_bounce = NotNegative(bounce);
+    m_changes |= kChangeBounce;
+}
+
+void DYNController::SetBounceThreshold(float threshold)
+{
+    m_bounceThreshold = NotNegative(threshold);
+    m_changes |= kChangeBounceThreshold;
+}
+
+void DYNController::SetLinearDamping(const Vector3& damping)
+{
+    m_linearDamping = NotNegative(damping);
+    m_changes |= kChangeLinearDamping;
+}
+
+void DYNController::SetAngularDamping(const Vector3& damping)
+{
+    m_angularDamping = NotNegative(damping);
+    m_changes |= kChangeAngularDamping;
+}
+
+void DYNController::SetLinearSpeedLimit(float limit)
+{
+    m_linearSpeedLimit = NotNegative(limit);
+    m_changes |= kChangeLinearSpeedLimit;
+}
+
+void DYNController::SetAngularSpeedLimit(float limit)
+{
+    m_angularSpeedLimit = NotNegative(limit);
+    m_changes |= kChangeAngularSpeedLimit;
+}
+
+void DYNController::SetOffset(const Vector3& offset)
+{
+    m_offset = offset;
+}
+
+void DYNController::SetGuardBox(const Box& box)
+{
+    m_guardBox = box;
+    m_changes |= kChangeGuardBox;
+}
+
+void DYNController::SetAutoIdleLinearThreshold(float threshold)
+{
+    m_autoIdleLinearThreshold = threshold;
+    m_changes |= kChangeAutoIdleLinearThreshold;
+}
+
+void DYNController::SetAutoIdleAngularThreshold(float threshold)
+{
+    m_autoIdleAngularThreshold = threshold;
+    m_changes |= kChangeAutoIdleAngularThreshold;
+}
+
+void DYNController::SetAutoIdleTime(float seconds)
+{
+    m_autoIdleTime = seconds;
+    m_changes |= kChangeAutoIdleTime;
+}
+
+void DYNController::AddForce(const Vector3& force)
+{
+    m_force += force;
+}
+
+void DYNController::AddTorque(const Vector3& torque)
+{
+    m_torque += torque;
+}
+
+void DYNController::AddLinearImpulse(const Vector3& impulse)
+{
+    m_linearImpulse += impulse;
+}
+
+void DYNController::AddAngularImpulse(const Vector3& impulse)
+{
+    m_angularImpulse += impulse;
+}
+
+void DYNController::SetLinearVelocity(const Vector3& velocity)
+{
+    m_linearVelocity = velocity;
+    m_changes |= kChangeLinearVelocity;
+}
+
+void DYNController::SetAngularVelocity(const Vector3& velocity)
+{
+    m_angularVelocity = velocity;
+    m_changes |= kChangeAngularVelocity;
+}
+
+void DYNController::AddContact(const Contact& contact)
+{
+    m_contacts.Add(contact);
+    m_timeSinceLastCollision = 0.0f;
+}
+
+} // namespace Corvane::EngineCore
