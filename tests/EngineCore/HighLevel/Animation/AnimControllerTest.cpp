@@ -3,11 +3,11 @@
 #include "EngineCore/HighLevel/Animation/AnimController.h"
 #include "EngineCore/HighLevel/Object/ObjectAttributes/ObjectShapeAttributes.h"
 #include "EngineCore/LowLevel/Core/Files/File.h"
+#include "EngineCore/LowLevel/Core/Timer.h"
 #include "EngineCore/LowLevel/Graphics/Meshes/GFXMeshInstance.h"
 #include "support/ByteBuilder.h"
+#include "support/DrivenClock.h"
 #include "support/SceneTesting.h"
-
-#include <map>
 
 namespace Corvane::Testing {
 namespace {
@@ -99,7 +99,8 @@ Bytes LegsSkeleton()
     return file;
 }
 
-class AnimControllerTest : public AnimationFixture {
+// The clock is a base, so that it outlives the kernel.
+class AnimControllerTest : private DrivenClock, public AnimationFixture {
 protected:
     AnimControllerTest()
     {
@@ -141,6 +142,15 @@ protected:
         EXPECT_THAT(Pose("Knee").localTranslation, IsNearVector(std::vector<double>{0, -1, 0}));
         EXPECT_THAT(Pose("Knee").localRotation, IsNearQuaternion(AsQuaternion(ModelAt(kKneeTurn, cursor))));
     }
+
+    // Moves the kernel's clock on, as a frame would.
+    void Wait(double seconds)
+    {
+        Advance(seconds);
+        kernel.GetTimer()->Update();
+    }
+
+    GFXMeshInstance& GetInstance() { return *legs->GetAttributes<ObjectShapeAttributes>()->GetMeshInstance(); }
 
     Ref<Object> legs = MakeObject(ObjectType::Shape);
     AnimController& controller = AnimationOf(*legs);
@@ -265,6 +275,32 @@ TEST_F(AnimControllerTest, SettersKeepTheirLimitsAndIgnoreLayersPastTheLast)
     controller.SetPlaybackSpeed(3, -60);
     controller.UpdatePlaybackCursors(1);
     EXPECT_EQ(controller.GetLayer(3)->cursor, -60);
+}
+
+TEST_F(AnimControllerTest, ASkeletonThatNobodySawForASecondIsLeftAsItWas)
+{
+    UseClips(WalkClip(4));
+    controller.SetPlaybackCursor(0, 8);
+    Wait(2);
+    controller.Update(0.1f, nullptr, false);
+    EXPECT_EQ(Pose("Hip").localTranslation, Vector3(0, 1, 0));
+    EXPECT_NEAR(controller.GetLayer(0)->cursor, 14, 1e-4f);
+
+    const auto expectPosedAt = [&](double cursor) {
+        controller.SetPlaybackCursor(0, float(cursor));
+        controller.Update(0, nullptr, false);
+        ExpectWalkPoseAt(cursor);
+    };
+    controller.SetFlags(AnimController::Flag::AlwaysPoseSkeleton);
+    expectPosedAt(3);
+    controller.SetFlags({});
+    GetInstance().MarkAsRendered();
+    Wait(0.5);
+    expectPosedAt(16);
+    Wait(1);
+    controller.SetPlaybackCursor(0, 5);
+    controller.Update(0, nullptr, true);
+    ExpectWalkPoseAt(5);
 }
 
 TEST_F(AnimControllerTest, SmallObjectsArePosedLessOftenWhenACameraLooks)
