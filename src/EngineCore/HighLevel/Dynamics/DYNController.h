@@ -93,20 +93,23 @@ public:
     struct Joint {
         JointKind kind = JointKind::None;
         bool changed = true;
-        Object* other = nullptr; // null for the fixed world
+        Object* other = nullptr;  // null for the fixed world
         dxJoint* joint = nullptr; // owned; null until built
         std::array<float, 17> values{};
 
         Vector3 GetVector(uint32_t index) const { return {values[index], values[index + 1], values[index + 2]}; }
-        void SetVector(uint32_t index, const Vector3& v) { values[index] = v.x, values[index + 1] = v.y, values[index + 2] = v.z; }
+        void SetVector(uint32_t index, const Vector3& v)
+        {
+            values[index] = v.x, values[index + 1] = v.y, values[index + 2] = v.z;
+        }
     };
 
     // Where each kind keeps its values.
     struct JointLayout {
-        static constexpr uint8_t kAnchor = 0;    // all but the slider
-        static constexpr uint8_t kAxis = 0;      // the slider's
-        static constexpr uint8_t kAxis1 = 3;     // hinge, hinge-2, universal
-        static constexpr uint8_t kAxis2 = 6;     // hinge-2, universal
+        static constexpr uint8_t kAnchor = 0; // all but the slider
+        static constexpr uint8_t kAxis = 0;   // the slider's
+        static constexpr uint8_t kAxis1 = 3;  // hinge, hinge-2, universal
+        static constexpr uint8_t kAxis2 = 6;  // hinge-2, universal
         static constexpr uint8_t kHingeLowStop = 6, kHingeHighStop = 7, kHingeStopERP = 8, kHingeStopCFM = 9;
         static constexpr uint8_t kSuspensionERP = 9, kSuspensionCFM = 10, kHinge2LowStop = 11, kHinge2HighStop = 12,
                                  kHinge2StopERP = 13, kHinge2StopCFM = 14, kMotorSpeed = 15, kMotorForce = 16;

@@ -96,7 +96,7 @@ public:
 private:
     // One static triangle mesh. The library reads the two arrays in place, so they never change after the build.
     struct StaticGeom {
-        Ref<Object> owner; // null for a terrain chunk
+        Ref<Object> owner;  // null for a terrain chunk
         uint32_t index = 0; // of the subset, or of the chunk
         Array<Vector3, MemoryTag::Dynamics> vertices;
         Array<uint32_t, MemoryTag::Dynamics> indices;
@@ -125,8 +125,8 @@ private:
     PointerHashTable<DYNController*, MemoryTag::Dynamics> m_builtControllers;
 
     ODE::World m_world;
-    ODE::Space m_bodies;       // the bodies' geometries
-    ODE::Space m_staticGeoms;  // collider meshes and terrain chunks, which never collide with each other
+    ODE::Space m_bodies;        // the bodies' geometries
+    ODE::Space m_staticGeoms;   // collider meshes and terrain chunks, which never collide with each other
     ODE::JointGroup m_contacts; // of one step
     ODE::Geom m_ray;            // in no space
     StaticGeoms m_colliders;

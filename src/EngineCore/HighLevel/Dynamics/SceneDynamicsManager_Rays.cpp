@@ -77,12 +77,9 @@ std::optional<SceneDynamicsManager::Hit> SceneDynamicsManager::Cast(const Static
         if (dCollide(ray, record.geom.get(), 1, &contact, sizeof contact) == 1 && contact.depth < nearest) {
             nearest = contact.depth;
             const GFXMaterial* material = FindMaterial(record.owner.Get(), record.index);
-            hit = Hit{record.owner.Get(),
-                      record.index,
-                      ODE::ToVector3(contact.pos),
-                      ODE::ToVector3(contact.normal),
-                      float(contact.depth),
-                      uint8_t(record.owner && material ? material->GetSurfaceID() : 0)};
+            hit = Hit{record.owner.Get(),          record.index,
+                      ODE::ToVector3(contact.pos), ODE::ToVector3(contact.normal),
+                      float(contact.depth),        uint8_t(record.owner && material ? material->GetSurfaceID() : 0)};
         }
     }
     return hit;

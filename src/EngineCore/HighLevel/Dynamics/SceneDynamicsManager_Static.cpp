@@ -19,8 +19,7 @@ constexpr TransformParts kShapeOnly = {.translate = false, .rotate = false};
 
 void Place(dGeomID geom, const Vector3& position, const Quaternion& rotation)
 {
-    dGeomSetPosition(geom, ODE::ToCoordinate(position.x), ODE::ToCoordinate(position.y),
-                     ODE::ToCoordinate(position.z));
+    dGeomSetPosition(geom, ODE::ToCoordinate(position.x), ODE::ToCoordinate(position.y), ODE::ToCoordinate(position.z));
     dQuaternion q;
     ODE::ToODE(rotation, q);
     dGeomSetQuaternion(geom, q);
@@ -40,7 +39,7 @@ Vector3 WithinLimits(const Vector3& v)
 } // namespace
 
 Owned<SceneDynamicsManager::StaticGeom> SceneDynamicsManager::BuildStaticGeom(std::span<const Vector3> vertices,
-                                                                            std::span<const uint32_t> indices)
+                                                                              std::span<const uint32_t> indices)
 {
     Owned<StaticGeom> record = MakeOwned<StaticGeom>(MemoryTag::Dynamics);
     if (!record || !m_staticGeoms)

@@ -192,7 +192,8 @@ void HUDInputForwarding::SendToAll(const HUDInputSnapshot& input, GamePlayer& us
     const MessageAddress address = MessageManager::AddressOf(user);
     ForEachEvent(input, [&](const Event& event) {
         for (uint32_t i = 0; i < controller.GetAIInstanceCount(); ++i) {
-            if (const AIInstance& instance = *controller.GetAIInstanceAt(i); instance.TakesEngineEvent(event.GetHandler()))
+            if (const AIInstance& instance = *controller.GetAIInstanceAt(i);
+                instance.TakesEngineEvent(event.GetHandler()))
                 event.Send(messages, address, instance.GetModel()->GetName().View());
         }
     });

@@ -183,8 +183,8 @@ TEST_F(BodyStepTest, TheSettingsOfTheWorldHaveBounds)
     EXPECT_EQ(world.GetIterationsPerStep(), 1u);
     world.SetIterationsPerStep(250);
     EXPECT_EQ(world.GetIterationsPerStep(), 100u);
-    for (const float step : {0.0f, -1.0f, 1e-7f, std::numeric_limits<float>::quiet_NaN(),
-                             std::numeric_limits<float>::infinity()}) {
+    for (const float step :
+         {0.0f, -1.0f, 1e-7f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()}) {
         world.SetTimeStep(step);
         EXPECT_EQ(world.GetTimeStep(), kStep) << step;
     }
