@@ -14,7 +14,7 @@ class KernelFixture : public testing::Test {
 protected:
     explicit KernelFixture(EngineCore::RunMode runMode = EngineCore::RunMode::Player)
     {
-        kernel.Init(runMode);
+        EXPECT_TRUE(kernel.Init(runMode));
         kernel.SetDefaultBasePath(home.Path().string());
     }
     ~KernelFixture() override { kernel.Shutdown(); }

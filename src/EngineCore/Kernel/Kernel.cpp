@@ -60,7 +60,14 @@ bool Kernel::Init(RunMode runMode)
 
     ODE::Initialize();
     LUAMemoryWrapper::Init();
-    CreateServices();
+    if (!CreateServices()) {
+        Log::Error(LogCategory::None, "Not enough memory to create the kernel's services.");
+        DestroyServices();
+        LUAMemoryWrapper::Shutdown();
+        GFXFont::ShutdownFontEngine();
+        m_files.Reset();
+        return false;
+    }
     SetDefaultBasePath("");
 
     Log::MessageF(LogCategory::Debug, "VZRKernel initialized (memory used: %zu)", Memory::GetUsedMemory());

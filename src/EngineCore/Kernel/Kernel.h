@@ -44,7 +44,8 @@ public:
     static Kernel& GetInstance();
 
     // Life cycle. A kernel that was shut down may be initialised again.
-    bool Init(RunMode runMode);
+    // Either every service exists afterwards, or none does.
+    [[nodiscard]] bool Init(RunMode runMode);
     void Shutdown();
     bool IsInitialized() const { return m_initialized; }
     // From here on nothing is rendered, stepped or loaded.
@@ -52,7 +53,7 @@ public:
     bool WillShutdown() const { return m_files.willShutdown; }
 
     RunMode GetRunMode() const { return m_files.runMode; }
-    bool IsPlayerMode() const { return m_files.runMode != RunMode::Editor; }
+    bool IsPlayerMode() const { return m_files.IsPlayerMode(); }
     bool IsEmbedded() const { return m_files.embedded; }
     void SetEmbedded(bool embedded) { m_files.embedded = embedded; }
     // Chooses the magic in the headers of new resources, scenes and games.
@@ -64,7 +65,7 @@ public:
     void Render(bool preSync);
     bool HasRenderFailed() const { return m_renderFailed; }
 
-    // Services. Each is null outside Init and Shutdown.
+    // Services. Each exists between a successful Init and Shutdown, and is null outside them.
     Timer* GetTimer() const;
     ObjectFactory* GetObjectFactory() const;
     ObjectModelFactory* GetObjectModelFactory() const;
@@ -95,19 +96,10 @@ public:
     AIModel* GetFaultyAIModel() const;
     void SetFaultyAIModel(AIModel* model);
 
-    // Everything that may hold device memory. An object is unregistered when its Registration dies.
-    void RegisterTexture(GFXTexture& texture, Registration<GFXTexture>& entry) { m_textures.Add(texture, entry); }
-    void RegisterIndexBuffer(GFXIndexBuffer& buffer, Registration<GFXIndexBuffer>& entry)
-    {
-        m_indexBuffers.Add(buffer, entry);
-    }
-    void RegisterVertexBuffer(GFXVertexBuffer& buffer, Registration<GFXVertexBuffer>& entry)
-    {
-        m_vertexBuffers.Add(buffer, entry);
-    }
-    const Registry<GFXTexture>& GetTextures() const { return m_textures; }
-    const Registry<GFXIndexBuffer>& GetIndexBuffers() const { return m_indexBuffers; }
-    const Registry<GFXVertexBuffer>& GetVertexBuffers() const { return m_vertexBuffers; }
+    // Everything that may hold device memory; the objects register themselves.
+    const Registry<GFXTexture>& GetTextures() const;
+    const Registry<GFXIndexBuffer>& GetIndexBuffers() const;
+    const Registry<GFXVertexBuffer>& GetVertexBuffers() const;
 
     // The home directory is the root of the application's files. It ends with a separator once it is set.
     const String& GetHomeDirectory() const { return m_files.GetHomeDirectory(); }
@@ -188,7 +180,8 @@ private:
     Kernel();
     ~Kernel() = delete;
 
-    void CreateServices();
+    bool CreateServices();
+    bool HasAllServices() const;
     void StopServices();
     void DestroyServices();
 
@@ -201,10 +194,6 @@ private:
     Scene* m_defaultScene = nullptr;
     bool m_initialized = false;
     bool m_renderFailed = false;
-
-    Registry<GFXTexture> m_textures;
-    Registry<GFXIndexBuffer> m_indexBuffers;
-    Registry<GFXVertexBuffer> m_vertexBuffers;
 
     AddFileHook m_addFile;
     FileStatusHook m_fileStatus;

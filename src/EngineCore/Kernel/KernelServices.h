@@ -18,6 +18,7 @@
 #include "EngineCore/LowLevel/Core/Text/Localization.h"
 #include "EngineCore/LowLevel/Core/Timer.h"
 #include "EngineCore/LowLevel/Graphics/Effects/GFXParticleSystemUpdater.h"
+#include "EngineCore/LowLevel/Graphics/GFXContext.h"
 #include "EngineCore/LowLevel/Graphics/GFXDevice/GFXDevice.h"
 #include "EngineCore/LowLevel/Graphics/Textures/GFXRenderTarget.h"
 #include "EngineCore/LowLevel/Input/INPDevice.h"

@@ -8,14 +8,14 @@ namespace Corvane::EngineCore {
 
 using namespace std::chrono_literals;
 
-void Kernel::CreateServices()
+// Hands each lower layer the services that it uses, once all of them exist.
+bool Kernel::CreateServices()
 {
     Services& services = m_services;
     services.timer = MakeOwned<Timer>();
     services.objectFactory = MakeOwned<ObjectFactory>();
     services.objectModelFactory = MakeOwned<ObjectModelFactory>();
     services.resourceFactory = MakeOwned<ResourceFactory>();
-    m_files.resourceFactory = GetResourceFactory();
     if (services.resourceFactory)
         RegisterResourceTypes(*services.resourceFactory);
     services.sceneFactory = MakeOwned<SceneFactory>();
@@ -34,10 +34,30 @@ void Kernel::CreateServices()
     services.nativeAPI = MakeOwned<AINativeAPI>(MemoryTag::AI, GetScriptAPI());
 
     services.fileManager = MakeOwned<FileManager>();
-    m_files.fileManager = GetFileManager();
     services.locationManager = MakeOwned<LocationManager>();
     services.localization = MakeOwned<Localization>();
     services.networkInfos = MakeOwned<NetworkInfos>();
+    if (!HasAllServices())
+        return false;
+
+    m_files.resourceFactory = GetResourceFactory();
+    m_files.fileManager = GetFileManager();
+
+    GFXContext& graphics = GFXContext::Get();
+    graphics.device = GetGFXDevice();
+    graphics.timer = GetTimer();
+    graphics.particleUpdater = GetParticleSystemUpdater();
+    graphics.receiveCacheFile = GFXContext::ReceiveFileHook::Bind<&Kernel::ReceiveCacheFile>(*this);
+    return true;
+}
+
+bool Kernel::HasAllServices() const
+{
+    const Services& services = m_services;
+    return services.timer && services.objectFactory && services.objectModelFactory && services.resourceFactory &&
+           services.sceneFactory && services.gameFactory && services.graphicsDevice && services.inputDevice &&
+           services.particleUpdater && services.scriptAPI && services.nativeAPI && services.fileManager &&
+           services.locationManager && services.localization && services.networkInfos;
 }
 
 // Lets go of everything that holds resources, objects or scenes, while their factories are still there.
@@ -62,6 +82,7 @@ void Kernel::StopServices()
         GFXDeviceDestroy(*services.graphicsDevice);
 
     services.gameFactory = nullptr;
+    GFXContext::Get().timer = nullptr;
     services.timer = nullptr;
 }
 
@@ -92,6 +113,9 @@ void Kernel::DestroyServices()
     m_files.fileManager = nullptr;
     services.locationManager = nullptr;
 
+    GFXContext& graphics = GFXContext::Get();
+    graphics.particleUpdater = nullptr;
+    graphics.receiveCacheFile = {};
     services.particleUpdater = nullptr;
 
     // TODO(hud): free the web browser.
@@ -102,6 +126,8 @@ void Kernel::DestroyServices()
 
     // TODO(sound): free the sound device.
 
+    // Textures and buffers that are still alive see that the device has gone.
+    graphics.device = nullptr;
     services.graphicsDevice = nullptr;
 }
 
@@ -199,6 +225,22 @@ GFXRenderTarget* Kernel::GetMainRenderTarget() const
 void Kernel::SetMainRenderTarget(GFXRenderTarget* target)
 {
     m_services.mainRenderTarget = target;
+    GFXContext::Get().mainRenderTarget = target;
+}
+
+const Registry<GFXTexture>& Kernel::GetTextures() const
+{
+    return GFXContext::Get().textures;
+}
+
+const Registry<GFXIndexBuffer>& Kernel::GetIndexBuffers() const
+{
+    return GFXContext::Get().indexBuffers;
+}
+
+const Registry<GFXVertexBuffer>& Kernel::GetVertexBuffers() const
+{
+    return GFXContext::Get().vertexBuffers;
 }
 
 AIModel* Kernel::GetFaultyAIModel() const

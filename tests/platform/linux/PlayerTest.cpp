@@ -102,7 +102,7 @@ protected:
         for (const char* subFolder : {"Scenes", "Resources/Meshes", "Resources/Materials"})
             fs::create_directories(content / subFolder);
         Kernel& kernel = Kernel::GetInstance();
-        kernel.Init(RunMode::Player);
+        ASSERT_TRUE(kernel.Init(RunMode::Player));
         kernel.SetDefaultBasePath(content.Path().string());
         SaveRedBox();
         SaveScene(kernel);

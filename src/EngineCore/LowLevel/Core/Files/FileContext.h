@@ -32,6 +32,8 @@ public:
     // Back to the state of a new process, holding no memory.
     void Reset();
 
+    bool IsPlayerMode() const { return runMode != RunMode::Editor; }
+
     RunMode runMode = RunMode::Player;
     bool embedded = false;
     bool willShutdown = false;

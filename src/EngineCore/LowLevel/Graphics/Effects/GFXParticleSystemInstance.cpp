@@ -1,8 +1,8 @@
 #include "EngineCore/LowLevel/Graphics/Effects/GFXParticleSystemInstance.h"
 
-#include "EngineCore/Kernel/Kernel.h"
 #include "EngineCore/LowLevel/Core/Math/Transform.h"
 #include "EngineCore/LowLevel/Graphics/Effects/GFXParticleSystemUpdater.h"
+#include "EngineCore/LowLevel/Graphics/GFXContext.h"
 #include "EngineCore/LowLevel/Graphics/Meshes/GFXVertexBuffer.h"
 #include "EngineCore/LowLevel/Resource/ResourceField.h"
 
@@ -93,8 +93,7 @@ void GFXParticleSystemInstance::Advance(float elapsed, const ParticleObstacles* 
     if (inputs.system.flags.HasAny({ParticleFlag::StepOnMainThread, ParticleFlag::CollideWithColliders})) {
         m_simulation.UpdateParticles();
         Publish(elapsed);
-    } else if (auto* updater = Kernel::GetInstance().GetParticleSystemUpdater();
-               !updater || !updater->QueueStep(m_simulation)) {
+    } else if (auto* updater = GFXContext::Get().particleUpdater; !updater || !updater->QueueStep(m_simulation)) {
         return; // a later frame makes up for the time
     }
     m_pendingTime = 0.0f;
@@ -168,7 +167,7 @@ void GFXParticleSystemInstance::WaitForStep()
 {
     // The updater leaves no step unfinished when it goes.
     if (m_simulation.GetState() == State::Stepping)
-        Kernel::GetInstance().GetParticleSystemUpdater()->WaitForStep(m_simulation);
+        GFXContext::Get().particleUpdater->WaitForStep(m_simulation);
 }
 
 bool GFXParticleSystemInstance::Load(File& file)

@@ -1,7 +1,7 @@
 #include "EngineCore/LowLevel/Graphics/Fonts/GFXFont.h"
 
-#include "EngineCore/Kernel/Kernel.h"
 #include "EngineCore/LowLevel/Graphics/Fonts/CharacterWalk.h"
+#include "EngineCore/LowLevel/Graphics/GFXContext.h"
 #include "EngineCore/LowLevel/Graphics/GFXDevice/GFXDevice.h"
 #include "EngineCore/LowLevel/Graphics/Textures/GFXTexture.h"
 #include "EngineCore/LowLevel/Resource/ResourceFactory.h"
@@ -85,7 +85,7 @@ void GFXFont::CopyToCell(const FontFace::Bitmap& bitmap, uint8_t cell)
 bool GFXFont::AddGlyphPage()
 {
     // The size comes from a file, and may ask for gigabytes.
-    const GFXDevice* device = Kernel::GetInstance().GetGFXDevice();
+    const GFXDevice* device = GFXContext::Get().device;
     if (!device || m_pageSize > device->GetCapabilities().maxTextureSize)
         return false;
 

@@ -1,6 +1,6 @@
 #include "EngineCore/LowLevel/Graphics/GFXDevice/DeviceResources.h"
 
-#include "EngineCore/Kernel/Kernel.h"
+#include "EngineCore/LowLevel/Core/Files/FileContext.h"
 #include "EngineCore/LowLevel/Graphics/GFXDevice/GFXDeviceCapabilities.h"
 #include "EngineCore/LowLevel/Graphics/Materials/GFXMaterial.h"
 #include "EngineCore/LowLevel/Graphics/Meshes/GFXVertexBuffer.h"
@@ -16,7 +16,7 @@ constexpr uint16_t kAttenuationMapSide = 32;
 template <typename T>
 Ref<T> CreateTemporary()
 {
-    ResourceFactory* factory = Kernel::GetInstance().GetResourceFactory();
+    ResourceFactory* factory = FileContext::Get().resourceFactory;
     return factory ? factory->CreateTemporaryResource<T>() : nullptr;
 }
 

@@ -1,7 +1,8 @@
-#include "EngineCore/Kernel/Kernel.h"
 #include "EngineCore/LowLevel/Core/Files/File.h"
+#include "EngineCore/LowLevel/Core/Files/FileContext.h"
 #include "EngineCore/LowLevel/Core/Log.h"
 #include "EngineCore/LowLevel/Core/Math/Saturate.h"
+#include "EngineCore/LowLevel/Graphics/GFXContext.h"
 #include "EngineCore/LowLevel/Graphics/GFXDevice/GFXDevice.h"
 #include "EngineCore/LowLevel/Graphics/Materials/GFXMaterial.h"
 #include "EngineCore/LowLevel/Resource/ResourceFactory.h"
@@ -79,10 +80,9 @@ MapKind GetStoredKind(MaterialMap map, uint64_t storedFlags)
 // Only fragment programs use normal and specular maps, but the editor must keep them to save them again.
 bool IsWorthLoading(MaterialMap map)
 {
-    const Kernel& kernel = Kernel::GetInstance();
-    if (map == MaterialMap::Base || map == MaterialMap::Effect || !kernel.IsPlayerMode())
+    if (map == MaterialMap::Base || map == MaterialMap::Effect || !FileContext::Get().IsPlayerMode())
         return true;
-    const GFXDevice* device = kernel.GetGFXDevice();
+    const GFXDevice* device = GFXContext::Get().device;
     return device && device->GetCapabilities().fragmentProgramsAvailable;
 }
 

@@ -1,8 +1,8 @@
 #include "EngineCore/LowLevel/Graphics/Meshes/GFXBuffer.h"
 
-#include "EngineCore/Kernel/Kernel.h"
 #include "EngineCore/LowLevel/Core/Files/File.h"
 #include "EngineCore/LowLevel/Core/Log.h"
+#include "EngineCore/LowLevel/Graphics/GFXContext.h"
 #include "EngineCore/LowLevel/Graphics/GFXDevice/GFXDevice.h"
 
 namespace Corvane::EngineCore {
@@ -14,8 +14,7 @@ constexpr uint8_t kRecordVersion = 1;
 
 GFXDevice* FindRunningDevice()
 {
-    GFXDevice* device = Kernel::GetInstance().GetGFXDevice();
-    return device && device->IsInitialized() ? device : nullptr;
+    return GFXContext::Get().GetInitializedDevice();
 }
 
 } // namespace

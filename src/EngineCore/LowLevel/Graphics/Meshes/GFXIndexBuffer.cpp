@@ -1,8 +1,8 @@
 #include "EngineCore/LowLevel/Graphics/Meshes/GFXIndexBuffer.h"
 
-#include "EngineCore/Kernel/Kernel.h"
 #include "EngineCore/LowLevel/Core/Files/File.h"
 #include "EngineCore/LowLevel/Core/Log.h"
+#include "EngineCore/LowLevel/Graphics/GFXContext.h"
 
 namespace Corvane::EngineCore {
 namespace {
@@ -48,7 +48,7 @@ Ref<GFXIndexBuffer> GFXIndexBuffer::CreateFromFile(File& file)
 
 GFXIndexBuffer::GFXIndexBuffer() : GFXBuffer(Kind::Index, k32Bit)
 {
-    Kernel::GetInstance().RegisterIndexBuffer(*this, m_registration);
+    GFXContext::Get().indexBuffers.Add(*this, m_registration);
 }
 
 void GFXIndexBuffer::OnWritten()

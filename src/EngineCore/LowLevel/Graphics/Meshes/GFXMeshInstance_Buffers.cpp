@@ -1,6 +1,6 @@
 #include "EngineCore/LowLevel/Graphics/Meshes/GFXMeshInstance.h"
 
-#include "EngineCore/Kernel/Kernel.h"
+#include "EngineCore/LowLevel/Graphics/GFXContext.h"
 #include "EngineCore/LowLevel/Graphics/GFXDevice/GFXDevice.h"
 
 namespace Corvane::EngineCore {
@@ -14,7 +14,7 @@ constexpr uint8_t kCullingTreeDepth = 32;
 const GFXDeviceCapabilities& GetDeviceCapabilities()
 {
     static constexpr GFXDeviceCapabilities kNoDevice;
-    const GFXDevice* device = Kernel::GetInstance().GetGFXDevice();
+    const GFXDevice* device = GFXContext::Get().device;
     return device ? device->GetCapabilities() : kNoDevice;
 }
 

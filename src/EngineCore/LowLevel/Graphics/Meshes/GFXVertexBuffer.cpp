@@ -1,10 +1,10 @@
 #include "EngineCore/LowLevel/Graphics/Meshes/GFXVertexBuffer.h"
 
-#include "EngineCore/Kernel/Kernel.h"
 #include "EngineCore/LowLevel/Core/Files/File.h"
 #include "EngineCore/LowLevel/Core/Log.h"
 #include "EngineCore/LowLevel/Core/Math/Matrix44.h"
 #include "EngineCore/LowLevel/Core/Math/Saturate.h"
+#include "EngineCore/LowLevel/Graphics/GFXContext.h"
 #include "EngineCore/LowLevel/Graphics/GFXDevice/GFXDevice.h"
 
 namespace Corvane::EngineCore {
@@ -76,7 +76,7 @@ Ref<GFXVertexBuffer> GFXVertexBuffer::CreateFromFile(File& file)
 
 GFXVertexBuffer::GFXVertexBuffer() : GFXBuffer(Kind::Vertex, 0)
 {
-    Kernel::GetInstance().RegisterVertexBuffer(*this, m_registration);
+    GFXContext::Get().vertexBuffers.Add(*this, m_registration);
 }
 
 void GFXVertexBuffer::SetFormat(GFXVertexFormat format)
@@ -228,7 +228,7 @@ bool GFXVertexBuffer::Load(File& file)
 
 void GFXVertexBuffer::AdoptDeviceVertexOrder()
 {
-    const GFXDevice* device = Kernel::GetInstance().GetGFXDevice();
+    const GFXDevice* device = GFXContext::Get().device;
     if (!device || !device->GetCapabilities().reversedVertexFormats || IsEmpty() || m_format == GFXVertexFormat::Color)
         return;
     if (!ConvertToReversedFormat(GetReversedFormat(m_format)))

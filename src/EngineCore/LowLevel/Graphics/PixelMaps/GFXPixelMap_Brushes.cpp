@@ -1,7 +1,7 @@
 #include "EngineCore/LowLevel/Graphics/PixelMaps/GFXPixelMap.h"
 
-#include "EngineCore/Kernel/Kernel.h"
 #include "EngineCore/LowLevel/Core/Files/File.h"
+#include "EngineCore/LowLevel/Core/Files/FileContext.h"
 #include "EngineCore/LowLevel/Core/Images/ImageUtils_DXT.h"
 #include "EngineCore/LowLevel/Core/Images/ImageUtils_JPG.h"
 #include "EngineCore/LowLevel/Core/Images/ImageUtils_PVR.h"
@@ -28,7 +28,7 @@ constexpr Reader kSourceFirstOrder[] = {kTGA, kJPG, kDDS, kDDZ};
 
 std::span<const Reader> ChooseOrder()
 {
-    if (Kernel::GetInstance().GetRunMode() == RunMode::Player)
+    if (FileContext::Get().runMode == RunMode::Player)
         return kPlayerOrder;
     return kSourceFirstOrder;
 }

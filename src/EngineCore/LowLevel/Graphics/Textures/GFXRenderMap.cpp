@@ -1,8 +1,8 @@
 #include "EngineCore/LowLevel/Graphics/Textures/GFXRenderMap.h"
 
-#include "EngineCore/Kernel/Kernel.h"
 #include "EngineCore/LowLevel/Core/Files/File.h"
 #include "EngineCore/LowLevel/Core/Log.h"
+#include "EngineCore/LowLevel/Graphics/GFXContext.h"
 #include "EngineCore/LowLevel/Graphics/GFXDevice/GFXDevice.h"
 #include "EngineCore/LowLevel/Resource/ResourceFactory.h"
 
@@ -58,7 +58,8 @@ bool GFXRenderMap::AdjustSize(uint16_t width, uint16_t height)
 
 void GFXRenderMap::CreateFramebuffer(uint16_t side)
 {
-    GFXDevice& device = *Kernel::GetInstance().GetGFXDevice();
+    // The colour texture was just made, so the device is there and initialised.
+    GFXDevice& device = *GFXContext::Get().device;
     if (!device.GetCapabilities().framebufferObjects)
         return;
 
@@ -71,7 +72,7 @@ void GFXRenderMap::CreateFramebuffer(uint16_t side)
 
 void GFXRenderMap::DestroyFramebuffer()
 {
-    GFXDevice* device = Kernel::GetInstance().GetGFXDevice();
+    GFXDevice* device = GFXContext::Get().device;
     if (device && m_framebuffer != 0)
         device->DestroyFramebuffer(m_framebuffer);
     m_framebuffer = 0;

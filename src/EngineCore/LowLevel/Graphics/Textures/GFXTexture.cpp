@@ -1,8 +1,8 @@
 #include "EngineCore/LowLevel/Graphics/Textures/GFXTexture.h"
 
-#include "EngineCore/Kernel/Kernel.h"
 #include "EngineCore/LowLevel/Core/Images/JPGDecompressor.h"
 #include "EngineCore/LowLevel/Core/Log.h"
+#include "EngineCore/LowLevel/Graphics/GFXContext.h"
 #include "EngineCore/LowLevel/Graphics/GFXDevice/GFXDevice.h"
 #include "EngineCore/LowLevel/Graphics/Textures/TextureUpload.h"
 
@@ -14,8 +14,7 @@ namespace {
 // Null unless it is initialised.
 GFXDevice* GetDevice()
 {
-    GFXDevice* device = Kernel::GetInstance().GetGFXDevice();
-    return device && device->IsInitialized() ? device : nullptr;
+    return GFXContext::Get().GetInitializedDevice();
 }
 
 bool FitsDevice(const GFXDeviceCapabilities& capabilities, uint16_t width, uint16_t height, bool isPowerOfTwo)
@@ -74,7 +73,7 @@ Ref<Resource> GFXTexture::Create()
 
 GFXTexture::GFXTexture() : Resource(kType)
 {
-    Kernel::GetInstance().RegisterTexture(*this, m_registration);
+    GFXContext::Get().textures.Add(*this, m_registration);
 }
 
 GFXTexture::~GFXTexture()

@@ -1,4 +1,4 @@
-#include "EngineCore/Kernel/Kernel.h"
+#include "EngineCore/LowLevel/Core/Files/FileContext.h"
 #include "EngineCore/LowLevel/Core/Files/FileSystem.h"
 #include "EngineCore/LowLevel/Core/Log.h"
 #include "EngineCore/LowLevel/Graphics/Textures/GFXTexture.h"
@@ -39,7 +39,7 @@ bool IsOlder(const String& path, const String& otherPath)
 
 std::span<const Reader> ChooseOrder(const GFXTexture& texture)
 {
-    if (Kernel::GetInstance().IsPlayerMode())
+    if (FileContext::Get().IsPlayerMode())
         return kPlayerOrder;
     return IsOlder(BuildPath(texture, kTGA), BuildPath(texture, kDDS)) ? kConvertedEditorOrder : kEditorOrder;
 }

@@ -1,4 +1,3 @@
-#include "EngineCore/Kernel/Kernel.h"
 #include "EngineCore/LowLevel/Core/Files/File.h"
 #include "EngineCore/LowLevel/Core/Images/ImageFileInfo.h"
 #include "EngineCore/LowLevel/Core/Images/ImageUtils.h"
@@ -8,6 +7,7 @@
 #include "EngineCore/LowLevel/Core/Images/ImageUtils_TGA.h"
 #include "EngineCore/LowLevel/Core/Images/JPGDecompressor.h"
 #include "EngineCore/LowLevel/Core/Log.h"
+#include "EngineCore/LowLevel/Graphics/GFXContext.h"
 #include "EngineCore/LowLevel/Graphics/GFXDevice/GFXDevice.h"
 #include "EngineCore/LowLevel/Graphics/Textures/GFXTexture.h"
 #include "EngineCore/LowLevel/Resource/ResourceFactory.h"
@@ -31,7 +31,7 @@ std::span<const uint8_t> Open(File& file, const String& path)
 
 bool DeviceHas(bool GFXDeviceCapabilities::*capability)
 {
-    const GFXDevice* device = Kernel::GetInstance().GetGFXDevice();
+    const GFXDevice* device = GFXContext::Get().device;
     return device && device->GetCapabilities().*capability;
 }
 

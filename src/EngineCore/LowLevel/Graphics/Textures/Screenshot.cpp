@@ -1,8 +1,8 @@
 #include "EngineCore/LowLevel/Graphics/Textures/Screenshot.h"
 
-#include "EngineCore/Kernel/Kernel.h"
 #include "EngineCore/LowLevel/Core/Files/Buffer.h"
 #include "EngineCore/LowLevel/Core/Images/ImageUtils.h"
+#include "EngineCore/LowLevel/Graphics/GFXContext.h"
 #include "EngineCore/LowLevel/Graphics/GFXDevice/GFXDevice.h"
 #include "EngineCore/LowLevel/Graphics/Textures/GFXPixelBuffer.h"
 #include "EngineCore/LowLevel/Graphics/Textures/GFXRenderTarget.h"
@@ -29,9 +29,9 @@ std::optional<Image> TurnUpright(std::optional<Image> image, int screenRotation)
 
 std::optional<Image> CaptureScreen(uint16_t width, uint16_t height)
 {
-    const Kernel& kernel = Kernel::GetInstance();
-    GFXRenderTarget* target = kernel.GetMainRenderTarget();
-    const GFXDevice* device = kernel.GetGFXDevice();
+    const GFXContext& context = GFXContext::Get();
+    GFXRenderTarget* target = context.mainRenderTarget;
+    const GFXDevice* device = context.device;
     if (!target || !device)
         return std::nullopt;
 
@@ -63,7 +63,7 @@ bool SaveImageToTexture(const ImageView& image, const String& name)
 {
     const String fileName = GetImageExtension(name).IsEmpty() ? name + ".tga" : name;
     const std::optional<Buffer> bytes = ImageUtils::Encode(image, GetImageExtension(fileName));
-    if (!bytes || !Kernel::GetInstance().ReceiveCacheFile(fileName, *bytes))
+    if (!bytes || !GFXContext::Get().receiveCacheFile(fileName, *bytes))
         return false;
 
     const String textureName = fileName.Left(fileName.GetCharCount() - kExtensionLength - 1);

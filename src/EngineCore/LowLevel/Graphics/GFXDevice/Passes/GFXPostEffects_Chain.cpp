@@ -1,6 +1,6 @@
 #include "EngineCore/LowLevel/Graphics/GFXDevice/Passes/GFXPostEffects.h"
 
-#include "EngineCore/Kernel/Kernel.h"
+#include "EngineCore/LowLevel/Core/Files/FileContext.h"
 #include "EngineCore/LowLevel/Graphics/GFXDevice/GFXDevice.h"
 #include "EngineCore/LowLevel/Graphics/Textures/GFXRenderTarget.h"
 
@@ -12,7 +12,7 @@ void GFXPostEffects::PrepareDirectRendering()
 {
     EndDirectRendering();
     GFXDevice* device = GetDevice();
-    if (!device || !Kernel::GetInstance().IsPlayerMode() || !device->GetCapabilities().fragmentProgramsAvailable)
+    if (!device || !FileContext::Get().IsPlayerMode() || !device->GetCapabilities().fragmentProgramsAvailable)
         return;
     for (PostEffect earlier :
          {PostEffect::MotionBlur, PostEffect::DepthBlur, PostEffect::VelocityBlur, PostEffect::Distortion}) {

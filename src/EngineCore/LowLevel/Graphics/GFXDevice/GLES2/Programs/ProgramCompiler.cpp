@@ -1,7 +1,7 @@
 #include "EngineCore/LowLevel/Graphics/GFXDevice/GLES2/Programs/ProgramCompiler.h"
 
-#include "EngineCore/Kernel/Kernel.h"
 #include "EngineCore/LowLevel/Core/Files/File.h"
+#include "EngineCore/LowLevel/Core/Files/FileContext.h"
 #include "EngineCore/LowLevel/Core/Files/FileSystem.h"
 #include "EngineCore/LowLevel/Core/Log.h"
 #include "EngineCore/LowLevel/Graphics/GFXDevice/GLES/GLFunctions.h"
@@ -136,7 +136,7 @@ std::optional<LinkedProgram> LinkShaders(uint32_t vertexShader, uint32_t fragmen
 
 void DumpProgramSource(uint32_t id, const std::string& source, bool special, bool fragment)
 {
-    const String& home = Kernel::GetInstance().GetHomeDirectory();
+    const String& home = FileContext::Get().GetHomeDirectory();
     if (!CreateDirectory(home + "Shaders"))
         return;
 
