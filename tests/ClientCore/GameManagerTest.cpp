@@ -111,7 +111,7 @@ TEST_F(GameManagerTest, ACutOrCorruptedFileFailsTheLoad)
 TEST_F(GameManagerTest, PatternsSaveAndLoadOnlyTheirVariables)
 {
     Set("kept", 1.0f);
-    game->SaveCurrentUserEnvironment();
+    EXPECT_TRUE(game->SaveCurrentUserEnvironment());
     Player().ClearEnvironment();
     for (const char* name : {"score", "scoreMax", "Score"})
         Set(name, 2.0f);
@@ -126,7 +126,7 @@ TEST_F(GameManagerTest, PatternsSaveAndLoadOnlyTheirVariables)
     EXPECT_EQ(Player().GetEnvironmentVariableStatus("score"), Status::Ready);
     EXPECT_EQ(Player().GetEnvironmentVariableStatus("scoreNew"), Status::None);
 
-    game->LoadCurrentUserEnvironment("Default");
+    EXPECT_TRUE(game->LoadCurrentUserEnvironment("Default"));
     EXPECT_THAT(Variables().GetKeys(), testing::ElementsAre("kept", "score", "scoreMax"));
 }
 

@@ -57,12 +57,12 @@ public:
     // Headers. An entry that is local or temporary has none, and all of these succeed for it.
 
     // False also when the file is not as long as its header says.
-    bool LoadHeader(const String& file);
+    [[nodiscard]] bool LoadHeader(const String& file);
     bool CheckDataFile(const String& file);
     // Whether an HTTP response confirms the stored file. The entry keeps the response's validators either way.
     bool CheckCacheHeader(const String& responseHeaders);
     // Queues a new file: the header, and then the first buffer or, failing that, the data of the old file.
-    bool SaveHeader(uint32_t day);
+    [[nodiscard]] bool SaveHeader(uint32_t day);
 
     // Progress
 
@@ -75,7 +75,7 @@ public:
     float GetProgress(bool loadPack);
     float GetSendProgress() const;
     // Opens a pack, or has a plain file preloaded. False while that is not done, and when it cannot be.
-    bool LoadPack();
+    [[nodiscard]] bool LoadPack();
     // Forgets the content, and deletes the file if it is the cache's own.
     void Remove();
 
@@ -105,7 +105,7 @@ public:
 private:
     bool HasHeader() const { return !flags.Has(Flag::Local) && kind != Kind::Temporary; }
     bool CheckContentLength(const std::optional<String>& announced, bool confirmedSoFar);
-    bool OpenPack();
+    [[nodiscard]] bool OpenPack();
     bool Preload();
     void DropLeadingEmptyBuffers();
     void QueueFirstBuffer(FileManager& fileManager);

@@ -115,8 +115,9 @@ bool CacheEntry::SaveHeader(uint32_t day)
     const std::scoped_lock lock(m_buffersMutex);
     DropLeadingEmptyBuffers();
     Buffer oldData;
+    // An unreadable file leaves the data empty; the new header then stands alone, as it would for a new entry.
     if (m_buffers.IsEmpty())
-        oldData.LoadFromFile(path.CStr(), dataOffset);
+        (void)oldData.LoadFromFile(path.CStr(), dataOffset);
     if (headerSize == 0 || !content.AddData((m_buffers.IsEmpty() ? oldData : m_buffers[0]).GetBytes()))
         return false;
 

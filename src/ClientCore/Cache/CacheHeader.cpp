@@ -29,7 +29,8 @@ String ReadText(CommandReader& reader)
 Buffer CacheHeader::ReadStartOfFile(const String& path)
 {
     Buffer start;
-    start.LoadFromFile(path.CStr(), 0, kMaxSize);
+    // An unreadable file gives an empty start, which Parse refuses.
+    (void)start.LoadFromFile(path.CStr(), 0, kMaxSize);
     return start;
 }
 

@@ -100,8 +100,7 @@ void CacheManager::AddFile(const Request& request)
 
 void CacheManager::StartDownload(CacheFileEntry& entry, const Request& request)
 {
-    if (FileManager* fileManager = m_kernel->GetFileManager())
-        fileManager->AcquireCachedFile(entry.path);
+    m_kernel->GetFileManager()->AcquireCachedFile(entry.path);
     // A local file that the name stood for is not the cache's to overwrite or to delete.
     if (entry.flags.Has(Local) && !IsLocalAddress(entry.GetFriendlyName()))
         entry.path = GetCacheFilePath(entry.GetFriendlyName());
@@ -130,7 +129,8 @@ void CacheManager::UseLocalFile(CacheFileEntry& entry, String path)
     entry.SetPresent();
     if (Buffer content; entry.kind == Kind::Temporary && ReadFile(path, content))
         entry.SetContent(std::move(content));
-    entry.LoadPack();
+    // The entry's flags keep the outcome: a pack that does not open is marked as failed there.
+    (void)entry.LoadPack();
 }
 
 // Storing and sending
@@ -155,8 +155,7 @@ bool CacheManager::ReceiveFile(const String& name, const Buffer& bytes)
             Log::WarningF(LogCategory::LoadSave, "Could not write file '%s'", path.CStr());
             return false;
         }
-        if (FileManager* fileManager = m_kernel->GetFileManager())
-            fileManager->AddToCache(path, content.GetBytes());
+        m_kernel->GetFileManager()->AddToCache(path, content.GetBytes());
         entry->DropBuffers();
         entry->dataOffset = kCacheDataTag.size();
         entry->flags.Set(PackLoaded);

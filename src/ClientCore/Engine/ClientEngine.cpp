@@ -10,6 +10,7 @@
 #include "ClientCore/Network/NetworkManager.h"
 #include "EngineCore/HighLevel/Game/Game.h"
 #include "EngineCore/Kernel/Kernel.h"
+#include "EngineCore/LowLevel/Core/Log.h"
 
 #include <csignal>
 
@@ -57,7 +58,8 @@ bool ClientEngine::Init()
     std::signal(SIGPIPE, SIG_IGN);
 
     SetKernelHome(GetConfigFolder());
-    CreateDirectory(kernel.GetHomeDirectory());
+    if (!CreateDirectory(kernel.GetHomeDirectory()))
+        Log::WarningF(LogCategory::None, "Could not create the folder %s", kernel.GetHomeDirectory().CStr());
     kernel.SetLaunchPackCallback(Kernel::LaunchPackHook::Bind<&ClientEngine::OnLaunchPack>(*this));
     if (!CreateManagers())
         return false;
@@ -141,8 +143,7 @@ bool ClientEngine::RunOneFrame()
     }
 
     // TODO(network): NetworkManager::Update.
-    if (FileManager* fileManager = m_kernel->GetFileManager())
-        fileManager->Update();
+    m_kernel->GetFileManager()->Update();
 
     if (m_state == State::FetchingMainPack && m_cache->GetFileStatus(m_mainPackAddress, false) == CacheStatus::kReady)
         LoadMainPack();

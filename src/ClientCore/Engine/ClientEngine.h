@@ -35,7 +35,7 @@ public:
     // Life cycle
     void SetHomeDirectory(const char* path) { m_homeDirectory = path; }
     // False when the kernel is running already.
-    bool Init();
+    [[nodiscard]] bool Init();
     // A start-up pack runs first, and is told the other two addresses. Without one the application is launched.
     void StartUp(const String& startUpPack, const String& applicationPack, const char* configuration);
     // False does not mean quit: it is also the answer while a pack is on its way.
@@ -80,8 +80,8 @@ private:
     void LoadMainPack();
     void LoadLaunchedPack();
     bool ApplyLaunchEnvironment();
-    bool LoadApplication(const String& address);
-    bool OpenPack(const String& address, String& gameName, String& pluginFolder);
+    [[nodiscard]] bool LoadApplication(const String& address);
+    [[nodiscard]] bool OpenPack(const String& address, String& gameName, String& pluginFolder);
     void AttachGame(const String& address);
     bool FailToLoad(const String& address, const char* cause);
     void UnloadApplication(bool closePacks);

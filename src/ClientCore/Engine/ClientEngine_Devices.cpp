@@ -86,12 +86,11 @@ bool ClientEngine::StartDevices()
             return false;
         ApplyDisplayOptions();
     }
-    if (INPDevice* input = m_kernel->GetINPDevice()) {
-        input->EnableMouse();
-        input->EnableKeyboard();
-        input->EnableKeyboardEvents(true);
-        input->EnableJoypad();
-    }
+    INPDevice& input = *m_kernel->GetINPDevice();
+    input.EnableMouse();
+    input.EnableKeyboard();
+    input.EnableKeyboardEvents(true);
+    input.EnableJoypad();
     // TODO(sound): start the sound device, then ApplySoundOptions: the master volume is 0 when both levels are below 1,
     // and otherwise 1, with the sound and music volumes at a hundredth of their levels.
     return true;
@@ -136,8 +135,8 @@ void ClientEngine::ApplyFullscreen(GFXDevice& device)
 {
     if (!m_options->IsFullscreen())
         ApplyView(device);
-    else if (INPDevice* input = m_kernel->GetINPDevice())
-        input->SetNeedsReset(true);
+    else
+        m_kernel->GetINPDevice()->SetNeedsReset(true);
 }
 
 void ClientEngine::ApplyView(GFXDevice& device)
@@ -155,8 +154,7 @@ void ClientEngine::ApplyRotation(GFXDevice& device)
     if (!angle)
         return;
     device.GetOptions().screenRotation = *angle;
-    if (INPDevice* input = m_kernel->GetINPDevice())
-        input->SetScreenRotation(*angle);
+    m_kernel->GetINPDevice()->SetScreenRotation(*angle);
 }
 
 void ClientEngine::ApplyShadowLevel()

@@ -64,8 +64,7 @@ void OptionsManager::Init(Kernel& kernel)
     Load({});
     m_kernel = &kernel;
     OpenLogFile();
-    if (Localization* localization = kernel.GetLocalization())
-        InstallMessageTable(*localization);
+    InstallMessageTable(*kernel.GetLocalization());
     m_screen = Platform::GetScreenSize();
     m_displayModes = {m_screen};
 }

@@ -62,15 +62,15 @@ public:
 
     // An environment document that the next update applies. Both are false when none is to be expected.
     bool SetPendingEnvironment(const String& xml);
-    bool LoadNetworkEnvironment(const String& address);
+    [[nodiscard]] bool LoadNetworkEnvironment(const String& address);
     bool HasPendingEnvironment() const { return !m_pendingDocument.IsEmpty(); }
 
     // Saved environments, each under the name that the player's environment has. A pattern may hold "*".
-    bool SaveEnvironment(GamePlayer& player);
-    bool LoadEnvironment(GamePlayer& player);
-    bool SaveEnvironmentVariables(GamePlayer& player, const String& pattern);
-    bool LoadEnvironmentVariables(GamePlayer& player, const String& pattern);
-    bool SavePlayerFile(GamePlayer& player, const String& fileName, const Buffer& bytes);
+    [[nodiscard]] bool SaveEnvironment(GamePlayer& player);
+    [[nodiscard]] bool LoadEnvironment(GamePlayer& player);
+    [[nodiscard]] bool SaveEnvironmentVariables(GamePlayer& player, const String& pattern);
+    [[nodiscard]] bool LoadEnvironmentVariables(GamePlayer& player, const String& pattern);
+    [[nodiscard]] bool SavePlayerFile(GamePlayer& player, const String& fileName, const Buffer& bytes);
 
 private:
     void SetGameHooks(bool connected);

@@ -32,7 +32,7 @@ bool ObjectEditionData::Load(File& file)
     if (version >= kVersionName)
         file >> m_name;
     if (version >= kVersionShapeData)
-        m_shape.Load(file);
+        (void)m_shape.Load(file); // it fails only by an overrun, which the line below reports
     return !file.HasOverrun();
 }
 

@@ -40,8 +40,8 @@ public:
 
     // The copy is not selected.
     void Copy(const ObjectEditionData& source);
-    bool Load(File& file);
-    bool Save(File& file) const;
+    [[nodiscard]] bool Load(File& file);
+    [[nodiscard]] bool Save(File& file) const;
 
 private:
     uint16_t m_allowedManipulations = 0;

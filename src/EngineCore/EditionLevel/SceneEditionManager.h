@@ -144,8 +144,8 @@ public:
     const Settings& GetSettings() const { return m_settings; }
 
     // After the scene's objects, which the layers name.
-    bool Load(File& file);
-    bool Save(File& file);
+    [[nodiscard]] bool Load(File& file);
+    [[nodiscard]] bool Save(File& file);
 
 private:
     Object* FindSelected(uint32_t first, ObjectTypes mask, bool skipChildren) const;

@@ -56,7 +56,12 @@ bool Kernel::Init(RunMode runMode)
     Math::Init();
     InitNoiseTables();
     RegisterNames();
-    GFXFont::InitFontEngine();
+    if (!GFXFont::InitFontEngine()) {
+        Log::Error(LogCategory::None, "Could not start the font engine.");
+        m_files.Reset();
+        Log::ClearCategories();
+        return false;
+    }
 
     ODE::Initialize();
     LUAMemoryWrapper::Init();
@@ -64,8 +69,10 @@ bool Kernel::Init(RunMode runMode)
         Log::Error(LogCategory::None, "Not enough memory to create the kernel's services.");
         DestroyServices();
         LUAMemoryWrapper::Shutdown();
+        ODE::Shutdown();
         GFXFont::ShutdownFontEngine();
         m_files.Reset();
+        Log::ClearCategories();
         return false;
     }
     SetDefaultBasePath("");

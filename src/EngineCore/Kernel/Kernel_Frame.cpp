@@ -39,12 +39,9 @@ bool Kernel::RunOneFrame()
 {
     if (!m_initialized)
         return false;
-    if (Timer* timer = GetTimer())
-        timer->Update();
-    if (FileManager* fileManager = GetFileManager())
-        fileManager->Update();
-    if (LocationManager* locationManager = GetLocationManager())
-        locationManager->Update();
+    GetTimer()->Update();
+    GetFileManager()->Update();
+    GetLocationManager()->Update();
 
     // By index, since a frame may create or release games.
     bool succeeded = true;

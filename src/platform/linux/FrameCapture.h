@@ -13,7 +13,7 @@ public:
     // Before the frame is presented.
     void Read(const Surface& surface);
     // In the format of the path's extension. False when nothing was read, or the file cannot be written.
-    bool Save(const std::filesystem::path& path) const;
+    [[nodiscard]] bool Save(const std::filesystem::path& path) const;
 
 private:
     ScreenSize m_size;

@@ -15,6 +15,6 @@ inline bool IsCompiledChunk(std::string_view code)
 
 // Pushes the code as a function and answers true, or pushes an error text and answers false.
 // Numeric literals become the nearest 32-bit floats, so that they equal what comes back from the engine.
-bool LoadChunk(lua_State* state, std::string_view code, const char* chunkName);
+[[nodiscard]] bool LoadChunk(lua_State* state, std::string_view code, const char* chunkName);
 
 } // namespace Corvane::EngineCore

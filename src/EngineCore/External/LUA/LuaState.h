@@ -14,7 +14,7 @@ namespace Corvane::EngineCore {
 class LuaState {
 public:
     // Closes the state that was open before. False when memory is exhausted.
-    bool Open();
+    [[nodiscard]] bool Open();
     lua_State* Get() const { return m_state.get(); }
 
     // Runs `body(state)` on an empty frame, which is dropped afterwards. False when a Lua error ends it.

@@ -194,7 +194,7 @@ void AIController::LoadInstance(File& file, uint8_t version)
 
     const FileSection overrides(file);
     if (overrides && instance && instance->LoadVariableOverrides(file) && version < kVersionSingleOverrideList)
-        instance->LoadVariableOverrides(file);
+        (void)instance->LoadVariableOverrides(file); // the section ends here whether it loads or not
 }
 
 } // namespace Corvane::EngineCore

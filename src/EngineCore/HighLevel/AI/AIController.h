@@ -50,8 +50,8 @@ public:
     bool SearchReferencedResources(ResourceSearch& search) const;
 
     // The controller's section of an object record.
-    bool Save(File& file) const;
-    bool Load(File& file);
+    [[nodiscard]] bool Save(File& file) const;
+    [[nodiscard]] bool Load(File& file);
 
 private:
     template <class Function>

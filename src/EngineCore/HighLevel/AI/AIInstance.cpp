@@ -32,7 +32,8 @@ public:
 AIInstance::AIInstance(AIModel& model, Object* object, GamePlayer* user)
     : m_model(&model), m_object(object), m_user(user)
 {
-    InitVariables();
+    // Without memory for the values the instance starts with none.
+    (void)InitVariables();
 }
 
 AIInstance::~AIInstance() = default;
@@ -43,7 +44,7 @@ void AIInstance::SetModel(AIModel& model)
         return;
     m_model = &model;
     m_stateIndex = model.GetInitialStateIndex();
-    InitVariables();
+    (void)InitVariables(); // as in the constructor
 }
 
 void AIInstance::Retire(Owned<AIInstance> instance)

@@ -38,7 +38,7 @@ public:
     // Variables, indexed like those of the model. Null when there is no such variable.
     AIVariable* GetVariable(std::string_view name);
     AIVariable* GetVariableAt(uint32_t index) { return index < m_values.GetCount() ? &m_values[index] : nullptr; }
-    bool InitVariables();
+    [[nodiscard]] bool InitVariables();
     void ResetObjectReferences(const Object* object);
 
     // Overrides replace the model's initial values from the next InitVariables on.
@@ -46,9 +46,9 @@ public:
     AIVariable* CreateVariableOverride(std::string_view name);
     const StringHashTable<AIVariable, MemoryTag::AI>& GetVariableOverrides() const { return m_overrides; }
     bool CopyVariableOverrides(const AIInstance* other);
-    bool SaveVariableOverrides(File& file) const;
+    [[nodiscard]] bool SaveVariableOverrides(File& file) const;
     // Reads one list. False when it stops early, at a name that cannot be overridden or at a broken value.
-    bool LoadVariableOverrides(File& file);
+    [[nodiscard]] bool LoadVariableOverrides(File& file);
 
     // The first update, activation, event or state change starts the instance.
     bool Start();

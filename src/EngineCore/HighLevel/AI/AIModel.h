@@ -111,9 +111,9 @@ public:
 
     bool IsModified() const override;
     bool GetReferencedResources(ResourceSearch& search) const override;
-    bool Load() override;
-    bool Reload() override;
-    bool Save() override;                           // false for an old model whose scripts could not be renamed
+    [[nodiscard]] bool Load() override;
+    [[nodiscard]] bool Reload() override;
+    [[nodiscard]] bool Save() override;             // false for an old model whose scripts could not be renamed
     bool CopyFiles(const String& newName) override; // the model and its scripts
 
 private:

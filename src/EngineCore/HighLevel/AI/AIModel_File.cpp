@@ -118,7 +118,7 @@ private:
         if (IsGrouped())
             m_file >> Spare<uint8_t>();
         if (StoresContent(value.GetType()))
-            value.LoadContent(m_file);
+            (void)value.LoadContent(m_file); // it fails only by an overrun, which FinishLoad reports
         if (value.GetType() == AIVariable::Type::HashTable && !IsGrouped())
             m_file >> Spare<uint32_t>();
         if (m_version >= kVersionVariableNotes)
@@ -188,7 +188,8 @@ bool AIModel::Load()
 
     if (reader.ShouldUpgrade()) {
         SetModified(true);
-        Save();
+        // The model loaded; an upgrade that cannot be written is tried again at the next load.
+        (void)Save();
     }
     return true;
 }

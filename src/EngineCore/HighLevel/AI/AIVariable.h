@@ -70,12 +70,12 @@ public:
     void ResetObjectReferences(const Object* object);
 
     // Objects and hash tables are stored as their type alone. False for a cut record, or tables nested too deeply.
-    bool Save(File& file) const;
-    bool Load(File& file);
+    [[nodiscard]] bool Save(File& file) const;
+    [[nodiscard]] bool Load(File& file);
 
     // What follows the type in such a record.
-    bool SaveContent(File& file) const;
-    bool LoadContent(File& file);
+    [[nodiscard]] bool SaveContent(File& file) const;
+    [[nodiscard]] bool LoadContent(File& file);
 
 private:
     // No pointer, so that a destroyed object reads back as none.

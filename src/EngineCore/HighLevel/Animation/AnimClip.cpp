@@ -93,7 +93,7 @@ bool AnimClip::Load()
     if (!FinishLoad(file))
         return false;
     ComputeKeyFrameRange();
-    LoadEditionData();
+    (void)LoadEditionData(); // optional: most clips have none
     return true;
 }
 
@@ -110,7 +110,7 @@ bool AnimClip::Save()
     }
     if (!FinishSave(file))
         return false;
-    SaveEditionData();
+    (void)SaveEditionData(); // false too for a clip that has none; the clip's own file is what counts
     return true;
 }
 

@@ -57,7 +57,7 @@ public:
 
     const String& GetName() const { return m_name; }
     const Manifest& GetManifest() const { return m_manifest; }
-    bool Load();
+    [[nodiscard]] bool Load();
 
     // The path of the application's pack, and its folder with the final slash.
     void SetApplicationPath(std::string_view path);
@@ -113,12 +113,12 @@ public:
     AIVariable* GetOrAddEnvironmentVariable(std::string_view name);
 
     // The current user's environment and files, which the client keeps. False without a user or a hook.
-    bool SaveCurrentUserEnvironment();
-    bool LoadCurrentUserEnvironment(std::string_view name);
-    bool SaveCurrentUserEnvironmentVariable(std::string_view name);
-    bool LoadCurrentUserEnvironmentVariable(std::string_view name);
+    [[nodiscard]] bool SaveCurrentUserEnvironment();
+    [[nodiscard]] bool LoadCurrentUserEnvironment(std::string_view name);
+    [[nodiscard]] bool SaveCurrentUserEnvironmentVariable(std::string_view name);
+    [[nodiscard]] bool LoadCurrentUserEnvironmentVariable(std::string_view name);
     // As an image file of the user's, or as a texture in the download cache. A size of 0 is the screen's.
-    bool SaveScreenshot(const String& name, bool toTexture, uint16_t width, uint16_t height);
+    [[nodiscard]] bool SaveScreenshot(const String& name, bool toTexture, uint16_t width, uint16_t height);
 
     // Scenes. A referenced scene is empty until somebody loads it.
     Scene* AddReferencedScene(std::string_view name, uint32_t storedValue = 0);

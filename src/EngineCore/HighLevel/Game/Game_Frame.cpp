@@ -36,8 +36,7 @@ bool Game::RunOneFrame()
     if (kernel.WillShutdown())
         return true;
 
-    if (INPDevice* input = kernel.GetINPDevice())
-        input->Update();
+    kernel.GetINPDevice()->Update();
     // TODO(capture): update the video device.
     // TODO(movie): stop the overlay movie when its progress has reached 1.
 

@@ -53,8 +53,7 @@ void SetShadersQuality(GFXDevice& device, uint32_t quality)
 void SetRotation(GFXDevice& device, int16_t degrees)
 {
     device.GetOptions().screenRotation = degrees;
-    if (INPDevice* input = Kernel::GetInstance().GetINPDevice())
-        input->SetScreenRotation(degrees);
+    Kernel::GetInstance().GetINPDevice()->SetScreenRotation(degrees);
     Platform::SetScreenRotation(degrees);
 }
 
@@ -138,9 +137,7 @@ void Game::ApplyOption(GameOption option, uint32_t value)
     case AudioMasterVolume: return; // TODO(sound): set the master volume to value / 100.
     case MaxEventBouncesPerFrame: return m_messages.SetMaxEventBouncesPerFrame(value);
     case PrioritizeEventBounces: return m_messages.SetPrioritizeEventBounces(value != 0);
-    default:
-        if (GFXDevice* device = Kernel::GetInstance().GetGFXDevice())
-            ApplyToDevice(*device, option, value);
+    default: ApplyToDevice(*Kernel::GetInstance().GetGFXDevice(), option, value);
     }
 }
 

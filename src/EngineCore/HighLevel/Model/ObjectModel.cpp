@@ -57,8 +57,9 @@ bool ObjectModel::Load(File& file)
 
     FixLoopingReferences();
     // Outside the editor a rewrite would drop the edition data.
+    // The model loaded; a rewrite that fails is tried again at the next load.
     if (version < kFirstVersionNotRewritten && !Kernel::GetInstance().IsPlayerMode())
-        Save();
+        (void)Save();
     return true;
 }
 
@@ -81,7 +82,7 @@ bool ObjectModel::LoadDefaultObject(File& file)
 {
     return CreateDefaultObject({}) && TransferSection(file, [&] {
                m_loading = true;
-               m_defaultObject->Load(file);
+               (void)m_defaultObject->Load(file); // the section's own bounds decide the outcome
                m_loading = false;
                m_defaultObject->SetID(0);
                m_defaultObject->SetModel(this);

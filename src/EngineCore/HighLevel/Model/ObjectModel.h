@@ -28,8 +28,8 @@ public:
     // Keeps one that exists.
     bool CreateDefaultObject(ObjectTypes types);
 
-    bool Load(File& file);
-    bool Save();
+    [[nodiscard]] bool Load(File& file);
+    [[nodiscard]] bool Save();
 
     // A model must not contain an object made from itself: neither would ever be freed.
     void FixLoopingReferences();
@@ -40,9 +40,9 @@ public:
 private:
     friend class ObjectModelFactory;
 
-    bool LoadHeader(File& file, uint8_t& version);
-    bool LoadDefaultObject(File& file);
-    bool SaveDefaultObject(File& file);
+    [[nodiscard]] bool LoadHeader(File& file, uint8_t& version);
+    [[nodiscard]] bool LoadDefaultObject(File& file);
+    [[nodiscard]] bool SaveDefaultObject(File& file);
     void FixLoopingReferences(const Object& parent);
 
     String m_name;

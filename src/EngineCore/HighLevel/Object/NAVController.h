@@ -46,8 +46,8 @@ public:
     void Update(float dt);
 
     // The record is empty.
-    bool Load(File& file, uint8_t version) override;
-    bool Save(File& file) override;
+    [[nodiscard]] bool Load(File& file, uint8_t version) override;
+    [[nodiscard]] bool Save(File& file) override;
     // The tuning and the height offset.
     bool Copy(const ObjectController& source) override;
     void Reinit() override;

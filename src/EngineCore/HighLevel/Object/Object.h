@@ -174,8 +174,8 @@ public:
     bool SearchReferencedObjectModels(ObjectTypes types, Array<ObjectModel*>& models) const;
 
     // The object's record. Loading fails on broken data only, not for a missing resource.
-    bool Save(File& file);
-    bool Load(File& file);
+    [[nodiscard]] bool Save(File& file);
+    [[nodiscard]] bool Load(File& file);
 
 private:
     friend class ObjectGroupAttributes;

@@ -22,8 +22,8 @@ public:
     Object& GetObject() const { return m_object; }
 
     // The version is that of the object record.
-    virtual bool Load(File& file, uint8_t version) = 0;
-    virtual bool Save(File& file) = 0;
+    [[nodiscard]] virtual bool Load(File& file, uint8_t version) = 0;
+    [[nodiscard]] virtual bool Save(File& file) = 0;
     // The source is of the same kind.
     virtual bool Copy(const ObjectController& source) = 0;
     // A controller that has nothing to play after loading is dropped.

@@ -70,7 +70,7 @@ bool Object::Save(File& file)
     file << (m_model ? m_model->GetName().View() : std::string_view());
     TransferSection(file, [&] {
         if (m_editionData)
-            m_editionData->Save(file);
+            (void)m_editionData->Save(file); // the file records a failed write, and FinishSave reports it
     });
 
     bool saved = true;
@@ -109,7 +109,7 @@ bool Object::Load(File& file)
     LoadModel(file);
     TransferSection(file, [&] {
         if (m_editionData)
-            m_editionData->Load(file);
+            (void)m_editionData->Load(file); // optional: the section's bounds keep the rest readable
     });
     LoadControllers(file, version, ObjectControllerTypes::FromBits(flagsWord & kControllerBits));
     LoadAttributes(file, version, types);

@@ -9,13 +9,13 @@ namespace Corvane::EngineCore {
 class OceanWaves {
 public:
     // The size, in samples a side, is a power of two. The tiling is the side that the spectrum is drawn for.
-    bool Init(uint16_t size, float tiling, const Vector2& wind);
+    [[nodiscard]] bool Init(uint16_t size, float tiling, const Vector2& wind);
     void Advance(float clock);
     // Row by row, from 0 to 1; still water is 0.5.
     std::span<const float> GetHeights() const { return m_heights.GetOutput(); }
 
     // On failure nothing of the slopes is kept.
-    bool InitSlopes();
+    [[nodiscard]] bool InitSlopes();
     // As of the last Advance, into the first three bytes of each texel.
     void WriteNormals(std::span<uint8_t> texels, size_t texelSize);
 

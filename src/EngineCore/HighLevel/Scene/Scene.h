@@ -155,8 +155,8 @@ public:
     std::optional<SensorHit> GetFirstHitSensorWithIDInRange(const Ray3& ray, uint8_t minID, uint8_t maxID) const;
 
     // The file. A failed load leaves the scene cleared.
-    bool Load();
-    bool Save();
+    [[nodiscard]] bool Load();
+    [[nodiscard]] bool Save();
     bool SearchReferencedResources(ObjectTypes objectMask, ResourceSearch& search, bool skipTerrain) const;
 
     // Loading the resources over several frames, ahead of Load. Progress runs from 0 to 1.
@@ -232,8 +232,8 @@ private:
     void StepObjectsAround(Object& camera, float dt);
     void StepAllObjects(float dt);
 
-    bool LoadHeader(File& file, uint8_t& version);
-    bool LoadContents(File& file, uint8_t version);
+    [[nodiscard]] bool LoadHeader(File& file, uint8_t& version);
+    [[nodiscard]] bool LoadContents(File& file, uint8_t version);
     void TransferEnvironment(File& file, uint8_t version);
     void LoadObjects(File& file);
     void LoadOldObjectLists(File& file);
@@ -241,10 +241,10 @@ private:
     void LoadTags(File& file);
     void LoadManagers(File& file, uint8_t version);
     void FinishLoading();
-    bool SaveContents(File& file);
-    bool SaveObjects(File& file);
+    [[nodiscard]] bool SaveContents(File& file);
+    [[nodiscard]] bool SaveObjects(File& file);
     void SaveTags(File& file) const;
-    bool SaveManagers(File& file);
+    [[nodiscard]] bool SaveManagers(File& file);
 
     String m_name;
     uint32_t m_id = 0;

@@ -37,9 +37,9 @@ public:
     // Removes those whose object is gone, or has no light-map coordinates.
     void PruneLightmaps();
 
-    bool Load(File& file);
+    [[nodiscard]] bool Load(File& file);
     // Prunes first.
-    bool Save(File& file);
+    [[nodiscard]] bool Save(File& file);
 
 private:
     // Null unless it has a mesh.

@@ -85,8 +85,8 @@ public:
     // Keeps the spacing.
     void Clear();
 
-    bool Load(File& file);
-    bool Save(File& file) const;
+    [[nodiscard]] bool Load(File& file);
+    [[nodiscard]] bool Save(File& file) const;
 
 private:
     static constexpr uint8_t kFirstOpenMark = 2;

@@ -74,8 +74,8 @@ public:
     GFXTexture* GetNormalMap() const;
 
     // Both are a whole section. The version is the scene file's.
-    bool Load(File& file, uint8_t version);
-    bool Save(File& file);
+    [[nodiscard]] bool Load(File& file, uint8_t version);
+    [[nodiscard]] bool Save(File& file);
 
 private:
     struct Surface;

@@ -13,7 +13,7 @@ class File;
 class ScenePreloader {
 public:
     // The scene file's list of resources. A broken one leaves nothing to preload.
-    bool LoadList(File& file);
+    [[nodiscard]] bool LoadList(File& file);
     static void SaveList(File& file, std::span<const ResourceRef> resources);
 
     // From the end of the list. Does nothing while the file manager is still reading the resource's file.

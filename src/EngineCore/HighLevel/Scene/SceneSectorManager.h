@@ -77,8 +77,8 @@ public:
     void Clear();
 
     // The version is the scene file's. Sectors that form no tree are discarded.
-    bool Load(File& file, uint8_t version);
-    bool Save(File& file) const;
+    [[nodiscard]] bool Load(File& file, uint8_t version);
+    [[nodiscard]] bool Save(File& file) const;
 
 private:
     using Contents = Array<Box, MemoryTag::Sectoring>;

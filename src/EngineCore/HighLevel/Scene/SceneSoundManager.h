@@ -38,8 +38,8 @@ public:
     void RemoveAllMusics();
 
     bool SearchReferencedResources(ResourceSearch& search) const;
-    bool Load(File& file);
-    bool Save(File& file) const;
+    [[nodiscard]] bool Load(File& file);
+    [[nodiscard]] bool Save(File& file) const;
 
 private:
     static constexpr int32_t kNoChannel = -1;

@@ -68,8 +68,9 @@ bool Scene::Load()
     FinishLoading();
 
     // Outside the editor a rewrite would drop the edition data.
+    // The scene loaded; a rewrite that fails is tried again at the next load.
     if (version < kVersionOneObjectList && !Kernel::GetInstance().IsPlayerMode())
-        Save();
+        (void)Save();
     ClearReferencedResources();
     return true;
 }
@@ -174,24 +175,25 @@ void Scene::LoadTags(File& file)
     }
 }
 
+// A manager whose section does not load stays empty, and the scene goes on with the next section.
 void Scene::LoadManagers(File& file, uint8_t version)
 {
     if (version >= kVersionNavigation)
-        TransferSection(file, [&] { m_navigation.Load(file); });
+        TransferSection(file, [&] { (void)m_navigation.Load(file); });
     if (version >= kVersionMusic)
-        TransferSection(file, [&] { m_music.Load(file); });
+        TransferSection(file, [&] { (void)m_music.Load(file); });
     if (version >= kVersionLightmaps)
-        TransferSection(file, [&] { m_lightmaps.Load(file); });
+        TransferSection(file, [&] { (void)m_lightmaps.Load(file); });
     if (version >= kVersionTerrain)
         SkipSection(file); // TODO(terrain): unless the section is empty, CreateTerrain and the terrain's Load.
     if (version >= kVersionSectors)
-        TransferSection(file, [&] { m_sectors.Load(file, version); });
+        TransferSection(file, [&] { (void)m_sectors.Load(file, version); });
 
     bool hasEditionData = false;
     TransferSection(file, [&] {
         hasEditionData = true;
         if (m_edition)
-            m_edition->Load(file);
+            (void)m_edition->Load(file);
     });
     if (!hasEditionData && !file.HasOverrun())
         Log::Message(LogCategory::LoadSave, "No edition data found");
@@ -269,16 +271,17 @@ void Scene::SaveTags(File& file) const
         file << GetTaggedObjectTagAt(i) << GetTaggedObjectAt(i)->GetID();
 }
 
+// The file records a failed write, and FinishSave reports it.
 bool Scene::SaveManagers(File& file)
 {
-    TransferSection(file, [&] { m_navigation.Save(file); });
-    TransferSection(file, [&] { m_music.Save(file); });
-    TransferSection(file, [&] { m_lightmaps.Save(file); });
+    TransferSection(file, [&] { (void)m_navigation.Save(file); });
+    TransferSection(file, [&] { (void)m_music.Save(file); });
+    TransferSection(file, [&] { (void)m_lightmaps.Save(file); });
     SkipSection(file); // TODO(terrain): the terrain's Save, when there is one.
-    TransferSection(file, [&] { m_sectors.Save(file); });
+    TransferSection(file, [&] { (void)m_sectors.Save(file); });
     TransferSection(file, [&] {
         if (m_edition)
-            m_edition->Save(file);
+            (void)m_edition->Save(file);
     });
     return !file.HasOverrun();
 }

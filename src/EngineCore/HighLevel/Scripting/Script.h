@@ -17,9 +17,9 @@ public:
 
     Script();
 
-    bool Load() override;
-    bool Reload() override;
-    bool Save() override; // the source only
+    [[nodiscard]] bool Load() override;
+    [[nodiscard]] bool Reload() override;
+    [[nodiscard]] bool Save() override; // the source only
 
     const String& GetSource() const { return m_source; }
     // What Lua is given to run: the compiled form when there is one. A ".lub" file may hold source text too.
@@ -35,8 +35,8 @@ public:
     bool IsFunctionEmpty() const;
 
 private:
-    bool LoadSource();
-    bool LoadCompiledChunk();
+    [[nodiscard]] bool LoadSource();
+    [[nodiscard]] bool LoadCompiledChunk();
 
     String m_source;
     Buffer m_compiled;

@@ -122,7 +122,8 @@ bool EditionData::Save(std::string_view path)
         return false;
     }
     File file;
-    file.OpenForSave(path);
+    if (!file.OpenForSave(path))
+        return false;
     ResourceFileHeader{m_format, kVersion}.Write(file);
     file << m_entries.GetCount();
     for (uint32_t i = 0; i < m_entries.GetCount(); ++i) {

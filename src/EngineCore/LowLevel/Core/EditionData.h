@@ -60,8 +60,8 @@ public:
     EditionData();
 
     // A failed load leaves no entries.
-    bool Load(std::string_view path);
-    bool Save(std::string_view path);
+    [[nodiscard]] bool Load(std::string_view path);
+    [[nodiscard]] bool Save(std::string_view path);
 
     // An entry without a value. False when the name is taken.
     bool AddEntry(std::string_view name);

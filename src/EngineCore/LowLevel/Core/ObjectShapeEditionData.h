@@ -19,9 +19,9 @@ struct ObjectShapeEditionData {
 
     bool Copy(const ObjectShapeEditionData& other);
     // Adds the stored levels to those that are there. False for a record that is cut short.
-    bool Load(File& file);
+    [[nodiscard]] bool Load(File& file);
     // A record holds 255 levels; further ones are left out.
-    bool Save(File& file) const;
+    [[nodiscard]] bool Save(File& file) const;
 };
 
 } // namespace Corvane::EngineCore

@@ -26,7 +26,7 @@ class PakFile final : public ProgressData, public FileArchive {
 public:
     ~PakFile() override { Close(); }
 
-    bool Open(const String& path, const PakOpenOptions& options = {});
+    [[nodiscard]] bool Open(const String& path, const PakOpenOptions& options = {});
     void Close();
     // Whether the file holds a sound table and all the data that the table promises.
     static bool CheckFile(const String& path, uint32_t offset = 0);
@@ -43,9 +43,9 @@ public:
 
     // Names may begin with the home directory.
     bool Contains(std::string_view name) const override { return FindEntry(name); }
-    bool OpenFile(std::string_view name, Buffer& output, uint32_t& totalSize, uint32_t offset = 0,
-                  uint32_t length = 0) override;
-    bool OpenFileForFileManager(std::string_view name, Buffer& output) override;
+    [[nodiscard]] bool OpenFile(std::string_view name, Buffer& output, uint32_t& totalSize, uint32_t offset = 0,
+                                uint32_t length = 0) override;
+    [[nodiscard]] bool OpenFileForFileManager(std::string_view name, Buffer& output) override;
     uint32_t GetFileCRC(std::string_view name) const override;
 
 private:

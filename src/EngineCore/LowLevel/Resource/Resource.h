@@ -80,9 +80,9 @@ public:
     void SetModified(bool modified) { m_flags.Set(Flag::Modified, modified); }
     ResourceFormat GetResourceFormat() const { return m_format; }
 
-    virtual bool Load() = 0;
-    virtual bool Reload() = 0;
-    virtual bool Save() = 0;
+    [[nodiscard]] virtual bool Load() = 0;
+    [[nodiscard]] virtual bool Reload() = 0;
+    [[nodiscard]] virtual bool Save() = 0;
     // False while background work still needs the resource. The factory asks the pending ones every frame.
     virtual bool CanBeReleased() { return true; }
     // Copies the resource's files under another name.
@@ -94,17 +94,17 @@ public:
     virtual uint32_t GetMemorySize() const { return sizeof(Resource); }
 
     // Opens the resource's file, by default the one with its type's first extension. Movies are streamed.
-    bool OpenResourceFile(File& file, bool binary, std::string_view extension = {}) const;
+    [[nodiscard]] bool OpenResourceFile(File& file, bool binary, std::string_view extension = {}) const;
     // Also reads the header. A version above the newest known one is only warned of.
-    bool OpenForLoad(File& file, uint8_t& version, uint8_t newestVersion);
-    bool OpenResourceFileForSave(File& file, bool binary) const;
+    [[nodiscard]] bool OpenForLoad(File& file, uint8_t& version, uint8_t newestVersion);
+    [[nodiscard]] bool OpenResourceFileForSave(File& file, bool binary) const;
     // Also writes the header.
-    bool OpenForSave(File& file, uint8_t version) const;
+    [[nodiscard]] bool OpenForSave(File& file, uint8_t version) const;
 
     // Null except in the editor.
     EditionData* GetEditionData() const { return m_editionData.get(); }
-    bool LoadEditionData();
-    bool SaveEditionData();
+    [[nodiscard]] bool LoadEditionData();
+    [[nodiscard]] bool SaveEditionData();
 
 protected:
     explicit Resource(Type type);

@@ -26,7 +26,7 @@ protected:
                                                {"find", LuaString::Find}, {"gfind", LuaString::GFind},
                                                {"gsub", LuaString::GSub}, {nullptr, nullptr}};
 
-        lua.Open();
+        EXPECT_TRUE(lua.Open());
         lua.RunProtected([this](lua_State* state) {
             luaL_register(state, "string", kString);
             lua_pushlightuserdata(state, &m_printed);

@@ -27,7 +27,7 @@ protected:
     static bool LoadRecord(AIController& target, const ByteBuilder& payload)
     {
         File file;
-        file.OpenBytes(ByteBuilder().Section(payload).Get());
+        EXPECT_TRUE(file.OpenBytes(ByteBuilder().Section(payload).Get()));
         return target.Load(file);
     }
 };
@@ -181,7 +181,7 @@ TEST_F(AIInstanceTest, TheControllerRecordCarriesOverrides)
     AIController copy;
     ASSERT_TRUE(copy.Copy(&controller));
     File file;
-    file.OpenForSave(home / "record");
+    EXPECT_TRUE(file.OpenForSave(home / "record"));
     ASSERT_TRUE(copy.Save(file) && file.Close());
     EXPECT_EQ(Testing::ReadBytes(home / "record"), ByteBuilder()
                                                        .Begin()
@@ -213,7 +213,7 @@ TEST_F(AIInstanceTest, MoreOverridesOrInstancesThanTheRecordCanCountAreNotSaved)
 {
     const auto save = [this](const AIController& saved) {
         File file;
-        file.OpenForSave(home / "record");
+        EXPECT_TRUE(file.OpenForSave(home / "record"));
         return saved.Save(file);
     };
 

@@ -16,14 +16,14 @@ constexpr const char* kDocument = "\r\n\r\n<a/>"; // a written document begins w
 bool Load(AIVariable& value, const ByteBuilder& record)
 {
     File file;
-    file.OpenBytes(record.Get());
+    EXPECT_TRUE(file.OpenBytes(record.Get()));
     return value.Load(file);
 }
 
 std::optional<Testing::Bytes> Save(const AIVariable& value)
 {
     File file;
-    file.OpenForSave("unwritten");
+    EXPECT_TRUE(file.OpenForSave("unwritten"));
     const bool saved = value.Save(file);
     const Testing::Bytes bytes(file.GetBuffer().GetBytes().begin(), file.GetBuffer().GetBytes().end());
     file.Discard();

@@ -344,7 +344,7 @@ TEST_F(AnimControllerTest, RecordsOfEachVersionReadWhatTheyHold)
         const Ref<Object> object = MakeObject();
         AnimController& loaded = AnimationOf(*object);
         File file;
-        file.OpenBytes(ByteBuilder().Section(record).Get());
+        EXPECT_TRUE(file.OpenBytes(ByteBuilder().Section(record).Get()));
         EXPECT_TRUE(loaded.Load(file, version));
         EXPECT_EQ(file.GetRemaining(), 0u);
         EXPECT_EQ(loaded.GetAnimBank(), controller.GetAnimBank());
@@ -361,7 +361,7 @@ TEST_F(AnimControllerTest, RecordsOfEachVersionReadWhatTheyHold)
     controller.SetUpdateRate({0.25f, 0.75f, 0.5f, 0.125f});
     controller.SetPlaybackLevel(3, 1);
     File file;
-    file.OpenForSave(home / "record");
+    EXPECT_TRUE(file.OpenForSave(home / "record"));
     ASSERT_TRUE(legs->Save(file) && file.Close());
     const Bytes saved = ReadBytes(home / "record");
     const Bytes expected = ByteBuilder().Section(ByteBuilder().Str("Bank").Str("Self").Raw(settings));
@@ -375,7 +375,7 @@ TEST_F(AnimControllerTest, RecordsOfEachVersionReadWhatTheyHold)
     EXPECT_EQ(copied.GetLayer(3)->level, 0);
 
     File reading;
-    reading.OpenBytes(saved);
+    EXPECT_TRUE(reading.OpenBytes(saved));
     const Ref<Object> reloaded = MakeObject();
     ASSERT_TRUE(reloaded->Load(reading));
     ASSERT_TRUE(reloaded->GetController<AnimController>());
@@ -386,7 +386,7 @@ TEST_F(AnimControllerTest, RecordsOfEachVersionReadWhatTheyHold)
     const auto name = std::search(renamed.begin(), renamed.end(), expected.begin() + 8, expected.begin() + 12);
     name[1] = 'o';
     File again;
-    again.OpenBytes(renamed);
+    EXPECT_TRUE(again.OpenBytes(renamed));
     const Ref<Object> bankless = MakeObject();
     ASSERT_TRUE(bankless->Load(again));
     EXPECT_FALSE(bankless->HasController(ObjectControllerType::Animation));

@@ -23,7 +23,7 @@ protected:
         object = MakeObject(Attributes::kType, {10, 0, 0});
         Attributes& attributes = *object->GetAttributes<Attributes>();
         File file;
-        file.OpenBytes(ByteBuilder().Section(payload).Get());
+        EXPECT_TRUE(file.OpenBytes(ByteBuilder().Section(payload).Get()));
         EXPECT_TRUE(attributes.Load(file, version));
         object->Update(true);
         return attributes;
@@ -125,8 +125,8 @@ TEST_F(ObjectAttributesTest, AProjectorKeepsItsLensInRangeAndOneMap)
 
     // Half height far x tan(fov), half width that over the aspect, from near to far along -Z.
     File file;
-    file.OpenBytes(
-        ByteBuilder().Section(ByteBuilder().U32(0).F32(1, 8, 2, std::atan(0.5f), 2).U32(0).U8(0, 0).Str("")).Get());
+    EXPECT_TRUE(file.OpenBytes(
+        ByteBuilder().Section(ByteBuilder().U32(0).F32(1, 8, 2, std::atan(0.5f), 2).U32(0).U8(0, 0).Str("")).Get()));
     ASSERT_TRUE(projector.Load(file, 38));
     object->Update(true);
     EXPECT_THAT(object->GetBoundingBox().min, IsNear(Vector3(1 - 2, 2 - 4, 3 - 8), 1e-4f));

@@ -17,7 +17,7 @@ protected:
     static Ref<Object> Load(const ByteBuilder& record)
     {
         File file;
-        file.OpenBytes(record.Get());
+        EXPECT_TRUE(file.OpenBytes(record.Get()));
         Ref<Object> object = MakeObject();
         return object->Load(file) && file.GetRemaining() == 0 ? object : nullptr;
     }
@@ -25,7 +25,7 @@ protected:
     Bytes Save(Object& object)
     {
         File file;
-        file.OpenForSave(home / "record");
+        EXPECT_TRUE(file.OpenForSave(home / "record"));
         EXPECT_TRUE(object.Save(file) && file.Close());
         return ReadBytes(home / "record");
     }

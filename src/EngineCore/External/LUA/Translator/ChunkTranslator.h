@@ -9,6 +9,6 @@ struct lua_State;
 namespace Corvane::EngineCore {
 
 // Pushes the chunk as a function and answers true, or pushes an error text and answers false. The chunk is untrusted.
-bool LoadLua50Chunk(lua_State* state, std::string_view chunk, const char* chunkName);
+[[nodiscard]] bool LoadLua50Chunk(lua_State* state, std::string_view chunk, const char* chunkName);
 
 } // namespace Corvane::EngineCore

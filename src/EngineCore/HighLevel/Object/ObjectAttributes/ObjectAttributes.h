@@ -24,8 +24,8 @@ public:
     Object& GetOwner() const { return m_owner; }
 
     // The version is that of the object record.
-    virtual bool Load(File& file, uint8_t version) = 0;
-    virtual bool Save(File& file) = 0;
+    [[nodiscard]] virtual bool Load(File& file, uint8_t version) = 0;
+    [[nodiscard]] virtual bool Save(File& file) = 0;
     // From the source's attributes of the same kind, which it may lack.
     virtual bool Copy(const Object& /*source*/) { return true; }
 

@@ -79,8 +79,8 @@ public:
     float ComputeScreenSize(const Box& box) const;
     float ComputeScreenSize(const Sphere& sphere) const;
 
-    bool Load(File& file, uint8_t version) override;
-    bool Save(File& file) override;
+    [[nodiscard]] bool Load(File& file, uint8_t version) override;
+    [[nodiscard]] bool Save(File& file) override;
     bool Copy(const Object& source) override;
     bool SearchReferencedResources(ResourceSearch& search) const override;
     bool ComputeBoundingBox(Box& box) const override;

@@ -22,8 +22,8 @@ public:
     bool FollowsActivation() const { return m_options.Has(Option::FollowActivation); }
     void SetFollowActivation(bool follow);
 
-    bool Load(File& file, uint8_t version) override;
-    bool Save(File& file) override;
+    [[nodiscard]] bool Load(File& file, uint8_t version) override;
+    [[nodiscard]] bool Save(File& file) override;
     bool Copy(const Object& source) override;
     bool ComputeBoundingBox(Box& box) const override;
     void OnObjectActivate() override;

@@ -25,8 +25,8 @@ public:
     bool RemoveChild(Object& child, bool keepGlobal);
     void RemoveAllChildren(bool keepGlobal);
 
-    bool Load(File& file, uint8_t version) override;
-    bool Save(File& file) override;
+    [[nodiscard]] bool Load(File& file, uint8_t version) override;
+    [[nodiscard]] bool Save(File& file) override;
     bool Copy(const Object& source) override;
     bool SearchReferencedResources(ResourceSearch& search) const override;
     bool SearchReferencedObjectModels(ObjectTypes types, Array<ObjectModel*>& models) const override;

@@ -45,9 +45,9 @@ public:
     // The base range times the mean scale of the object and of each of its ancestors.
     float GetScaledRange() const;
 
-    bool Load(File& file, uint8_t version) override;
+    [[nodiscard]] bool Load(File& file, uint8_t version) override;
     // Drops the flag that does not apply to this kind of light.
-    bool Save(File& file) override;
+    [[nodiscard]] bool Save(File& file) override;
     bool Copy(const Object& source) override;
     bool ComputeBoundingBox(Box& box) const override;
 

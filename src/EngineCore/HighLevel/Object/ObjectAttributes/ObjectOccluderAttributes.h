@@ -22,8 +22,8 @@ public:
     const Box& GetLocalBox() const { return m_localBox; }
 
     // Appends.
-    bool Load(File& file, uint8_t version) override;
-    bool Save(File& file) override;
+    [[nodiscard]] bool Load(File& file, uint8_t version) override;
+    [[nodiscard]] bool Save(File& file) override;
     bool Copy(const Object& source) override;
     bool ComputeBoundingBox(Box& box) const override;
 

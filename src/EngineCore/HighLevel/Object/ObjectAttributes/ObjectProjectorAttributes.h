@@ -63,8 +63,8 @@ public:
     void SetMapMovie(Resource* movie) { SetMap(movie); }
     void SetMapPixelMap(Resource* map) { SetMap(map); }
 
-    bool Load(File& file, uint8_t version) override;
-    bool Save(File& file) override;
+    [[nodiscard]] bool Load(File& file, uint8_t version) override;
+    [[nodiscard]] bool Save(File& file) override;
     bool Copy(const Object& source) override;
     bool SearchReferencedResources(ResourceSearch& search) const override;
     bool ComputeBoundingBox(Box& box) const override;

@@ -44,8 +44,8 @@ public:
     // In global space.
     Plane ComputePlane() const;
 
-    bool Load(File& file, uint8_t version) override;
-    bool Save(File& file) override;
+    [[nodiscard]] bool Load(File& file, uint8_t version) override;
+    [[nodiscard]] bool Save(File& file) override;
     // Leaves out the height fog.
     bool Copy(const Object& source) override;
     bool SearchReferencedResources(ResourceSearch& search) const override;

@@ -62,8 +62,8 @@ public:
     bool Touches(const Sensor& sensor, const ObjectSensorAttributes& other, const Sensor& otherSensor) const;
     bool IsHit(const Sensor& sensor, const Ray3& ray, float& sqrDistance) const;
 
-    bool Load(File& file, uint8_t version) override;
-    bool Save(File& file) override;
+    [[nodiscard]] bool Load(File& file, uint8_t version) override;
+    [[nodiscard]] bool Save(File& file) override;
     bool Copy(const Object& source) override;
     bool ComputeBoundingBox(Box& box) const override;
 

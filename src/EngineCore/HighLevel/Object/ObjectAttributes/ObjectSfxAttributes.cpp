@@ -39,7 +39,7 @@ void SaveEffects(File& file, const Array<Owned<Effect>>& effects, const char* ki
         Log::WarningF(LogCategory::LoadSave, "Saving only the first %u of %u %s", count, effects.GetCount(), kind);
     file << uint8_t(count);
     for (uint32_t i = 0; i < count; ++i)
-        effects[i]->Save(file);
+        (void)effects[i]->Save(file); // the file records a failed write, and FinishSave reports it
 }
 
 } // namespace

@@ -41,9 +41,9 @@ public:
     }
 
     // Appends. An effect whose resource is missing is left out.
-    bool Load(File& file, uint8_t version) override;
+    [[nodiscard]] bool Load(File& file, uint8_t version) override;
     // A record holds 255 of each kind.
-    bool Save(File& file) override;
+    [[nodiscard]] bool Save(File& file) override;
     // Takes the resources and their places on the object, but not the settings or the running state.
     bool Copy(const Object& source) override;
     bool SearchReferencedResources(ResourceSearch& search) const override;

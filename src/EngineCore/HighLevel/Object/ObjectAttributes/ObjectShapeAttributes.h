@@ -33,8 +33,8 @@ public:
     // Stays true after the last curve is removed, until the shape is saved.
     bool IsMarkedAsHavingCurves() const { return m_flags.Has(Flag::HasCurves); }
 
-    bool Load(File& file, uint8_t version) override;
-    bool Save(File& file) override;
+    [[nodiscard]] bool Load(File& file, uint8_t version) override;
+    [[nodiscard]] bool Save(File& file) override;
     // Without the curves.
     bool Copy(const Object& source) override;
     bool SearchReferencedResources(ResourceSearch& search) const override;
@@ -44,7 +44,7 @@ public:
 private:
     enum class Flag : uint8_t { HasMeshInstance = 0x02, HasCurves = 0x04 };
 
-    bool LoadMeshInstance(File& file, uint8_t version);
+    [[nodiscard]] bool LoadMeshInstance(File& file, uint8_t version);
     std::optional<Box> ComputeLocalBox() const;
 
     Flags<Flag> m_flags;

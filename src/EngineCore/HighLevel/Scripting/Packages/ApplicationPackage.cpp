@@ -255,11 +255,12 @@ void SetEnvironmentText(CurrentUser user, string_view text)
     user->GetEnvironment().*Field = text;
 }
 
+// Scripts get no result from the two transfers of a variable: the client reports its own failures.
 // clang-format off
 string_view GetEnvironmentName(CurrentUser user) { return user->GetEnvironment().name; }
 void ClearEnvironment(CurrentUser user) { user->ClearEnvironment(); }
-void SaveVariable(Game& game, string_view name) { game.SaveCurrentUserEnvironmentVariable(name); }
-void LoadVariable(Game& game, string_view name) { game.LoadCurrentUserEnvironmentVariable(name); }
+void SaveVariable(Game& game, string_view name) { (void)game.SaveCurrentUserEnvironmentVariable(name); }
+void LoadVariable(Game& game, string_view name) { (void)game.LoadCurrentUserEnvironmentVariable(name); }
 string_view GetEnvironmentURL(Game&, Kernel& kernel) { return kernel.GetNetworkInfos()->environmentURL; }
 void SetEnvironmentURL(Game&, Kernel& kernel, string_view url) { kernel.GetNetworkInfos()->environmentURL = url; }
 // clang-format on

@@ -61,10 +61,10 @@ public:
     bool XOR(uint32_t keyLength, const void* key, uint32_t offset, uint32_t count, uint32_t keyPhase);
 
     // A size of 0 reads to the end of the file, and fails when that is no bytes. Any other size is a maximum.
-    bool LoadFromFile(std::FILE* file, uint32_t offset = 0, uint32_t size = 0);
-    bool LoadFromFile(const char* path, uint32_t offset = 0, uint32_t size = 0);
+    [[nodiscard]] bool LoadFromFile(std::FILE* file, uint32_t offset = 0, uint32_t size = 0);
+    [[nodiscard]] bool LoadFromFile(const char* path, uint32_t offset = 0, uint32_t size = 0);
     // An existing file is replaced only by a complete new one.
-    bool SaveToFile(const char* path) const;
+    [[nodiscard]] bool SaveToFile(const char* path) const;
 
 private:
     bool ReserveWide(uint64_t capacity);

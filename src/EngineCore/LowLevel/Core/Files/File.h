@@ -82,11 +82,12 @@ public:
 
     // Tries the content cache, the packs, the stream callback, the disk, then the disk under the home directory.
     // A file that is still streaming is left as it is.
-    bool OpenForLoad(std::string_view name, const LoadOptions& options = {});
+    [[nodiscard]] bool OpenForLoad(std::string_view name, const LoadOptions& options = {});
     // Reads a copy of bytes that are already in memory.
-    bool OpenBytes(std::span<const uint8_t> bytes, const LoadOptions& options = {});
+    [[nodiscard]] bool OpenBytes(std::span<const uint8_t> bytes, const LoadOptions& options = {});
     // Always true: the disk is not touched before Close.
-    bool OpenForSave(std::string_view name, bool binary = true, uint32_t initialCapacity = kDefaultSaveCapacity);
+    [[nodiscard]] bool OpenForSave(std::string_view name, bool binary = true,
+                                   uint32_t initialCapacity = kDefaultSaveCapacity);
     // False when a file opened for save did not reach the disk, which leaves any older file whole.
     bool Close();
     // Closes without writing, for a save that cannot be completed.
@@ -260,12 +261,12 @@ private:
 
     void BeginOpening(std::string_view name, bool binary, bool readOnly);
     void BeginLoading(std::string_view name, const LoadOptions& options);
-    bool LoadFromCache(uint32_t window);
-    bool LoadFromPacks(uint32_t window);
-    bool LoadFromDownload(uint32_t window);
-    bool LoadLocalCopy(uint32_t window);
-    bool LoadFromDisk(const String& path, uint32_t window);
-    bool LoadFromHomeDirectory(uint32_t window);
+    [[nodiscard]] bool LoadFromCache(uint32_t window);
+    [[nodiscard]] bool LoadFromPacks(uint32_t window);
+    [[nodiscard]] bool LoadFromDownload(uint32_t window);
+    [[nodiscard]] bool LoadLocalCopy(uint32_t window);
+    [[nodiscard]] bool LoadFromDisk(const String& path, uint32_t window);
+    [[nodiscard]] bool LoadFromHomeDirectory(uint32_t window);
     bool WriteToDisk();
     void OfferToCache() const;
 

@@ -18,10 +18,10 @@ public:
 
     // With offset and length 0 the output becomes the whole file. Otherwise a read from offset 0 replaces the output
     // and a later one appends to it; an archive that cannot read in parts gives the whole file instead.
-    virtual bool OpenFile(std::string_view name, Buffer& output, uint32_t& totalSize, uint32_t offset = 0,
-                          uint32_t length = 0) = 0;
+    [[nodiscard]] virtual bool OpenFile(std::string_view name, Buffer& output, uint32_t& totalSize, uint32_t offset = 0,
+                                        uint32_t length = 0) = 0;
     // A whole file small enough for the content cache, without any log line.
-    virtual bool OpenFileForFileManager(std::string_view name, Buffer& output) = 0;
+    [[nodiscard]] virtual bool OpenFileForFileManager(std::string_view name, Buffer& output) = 0;
     // A checksum that identifies the file's content; 0 when there is none.
     virtual uint32_t GetFileCRC(std::string_view name) const = 0;
 };

@@ -217,7 +217,7 @@ void FileManager::Preload(std::unique_lock<Mutex>& lock)
     if (const StdioFile file = OpenForReading(name.CStr()); !file)
         PreloadFromPacks(name);
     else if (GetFileSize(file.get()) <= kMaxCachedFileSize)
-        m_preloaded.LoadFromFile(file.get());
+        (void)m_preloaded.LoadFromFile(file.get()); // a failed read leaves it empty, which is what a reader is served
 
     lock.lock();
     m_preloadDone = true;

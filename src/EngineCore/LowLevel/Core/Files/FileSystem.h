@@ -31,11 +31,11 @@ bool DirectoryExists(const String& path);
 bool GetFileSize(const String& path, uint32_t& size);
 bool GetFileModificationTime(const String& path, FileDateTime& time);
 
-bool ReadFile(const String& path, Buffer& content);
-bool WriteFile(const String& path, const Buffer& content);
+[[nodiscard]] bool ReadFile(const String& path, Buffer& content);
+[[nodiscard]] bool WriteFile(const String& path, const Buffer& content);
 void RemoveFile(const String& path);
 // With its missing parents. True when the folder exists afterwards.
-bool CreateDirectory(const String& path);
+[[nodiscard]] bool CreateDirectory(const String& path);
 
 // Both append bare names in descending order, and are true when they appended any.
 bool ListDirectories(const String& folder, Array<String>& names);

@@ -10,7 +10,7 @@ namespace Corvane::EngineCore {
 class IFFTransform {
 public:
     // A size that is no power of two changes nothing.
-    bool Init(int32_t size);
+    [[nodiscard]] bool Init(int32_t size);
     // N x N complex values, row by row. Not owned. Null is refused.
     bool SetInput(const Vector2* input);
 

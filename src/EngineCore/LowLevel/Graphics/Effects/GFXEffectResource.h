@@ -12,7 +12,7 @@ public:
     GFXTexture* GetTexture() const { return m_texture; }
     virtual void SetTexture(GFXTexture* texture);
 
-    bool Reload() override;
+    [[nodiscard]] bool Reload() override;
     bool GetReferencedResources(ResourceSearch& search) const override;
 
 protected:

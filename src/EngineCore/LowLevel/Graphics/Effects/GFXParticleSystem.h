@@ -18,8 +18,8 @@ public:
     const ParticleSettings& GetSettings() const { return m_settings; }
     void SetAutoStart(bool autoStart) { m_settings.flags.Set(ParticleFlag::AutoStart, autoStart); }
 
-    bool Load() override;
-    bool Save() override;
+    [[nodiscard]] bool Load() override;
+    [[nodiscard]] bool Save() override;
 
 private:
     void TransferBody(File& file, uint8_t version);

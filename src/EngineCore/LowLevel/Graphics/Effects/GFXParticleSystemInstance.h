@@ -38,8 +38,8 @@ public:
     GFXVertexBuffer* GetIsosurfaceVB() const { return m_isosurfaceVB; }
 
     // False when the record names no system that can be loaded.
-    bool Load(File& file);
-    bool Save(File& file) const;
+    [[nodiscard]] bool Load(File& file);
+    [[nodiscard]] bool Save(File& file) const;
     bool SearchReferencedResources(ResourceSearch& search) const { return search.Visit(m_system); }
 
 private:

@@ -36,8 +36,8 @@ public:
     const TrailSettings& GetSettings() const { return m_settings; }
     void SetTexture(GFXTexture* texture) override;
 
-    bool Load() override;
-    bool Save() override;
+    [[nodiscard]] bool Load() override;
+    [[nodiscard]] bool Save() override;
 
 private:
     void TransferBody(File& file);

@@ -42,8 +42,8 @@ public:
     uint32_t GetPointCount() const { return m_pointCount; }
 
     // False when the record names no trail that can be loaded.
-    bool Load(File& file);
-    bool Save(File& file) const;
+    [[nodiscard]] bool Load(File& file);
+    [[nodiscard]] bool Save(File& file) const;
     bool SearchReferencedResources(ResourceSearch& search) const { return search.Visit(m_trail); }
 
 private:

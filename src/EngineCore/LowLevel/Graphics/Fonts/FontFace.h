@@ -31,7 +31,7 @@ public:
     ~FontFace() { Close(); }
 
     // The file's bytes must last until the face is closed.
-    bool Open(std::span<const uint8_t> file, uint32_t pixelSize);
+    [[nodiscard]] bool Open(std::span<const uint8_t> file, uint32_t pixelSize);
     void Close();
     bool IsOpen() const { return m_face != nullptr; }
 

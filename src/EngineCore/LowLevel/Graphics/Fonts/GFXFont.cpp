@@ -119,7 +119,8 @@ bool GFXFont::Load()
         if (version >= kVersionPageSize)
             file >> m_pageSize;
         m_fontData = Buffer(file.ReadBytes(file.Read<uint32_t>()));
-        OpenFace();
+        // A face that does not open draws no glyphs; the rest of the font still loads.
+        (void)OpenFace();
     }
     return FinishLoad(file);
 }

@@ -50,16 +50,16 @@ public:
     };
 
     // The rasteriser starts with the first face that is opened, and stays until the last one is closed.
-    static bool InitFontEngine() { return true; }
+    [[nodiscard]] static bool InitFontEngine() { return true; }
     static void ShutdownFontEngine() { FontFace::ReleaseLibrary(); }
 
     static Ref<GFXFont> Create(GFXFontType type);
     explicit GFXFont(GFXFontType type = GFXFontType::Texture);
     ~GFXFont() override;
 
-    bool Load() override;
-    bool Reload() override;
-    bool Save() override;
+    [[nodiscard]] bool Load() override;
+    [[nodiscard]] bool Reload() override;
+    [[nodiscard]] bool Save() override;
     bool GetReferencedResources(ResourceSearch& search) const override;
 
     GFXFontType GetFontType() const { return m_fontType; }
@@ -127,7 +127,7 @@ private:
     void BuildCodeTable();
     void LoadTexture(File& file);
 
-    bool OpenFace();
+    [[nodiscard]] bool OpenFace();
     void CloseFace() { m_face.Close(); }
     uint32_t GetCellSize() const { return m_pageSize / kGridSide; }
     bool AddGlyphPage();

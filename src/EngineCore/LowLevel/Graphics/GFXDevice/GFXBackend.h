@@ -38,7 +38,7 @@ public:
     virtual ~GFXBackend() = default;
 
     // Fills and logs the capabilities that the back end was constructed with.
-    virtual bool InitCapabilities() { return false; }
+    [[nodiscard]] virtual bool InitCapabilities() { return false; }
 
     virtual uint32_t CreateTexture(const TextureDescription&) { return 0; }
     virtual bool UpdateTexture(uint32_t /*texture*/, int /*level*/, const PixelRectangle&,

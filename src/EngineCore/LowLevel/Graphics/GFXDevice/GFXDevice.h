@@ -240,7 +240,7 @@ private:
     void ListDisplayModes();
     bool CreateBackend();
     bool CreateWindow(const WindowSettings& window);
-    bool InitBackend();
+    [[nodiscard]] bool InitBackend();
     void ShutDownBackend();
     void ReleaseDrawBindings();
 

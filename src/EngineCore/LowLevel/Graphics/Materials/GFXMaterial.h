@@ -156,9 +156,9 @@ public:
     void DestroyBaseMapTextureMappingModifier() { m_baseModifier.reset(); }
     void DestroyEffectMapTextureMappingModifier() { m_effectModifier.reset(); }
 
-    bool Load() override;
-    bool Reload() override;
-    bool Save() override;
+    [[nodiscard]] bool Load() override;
+    [[nodiscard]] bool Reload() override;
+    [[nodiscard]] bool Save() override;
     bool GetReferencedResources(ResourceSearch& search) const override;
 
 private:

@@ -58,8 +58,8 @@ public:
     void ConvertTo16Bit();
 
     // A failed load leaves the buffer empty.
-    bool Load(File& file);
-    bool Save(File& file) const;
+    [[nodiscard]] bool Load(File& file);
+    [[nodiscard]] bool Save(File& file) const;
 
 private:
     template <class T>

@@ -37,9 +37,9 @@ public:
     void UpdateBoundingVolumes();
 
     uint32_t GetBufferMemorySize() const override;
-    bool Load() override;
-    bool Reload() override;
-    bool Save() override;
+    [[nodiscard]] bool Load() override;
+    [[nodiscard]] bool Reload() override;
+    [[nodiscard]] bool Save() override;
 
 private:
     static constexpr uint32_t kSkinned = 0x1;

@@ -231,8 +231,8 @@ public:
 
     // The record has no version of its own and takes that of the object's record around it. Missing resources and
     // unusable buffers are only warned about; a record that is cut short fails.
-    bool Load(File& file, uint8_t version);
-    bool Save(File& file);
+    [[nodiscard]] bool Load(File& file, uint8_t version);
+    [[nodiscard]] bool Save(File& file);
 
 private:
     // The switches are remembered so that the counts come out right when a shared material is edited later.

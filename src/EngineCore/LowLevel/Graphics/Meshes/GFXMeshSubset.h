@@ -95,8 +95,8 @@ public:
     uint32_t GetBufferMemorySize() const;
 
     // A failed load leaves the subset as it was.
-    bool Load(File& file, uint8_t version);
-    bool Save(File& file);
+    [[nodiscard]] bool Load(File& file, uint8_t version);
+    [[nodiscard]] bool Save(File& file);
 
 private:
     bool HasComponent(VertexComponent component) const { return m_vertices && m_vertices->Has(component); }

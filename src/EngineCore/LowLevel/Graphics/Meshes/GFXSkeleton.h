@@ -45,9 +45,9 @@ public:
     uint8_t FindJoint(uint32_t key) const;
 
     // A failed load leaves the joints as they were.
-    bool Load() override;
-    bool Reload() override { return Load(); }
-    bool Save() override;
+    [[nodiscard]] bool Load() override;
+    [[nodiscard]] bool Reload() override { return Load(); }
+    [[nodiscard]] bool Save() override;
 
 private:
     IntegerHashTable<Joint> m_joints;

@@ -125,8 +125,8 @@ public:
     void SetLightMapTexCoordSet(uint8_t set) { m_lightMapTexCoordSet = set; }
 
     // A failed load leaves the buffer empty.
-    bool Load(File& file);
-    bool Save(File& file) const;
+    [[nodiscard]] bool Load(File& file);
+    [[nodiscard]] bool Save(File& file) const;
     // What stands in a file for a buffer that does not exist.
     static void SaveEmptyRecord(File& file);
 

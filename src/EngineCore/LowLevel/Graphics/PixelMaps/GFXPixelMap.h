@@ -54,9 +54,9 @@ public:
     ~GFXPixelMap() override;
 
     // The file holds the size, not the pixels.
-    bool Load() override;
-    bool Reload() override { return Load(); }
-    bool Save() override;
+    [[nodiscard]] bool Load() override;
+    [[nodiscard]] bool Reload() override { return Load(); }
+    [[nodiscard]] bool Save() override;
 
     // Clears the map to transparent black. A size that the device cannot take changes nothing.
     bool SetSize(uint16_t width, uint16_t height);
@@ -80,7 +80,7 @@ public:
     bool EncodeTGA(Buffer& output) { return Encode("tga", output); }
     bool EncodeJPG(Buffer& output) { return Encode("jpg", output); }
     // A TGA or JPEG file for the download cache; see SaveImageToTexture.
-    bool SaveToTexture(const String& name);
+    [[nodiscard]] bool SaveToTexture(const String& name);
 
     // Brushes. A pointer to one lasts until another is created or destroyed.
 

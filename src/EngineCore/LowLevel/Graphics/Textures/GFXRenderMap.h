@@ -31,9 +31,9 @@ public:
     GFXTexture* GetDepthTexture() const { return m_depthTexture.Get(); }
     uint32_t GetFramebuffer() const { return m_framebuffer; }
 
-    bool Load() override;
-    bool Reload() override { return Load(); }
-    bool Save() override;
+    [[nodiscard]] bool Load() override;
+    [[nodiscard]] bool Reload() override { return Load(); }
+    [[nodiscard]] bool Save() override;
 
 private:
     void CreateFramebuffer(uint16_t side);

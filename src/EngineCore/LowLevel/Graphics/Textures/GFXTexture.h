@@ -69,19 +69,19 @@ public:
     std::span<const uint8_t> GetPixelCopy() const { return m_pixelCopy; }
 
     // A JPEG file is decoded on a thread of its own: the texture stays empty until the factory completes it.
-    bool Load() override;
-    bool Reload() override { return Load(); }
-    bool Save() override { return false; }
+    [[nodiscard]] bool Load() override;
+    [[nodiscard]] bool Reload() override { return Load(); }
+    [[nodiscard]] bool Save() override { return false; }
     bool CanBeReleased() override;
     uint32_t GetBufferMemorySize() const override;
 
     // The readers among which Load chooses.
-    bool LoadDDS(const String& path);
-    bool LoadDDZ(const String& path);
-    bool LoadTGA(const String& path);
-    bool LoadJPG(const String& path);
-    bool LoadPVR(const String& path);
-    bool LoadETC(const String& path);
+    [[nodiscard]] bool LoadDDS(const String& path);
+    [[nodiscard]] bool LoadDDZ(const String& path);
+    [[nodiscard]] bool LoadTGA(const String& path);
+    [[nodiscard]] bool LoadJPG(const String& path);
+    [[nodiscard]] bool LoadPVR(const String& path);
+    [[nodiscard]] bool LoadETC(const String& path);
 
 private:
     void WarnOfFailedLoad() const;

@@ -23,9 +23,9 @@ public:
     void RemoveFrame(uint32_t index);
     void RemoveAllFrames();
 
-    bool Load() override;
-    bool Reload() override;
-    bool Save() override;
+    [[nodiscard]] bool Load() override;
+    [[nodiscard]] bool Reload() override;
+    [[nodiscard]] bool Save() override;
     bool GetReferencedResources(ResourceSearch& search) const override;
 
 private:

@@ -14,9 +14,9 @@ public:
     static Ref<Resource> Create();
     GFXTextureCube();
 
-    bool Load() override;
-    bool Reload() override { return Load(); }
-    bool Save() override;
+    [[nodiscard]] bool Load() override;
+    [[nodiscard]] bool Reload() override { return Load(); }
+    [[nodiscard]] bool Save() override;
 };
 
 } // namespace Corvane::EngineCore

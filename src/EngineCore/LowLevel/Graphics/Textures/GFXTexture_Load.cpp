@@ -51,7 +51,7 @@ bool GFXTexture::Load()
     Reset();
     for (const Reader& reader : ChooseOrder(*this)) {
         if ((this->*reader.load)(BuildPath(*this, reader))) {
-            LoadEditionData();
+            (void)LoadEditionData(); // optional: most textures have none
             return true;
         }
     }

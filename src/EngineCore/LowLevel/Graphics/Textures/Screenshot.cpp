@@ -68,7 +68,7 @@ bool SaveImageToTexture(const ImageView& image, const String& name)
 
     const String textureName = fileName.Left(fileName.GetCharCount() - kExtensionLength - 1);
     if (const Ref<GFXTexture> texture = Resource::GetFactory().FindResource<GFXTexture>(textureName))
-        texture->Reload();
+        (void)texture->Reload(); // the file is saved; a texture that fails to reload keeps its old pixels
     return true;
 }
 

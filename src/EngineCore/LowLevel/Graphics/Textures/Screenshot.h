@@ -15,6 +15,6 @@ String GetImageExtension(const String& name);
 
 // Hands the image to the download cache as a file of that name, which is a TGA file if it has no extension, and
 // reloads the texture of the name without its extension if one is loaded.
-bool SaveImageToTexture(const ImageView& image, const String& name);
+[[nodiscard]] bool SaveImageToTexture(const ImageView& image, const String& name);
 
 } // namespace Corvane::EngineCore

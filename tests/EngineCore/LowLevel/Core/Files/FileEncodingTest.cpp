@@ -56,7 +56,7 @@ Bytes RecordBytes()
 Bytes Written(auto write, bool binary = true)
 {
     File file;
-    file.OpenForSave("unused", binary, 0);
+    EXPECT_TRUE(file.OpenForSave("unused", binary, 0));
     write(file);
     const Bytes bytes = BytesOf(file.GetBuffer());
     file.Discard();
@@ -66,7 +66,7 @@ Bytes Written(auto write, bool binary = true)
 TEST(FileEncoding, OneListOfFieldsReadsAndWritesTheSameBytes)
 {
     File file;
-    file.OpenBytes(RecordBytes());
+    EXPECT_TRUE(file.OpenBytes(RecordBytes()));
     const auto record = file.Read<Record>();
     EXPECT_FALSE(file.HasOverrun());
     EXPECT_EQ(file.GetRemaining(), 0u);
@@ -87,7 +87,7 @@ TEST(FileEncoding, EveryCutOfARecordIsAnOverrunThatOutlastsClosing)
     const Bytes whole = RecordBytes();
     File file;
     for (size_t size = 0; size < whole.size(); ++size) {
-        file.OpenBytes({whole.data(), size});
+        EXPECT_TRUE(file.OpenBytes({whole.data(), size}));
         EXPECT_FALSE(file.HasOverrun());
         file.Read<Record>();
         file.Close();
@@ -98,16 +98,16 @@ TEST(FileEncoding, EveryCutOfARecordIsAnOverrunThatOutlastsClosing)
 TEST(FileEncoding, ReadsPastTheEndGiveNeutralValues)
 {
     File file;
-    file.OpenBytes(Bytes{1, 2, 3});
+    EXPECT_TRUE(file.OpenBytes(Bytes{1, 2, 3}));
     EXPECT_EQ(file.Read<uint32_t>(), 0u);
     EXPECT_EQ(file.Read<uint8_t>(), 0xFF);
 
-    file.OpenBytes(Bytes{1, 2});
+    EXPECT_TRUE(file.OpenBytes(Bytes{1, 2}));
     Bytes block(4, 9);
     EXPECT_TRUE(file.ReadBuffer(block.data(), 2, 2).HasOverrun());
     EXPECT_EQ(block, (Bytes{1, 2, 0, 0}));
 
-    file.OpenBytes(ByteBuilder().U32(0xFFFFFFFE).Text("abc").Get());
+    EXPECT_TRUE(file.OpenBytes(ByteBuilder().U32(0xFFFFFFFE).Text("abc").Get()));
     EXPECT_TRUE(file.Read<String>().IsEmpty());
     EXPECT_TRUE(file.HasOverrun());
 }
@@ -115,7 +115,7 @@ TEST(FileEncoding, ReadsPastTheEndGiveNeutralValues)
 TEST(FileEncoding, AStringAboveTheLimitSkipsOnlyItsCount)
 {
     File file;
-    file.OpenBytes(ByteBuilder().Str("abc").Get());
+    EXPECT_TRUE(file.OpenBytes(ByteBuilder().Str("abc").Get()));
     String text = "old";
     file.ReadString(text, 2);
     EXPECT_TRUE(text.IsEmpty());
@@ -126,16 +126,16 @@ TEST(FileEncoding, AStringAboveTheLimitSkipsOnlyItsCount)
 TEST(FileEncoding, CountsAndEnumerationsAreCheckedAsTheyAreRead)
 {
     File file;
-    file.OpenBytes(ByteBuilder().U16(2).Fill(8).Get());
+    EXPECT_TRUE(file.OpenBytes(ByteBuilder().U16(2).Fill(8).Get()));
     EXPECT_EQ(file.ReadCount<uint16_t>(4), 2u);
     EXPECT_TRUE(file.CheckCompressedCount(1000, 4));
     EXPECT_FALSE(file.CheckCompressedCount(10'000, 4));
 
-    file.OpenBytes(ByteBuilder().U32(0x40000001).Fill(8).Get()); // times 4 is 4, in 32 bits
+    EXPECT_TRUE(file.OpenBytes(ByteBuilder().U32(0x40000001).Fill(8).Get())); // times 4 is 4, in 32 bits
     EXPECT_EQ(file.ReadCount(4), 0u);
     EXPECT_TRUE(file.HasOverrun());
 
-    file.OpenBytes(ByteBuilder().U16(1, 2).Get());
+    EXPECT_TRUE(file.OpenBytes(ByteBuilder().U16(1, 2).Get()));
     EXPECT_EQ(file.ReadEnum(Kind::Fancy), Kind::Fancy);
     EXPECT_EQ(file.ReadEnum(Kind::Fancy), Kind::Plain);
     EXPECT_TRUE(file.HasOverrun());
@@ -144,7 +144,7 @@ TEST(FileEncoding, CountsAndEnumerationsAreCheckedAsTheyAreRead)
 TEST(FileEncoding, LeavingASectionSkipsItsRestAndATrailingOneMayBeAbsent)
 {
     File file;
-    file.OpenBytes(ByteBuilder().U32(6).U16(1, 2, 3).U8(42).Get());
+    EXPECT_TRUE(file.OpenBytes(ByteBuilder().U32(6).U16(1, 2, 3).U8(42).Get()));
     if (FileSection section{file}) {
         EXPECT_EQ(file.GetCurrentSectionSize(), 6u);
         EXPECT_EQ(file.Read<uint16_t>(), 1);
@@ -153,11 +153,11 @@ TEST(FileEncoding, LeavingASectionSkipsItsRestAndATrailingOneMayBeAbsent)
     EXPECT_FALSE(file.BeginReadSection());
     EXPECT_FALSE(file.HasOverrun());
 
-    file.OpenBytes(Bytes{0, 0, 0});
+    EXPECT_TRUE(file.OpenBytes(Bytes{0, 0, 0}));
     EXPECT_FALSE(file.BeginReadSection());
     EXPECT_TRUE(file.HasOverrun());
 
-    file.OpenBytes(ByteBuilder().U32(0xFFFFFFFC, 0).Get());
+    EXPECT_TRUE(file.OpenBytes(ByteBuilder().U32(0xFFFFFFFC, 0).Get()));
     file.BeginReadSection();
     file.EndReadSection();
     EXPECT_TRUE(file.HasOverrun());
@@ -172,7 +172,7 @@ TEST(FileEncoding, CompressedBlocksAreZlibStreamsOfTheExpectedSize)
 
     const auto read = [](const Bytes& source, uint32_t size) -> std::optional<Bytes> {
         File file;
-        file.OpenBytes(source);
+        EXPECT_TRUE(file.OpenBytes(source));
         Bytes result(size, 1);
         return file.ReadCompressedBuffer(result.data(), 1, size).HasOverrun() ? std::nullopt : std::optional(result);
     };
@@ -199,7 +199,7 @@ TEST(FileEncoding, TextModeWritesAndParsesNumbers)
     EXPECT_EQ(text, ByteBuilder().Text("1.000 -2.500 0.123\n-1 -7").Get());
 
     File file;
-    file.OpenBytes(text, {.binary = false});
+    EXPECT_TRUE(file.OpenBytes(text, {.binary = false}));
     EXPECT_EQ(file.Read<Vector3>(), Vector3(1, -2.5f, 0.123f));
     EXPECT_EQ(file.Read<uint32_t>(), 0xFFFFFFFF);
     EXPECT_EQ(file.Read<int16_t>(), -7);
@@ -211,11 +211,11 @@ TEST(FileEncoding, TextTokensEndOnlyAtADelimiterOrTheEnd)
 {
     const Bytes text = ByteBuilder().Text("  ab c\xFFz");
     File file;
-    file.OpenBytes(text, {.binary = false});
+    EXPECT_TRUE(file.OpenBytes(text, {.binary = false}));
     for (const std::string_view token : {"ab", "c\xFFz", ""})
         EXPECT_EQ(file.Read<String>().View(), token);
 
-    file.OpenBytes(text, File::kWholeText);
+    EXPECT_TRUE(file.OpenBytes(text, File::kWholeText));
     EXPECT_EQ(file.Read<String>().View(), "  ab c\xFFz");
 }
 

@@ -46,7 +46,7 @@ protected:
     static bool Save(std::string_view name, std::span<const uint8_t> bytes)
     {
         File file;
-        file.OpenForSave(name);
+        EXPECT_TRUE(file.OpenForSave(name));
         return file.WriteBuffer(bytes.data(), 1, uint32_t(bytes.size())).Close();
     }
 

@@ -112,14 +112,14 @@ class MeshFixture : public KernelFixture {
 protected:
     File& Open(const Bytes& bytes)
     {
-        m_file.OpenBytes(bytes);
+        EXPECT_TRUE(m_file.OpenBytes(bytes));
         return m_file;
     }
 
     Bytes Saved(auto& object)
     {
         File file;
-        file.OpenForSave(home / "record");
+        EXPECT_TRUE(file.OpenForSave(home / "record"));
         EXPECT_TRUE(object.Save(file));
         EXPECT_TRUE(file.Close());
         return ReadBytes(home / "record");

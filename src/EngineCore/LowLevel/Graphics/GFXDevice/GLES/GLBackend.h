@@ -12,7 +12,7 @@ class GLBackend : public GFXBackend {
 public:
     ~GLBackend() override;
 
-    bool InitCapabilities() override;
+    [[nodiscard]] bool InitCapabilities() override;
 
     uint32_t CreateTexture(const TextureDescription& description) final { return m_textures.Create(description); }
     bool UpdateTexture(uint32_t texture, int level, const PixelRectangle& region, std::span<const uint8_t> pixels,

@@ -9,7 +9,7 @@ class GLESBackend final : public GLBackend {
 public:
     explicit GLESBackend(GFXDeviceCapabilities& capabilities) : GLBackend(DriverType::GLES, capabilities) {}
 
-    bool InitCapabilities() override;
+    [[nodiscard]] bool InitCapabilities() override;
     void ForgetSentStates() override;
     bool BeginFrame() override;
     void ApplyStates(const GFXDeviceContext& context) override;

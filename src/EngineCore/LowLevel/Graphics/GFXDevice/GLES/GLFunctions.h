@@ -116,7 +116,7 @@ enum class DriverType : uint32_t;
 
 struct GLFunctions {
     // Looks up the functions of that API; those of the other become null. False when a required one is missing.
-    bool Load(DriverType type);
+    [[nodiscard]] bool Load(DriverType type);
 
 #define CORVANE_GL_MEMBER(result, name, parameters) result(GL_APIENTRYP name) parameters = nullptr;
     CORVANE_GL_COMMON_FUNCTIONS(CORVANE_GL_MEMBER)
