@@ -44,7 +44,8 @@ void HUDInputSnapshot::TakeKeyboard(INPDevice& device)
     if (!keyboardPresent)
         return;
     // The device's key state moves on as its events are taken.
-    if (device.IsKeyboardActive()) {
+    keyboardEventsActive = device.IsKeyboardActive();
+    if (keyboardEventsActive) {
         while (const std::optional<INPDevice::KeyboardEvent> event = device.PopKeyboardEvent())
             keyboardEvents.Add(*event);
     }

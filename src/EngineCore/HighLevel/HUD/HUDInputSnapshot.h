@@ -47,6 +47,7 @@ struct HUDInputSnapshot {
     bool mousePresent = false;
     bool joypadsPresent = false;
 
+    bool keyboardEventsActive = false; // then the events, and not the keys' state, say what is typed
     BitField256 keysDown;
     BitField256 keysPressed;
     BitField256 keysReleased;

@@ -1,12 +1,280 @@
 #include "EngineCore/HighLevel/HUD/HUDTree.h"
 
+#include "EngineCore/HighLevel/Game/Game.h"
+#include "EngineCore/HighLevel/Game/GameFactory.h"
+#include "EngineCore/Kernel/Kernel.h"
+#include "EngineCore/LowLevel/Core/Log.h"
+#include "EngineCore/LowLevel/Graphics/Fonts/GFXFont.h"
+#include "EngineCore/LowLevel/Graphics/GFXDevice/GFXDevice.h"
+#include "EngineCore/LowLevel/Graphics/Textures/GFXRenderMap.h"
+#include "EngineCore/LowLevel/Graphics/Textures/GFXRenderTarget.h"
+
+#include <algorithm>
+
 namespace Corvane::EngineCore {
 
-HUDTree::HUDTree() = default;
+namespace {
+
+bool ComesBefore(const HUDElement* a, const HUDElement* b)
+{
+    return a->GetZOrder() < b->GetZOrder();
+}
+
+// Where a component of that z-order goes so that those of its z-order keep their order: after them.
+uint32_t FindInsertionIndex(const Array<HUDElement*>& list, uint8_t zOrder)
+{
+    const auto found = std::ranges::upper_bound(list, zOrder, {}, &HUDElement::GetZOrder);
+    return uint32_t(found - list.begin());
+}
+
+} // namespace
+
+HUDTree::HUDTree()
+{
+    UpdateAspectRatio();
+}
 
 HUDTree::~HUDTree()
 {
     Clear();
+}
+
+// Objects
+
+HUDElement* HUDTree::CreateComponent(HUDElementKind kind, const char* tag)
+{
+    HUDElement* component = m_registry.CreateComponent(*this, kind, tag);
+    if (component)
+        InsertRoot(*component);
+    return component;
+}
+
+HUDAction* HUDTree::CreateAction(const char* tag)
+{
+    return m_registry.CreateAction(*this, tag);
+}
+
+HUDTimer* HUDTree::CreateTimer(const char* tag)
+{
+    return m_registry.CreateTimer(*this, tag);
+}
+
+void HUDTree::InsertRoot(HUDElement& component)
+{
+    if (std::exchange(m_rootsUnsorted, false))
+        std::ranges::stable_sort(m_roots, ComesBefore);
+    m_roots.InsertAt(FindInsertionIndex(m_roots, component.GetZOrder()), &component);
+}
+
+void HUDTree::DestroyComponent(HUDElement* component)
+{
+    if (!Owns(component))
+        return;
+    DetachFromOutput(*component);
+    RemoveRoot(*component);
+    m_modals.Remove(component);
+    ForgetComponent(*component);
+    // Its destructor leaves its container and destroys its children.
+    m_registry.Destroy(*component);
+}
+
+void HUDTree::ForgetComponent(const HUDElement& component)
+{
+    for (HUDElement** reference : {&m_pointer.hovered, &m_pointer.pressed, &m_pointer.captured,
+                                   &m_pointer.underCursor.component, &m_focused, &m_notifiedFocus}) {
+        if (*reference == &component)
+            *reference = nullptr;
+    }
+}
+
+void HUDTree::DestroyAction(HUDAction* action)
+{
+    if (!Owns(action))
+        return;
+    // TODO(hud): take the action off the running actions and the deferred stops.
+    m_actionsToStart.Remove(action);
+    m_registry.Destroy(*action);
+}
+
+void HUDTree::DestroyTimer(HUDTimer* timer)
+{
+    if (Owns(timer))
+        m_registry.Destroy(*timer);
+}
+
+void HUDTree::DestroyTemplateInstance(std::string_view prefix)
+{
+    const auto collect = [&](const auto& objects, auto& list) {
+        list.RemoveAll();
+        const auto& tags = objects.GetTags();
+        for (uint32_t i = 0; i < tags.GetCount(); ++i) {
+            const std::string_view tag = tags.GetKeyAt(i);
+            if (tag.size() > prefix.size() && tag.starts_with(prefix) && tag[prefix.size()] == '.')
+                list.Add(tags.GetAt(i));
+        }
+    };
+    // Handles, for a component may go with its container before its turn comes.
+    Array<HUDHandle> components;
+    Array<HUDAction*> actions;
+    Array<HUDTimer*> timers;
+    Array<HUDElement*> found;
+    collect(m_registry.GetComponents(), found);
+    for (const HUDElement* component : found)
+        components.Add(component->GetHandle());
+    collect(m_registry.GetActions(), actions);
+    collect(m_registry.GetTimers(), timers);
+    for (uint32_t i = components.GetCount(); i-- > 0;)
+        DestroyComponent(HUDElement::FromHandle(components[i]));
+    for (uint32_t i = actions.GetCount(); i-- > 0;)
+        DestroyAction(actions[i]);
+    for (uint32_t i = timers.GetCount(); i-- > 0;)
+        DestroyTimer(timers[i]);
+}
+
+void HUDTree::Clear()
+{
+    DestroyAllOutputs();
+    while (!m_roots.IsEmpty())
+        DestroyComponent(m_roots.GetLast());
+    m_modals.RemoveAll();
+    // TODO(hud): empty the running actions and the deferred stops.
+    m_actionsToStart.RemoveAll();
+    m_registry.DestroyAllActions();
+    m_registry.DestroyAllTimers();
+    m_forwarding.Clear();
+
+    m_pointer = {};
+    m_focused = m_notifiedFocus = nullptr;
+    m_input.buttonsDown = 0;
+    m_waveTime = 0.0f;
+    m_defaultOnClickAction = m_defaultOnClickedAction = {};
+    SetDefaultFont(nullptr);
+    // TODO(sound): stop every sound and let go of the sound bank.
+}
+
+const char* HUDTree::GetComponentTag(const HUDElement& component) const
+{
+    const String* tag = Owns(&component) ? m_registry.GetComponents().GetTag(component) : nullptr;
+    return tag ? tag->CStr() : nullptr;
+}
+
+bool HUDTree::CheckValidity() const
+{
+    bool valid = true;
+    const HUDRegistry::Register<HUDElement>& components = m_registry.GetComponents();
+    for (uint32_t i = 0; i < components.GetCount(); ++i) {
+        const HUDElement& component = *components.GetAt(i);
+        for (uint32_t event = 0; event < kHUDElementEventCount; ++event) {
+            if (component.HasLostAction(HUDElementEvent(event))) {
+                Log::WarningF(LogCategory::Debug, "Component %d is referencing an action that has been destroyed", i);
+                valid = false;
+            }
+        }
+    }
+    const HUDRegistry::Register<HUDTimer>& timers = m_registry.GetTimers();
+    for (uint32_t i = 0; i < timers.GetCount(); ++i) {
+        if (const HUDTimer& timer = *timers.GetAt(i); timer.HasAction() && !Owns(timer.GetAction())) {
+            Log::WarningF(LogCategory::Debug, "Timer %d is referencing an action that has been destroyed", i);
+            valid = false;
+        }
+    }
+    return valid;
+}
+
+// Drawing order
+
+void HUDTree::SortRootElements()
+{
+    m_rootsUnsorted = false;
+    std::ranges::stable_sort(m_roots, ComesBefore);
+    for (HUDElement* component : m_roots)
+        SortContainerChildren(*component);
+}
+
+void HUDTree::SortContainerChildren(HUDElement& container)
+{
+    if (!container.IsA(HUDElementKind::Container))
+        return;
+    std::ranges::stable_sort(container.m_children, ComesBefore);
+    for (HUDElement* child : container.m_children)
+        SortContainerChildren(*child);
+}
+
+// Focus and modal mode
+
+bool HUDTree::SetFocus(HUDElement* component)
+{
+    if (!Owns(component)) {
+        m_focused = nullptr;
+        return true;
+    }
+    const Flags<HUDElementFlag> needed = {HUDElementFlag::Visible, HUDElementFlag::Active, HUDElementFlag::Focusable};
+    if (!component->GetFlags().HasAll(needed))
+        return false;
+    m_focused = component;
+    return true;
+}
+
+bool HUDTree::EnterModalMode(HUDElement* component)
+{
+    return Owns(component) && !m_modals.Contains(component) && m_modals.Add(component) != kNoIndex;
+}
+
+bool HUDTree::LeaveModalMode(HUDElement* component)
+{
+    m_modals.Remove(component);
+    return true;
+}
+
+bool HUDTree::HasFocusedEditComponent() const
+{
+    const GameFactory* factory = Kernel::GetInstance().GetGameFactory();
+    return m_focused && m_focused->IsA(HUDElementKind::Edit) && factory && !factory->GetGames().empty() &&
+           factory->GetGames().front()->GetOption(GameOption::AutomaticVirtualKeyboard) != 0;
+}
+
+// Settings
+
+void HUDTree::UpdateAspectRatio()
+{
+    const Kernel& kernel = Kernel::GetInstance();
+    const GFXRenderTarget* target = kernel.GetMainRenderTarget();
+    if (!target)
+        return;
+    const float width = target->GetWidth();
+    const float height = target->GetHeight();
+    const GFXDevice* device = kernel.GetGFXDevice();
+    const int16_t rotation = device ? device->GetOptions().screenRotation : 0;
+    const bool sideways = rotation == 90 || rotation == -90;
+    m_aspectRatio = sideways ? height * Math::InvIfNotNull(width) : width * Math::InvIfNotNull(height);
+    m_inverseAspectRatio = Math::InvIfNotNull(m_aspectRatio);
+}
+
+void HUDTree::SetDefaultFont(GFXFont* font)
+{
+    m_defaultFont = font;
+}
+
+void HUDTree::SetDefaultOnClickAction(const HUDAction* action)
+{
+    m_defaultOnClickAction = action ? action->GetHandle() : HUDHandle();
+}
+
+void HUDTree::SetDefaultOnClickedAction(const HUDAction* action)
+{
+    m_defaultOnClickedAction = action ? action->GetHandle() : HUDHandle();
+}
+
+HUDAction* HUDTree::GetDefaultOnClickAction() const
+{
+    HUDAction* action = HUDAction::FromHandle(m_defaultOnClickAction);
+    return Owns(action) ? action : nullptr;
+}
+
+HUDAction* HUDTree::GetDefaultOnClickedAction() const
+{
+    HUDAction* action = HUDAction::FromHandle(m_defaultOnClickedAction);
+    return Owns(action) ? action : nullptr;
 }
 
 void HUDTree::BindEvent(uint32_t type, uint32_t filter, uint32_t destination, std::string_view model)
@@ -14,9 +282,13 @@ void HUDTree::BindEvent(uint32_t type, uint32_t filter, uint32_t destination, st
     m_forwarding.Bind(type, filter, destination, model);
 }
 
-void HUDTree::Clear()
+void HUDTree::SetCursorPosition(const Vector2& position)
 {
-    m_forwarding.Clear();
+    INPDevice* device = Kernel::GetInstance().GetINPDevice();
+    if (!device || !device->IsInitialized())
+        return;
+    device->SetMousePosition(position);
+    m_input.cursorSetByScript = true;
 }
 
 } // namespace Corvane::EngineCore

@@ -13,6 +13,9 @@ namespace {
 
 constexpr float kCursorRayLength = 100.0f;
 
+// kKey… of the input package that the HUD itself reacts to.
+enum Key : uint8_t { kKeyUp = 30, kKeyDown = 31, kKeyRight = 32, kKeyLeft = 33, kKeyReturn = 35 };
+
 // From the user's upright view to the screen, which the camera's projection is turned with.
 Vector2 TurnToScreen(Vector2 point, int16_t rotation)
 {
@@ -52,15 +55,95 @@ void HUDTree::UpdateFromInput()
         Log::Warning(LogCategory::Debug, "HUDTree::UpdateFromInput ( ) : input device not initialized");
         return;
     }
+    if (!IsFocusValid(m_focused))
+        SetFocus(nullptr);
     m_cursorShape = HUDCursorShape::Default;
     m_input.Take(*device);
-
     Game* game = Kernel::GetInstance().GetCurrentGame();
-    if (game && m_input.mousePresent)
-        ProcessPointer(*game);
+    ProcessInput(game);
     m_input.mouseButtonInputActive = device->IsMouseButtonInputActive();
+
+    if (m_notifiedFocus != m_focused) {
+        Collect(m_notifiedFocus, HUDElementEvent::LoseFocus);
+        Collect(m_focused, HUDElementEvent::GainFocus);
+        m_notifiedFocus = m_focused;
+    }
+    // TODO(hud): start each of the actions to start, in order, with CallAction.
     if (game)
         m_forwarding.Send(m_input, *game);
+}
+
+// The component and all that hold it can be seen and used.
+bool HUDTree::IsFocusValid(const HUDElement* component) const
+{
+    if (!component || !component->HasFlag(HUDElementFlag::Focusable))
+        return false;
+    for (; component; component = component->GetParent()) {
+        const bool usable = component->GetFlags().HasAll({HUDElementFlag::Active, HUDElementFlag::Visible});
+        if (!usable || component->GetSize() == Vector2() || component->GetOpacity() == 0)
+            return false;
+    }
+    return true;
+}
+
+// While a component is modal, only it and what it holds take the pointer.
+bool HUDTree::IsInteractive(const HUDElement& component) const
+{
+    if (!component.GetFlags().HasAll({HUDElementFlag::Focusable, HUDElementFlag::Active}))
+        return false;
+    if (m_modals.IsEmpty())
+        return true;
+    for (const HUDElement* ancestor = &component; ancestor; ancestor = ancestor->GetParent()) {
+        if (ancestor == m_modals.GetLast())
+            return true;
+    }
+    return false;
+}
+
+void HUDTree::Collect(HUDAction* action)
+{
+    if (action)
+        m_actionsToStart.Add(action);
+}
+
+void HUDTree::Collect(const HUDElement* component, HUDElementEvent event)
+{
+    if (component)
+        Collect(component->GetAction(event));
+}
+
+// The actions start in the order collected. One that is collected twice starts once, since it runs by then.
+void HUDTree::ProcessInput(Game* game)
+{
+    m_actionsToStart.RemoveAll();
+    if (m_input.keyboardPresent && m_focused)
+        ProcessKeyboard();
+    if (game && m_input.mousePresent)
+        ProcessPointer(*game);
+}
+
+void HUDTree::ProcessKeyboard()
+{
+    HUDElement& focused = *m_focused;
+    constexpr std::pair<uint8_t, HUDElementEvent> kArrows[] = {{kKeyUp, HUDElementEvent::KeyUp},
+                                                               {kKeyDown, HUDElementEvent::KeyDown},
+                                                               {kKeyRight, HUDElementEvent::KeyRight},
+                                                               {kKeyLeft, HUDElementEvent::KeyLeft}};
+    for (const auto& [key, event] : kArrows) {
+        if (m_input.keysPressed.Get(key))
+            Collect(&focused, event);
+    }
+    if (m_input.keysPressed.Get(kKeyReturn) &&
+        (focused.IsA(HUDElementKind::Button) || focused.IsA(HUDElementKind::Edit)))
+        Collect(&focused, HUDElementEvent::B);
+    if (focused.IsA(HUDElementKind::Edit))
+        ProcessTextEntry(focused);
+    if (focused.IsA(HUDElementKind::List) && focused.HasKindFlag(HUDKindFlag::MouseWheel)) {
+        if (m_input.wheelStep > 0)
+            focused.ListScrollOneItemUp();
+        else if (m_input.wheelStep < 0)
+            focused.ListScrollOneItemDown();
+    }
 }
 
 void HUDTree::ProcessPointer(Game& game)
@@ -69,6 +152,7 @@ void HUDTree::ProcessPointer(Game& game)
         if (const std::optional<Ray3> ray = ComputeCursorRay(m_input.cursor, *user))
             m_input.cursorRay = *ray;
     }
+    ProcessPointerOnComponents();
 }
 
 } // namespace Corvane::EngineCore

@@ -1,0 +1,253 @@
+#include "EngineCore/HighLevel/HUD/HUDElement.h"
+
+#include "EngineCore/HighLevel/HUD/HUDAction.h"
+#include "EngineCore/HighLevel/HUD/HUDTree.h"
+#include "EngineCore/LowLevel/Core/Log.h"
+#include "EngineCore/LowLevel/Graphics/Fonts/GFXFont.h"
+#include "EngineCore/LowLevel/Graphics/PixelMaps/GFXPixelMap.h"
+#include "EngineCore/LowLevel/Graphics/Textures/GFXRenderMap.h"
+#include "EngineCore/LowLevel/Graphics/Textures/GFXTexture.h"
+
+#include <algorithm>
+
+namespace Corvane::EngineCore {
+
+namespace {
+
+constexpr Flags<HUDElementFlag> kActiveFocusable = {HUDElementFlag::Active, HUDElementFlag::Focusable};
+
+} // namespace
+
+HUDElement::HUDElement(HUDTree& tree) : m_tree(tree) {}
+
+HUDElement* HUDElement::FromHandle(HUDHandle handle)
+{
+    return handle.kind == TokenKind::HUDComponent
+               ? static_cast<HUDElement*>(Token::Resolve(handle.token, TokenKind::HUDComponent))
+               : nullptr;
+}
+
+HUDElement::~HUDElement()
+{
+    if (m_parent)
+        m_parent->m_children.Remove(this);
+    ReleaseKind();
+    while (!m_children.IsEmpty())
+        GetTree().DestroyComponent(m_children.GetLast());
+}
+
+void HUDElement::ReleaseKind()
+{
+    switch (m_kind) {
+    case HUDElementKind::VideoCapture:
+        // TODO(capture): give the video device back the hold that it granted.
+        m_holdsCapture = false;
+        break;
+    case HUDElementKind::List:
+        ListRemoveAllItems();
+        m_columns.RemoveAll();
+        break;
+    default: break;
+    }
+}
+
+void HUDElement::SetType(HUDElementKind kind)
+{
+    ReleaseKind();
+    m_kind = kind;
+    switch (kind) {
+    case HUDElementKind::Container: m_flags.Set(HUDElementFlag::Active); break;
+    case HUDElementKind::Button:
+    case HUDElementKind::Edit:
+    case HUDElementKind::Slider:
+    case HUDElementKind::Check: m_flags.Set(kActiveFocusable); break;
+    case HUDElementKind::List:
+        m_flags.Set(kActiveFocusable);
+        ListAddColumn();
+        break;
+    case HUDElementKind::VideoCapture:
+        // TODO(capture): ask the video device for a hold on the camera, and remember whether it granted one.
+        break;
+    // This system has no web views: asked for one, the web device makes none.
+    default: break;
+    }
+}
+
+// Common setters
+
+void HUDElement::LeaveFocus()
+{
+    if (GetTree().GetFocusedElement() == this)
+        GetTree().SetFocus(nullptr);
+}
+
+void HUDElement::SetVisible(bool visible)
+{
+    m_flags.Set(HUDElementFlag::Visible, visible);
+    if (!visible)
+        LeaveFocus();
+}
+
+void HUDElement::SetActive(bool active)
+{
+    m_flags.Set(HUDElementFlag::Active, active);
+    if (!active)
+        LeaveFocus();
+}
+
+void HUDElement::SetSize(const Vector2& size)
+{
+    if (size == m_size)
+        return;
+    m_size = size;
+    if (size == Vector2())
+        LeaveFocus();
+}
+
+void HUDElement::SetOpacity(uint8_t opacity)
+{
+    m_opacity = opacity;
+    if (opacity == 0)
+        LeaveFocus();
+}
+
+void HUDElement::SetZOrder(uint8_t zOrder)
+{
+    if (zOrder == m_zOrder)
+        return;
+    m_zOrder = zOrder;
+    SortIntoParent();
+}
+
+// Moves the component where a stable sort of its list by z-order would put it: among those of its new z-order, those
+// that stood before it stay before it.
+void HUDElement::SortIntoParent()
+{
+    HUDTree& tree = GetTree();
+    Array<HUDElement*>& list = m_parent ? m_parent->m_children : tree.m_roots;
+    const uint32_t index = list.Search(this);
+    if (index == kNoIndex)
+        return; // in an output, whose order is the order of attachment
+    if (!m_parent && tree.m_rootsUnsorted)
+        return tree.SortRootElements();
+    list.RemoveAt(index);
+    const auto [low, high] = std::ranges::equal_range(list, m_zOrder, {}, &HUDElement::GetZOrder);
+    const uint32_t first = uint32_t(low - list.begin());
+    const uint32_t last = uint32_t(high - list.begin());
+    list.InsertAt(std::clamp(index, first, last), this);
+}
+
+void HUDElement::SetContainer(HUDElement& child)
+{
+    if (!IsA(HUDElementKind::Container)) {
+        Log::Warning(LogCategory::None, "Trying to add a child to an element that is not a container");
+        return;
+    }
+    // Nothing may hold itself, or a component of another tree.
+    for (const HUDElement* ancestor = this; ancestor; ancestor = ancestor->m_parent) {
+        if (ancestor == &child)
+            return;
+    }
+    HUDTree& tree = GetTree();
+    if (!tree.Owns(&child) || child.m_parent == this)
+        return;
+    if (child.m_parent)
+        child.m_parent->RemoveChild(child);
+    tree.DetachFromOutput(child);
+    tree.RemoveRoot(child);
+    child.m_parent = this;
+    m_children.InsertAt(uint32_t(std::ranges::upper_bound(m_children, child.m_zOrder, {}, &HUDElement::GetZOrder) -
+                                 m_children.begin()),
+                        &child);
+}
+
+void HUDElement::RemoveChild(HUDElement& child)
+{
+    if (!IsA(HUDElementKind::Container)) {
+        Log::Warning(LogCategory::None, "Trying to add a child to an element that is not a container");
+        return;
+    }
+    if (!m_children.Remove(&child))
+        return;
+    child.m_parent = nullptr;
+    if (!GetTree().m_roots.Contains(&child))
+        GetTree().InsertRoot(child);
+}
+
+// Actions and resources
+
+HUDAction* HUDElement::GetAction(HUDElementEvent event) const
+{
+    HUDAction* action = HUDAction::FromHandle(m_actions[ToUnderlying(event)]);
+    return action && action->GetOwner() == &m_tree ? action : nullptr;
+}
+
+void HUDElement::SetAction(HUDElementEvent event, const HUDAction* action)
+{
+    m_actions[ToUnderlying(event)] = action ? action->GetHandle() : HUDHandle();
+}
+
+bool HUDElement::HasLostAction(HUDElementEvent event) const
+{
+    return !m_actions[ToUnderlying(event)].IsEmpty() && !GetAction(event);
+}
+
+void HUDElement::SetImage(HUDElementImage image, GFXTexture* texture)
+{
+    m_images[ToUnderlying(image)] = texture;
+}
+
+void HUDElement::SetFont(GFXFont* font)
+{
+    m_font = font;
+}
+
+void HUDElement::RenderMapSetRenderMap(GFXRenderMap* renderMap)
+{
+    m_renderMap = renderMap;
+}
+
+void HUDElement::PixelMapSetPixelMap(GFXPixelMap* pixelMap)
+{
+    m_pixelMap = pixelMap;
+}
+
+void HUDElement::SetOpacityWaveModifier(WaveType type, float base, float amplitude, float phase, float frequency)
+{
+    if (!m_opacityWave && !(m_opacityWave = MakeOwned<WaveFunction>()))
+        return;
+    *m_opacityWave = {type, base, amplitude, phase, frequency};
+}
+
+// Texts
+
+void HUDElement::SetText(std::string_view text)
+{
+    if (m_text == text)
+        return;
+    m_text = text;
+    m_caret = uint16_t(std::min<uint32_t>(m_caret, m_text.GetCharCount()));
+}
+
+uint32_t HUDElement::GetTextTotalLineCount() const
+{
+    if (!m_font || m_text.IsEmpty())
+        return 0;
+    const HUDTree& tree = GetTree();
+    const HUDScreenBox box = ComputeScreenBox(tree.GetInverseAspectRatio());
+    // The glyphs of a dynamic font have no widths until they are rendered.
+    m_font->PrepareGlyphs(m_text.View(), IsUTF8());
+    Array<uint16_t> codes;
+    if (codes.AddEmpty(GFXFont::GetCodeCapacity(m_text.GetCharCount())) == kNoIndex)
+        return 0;
+    uint32_t count = 0;
+    uint16_t caret = GFXFont::kNoCaret;
+    if (!m_font->ConvertString({codes.begin(), codes.end()}, count, m_text.View(), caret, IsUTF8()))
+        return 0;
+    const GFXFont::Spacing spacing = {m_textStyle.textCase == 1, m_textStyle.letterSpacing};
+    const GFXFont::WrapBox wrap = {box.halfSize.x * Math::InvIfNotNull(box.halfSize.y) * tree.GetAspectRatio(),
+                                   m_textStyle.height, m_textStyle.lineSpacing};
+    return 1 + m_font->BreakLines({codes.begin(), codes.end()}, count, spacing, wrap, caret).breakCount;
+}
+
+} // namespace Corvane::EngineCore

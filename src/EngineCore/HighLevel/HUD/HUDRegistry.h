@@ -1,0 +1,83 @@
+// The live components, actions and timers of one HUD tree, in the order they were made, with their tags. A tag names
+// at most one object of each kind, is given at creation and kept until the object dies. Part of a HUD tree; main
+// thread only.
+#pragma once
+
+#include "EngineCore/HighLevel/HUD/HUDAction.h"
+#include "EngineCore/HighLevel/HUD/HUDElement.h"
+#include "EngineCore/HighLevel/HUD/HUDTimer.h"
+#include "EngineCore/LowLevel/Core/Containers/HashTable.h"
+#include "EngineCore/LowLevel/Core/Memory/Owned.h"
+
+namespace Corvane::EngineCore {
+
+class HUDRegistry {
+public:
+    // The objects of one kind.
+    template <class T>
+    class Register {
+    public:
+        uint32_t GetCount() const { return m_bySerial.GetCount(); }
+        T* GetAt(uint32_t index) const { return index < GetCount() ? m_bySerial.GetAt(index).object.get() : nullptr; }
+        // Null for a null tag, or one that nothing has.
+        T* Find(const char* tag) const;
+        // Null for an untagged object; the empty text is a tag of its own.
+        const String* GetTag(const T& object) const;
+        const StringHashTable<T*>& GetTags() const { return m_tags; }
+
+    private:
+        friend class HUDRegistry;
+
+        struct Entry {
+            Owned<T> object;
+            String tag;
+            bool tagged = false;
+        };
+
+        uint32_t IndexOf(const T& object) const;
+
+        IntegerHashTable<Entry> m_bySerial; // in the order of creation
+        IntegerHashTable<uint32_t> m_serials; // by token
+        StringHashTable<T*> m_tags;
+    };
+
+    // The warnings of one kind of object.
+    struct Names {
+        const char* tagInUse;
+        const char* noMemory;
+        const char* cannotTag;
+    };
+
+    // Null, after a warning, when the tag is taken or memory is exhausted. The kind is not checked.
+    HUDElement* CreateComponent(HUDTree& tree, HUDElementKind kind, const char* tag);
+    HUDAction* CreateAction(HUDTree& tree, const char* tag);
+    HUDTimer* CreateTimer(HUDTree& tree, const char* tag);
+
+    // The object dies once the registry is whole again, for a destructor that looks at it.
+    void Destroy(HUDElement& component);
+    void Destroy(HUDAction& action);
+    void Destroy(HUDTimer& timer);
+
+    const Register<HUDElement>& GetComponents() const { return m_components; }
+    const Register<HUDAction>& GetActions() const { return m_actions; }
+    const Register<HUDTimer>& GetTimers() const { return m_timers; }
+
+    // Last made first.
+    void DestroyAllActions();
+    void DestroyAllTimers();
+
+private:
+    template <class T>
+    T* Create(Register<T>& objects, const Names& names, const char* tag, Owned<T> object);
+    template <class T>
+    static void Destroy(Register<T>& objects, T& object);
+    template <class T>
+    static void DestroyAll(Register<T>& objects);
+
+    Register<HUDElement> m_components;
+    Register<HUDAction> m_actions;
+    Register<HUDTimer> m_timers;
+    uint32_t m_nextSerial = 1;
+};
+
+} // namespace Corvane::EngineCore

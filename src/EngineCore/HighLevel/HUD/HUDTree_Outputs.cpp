@@ -1,0 +1,72 @@
+#include "EngineCore/HighLevel/HUD/HUDTree.h"
+
+#include "EngineCore/LowLevel/Graphics/Textures/GFXRenderMap.h"
+#include "EngineCore/LowLevel/Resource/ResourceFactory.h"
+
+namespace Corvane::EngineCore {
+
+bool HUDTree::SetComponentOffscreenOutput(HUDElement& component, std::string_view renderMapName)
+{
+    if (!Owns(&component) || component.GetParent())
+        return false;
+    if (renderMapName.empty()) {
+        const bool attached = m_roots.Search(&component) == kNoIndex;
+        DetachFromOutput(component);
+        return attached && m_roots.Contains(&component);
+    }
+
+    Owned<HUDOutput>* output = m_outputs.Get(renderMapName);
+    if (output && (*output)->components.Contains(&component))
+        return false;
+    if (!output) {
+        const Ref<GFXRenderMap> renderMap = Resource::GetFactory().GetResource<GFXRenderMap>(renderMapName);
+        Owned<HUDOutput> created = renderMap ? MakeOwned<HUDOutput>() : nullptr;
+        if (!created || !m_outputs.Add(renderMapName, std::move(created)))
+            return false;
+        output = m_outputs.Get(renderMapName);
+        (*output)->renderMap = renderMap;
+    }
+    // One output at a time.
+    DetachFromOutput(component);
+    if ((*output)->components.Add(&component) == kNoIndex) {
+        if ((*output)->components.IsEmpty())
+            DestroyOutputAt(m_outputs.SearchIndex(renderMapName));
+        return false;
+    }
+    RemoveRoot(component);
+    return true;
+}
+
+// Back to the end of the root components, unsorted, so that it is drawn above the others until the next sort.
+void HUDTree::DetachFromOutput(HUDElement& component)
+{
+    for (uint32_t i = 0; i < m_outputs.GetCount(); ++i) {
+        Array<HUDElement*>& components = m_outputs.GetAt(i)->components;
+        if (!components.Remove(&component))
+            continue;
+        if (!m_roots.Contains(&component) && m_roots.Add(&component) != kNoIndex)
+            m_rootsUnsorted = true;
+        if (components.IsEmpty())
+            DestroyOutputAt(i);
+        return;
+    }
+}
+
+void HUDTree::DestroyOutputAt(uint32_t index)
+{
+    if (index >= m_outputs.GetCount())
+        return;
+    for (HUDElement* component : m_outputs.GetAt(index)->components) {
+        if (!m_roots.Contains(component) && m_roots.Add(component) != kNoIndex)
+            m_rootsUnsorted = true;
+    }
+    m_outputs.RemoveAt(index);
+}
+
+void HUDTree::DestroyAllOutputs()
+{
+    while (!m_outputs.IsEmpty())
+        DestroyOutputAt(0);
+}
+
+} // namespace Corvane::EngineCore

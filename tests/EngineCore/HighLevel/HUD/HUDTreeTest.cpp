@@ -1,0 +1,233 @@
+// A HUD tree's objects, tags, drawing order, focus and modal mode.
+#include "EngineCore/HighLevel/HUD/HUDTree.h"
+#include "support/LogCapture.h"
+
+#include <gmock/gmock.h>
+
+namespace Corvane::Testing {
+namespace {
+
+using namespace EngineCore;
+using testing::ElementsAre;
+using testing::HasSubstr;
+using Kind = HUDElementKind;
+
+class HUDTreeTest : public testing::Test {
+protected:
+    HUDElement& Make(Kind kind = Kind::Label, const char* tag = nullptr)
+    {
+        HUDElement* component = tree->CreateComponent(kind, tag);
+        EXPECT_NE(component, nullptr);
+        return *component;
+    }
+
+    // The tags of the root components, in drawing order.
+    std::vector<std::string> RootTags() const { return TagsOf(tree->GetRootElements()); }
+    std::vector<std::string> TagsOf(std::span<HUDElement* const> list) const
+    {
+        std::vector<std::string> tags;
+        for (const HUDElement* component : list)
+            tags.emplace_back(tree->GetComponentTag(*component) ? tree->GetComponentTag(*component) : "-");
+        return tags;
+    }
+
+    LogCapture log;
+    Ref<HUDTree> tree = MakeRef<HUDTree>();
+};
+
+TEST_F(HUDTreeTest, ATagNamesOneObjectOfEachKind)
+{
+    HUDElement& first = Make(Kind::Button, "ok");
+    EXPECT_EQ(tree->CreateComponent(Kind::Label, "ok"), nullptr);
+    EXPECT_THAT(log.Problems(), ElementsAre(HasSubstr("Could not create component : tag 'ok' already in use")));
+    EXPECT_EQ(tree->GetElementFromTag("ok"), &first);
+    EXPECT_TRUE(first.IsA(Kind::Button));
+    ASSERT_NE(tree->CreateAction("ok"), nullptr);
+    ASSERT_NE(tree->CreateTimer("ok"), nullptr);
+    EXPECT_EQ(tree->CreateAction("ok"), nullptr);
+    EXPECT_EQ(tree->GetActionFromTag("ok")->GetOwner(), tree.Get());
+
+    HUDElement& empty = Make(Kind::Label, "");
+    HUDElement& untagged = Make();
+    EXPECT_EQ(tree->GetElementFromTag(""), &empty);
+    EXPECT_STREQ(tree->GetComponentTag(empty), "");
+    EXPECT_EQ(tree->GetComponentTag(untagged), nullptr);
+    EXPECT_EQ(tree->GetElementFromTag(nullptr), nullptr);
+
+    // A freed tag may be taken again, and the old handle does not reach the new object.
+    const HUDHandle old = first.GetHandle();
+    tree->DestroyComponent(&first);
+    EXPECT_EQ(HUDElement::FromHandle(old), nullptr);
+    HUDElement& again = Make(Kind::Label, "ok");
+    EXPECT_NE(again.GetHandle(), old);
+    EXPECT_EQ(HUDElement::FromHandle(old), nullptr);
+    EXPECT_EQ(tree->GetRegistry().GetComponents().GetCount(), 3u);
+}
+
+TEST_F(HUDTreeTest, DestroyingAContainerTakesItsWholeSubtreeAndAnInstanceItsPrefixedObjects)
+{
+    HUDElement& menu = Make(Kind::Container, "menu");
+    HUDElement& inner = Make(Kind::Container, "menu.a");
+    HUDElement& deep = Make(Kind::Button, "menu.a.b");
+    HUDElement& untagged = Make(Kind::Label);
+    menu.SetContainer(inner);
+    inner.SetContainer(deep);
+    inner.SetContainer(untagged);
+    Make(Kind::Label, "menu2.a");
+    tree->CreateAction("menu.go");
+    tree->CreateTimer("menu.tick");
+    tree->CreateAction("menu");
+    ASSERT_EQ(tree->GetRegistry().GetComponents().GetCount(), 5u);
+
+    tree->DestroyTemplateInstance("menu");
+    EXPECT_EQ(tree->GetRegistry().GetComponents().GetCount(), 2u);
+    EXPECT_EQ(tree->GetElementFromTag("menu"), &menu);
+    EXPECT_NE(tree->GetElementFromTag("menu2.a"), nullptr);
+    EXPECT_TRUE(menu.GetChildren().empty());
+    EXPECT_EQ(tree->GetActionFromTag("menu.go"), nullptr);
+    EXPECT_NE(tree->GetActionFromTag("menu"), nullptr);
+    EXPECT_EQ(tree->GetTimerFromTag("menu.tick"), nullptr);
+    EXPECT_TRUE(tree->CheckValidity());
+    EXPECT_THAT(log.Problems(), ElementsAre());
+}
+
+TEST_F(HUDTreeTest, EqualZOrdersKeepTheirOrderAndAChangeMovesOnlyWithinItsList)
+{
+    Make(Kind::Label, "a");
+    HUDElement& b = Make(Kind::Label, "b");
+    Make(Kind::Label, "c");
+    EXPECT_THAT(RootTags(), ElementsAre("a", "b", "c"));
+    b.SetZOrder(200);
+    EXPECT_THAT(RootTags(), ElementsAre("a", "c", "b"));
+    // Back among equals, it takes its old place behind those that were before it.
+    b.SetZOrder(127);
+    EXPECT_THAT(RootTags(), ElementsAre("a", "c", "b"));
+    HUDElement& low = Make(Kind::Label, "low");
+    low.SetZOrder(10);
+    EXPECT_THAT(RootTags(), ElementsAre("low", "a", "c", "b"));
+    low.SetZOrder(127);
+    EXPECT_THAT(RootTags(), ElementsAre("low", "a", "c", "b"));
+
+    // Children are sorted within their container, also when the container draws into no screen.
+    HUDElement& box = Make(Kind::Container, "box");
+    HUDElement& x = Make(Kind::Label, "x");
+    HUDElement& y = Make(Kind::Label, "y");
+    box.SetContainer(x);
+    box.SetContainer(y);
+    x.SetZOrder(130);
+    EXPECT_THAT(TagsOf(box.GetChildren()), ElementsAre("y", "x"));
+    EXPECT_THAT(RootTags(), ElementsAre("low", "a", "c", "b", "box"));
+    box.RemoveChild(x);
+    EXPECT_THAT(RootTags(), ElementsAre("low", "a", "c", "b", "box", "x"));
+    EXPECT_EQ(x.GetParent(), nullptr);
+}
+
+TEST_F(HUDTreeTest, AContainerRefusesWhatWouldMakeACycleAndALabelHoldsNothing)
+{
+    HUDElement& outer = Make(Kind::Container, "outer");
+    HUDElement& inner = Make(Kind::Container, "inner");
+    HUDElement& label = Make(Kind::Label, "label");
+    outer.SetContainer(inner);
+    inner.SetContainer(outer);
+    outer.SetContainer(outer);
+    EXPECT_EQ(outer.GetParent(), nullptr);
+    EXPECT_EQ(inner.GetParent(), &outer);
+
+    label.SetContainer(inner);
+    EXPECT_THAT(log.Problems(), ElementsAre(HasSubstr("Trying to add a child to an element that is not a container")));
+    EXPECT_EQ(inner.GetParent(), &outer);
+
+    const Ref<HUDTree> other = MakeRef<HUDTree>();
+    HUDElement& stranger = *other->CreateComponent(Kind::Label, "stranger");
+    outer.SetContainer(stranger);
+    EXPECT_EQ(stranger.GetParent(), nullptr);
+    EXPECT_THAT(RootTags(), ElementsAre("outer", "label"));
+}
+
+TEST_F(HUDTreeTest, OnlyAVisibleActiveFocusableComponentTakesTheFocusWhichLeavesAsItFades)
+{
+    HUDElement& button = Make(Kind::Button);
+    HUDElement& label = Make(Kind::Label);
+    EXPECT_TRUE(tree->SetFocus(&button));
+    EXPECT_FALSE(tree->SetFocus(&label));
+    EXPECT_EQ(tree->GetFocusedElement(), &button);
+    // A label made from a button keeps what made the button focusable.
+    label.SetType(Kind::Button);
+    label.SetType(Kind::Label);
+    EXPECT_TRUE(tree->SetFocus(&label));
+
+    const std::function<void(HUDElement&)> fades[] = {
+        [](HUDElement& c) { c.SetVisible(false); },
+        [](HUDElement& c) { c.SetActive(false); },
+        [](HUDElement& c) { c.SetSize({0, 0}); },
+        [](HUDElement& c) { c.SetOpacity(0); },
+    };
+    for (const auto& fade : fades) {
+        HUDElement& focused = Make(Kind::Edit);
+        focused.SetSize({1, 1});
+        ASSERT_TRUE(tree->SetFocus(&focused));
+        fade(button); // another one's change leaves the focus
+        EXPECT_EQ(tree->GetFocusedElement(), &focused);
+        fade(focused);
+        EXPECT_EQ(tree->GetFocusedElement(), nullptr);
+    }
+    EXPECT_TRUE(tree->SetFocus(nullptr));
+}
+
+TEST_F(HUDTreeTest, ModalModeStacksEachComponentOnceAndClearForgetsEverything)
+{
+    HUDElement& a = Make(Kind::Container);
+    HUDElement& b = Make(Kind::Container);
+    EXPECT_TRUE(tree->EnterModalMode(&a));
+    EXPECT_TRUE(tree->EnterModalMode(&b));
+    EXPECT_FALSE(tree->EnterModalMode(&a));
+    EXPECT_FALSE(tree->EnterModalMode(nullptr));
+    EXPECT_TRUE(tree->LeaveModalMode(&a));
+    EXPECT_TRUE(tree->LeaveModalMode(&a));
+    EXPECT_THAT(tree->GetModalElements(), ElementsAre(&b));
+    tree->DestroyComponent(&b);
+    EXPECT_TRUE(tree->GetModalElements().empty());
+
+    HUDElement& button = Make(Kind::Button);
+    HUDAction* action = tree->CreateAction("go");
+    button.SetAction(HUDElementEvent::A, action);
+    tree->SetDefaultOnClickAction(action);
+    tree->SetFocus(&button);
+    tree->BindEvent(4, 0, 255, "Main");
+    tree->Clear();
+    EXPECT_TRUE(tree->GetRootElements().empty());
+    EXPECT_EQ(tree->GetRegistry().GetActions().GetCount(), 0u);
+    EXPECT_EQ(tree->GetFocusedElement(), nullptr);
+    EXPECT_EQ(tree->GetDefaultOnClickAction(), nullptr);
+    EXPECT_TRUE(tree->GetBindings().empty());
+}
+
+TEST_F(HUDTreeTest, AnActionThatIsDestroyedIsNoLongerFoundWhereItWasSet)
+{
+    HUDElement& button = Make(Kind::Button);
+    HUDAction* action = tree->CreateAction();
+    HUDTimer* timer = tree->CreateTimer();
+    button.SetAction(HUDElementEvent::B, action);
+    timer->SetAction(action);
+    tree->SetDefaultOnClickedAction(action);
+    EXPECT_EQ(button.GetAction(HUDElementEvent::B), action);
+    EXPECT_TRUE(tree->CheckValidity());
+
+    tree->DestroyAction(action);
+    HUDAction* successor = tree->CreateAction();
+    EXPECT_EQ(button.GetAction(HUDElementEvent::B), nullptr);
+    EXPECT_EQ(tree->GetDefaultOnClickedAction(), nullptr);
+    EXPECT_NE(timer->GetAction(), successor);
+    EXPECT_FALSE(tree->CheckValidity());
+    EXPECT_THAT(log.Problems(),
+                ElementsAre(HasSubstr("Component 0 is referencing an action that has been destroyed"),
+                            HasSubstr("Timer 0 is referencing an action that has been destroyed")));
+
+    // Another tree's action is not this tree's.
+    const Ref<HUDTree> other = MakeRef<HUDTree>();
+    button.SetAction(HUDElementEvent::A, other->CreateAction());
+    EXPECT_EQ(button.GetAction(HUDElementEvent::A), nullptr);
+}
+
+} // namespace
+} // namespace Corvane::Testing
