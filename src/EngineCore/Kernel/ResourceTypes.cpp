@@ -3,6 +3,7 @@
 #include "EngineCore/HighLevel/Animation/AnimBank.h"
 #include "EngineCore/HighLevel/HUD/HUDCursor.h"
 #include "EngineCore/HighLevel/HUD/HUDTemplate.h"
+#include "EngineCore/HighLevel/Terrain/TerrainHeightMap.h"
 #include "EngineCore/LowLevel/Graphics/Effects/GFXParticleSystem.h"
 #include "EngineCore/LowLevel/Graphics/Effects/GFXPolygonTrail.h"
 #include "EngineCore/LowLevel/Graphics/Fonts/GFXFont.h"
@@ -43,7 +44,7 @@ void RegisterResourceTypes(ResourceFactory& factory)
     // TODO(movie): movies.
     factory.Register<HUDTemplate>();
     factory.Register<HUDCursor>();
-    // TODO(terrain): height maps.
+    factory.SetCreator(TerrainHeightMap::kType, TerrainHeightMap::Create);
 }
 
 } // namespace Corvane::EngineCore

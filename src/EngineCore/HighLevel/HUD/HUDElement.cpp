@@ -156,9 +156,9 @@ void HUDElement::SetContainer(HUDElement& child)
     tree.DetachFromOutput(child);
     tree.RemoveRoot(child);
     child.m_parent = this;
-    m_children.InsertAt(uint32_t(std::ranges::upper_bound(m_children, child.m_zOrder, {}, &HUDElement::GetZOrder) -
-                                 m_children.begin()),
-                        &child);
+    m_children.InsertAt(
+        uint32_t(std::ranges::upper_bound(m_children, child.m_zOrder, {}, &HUDElement::GetZOrder) - m_children.begin()),
+        &child);
 }
 
 void HUDElement::RemoveChild(HUDElement& child)

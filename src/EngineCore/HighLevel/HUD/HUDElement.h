@@ -1,6 +1,6 @@
 // One component of a HUD tree: a rectangle in its parent's frame, with colours, images, a shape and an opacity, and,
-// by kind, a text, a list, an edit box, a check, a slider or a map. The tree makes, owns, sorts and destroys it; scripts,
-// actions, templates and input change it; the renderer draws it. Main thread only.
+// by kind, a text, a list, an edit box, a check, a slider or a map. The tree makes, owns, sorts and destroys it;
+// scripts, actions, templates and input change it; the renderer draws it. Main thread only.
 //
 // A frame runs from -1 to 1 across the parent (the screen for a root component), y up. A position is where the
 // component's origin point lies in that frame, and a size is its extent there (2 = the whole parent).
@@ -145,9 +145,9 @@ public:
         float lineSpacing = 0.05f;
         uint8_t alignH = 0; // 0 centre, 1 left, 2 right, 3 justify
         uint8_t alignV = 0;
-        uint8_t textCase = 0; // 1: every character as wide as the others
-        uint8_t encoding = 0; // 0 ASCII, 1 UTF-8
-        uint8_t direction = 0; // 1 right to left
+        uint8_t textCase = 0;        // 1: every character as wide as the others
+        uint8_t encoding = 0;        // 0 ASCII, 1 UTF-8
+        uint8_t direction = 0;       // 1 right to left
         float listLeftMargin = 0.0f; // of a list's cell width
         float listRightMargin = 0.0f;
         float listIconsHeight = 1.0f;

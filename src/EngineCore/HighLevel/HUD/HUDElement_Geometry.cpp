@@ -34,8 +34,7 @@ HUDScreenBox HUDElement::ComputeScreenBox(float inverseAspect) const
 float HUDElement::ComputeAspectScale(float inverseAspect) const
 {
     const float parentScale = m_parent ? m_parent->ComputeAspectScale(inverseAspect) : 1.0f;
-    const float width =
-        HasFlag(HUDElementFlag::AspectInvariant) ? inverseAspect * m_size.x * parentScale : m_size.x;
+    const float width = HasFlag(HUDElementFlag::AspectInvariant) ? inverseAspect * m_size.x * parentScale : m_size.x;
     return parentScale * m_size.y * Math::InvIfNotNull(width);
 }
 

@@ -135,7 +135,8 @@ void HUDElement::ListEnableSelection(bool enable)
 
 uint32_t HUDElement::ListGetSelectedItemCount() const
 {
-    return uint32_t(std::ranges::count_if(m_rows, [](const ListItem& item) { return item.flags & ListItem::kSelected; }));
+    return uint32_t(
+        std::ranges::count_if(m_rows, [](const ListItem& item) { return item.flags & ListItem::kSelected; }));
 }
 
 int32_t HUDElement::ListGetSelectedItemAt(uint32_t index) const

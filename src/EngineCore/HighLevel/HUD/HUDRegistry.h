@@ -36,7 +36,7 @@ public:
 
         uint32_t IndexOf(const T& object) const;
 
-        IntegerHashTable<Entry> m_bySerial; // in the order of creation
+        IntegerHashTable<Entry> m_bySerial;   // in the order of creation
         IntegerHashTable<uint32_t> m_serials; // by token
         StringHashTable<T*> m_tags;
     };

@@ -137,12 +137,12 @@ void HUDTree::ProcessPointerOnComponents()
         m_cursorShape = m_forcedCursorShape;
     } else if (down && captured) {
         const bool onPart = m_pointer.capturedZone != HUDZone::None;
-        m_cursorShape = captured->IsA(HUDElementKind::Edit) ? HUDCursorShape::IBeam
+        m_cursorShape = captured->IsA(HUDElementKind::Edit)    ? HUDCursorShape::IBeam
                         : IsListOrSlider(*captured) && !onPart ? HUDCursorShape::Default
                                                                : HUDCursorShape::HandPointing;
     } else if (!down && interactive) {
         const bool onPart = hit.zone != HUDZone::None && (hit.zone != HUDZone::ListRows || hit.row >= 0);
-        m_cursorShape = under->IsA(HUDElementKind::Edit) ? HUDCursorShape::IBeam
+        m_cursorShape = under->IsA(HUDElementKind::Edit)    ? HUDCursorShape::IBeam
                         : IsListOrSlider(*under) && !onPart ? HUDCursorShape::Default
                                                             : HUDCursorShape::HandPointing;
     }
@@ -196,10 +196,12 @@ void HUDTree::PressOn(HUDElement& component, HUDZone zone, int32_t row)
                 Collect(&component, HUDElementEvent::A);
             break;
         case HUDZone::ListThumb: {
-            const float top = component.ComputeScreenSpacePoint(FromUnit(component.ListGetScrollBarThumbMax()),
-                                                                m_inverseAspectRatio).y;
-            const float bottom = component.ComputeScreenSpacePoint(FromUnit(component.ListGetScrollBarThumbMin()),
-                                                                   m_inverseAspectRatio).y;
+            const float top =
+                component.ComputeScreenSpacePoint(FromUnit(component.ListGetScrollBarThumbMax()), m_inverseAspectRatio)
+                    .y;
+            const float bottom =
+                component.ComputeScreenSpacePoint(FromUnit(component.ListGetScrollBarThumbMin()), m_inverseAspectRatio)
+                    .y;
             m_pointer.dragAnchor = m_input.cursor.y - (top + bottom) * 0.5f;
             break;
         }
@@ -236,8 +238,8 @@ void HUDTree::ReleaseOn(HUDElement& component, int32_t row)
     case HUDElementKind::List:
         if (m_pointer.underCursor.zone == HUDZone::ListRows && component.HasKindFlag(HUDKindFlag::FingerScrolling) &&
             !component.HasKindFlag(HUDKindFlag::SelectionDisabled) &&
-            std::fabs(m_pointer.dragAnchor - component.ListGetVerticalScrollPos()) < kTapScrollTolerance &&
-            row >= 0 && component.ListToggleItemSelectionAt(uint32_t(row)))
+            std::fabs(m_pointer.dragAnchor - component.ListGetVerticalScrollPos()) < kTapScrollTolerance && row >= 0 &&
+            component.ListToggleItemSelectionAt(uint32_t(row)))
             Collect(&component, HUDElementEvent::A);
         break;
     default: break;

@@ -53,7 +53,9 @@ bool Edit(HUDElement& edit, uint8_t key)
     case kKeyRight: edit.EditMoveCursorRight(); return true;
     case kKeyLeft: edit.EditMoveCursorLeft(); return true;
     case kKeyHome: edit.EditSetCursorPos(0); return true;
-    case kKeyEnd: edit.EditSetCursorPos(uint16_t(std::min<uint32_t>(edit.GetText().GetCharCount(), 0xFFFF))); return true;
+    case kKeyEnd:
+        edit.EditSetCursorPos(uint16_t(std::min<uint32_t>(edit.GetText().GetCharCount(), 0xFFFF)));
+        return true;
     case kKeyDelete: edit.EditDeleteCharAfterCursor(); return true;
     case kKeyBackspace: edit.EditDeleteCharBeforeCursor(); return true;
     default: return false;

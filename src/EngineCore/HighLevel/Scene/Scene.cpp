@@ -1,6 +1,8 @@
 // A scene's life, its current camera and its textures.
 #include "EngineCore/HighLevel/Scene/Scene.h"
 
+#include "EngineCore/HighLevel/Terrain/Terrain.h"
+
 #include "EngineCore/EditionLevel/SceneEditionManager.h"
 #include "EngineCore/HighLevel/Dynamics/SceneDynamicsManager.h"
 #include "EngineCore/HighLevel/Object/Object.h"
@@ -57,13 +59,27 @@ void Scene::Clear()
         m_edition->Reset();
     m_music.RemoveAllMusics();
     RemoveAllObjects();
-    // TODO(terrain): DestroyTerrain.
     m_dynamics->Clear();
+    DestroyTerrain();
 
     m_stepOrder.RemoveAll(true);
     m_sensorContacts = {};
     m_loaded = false;
     m_paused = false;
+}
+
+Terrain* Scene::CreateTerrain()
+{
+    DestroyTerrain();
+    m_terrain = MakeOwned<Terrain>(MemoryTag::General);
+    if (m_terrain)
+        m_terrain->SetOwnerScene(this);
+    return m_terrain.get();
+}
+
+void Scene::DestroyTerrain()
+{
+    m_terrain = nullptr;
 }
 
 void Scene::Reinit()

@@ -25,6 +25,7 @@ class Object;
 class SceneDynamicsManager;
 class SceneEditionManager;
 class SceneFactory;
+class Terrain;
 struct Ray3;
 
 class Scene final : public RefCounter {
@@ -140,7 +141,10 @@ public:
     SceneDynamicsManager& GetDynamicsManager() { return *m_dynamics; }
     const SceneDynamicsManager& GetDynamicsManager() const { return *m_dynamics; }
     const ParticleObstacles& GetParticleObstacles() const { return m_particleObstacles; }
-    // TODO(terrain): CreateTerrain, DestroyTerrain and the getter.
+    // Null when the scene has none. Creating replaces the one there is, and fails only when memory runs out.
+    Terrain* GetTerrain() const { return m_terrain.get(); }
+    Terrain* CreateTerrain();
+    void DestroyTerrain();
 
     // The frame. Script handlers run inside it and may add, remove and move any object.
     void RunOneFrame(float dt);
@@ -271,6 +275,7 @@ private:
     SceneNavigationManager m_navigation;
     SceneLightmapManager m_lightmaps;
     SceneSectorManager m_sectors;
+    Owned<Terrain> m_terrain;
     Owned<SceneEditionManager> m_edition;
     Owned<SceneDynamicsManager> m_dynamics; // its objects leave before it goes
     SceneParticleObstacles m_particleObstacles{*this};

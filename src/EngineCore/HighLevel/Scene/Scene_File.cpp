@@ -6,6 +6,7 @@
 #include "EngineCore/HighLevel/Object/RecordPath.h"
 #include "EngineCore/HighLevel/Object/RecordSection.h"
 #include "EngineCore/HighLevel/Scene/SceneFactory.h"
+#include "EngineCore/HighLevel/Terrain/Terrain.h"
 #include "EngineCore/Kernel/Kernel.h"
 #include "EngineCore/LowLevel/Core/Log.h"
 
@@ -185,7 +186,10 @@ void Scene::LoadManagers(File& file, uint8_t version)
     if (version >= kVersionLightmaps)
         TransferSection(file, [&] { (void)m_lightmaps.Load(file); });
     if (version >= kVersionTerrain)
-        SkipSection(file); // TODO(terrain): unless the section is empty, CreateTerrain and the terrain's Load.
+        TransferSection(file, [&] {
+            if (Terrain* terrain = CreateTerrain())
+                (void)terrain->Load(file);
+        });
     if (version >= kVersionSectors)
         TransferSection(file, [&] { (void)m_sectors.Load(file, version); });
 
@@ -209,7 +213,8 @@ void Scene::FinishLoading()
         if (!m_sectors.Sectorize())
             Log::WarningF(LogCategory::LoadSave, "Scene '%s' sectorization failed", m_name.CStr());
     }
-    // TODO(terrain): give the chunk tree's node objects their sectors.
+    if (m_terrain)
+        m_terrain->GetChunkTree().UpdateNodeObjects();
     Reinit();
 
     Log::MessageF(LogCategory::LoadSave, "Scene '%s' loaded (%d objects, memory used: %d)", m_name.CStr(),
@@ -277,17 +282,20 @@ bool Scene::SaveManagers(File& file)
     TransferSection(file, [&] { (void)m_navigation.Save(file); });
     TransferSection(file, [&] { (void)m_music.Save(file); });
     TransferSection(file, [&] { (void)m_lightmaps.Save(file); });
-    SkipSection(file); // TODO(terrain): the terrain's Save, when there is one.
+    bool terrainSaved = true;
+    TransferSection(file, [&] {
+        if (m_terrain)
+            terrainSaved = m_terrain->Save(file);
+    });
     TransferSection(file, [&] { (void)m_sectors.Save(file); });
     TransferSection(file, [&] {
         if (m_edition)
             (void)m_edition->Save(file);
     });
-    return !file.HasOverrun();
+    return terrainSaved && !file.HasOverrun();
 }
 
-bool Scene::SearchReferencedResources(ObjectTypes objectMask, ResourceSearch& search,
-                                      [[maybe_unused]] bool skipTerrain) const
+bool Scene::SearchReferencedResources(ObjectTypes objectMask, ResourceSearch& search, bool skipTerrain) const
 {
     bool added = false;
     for (const Object& object : m_objects) {
@@ -296,7 +304,8 @@ bool Scene::SearchReferencedResources(ObjectTypes objectMask, ResourceSearch& se
     }
     added |= m_music.SearchReferencedResources(search);
     added |= m_environment.SearchReferencedResources(search);
-    // TODO(terrain): the terrain's search, unless it is to be skipped.
+    if (m_terrain && !skipTerrain)
+        added |= m_terrain->SearchReferencedResources(search, search.skipModels);
     if (m_ocean.Exists())
         added |= search.Add(m_ocean.GetFoamMap());
     return added;

@@ -79,7 +79,7 @@ TEST_F(HUDElementTest, FramesNestWithOriginsAndAspectInvariance)
     ExpectNear(child.ComputeLocalSpacePoint({0.25f, -0.125f}, inverseAspect), {0, 0});
     const HUDScreenBox box = invariant.ComputeScreenBox(inverseAspect);
     EXPECT_NEAR(box.halfSize.x * 480, box.halfSize.y * 320, 1e-4f); // square in pixels
-    EXPECT_NEAR(box.GetMax().x, 0.75f, 1e-6f);                       // its right edge at its position
+    EXPECT_NEAR(box.GetMax().x, 0.75f, 1e-6f);                      // its right edge at its position
     EXPECT_NEAR(box.halfSize.y, 0.125f, 1e-6f);
     EXPECT_NEAR(container.ComputeAspectScale(inverseAspect), 0.5f, 1e-6f);
 
@@ -226,7 +226,8 @@ TEST_F(HUDElementTest, EditBoxesCutAndStepByWholeCharacters)
     const uint8_t euro[] = {0xE2, 0x82, 0xAC};
     edit.EditSetCursorPos(0);
     edit.EditInsertBytes(euro);
-    EXPECT_EQ(edit.GetText(), "\xE2\x82\xAC" "a");
+    EXPECT_EQ(edit.GetText(), "\xE2\x82\xAC"
+                              "a");
     EXPECT_EQ(edit.EditGetCursorPos(), 3);
     edit.EditMoveCursorLeft();
     EXPECT_EQ(edit.EditGetCursorPos(), 0);

@@ -159,7 +159,9 @@ TEST_F(HUDTreeTest, OnlyAVisibleActiveFocusableComponentTakesTheFocusWhichLeaves
     const std::function<void(HUDElement&)> fades[] = {
         [](HUDElement& c) { c.SetVisible(false); },
         [](HUDElement& c) { c.SetActive(false); },
-        [](HUDElement& c) { c.SetSize({0, 0}); },
+        [](HUDElement& c) {
+            c.SetSize({0, 0});
+        },
         [](HUDElement& c) { c.SetOpacity(0); },
     };
     for (const auto& fade : fades) {
@@ -219,9 +221,8 @@ TEST_F(HUDTreeTest, AnActionThatIsDestroyedIsNoLongerFoundWhereItWasSet)
     EXPECT_EQ(tree->GetDefaultOnClickedAction(), nullptr);
     EXPECT_NE(timer->GetAction(), successor);
     EXPECT_FALSE(tree->CheckValidity());
-    EXPECT_THAT(log.Problems(),
-                ElementsAre(HasSubstr("Component 0 is referencing an action that has been destroyed"),
-                            HasSubstr("Timer 0 is referencing an action that has been destroyed")));
+    EXPECT_THAT(log.Problems(), ElementsAre(HasSubstr("Component 0 is referencing an action that has been destroyed"),
+                                            HasSubstr("Timer 0 is referencing an action that has been destroyed")));
 
     // Another tree's action is not this tree's.
     const Ref<HUDTree> other = MakeRef<HUDTree>();
