@@ -3,6 +3,9 @@
 
 #include "ClientCore/Addresses.h"
 #include "ClientCore/Messaging/MessageParser_HTTP.h"
+#include "ClientCore/Network/HTTP/HTTPConnectionManager.h"
+#include "ClientCore/Network/NetworkConfiguration.h"
+#include "ClientCore/Network/NetworkManager.h"
 #include "EngineCore/HighLevel/Game/Game.h"
 #include "EngineCore/Kernel/Kernel.h"
 #include "EngineCore/LowLevel/Core/Files/Crc32.h"
@@ -27,7 +30,8 @@ constexpr uint32_t DeriveApplicationKey(std::string_view name)
 
 GameManager::~GameManager()
 {
-    // TODO(network): clear the network manager's pointer to this manager.
+    if (m_network && m_network->GetGameManager() == this)
+        m_network->SetGameManager(nullptr);
     if (m_game)
         SetGameHooks(false);
     RemoveAllGameUsers();
@@ -85,7 +89,10 @@ void GameManager::SetGameHooks(bool connected)
 void GameManager::Reset(bool closePacks)
 {
     RemoveAllGameUsers();
-    // TODO(network): reset the network manager with the flag, and clear the environment server's POST flag.
+    if (m_network)
+        m_network->Reset(closePacks);
+    m_environmentPOST = false;
+    m_awaitingEnvironment = false;
     m_localUserID = 0;
     if (FileManager* fileManager = Kernel::GetInstance().GetFileManager(); fileManager && closePacks)
         fileManager->DeleteAllPakFiles();
@@ -115,13 +122,53 @@ bool GameManager::SetPendingEnvironment(const String& xml)
     return m_pendingDocument.CreateFromString(xml.CStr()) && HasPendingEnvironment();
 }
 
-// The document is URL-encoded, as a server would send it.
-// TODO(network): fetch a remote address, and pass either kind of document through the network configuration reader.
+void GameManager::AdoptLocalUserID(uint32_t userID)
+{
+    m_localUserID = userID;
+    m_nextUserID = userID + 5;
+    m_saveFolder = Kernel::GetInstance().GetHomeDirectory() + "Saves/";
+    m_saveFolderCreated = false;
+    if (m_game)
+        m_game->ChangeDefaultUserID(userID);
+    AddNewGameUser(userID, 0);
+}
+
+// The document is URL-encoded, as a server would send it, and may be a network configuration as well.
 bool GameManager::LoadNetworkEnvironment(const String& address)
 {
+    if (address.IsEmpty())
+        return false;
+    if (!address.Contains("file:/")) {
+        HTTPConnectionManager* http = m_network ? m_network->GetHTTPManager() : nullptr;
+        if (!http)
+            return false;
+        m_awaitingEnvironment = true;
+        http->CreateGetRequest(m_network->BuildAbsoluteURL(address), {},
+                               {.data = &GameManager::OnNetworkEnvironment, .dataUser1 = this});
+        return true;
+    }
     Buffer content;
-    return address.Contains("file:/") && ReadFile(WithoutFileScheme(address), content) &&
-           SetPendingEnvironment(String(content.GetText()).DecodeURL());
+    if (!ReadFile(WithoutFileScheme(address), content))
+        return false;
+    if (m_network) {
+        ReadNetworkConfiguration(content.GetData(), int32_t(content.GetSize()), content.GetSize(), true, {}, m_network,
+                                 nullptr);
+        return HasPendingEnvironment();
+    }
+    return SetPendingEnvironment(String(content.GetText()).DecodeURL());
+}
+
+int32_t GameManager::OnNetworkEnvironment(const uint8_t* data, int32_t size, uint32_t length, bool complete,
+                                          const String& header, void* manager, void*)
+{
+    auto& self = *static_cast<GameManager*>(manager);
+    // A failure here says nothing of a login that may be under way.
+    const int32_t result = size == HTTPResult::kUnusable ? HTTPResult::kUnusable
+                                                         : ReadNetworkConfiguration(data, size, length, complete,
+                                                                                    header, self.m_network, nullptr);
+    if (result != HTTPResult::kWait)
+        self.m_awaitingEnvironment = false;
+    return result;
 }
 
 void GameManager::ProcessActionCalls()

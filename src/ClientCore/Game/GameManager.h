@@ -20,6 +20,7 @@ class GamePlayer;
 namespace Corvane::ClientCore {
 
 class NetworkManager;
+struct ServerInfos;
 
 class GameManager {
 public:
@@ -38,6 +39,15 @@ public:
     // Forgets the users. Packs that stay open can still serve the game's last handlers.
     void Reset(bool closePacks);
     void Update();
+
+    // What the network layer sets when it logs in or reads a configuration.
+    void AdoptLocalUserID(uint32_t userID);
+    void SetEnvironmentPOST(bool post) { m_environmentPOST = post; }
+    bool UsesEnvironmentPOST() const { return m_environmentPOST; }
+    void SetServerChanged() { m_serverChanged = true; }
+    XMLObject& GetPendingDocument() { return m_pendingDocument; }
+    // While an environment requested from a server may still arrive.
+    bool IsAwaitingEnvironment() const { return m_awaitingEnvironment; }
 
     // By this, peers know that they run the same application.
     uint32_t GetApplicationKey() const { return m_applicationKey; }
@@ -86,6 +96,10 @@ private:
     bool WriteLocalPlayerEnvironment(const String& name, const AIHashTable& variables);
     std::optional<AIHashTable> LoadLocalPlayerEnvironment(const String& name);
     bool ReadEnvironmentFile(const String& fileName, String& path, Buffer& content);
+    // The environment server, when one is configured and has an address.
+    ServerInfos* FindEnvironmentServer();
+    static int32_t OnNetworkEnvironment(const uint8_t* data, int32_t size, uint32_t length, bool complete,
+                                        const String& header, void* manager, void* unused);
 
     NetworkManager* m_network = nullptr;
     Game* m_game = nullptr;
@@ -93,6 +107,10 @@ private:
 
     IntegerHashTable<GameUser> m_users;
     uint32_t m_localUserID = 0; // until a server assigns one
+    uint32_t m_nextUserID = 0;
+    bool m_environmentPOST = false;
+    bool m_serverChanged = false;
+    bool m_awaitingEnvironment = false;
 
     StringHashTable<NativeHandler> m_nativeHandlers; // by model name and handler name, joined
     Array<char> m_handlerKey;

@@ -1,4 +1,5 @@
-// Reads player environments from XML, as start-up descriptions, old save files and servers give them:
+// Reads what servers answer: the header of an HTTP response, and player environments in XML from XML, as start-up
+// descriptions, old save files and servers give them:
 //
 //     <VE i="0" n="Progress"><V t="1" n="score">12.5</V><V t="4" n="keys"><V t="2">red</V></V></VE>
 #pragma once
@@ -12,7 +13,25 @@ class XMLDoc;
 class XMLNode;
 } // namespace Corvane::EngineCore
 
+namespace Corvane::EngineCore {
+class Buffer;
+}
+
 namespace Corvane::ClientCore::MessageParser_HTTP {
+
+// Moves the header, through the first blank line, out of the received bytes into `header`, and the rest into `body`.
+// False while the header has not ended; the bytes then stay.
+bool SplitHeader(Buffer& received, String& header, Buffer& body);
+// The status line's code.
+std::optional<uint32_t> ParseStatusCode(std::string_view header);
+// 200, 204, 206, 301, 302 and 307.
+bool IsStatusAccepted(std::string_view header);
+bool IsRedirect(std::string_view header);
+// The first field of that name, in any letter case, up to a line end or ";", without blanks, quotes or ";" around it.
+std::optional<String> GetFieldValue(std::string_view header, std::string_view name);
+// Appends each Set-Cookie's name=value and "; ". True when the cookie text is not empty afterwards.
+bool ParseCookies(std::string_view header, String& cookies);
+std::optional<uint32_t> ParseContentLength(std::string_view header);
 
 // An environment that has no variables gets this one, so that scripts can tell that it has arrived.
 inline constexpr std::string_view kPlaceholderVariable = "__Dummy__";

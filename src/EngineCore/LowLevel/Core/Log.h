@@ -22,6 +22,7 @@ enum class LogCategory : uint8_t {
     Loading = 102,
     System = 110,
     Application = 113,
+    Configuration = 115,
     GraphicsDevice = 114,
     Network = 116,
 };

@@ -1,0 +1,316 @@
+#include "ClientCore/Network/HTTP/HTTPRequest.h"
+
+#include "ClientCore/Messaging/MessageBuilder_HTTP.h"
+#include "ClientCore/Messaging/MessageParser_HTTP.h"
+#include "EngineCore/LowLevel/Core/Log.h"
+
+namespace Corvane::ClientCore {
+
+namespace {
+
+constexpr uint32_t kOutputReserve = 0x100000;
+
+} // namespace
+
+Owned<HTTPRequest> HTTPRequest::Create(Content content, const String& host, const HTTPHooks& hooks)
+{
+    Owned<HTTPRequest> request = MakeOwned<HTTPRequest>();
+    if (!request)
+        return nullptr;
+    request->m_content = std::move(content);
+    request->m_host = host;
+    request->m_hooks = hooks;
+    request->m_output.Reserve(kOutputReserve);
+    if (!request->RebuildText())
+        return nullptr;
+    return request;
+}
+
+bool HTTPRequest::RebuildText()
+{
+    using namespace MessageBuilder_HTTP;
+    const Content& c = m_content;
+    bool built = false;
+    switch (c.kind) {
+    case HTTPKind::Get: built = BuildGetHeaders(c.url, c.cookies, c.referer, c.lineFeedOnly, m_headerText); break;
+    case HTTPKind::Post:
+        built = BuildPostHeaders(c.url, c.cookies, c.referer, c.body, c.lineFeedOnly, m_headerText, m_body);
+        break;
+    case HTTPKind::FilePost:
+        built = BuildFilePostHeaders(c.url, c.cookies, c.referer, c.body, c.fileName, c.lineFeedOnly, m_headerText,
+                                     m_body);
+        break;
+    case HTTPKind::None: break;
+    }
+    if (!built)
+        return false;
+    m_output.Empty();
+    m_sendOffset = 0;
+    const String header = m_headerText + m_rangeText;
+    return c.kind == HTTPKind::Get ? BuildGetRequest(c.url, m_host, header, m_output)
+                                   : BuildPostRequest(c.url, m_host, header, m_body, m_output);
+}
+
+void HTTPRequest::SetConnection(const String& host, int32_t port, bool tls)
+{
+    m_connection.host = host;
+    m_connection.port = port;
+    m_connection.tls = tls;
+    m_connectFailed = false;
+}
+
+bool HTTPRequest::NeedsConnection() const
+{
+    return !finished && !m_deferred && !m_connectFailed && !m_connecting && !m_broken && !m_complete &&
+           !IsConnected() && IsSendPending();
+}
+
+void HTTPRequest::AttachConnection(Owned<Socket> socket)
+{
+    m_connecting = false;
+    if (finished || m_deferred)
+        return;
+    if (socket && socket->IsConnected()) {
+        m_socket = std::move(socket);
+        m_clock.Reset();
+    } else {
+        // A wake-up hook that may have helped leaves the way open for another try.
+        m_connectFailed = !socket || socket->HasConnectFailed();
+    }
+}
+
+void HTTPRequest::SendStep()
+{
+    if (!IsConnected() || !IsSendPending())
+        return;
+    const int32_t count = m_socket->Send(m_output.GetBytes().subspan(m_sendOffset));
+    if (count < 0) {
+        m_broken = true;
+        return;
+    }
+    m_sendOffset += uint32_t(count);
+    m_transferred += uint32_t(count);
+    hasData |= count > 0;
+    if (!IsSendPending()) {
+        m_output.Empty();
+        m_sendOffset = 0;
+    }
+    if (count > 0)
+        m_clock.Reset();
+}
+
+void HTTPRequest::ReceiveStep()
+{
+    if (!IsConnected() || m_complete || m_broken)
+        return;
+    const int32_t count = m_socket->Receive(m_input);
+    if (count > 0) {
+        hasData = true;
+        m_clock.Reset();
+        if (!HasHeader()) {
+            Buffer body;
+            if (!MessageParser_HTTP::SplitHeader(m_input, m_header, body)) {
+                // A header that never ends would take all memory.
+                if (m_input.GetSize() > kMaxHeaderSize) {
+                    Log::WarningF(LogCategory::Loading, "%s : the response header is too long", GetURL().CStr());
+                    m_broken = true;
+                }
+                return;
+            }
+            OnHeader();
+            AddBody(body.GetBytes());
+        } else {
+            AddBody(m_input.GetBytes());
+            m_input.Empty();
+        }
+        m_complete = HasHeader() && !m_noLength && m_transferred >= m_contentLength;
+        return;
+    }
+    if (count == 0)
+        return;
+    // The peer closed, or the connection failed: the response is whole only if nothing was announced that is missing.
+    m_socket->Close();
+    if (HasHeader() && (m_noLength || m_transferred >= m_contentLength))
+        m_complete = true;
+    else
+        m_broken = true;
+}
+
+void HTTPRequest::OnHeader()
+{
+    using namespace MessageParser_HTTP;
+    m_statusOk = MessageParser_HTTP::IsStatusAccepted(m_header);
+    const std::optional<uint32_t> length = ParseContentLength(m_header);
+    m_noLength = !length;
+    m_contentLength = length.value_or(0);
+    m_transferred = 0;
+    m_lengthBase = m_skip = 0;
+    if (m_deliveredOffset > 0 && !m_rangeText.IsEmpty()) {
+        // A partial answer starts where delivery stopped; a whole one starts again from the first byte.
+        if (ParseStatusCode(m_header) == 206u)
+            m_lengthBase = m_deliveredOffset;
+        else
+            m_skip = m_deliveredOffset;
+    }
+}
+
+void HTTPRequest::AddBody(std::span<const uint8_t> bytes)
+{
+    m_transferred += uint32_t(bytes.size());
+    const size_t skipped = std::min<size_t>(m_skip, bytes.size());
+    m_skip -= uint32_t(skipped);
+    m_receivedBody.AddData(bytes.subspan(skipped));
+}
+
+void HTTPRequest::CompleteWithWhatArrived()
+{
+    m_contentLength = m_transferred;
+    m_complete = true;
+}
+
+void HTTPRequest::Fail()
+{
+    m_statusOk = false;
+}
+
+void HTTPRequest::TakeCookies()
+{
+    if (HasHeader())
+        MessageParser_HTTP::ParseCookies(m_header, cookies);
+}
+
+bool HTTPRequest::DeliverData(std::unique_lock<std::mutex>& lock)
+{
+    if (!m_hooks.data) {
+        m_lastCallbackResult = HTTPResult::kDone;
+        if (!HasHeader())
+            return false;
+        m_receivedBody.Empty(true);
+        TakeCookies();
+        return true;
+    }
+
+    Buffer piece = std::move(m_receivedBody);
+    m_receivedBody = Buffer();
+    const String header = m_header;
+    const bool complete = m_complete;
+    const uint32_t length = m_contentLength + m_lengthBase;
+    const int32_t size = m_statusOk ? int32_t(piece.GetSize()) : HTTPResult::kUnusable;
+    const uint8_t* data = piece.IsEmpty() ? nullptr : piece.GetData();
+
+    lock.unlock();
+    const int32_t result = m_hooks.data(data, size, length, complete, header, m_hooks.dataUser1, m_hooks.dataUser2);
+    lock.lock();
+
+    const uint32_t offered = m_statusOk ? piece.GetSize() : 0;
+    const bool changed = result != m_lastCallbackResult;
+    m_lastCallbackResult = result;
+    switch (result) {
+    case HTTPResult::kDone:
+        m_deliveredOffset += offered;
+        m_complete = true;
+        TakeCookies();
+        m_receivedBody.Empty(true);
+        return true;
+    case HTTPResult::kUnusable:
+        Log::WarningF(LogCategory::Loading, "%s cannot be processed.", GetURL().CStr());
+        m_deliveredOffset += offered;
+        m_receivedBody.Empty(true);
+        return true;
+    case HTTPResult::kNotNow:
+    case HTTPResult::kWait:
+        // The bytes stay in front of those that arrived meanwhile.
+        if (!piece.IsEmpty()) {
+            piece.AddData(m_receivedBody.GetBytes());
+            m_receivedBody = std::move(piece);
+        }
+        if (result == HTTPResult::kNotNow && changed)
+            m_clock.Reset();
+        return false;
+    case HTTPResult::kRestartLater:
+        m_deliveredOffset += offered;
+        SetDeferred(true);
+        return false;
+    default:
+        m_deliveredOffset += offered;
+        if (changed)
+            m_clock.Reset();
+        return false;
+    }
+}
+
+bool HTTPRequest::IsTimedOut()
+{
+    const float elapsed = m_clock.Update();
+    if (!HasHeader())
+        return elapsed > kSilenceSeconds;
+    if (m_complete)
+        return elapsed > kCompleteGraceSeconds;
+    return elapsed > (m_noLength ? kUnannouncedEndSeconds : kSilenceSeconds);
+}
+
+void HTTPRequest::ResetResponse()
+{
+    m_header.Empty();
+    m_input.Empty();
+    m_receivedBody.Empty(true);
+    m_contentLength = m_transferred = m_lengthBase = m_skip = 0;
+    m_noLength = m_complete = m_broken = false;
+    m_statusOk = true;
+    redirectSeen = false;
+}
+
+void HTTPRequest::SetDeferred(bool deferred)
+{
+    if (deferred == m_deferred)
+        return;
+    m_deferred = deferred;
+    if (m_socket)
+        m_socket->Close();
+    m_socket = nullptr;
+    m_clock.Reset();
+    finished = false;
+    if (!deferred)
+        return;
+    ResetResponse();
+    if (m_deliveredOffset > 0)
+        m_rangeText = String::Format("Range: bytes=%u-\n", m_deliveredOffset);
+    if (!RebuildText())
+        m_broken = true;
+}
+
+bool HTTPRequest::Resume()
+{
+    const bool keepWaiting = m_hooks.resume && m_hooks.resume(m_hooks.resumeUser1, m_hooks.resumeUser2);
+    SetDeferred(keepWaiting);
+    return !m_deferred;
+}
+
+Owned<HTTPRequest> HTTPRequest::Clone() const
+{
+    Owned<HTTPRequest> copy = MakeOwned<HTTPRequest>();
+    if (!copy)
+        return nullptr;
+    HTTPRequest& c = *copy;
+    c.m_content = m_content;
+    c.m_hooks = m_hooks;
+    c.m_host = m_host;
+    c.m_headerText = m_headerText;
+    c.m_rangeText = m_rangeText;
+    c.m_body = m_body;
+    c.m_connection = m_connection;
+    c.m_output = m_output;
+    c.m_sendOffset = m_sendOffset;
+    c.m_deferred = m_deferred;
+    c.m_deliveredOffset = m_deliveredOffset;
+    c.m_lastCallbackResult = m_lastCallbackResult;
+    c.m_connectFailed = m_connectFailed;
+    c.serverID = serverID;
+    c.redirectCount = redirectCount;
+    c.socketsOnly = socketsOnly;
+    c.hasData = hasData;
+    c.cookies = cookies;
+    return copy;
+}
+
+} // namespace Corvane::ClientCore

@@ -1,0 +1,171 @@
+// One HTTP/1.0 exchange on one connection: the bytes to send, the response as it arrives, and the caller's hooks.
+//
+// The connection manager owns every request. Its worker connects, sends and receives; the main thread hands what has
+// arrived to the caller and decides completion, redirects and time-outs. Both touch a request only under the manager's
+// lock, which is never held across a connect or a hook: the worker connects a socket of its own, and the main thread
+// takes the bytes out before it calls a hook.
+#pragma once
+
+#include "ClientCore/Network/Socket.h"
+#include "EngineCore/LowLevel/Core/Files/Buffer.h"
+#include "EngineCore/LowLevel/Core/Memory/Owned.h"
+#include "EngineCore/LowLevel/Core/Timer.h"
+
+#include <atomic>
+#include <mutex>
+
+namespace Corvane::ClientCore {
+
+// What a data hook answers.
+namespace HTTPResult {
+inline constexpr int32_t kDone = 0;
+inline constexpr int32_t kNotNow = -1;  // offer the same bytes again, with what arrives meanwhile
+inline constexpr int32_t kUnusable = -2; // also the size that tells a hook that the request failed
+inline constexpr int32_t kWait = -16;
+inline constexpr int32_t kRestartLater = -256; // the bytes are taken; go on from there once resumed
+// Any other: the bytes are taken and more are wanted.
+} // namespace HTTPResult
+
+struct HTTPHooks {
+    // Called on the main thread. `data` is null when no byte waits; `length` is the whole body's, when announced.
+    using Data = int32_t (*)(const uint8_t* data, int32_t size, uint32_t length, bool complete, const String& header,
+                             void* user1, void* user2);
+    // True keeps a request that was told to restart later waiting.
+    using Resume = bool (*)(void* user1, void* user2);
+
+    Data data = nullptr;
+    void* dataUser1 = nullptr;
+    void* dataUser2 = nullptr;
+    Resume resume = nullptr;
+    void* resumeUser1 = nullptr;
+    void* resumeUser2 = nullptr;
+};
+
+enum class HTTPKind : uint32_t { None, Get, Post, FilePost };
+
+class HTTPRequest {
+public:
+    // What the request text is made of, kept so that a redirect or a restart can build it again.
+    struct Content {
+        HTTPKind kind = HTTPKind::Get;
+        String url = {};
+        String cookies = {};
+        String referer = {};
+        bool lineFeedOnly = false;
+        Buffer body = {}; // a form or XML body, or the uploaded file
+        String fileName = {};
+    };
+
+    static constexpr uint32_t kMaxHeaderSize = 0x10000;
+    static constexpr float kSilenceSeconds = 20.0f;
+    static constexpr float kUnannouncedEndSeconds = 5.0f;
+    static constexpr float kCompleteGraceSeconds = 2.0f;
+
+    // Null when the text cannot be built, as when a line would carry a line end. The host is the Host line's.
+    static Owned<HTTPRequest> Create(Content content, const String& host, const HTTPHooks& hooks);
+
+    HTTPRequest(const HTTPRequest&) = delete;
+    HTTPRequest& operator=(const HTTPRequest&) = delete;
+    ~HTTPRequest() = default;
+
+    uint64_t GetID() const { return m_id; }
+    HTTPKind GetKind() const { return m_content.kind; }
+    const String& GetURL() const { return m_content.url; }
+    const String& GetHost() const { return m_host; }
+    const Content& GetContent() const { return m_content; }
+    const HTTPHooks& GetHooks() const { return m_hooks; }
+    Socket::Settings& GetConnection() { return m_connection; }
+    void SetConnection(const String& host, int32_t port, bool tls);
+
+    uint32_t serverID = 0;        // the host's record among the configured servers; 0 for none
+    uint32_t redirectCount = 0;   // hops that led here
+    bool socketsOnly = false;     // never handed to an external transport
+    bool finished = false;        // the next update frees it
+    bool redirectSeen = false;    // the redirect test was made on this response
+    bool hasData = false;         // some bytes went either way
+    String cookies;               // set by the response, name=value pairs each followed by "; "
+
+    // Worker thread, under the lock
+
+    // Whether the worker is to open a connection for it, and then hands it over. A failed one counts as such.
+    bool NeedsConnection() const;
+    void MarkConnecting() { m_connecting = true; }
+    void AttachConnection(Owned<Socket> socket);
+    bool IsConnected() const { return m_socket && m_socket->IsConnected(); }
+    int GetDescriptor() const { return m_socket ? m_socket->GetDescriptor() : -1; }
+    bool HasBufferedInput() const { return m_socket && m_socket->HasBufferedInput(); }
+    bool IsSendPending() const { return m_sendOffset < m_output.GetSize(); }
+    void SendStep();
+    void ReceiveStep();
+
+    // Main thread, under the lock. Delivery unlocks while the hook runs; true when the request is done with its data.
+    bool DeliverData(std::unique_lock<std::mutex>& lock);
+    void Fail();
+    bool IsTimedOut();
+    void ResetTimeout() { m_clock.Reset(); }
+    void SetDeferred(bool deferred);
+    bool Resume();
+    Owned<HTTPRequest> Clone() const;
+
+    bool HasHeader() const { return !m_header.IsEmpty(); }
+    const String& GetHeader() const { return m_header; }
+    bool IsStatusAccepted() const { return m_statusOk; }
+    bool HasAnnouncedLength() const { return !m_noLength; }
+    bool IsComplete() const { return m_complete; }
+    bool IsDeferred() const { return m_deferred; }
+    bool HasConnectFailed() const { return m_connectFailed; }
+    bool IsInactive() const { return finished || m_connectFailed; }
+    // The connection ended, or the response broke a limit, short of a whole response.
+    bool IsBroken() const { return m_broken; }
+    bool HasDataHook() const { return m_hooks.data != nullptr; }
+    uint32_t GetTransferred() const { return m_transferred; }
+    uint32_t GetDeliveredOffset() const { return m_deliveredOffset; }
+    // Ends a response that has no announced length, or that timed out, with what arrived.
+    void CompleteWithWhatArrived();
+    void TakeCookies();
+
+    HTTPRequest() = default; // through Create
+
+private:
+    bool RebuildText();
+    void ResetResponse();
+    void AddBody(std::span<const uint8_t> bytes);
+    void OnHeader();
+
+    static inline std::atomic<uint64_t> s_lastID = 0;
+    const uint64_t m_id = ++s_lastID;
+
+    Content m_content;
+    HTTPHooks m_hooks;
+    String m_host; // for the Host line
+    String m_headerText;
+    String m_rangeText; // empty unless the request restarts from an offset
+    Buffer m_body;      // as sent, after the header builders
+    Socket::Settings m_connection;
+
+    // Shared with the worker
+    Owned<Socket> m_socket;
+    bool m_connecting = false;
+    bool m_connectFailed = false;
+    Buffer m_output;
+    uint32_t m_sendOffset = 0;
+    Buffer m_input;
+    String m_header;
+    Buffer m_receivedBody;
+    uint32_t m_contentLength = 0;
+    uint32_t m_lengthBase = 0; // what a partial answer to a range leaves out
+    uint32_t m_skip = 0;       // bytes of a whole answer to a range that were delivered before
+    uint32_t m_transferred = 0;
+    bool m_noLength = false;
+    bool m_complete = false;
+    bool m_broken = false;
+    bool m_statusOk = true;
+    Timer m_clock;
+
+    // Main thread
+    bool m_deferred = false;
+    uint32_t m_deliveredOffset = 0;
+    int32_t m_lastCallbackResult = 0;
+};
+
+} // namespace Corvane::ClientCore

@@ -1,0 +1,276 @@
+// The HTTP client against servers of its own on 127.0.0.1.
+#include "ClientCore/Network/HTTP/HTTPConnectionManager.h"
+#include "ClientCore/Network/NetworkManager.h"
+#include "support/DrivenClock.h"
+#include "support/LogCapture.h"
+#include "support/ServerProcess.h"
+#include "support/TestData.h"
+
+#include <gtest/gtest.h>
+#include <openssl/sha.h>
+
+#include <chrono>
+#include <random>
+#include <thread>
+
+namespace Corvane::Testing {
+
+using namespace ClientCore;
+
+namespace {
+
+// What a request's hooks saw.
+struct Exchange {
+    std::string body;
+    std::vector<std::string> headers; // each new one
+    int32_t failures = 0;
+    bool done = false;
+    bool completeSeen = false;
+    uint32_t lastLength = 0;
+    // After this many bytes, the first answer asks to restart; the resume hook then holds it for a few frames.
+    uint32_t restartAfter = 0xFFFFFFFF;
+    int heldFrames = 0;
+    bool restarted = false;
+
+    static int32_t OnData(const uint8_t* data, int32_t size, uint32_t length, bool complete, const String& header,
+                          void* user, void*)
+    {
+        auto& self = *static_cast<Exchange*>(user);
+        if (!header.IsEmpty() && (self.headers.empty() || self.restarted)) {
+            self.headers.emplace_back(header.View());
+            self.restarted = false;
+        }
+        if (size == -2) {
+            ++self.failures;
+            self.done = true;
+            return -2;
+        }
+        if (data)
+            self.body.append(reinterpret_cast<const char*>(data), size_t(size));
+        self.lastLength = length;
+        self.completeSeen |= complete;
+        if (complete) {
+            self.done = true;
+            return 0;
+        }
+        if (self.body.size() >= self.restartAfter) {
+            self.restartAfter = 0xFFFFFFFF;
+            self.heldFrames = 3;
+            self.restarted = true;
+            return -256;
+        }
+        return int32_t(self.body.size()) + 3;
+    }
+    static bool OnResume(void* user, void*)
+    {
+        auto& self = *static_cast<Exchange*>(user);
+        return self.heldFrames-- > 0;
+    }
+    HTTPHooks Hooks() { return {.data = &OnData, .dataUser1 = this, .resume = &OnResume, .resumeUser1 = this}; }
+};
+
+std::string Unhex(std::string_view hex)
+{
+    std::string bytes;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2)
+        bytes += char(std::stoi(std::string(hex.substr(i, 2)), nullptr, 16));
+    return bytes;
+}
+
+// The lines of an echo whose first word is `kind`, each with its hexadecimal words decoded.
+std::vector<std::vector<std::string>> EchoLines(const std::string& echo, std::string_view kind)
+{
+    std::vector<std::vector<std::string>> found;
+    std::istringstream lines(echo);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line);
+        std::string word;
+        words >> word;
+        if (word != kind)
+            continue;
+        std::vector<std::string> values;
+        while (words >> word)
+            values.push_back(Unhex(word));
+        found.push_back(values);
+    }
+    return found;
+}
+
+std::string Sha256(std::string_view bytes)
+{
+    uint8_t digest[SHA256_DIGEST_LENGTH];
+    SHA256(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), digest);
+    return std::string(reinterpret_cast<const char*>(digest), sizeof(digest));
+}
+
+} // namespace
+
+class HTTPClientThreads : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        network.Init(nullptr, nullptr);
+        ASSERT_TRUE(server.StartHTTP(files.Path().string()));
+    }
+
+    HTTPConnectionManager& Http() { return *network.GetHTTPManager(); }
+
+    // Frames until every exchange is done. False after 20 s.
+    bool RunUntilDone(std::initializer_list<Exchange*> exchanges, DrivenClock* clock = nullptr)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        while (std::chrono::steady_clock::now() - start < std::chrono::seconds(20)) {
+            network.Update();
+            if (std::ranges::all_of(exchanges, &Exchange::done))
+                return true;
+            if (clock)
+                clock->Advance(0.25);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return false;
+    }
+
+    std::string Echo(HTTPKind kind, const std::string& path = "/echo")
+    {
+        Exchange exchange;
+        const String url = server.GetURL(path).c_str();
+        if (kind == HTTPKind::Get)
+            Http().CreateGetRequest(url, {}, exchange.Hooks());
+        else
+            Http().CreatePostRequest(url, {}, exchange.Hooks());
+        EXPECT_TRUE(RunUntilDone({&exchange}));
+        EXPECT_EQ(exchange.failures, 0);
+        return exchange.body;
+    }
+
+    TemporaryFolder files;
+    ServerProcess server;
+    NetworkManager network;
+    LogCapture log;
+};
+
+TEST_F(HTTPClientThreads, FormXMLAndUploadBodiesArriveByteForByte)
+{
+    std::string allBytes;
+    for (int byte = 1; byte < 256; ++byte)
+        allBytes += char(byte);
+
+    // Form values are encoded by their callers.
+    Http().AddPostValue("plain", "value");
+    Http().AddPostValue("odd", String(std::string_view(allBytes)).EncodeURL().View());
+    Http().AddPostValue("empty", "");
+    EXPECT_EQ(EchoLines(Echo(HTTPKind::Post), "field"),
+              (std::vector<std::vector<std::string>>{{"plain", "value"}, {"odd", allBytes}, {"empty"}}));
+
+    // The next request has only its own values.
+    Http().AddPostValue("second", "2");
+    EXPECT_EQ(EchoLines(Echo(HTTPKind::Post), "field"), (std::vector<std::vector<std::string>>{{"second", "2"}}));
+
+    const std::string xml = "<soap:Envelope a=\"1\">\r\n&amp; \xC3\xA9</soap:Envelope>";
+    Http().AddPostData(xml);
+    EXPECT_EQ(EchoLines(Echo(HTTPKind::Post), "xml"), (std::vector<std::vector<std::string>>{{xml}}));
+
+    Exchange upload;
+    Buffer file;
+    file.AddData(allBytes + std::string("\0\r\n", 3));
+    Http().CreateFilePostRequest(server.GetURL("/echo").c_str(), {}, file, "shot 1.png", upload.Hooks());
+    ASSERT_TRUE(RunUntilDone({&upload}));
+    EXPECT_EQ(EchoLines(upload.body, "file"),
+              (std::vector<std::vector<std::string>>{{"shot 1.png", std::string(file.GetText())}}));
+
+    // The path keeps its query, and every request names where it came from.
+    const std::string echo = Echo(HTTPKind::Get, "/echo/a%20b?x=1&y=2");
+    EXPECT_EQ(EchoLines(echo, "path"), (std::vector<std::vector<std::string>>{{"/echo/a b?x=1&y=2"}}));
+    EXPECT_EQ(EchoLines(echo, "referer"), (std::vector<std::vector<std::string>>{{"localhost"}}));
+}
+
+TEST_F(HTTPClientThreads, ARestartedDownloadHasTheFilesBytesWithRangesOrWithout)
+{
+    std::string content(5 * 1024 * 1024, '\0');
+    std::mt19937 random(25);
+    for (char& byte : content)
+        byte = char(random());
+    WriteText(files / "big.bin", content);
+
+    for (const char* range : {"1", "0"}) {
+        SCOPED_TRACE(range);
+        Exchange download;
+        download.restartAfter = 1024 * 1024;
+        Http().CreateGetRequest(server.GetURL(std::string("/files/big.bin?pause=0.002&range=") + range).c_str(), {},
+                                download.Hooks());
+        ASSERT_TRUE(RunUntilDone({&download}));
+        EXPECT_EQ(download.failures, 0);
+        ASSERT_EQ(download.headers.size(), 2u);
+        EXPECT_EQ(download.headers[1].starts_with("HTTP/1.0 206"), range == std::string("1"));
+        EXPECT_EQ(download.lastLength, content.size());
+        EXPECT_EQ(download.body.size(), content.size());
+        EXPECT_TRUE(Sha256(download.body) == Sha256(content));
+    }
+}
+
+TEST_F(HTTPClientThreads, BrokenRepliesFailAndNothingHangs)
+{
+    DrivenClock clock;
+    const uint16_t closedPort = ServerProcess::FindFreePort();
+    const std::string urls[] = {
+        server.GetURL("/short"),   server.GetURL("/endless"),
+        server.GetURL("/loop"),    server.GetURL("/silent?for=30"),
+        server.GetURL("/missing"), "http://127.0.0.1:" + std::to_string(closedPort) + "/",
+        "http://127.0.0.1:0/",
+    };
+    for (const std::string& url : urls) {
+        SCOPED_TRACE(url);
+        Exchange exchange;
+        const auto start = std::chrono::steady_clock::now();
+        Http().CreateGetRequest(url.c_str(), {}, exchange.Hooks());
+        ASSERT_TRUE(RunUntilDone({&exchange}, &clock));
+        EXPECT_EQ(exchange.failures, 1);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    }
+    EXPECT_TRUE(log.Contains("/loop : redirection refused"));
+}
+
+TEST_F(HTTPClientThreads, ServersKeepTheirCookiesAndRedirectsFollowTheirLocation)
+{
+    Echo(HTTPKind::Get, "/cookie?set=sid%3Dabc");
+    Echo(HTTPKind::Get, "/cookie?set=theme%3Ddark");
+    Echo(HTTPKind::Get, "/cookie?set=sid%3Dxyz");
+    EXPECT_EQ(EchoLines(Echo(HTTPKind::Get), "cookie"),
+              (std::vector<std::vector<std::string>>{{"theme=dark; sid=xyz; "}}));
+
+    Http().AddPostValue("kept", "1");
+    const std::string echo = Echo(HTTPKind::Post, "/redirect?to=echo%3Fmoved%3D1");
+    EXPECT_NE(echo.find("method POST"), std::string::npos);
+    EXPECT_EQ(EchoLines(echo, "path"), (std::vector<std::vector<std::string>>{{"/echo?moved=1"}}));
+    EXPECT_EQ(EchoLines(echo, "field"), (std::vector<std::vector<std::string>>{{"kept", "1"}}));
+}
+
+TEST_F(HTTPClientThreads, ChannelsRunSeveralRequestsAtOnce)
+{
+    Http().SetHTTPChannel(0);
+    EXPECT_EQ(Http().GetChannelCount(), 1);
+    Http().SetHTTPChannel(-3);
+    EXPECT_EQ(Http().GetChannelCount(), 3);
+    Http().SetHTTPChannel(20);
+    EXPECT_EQ(Http().GetChannelCount(), 8);
+    Http().SetHTTPChannel(2);
+    EXPECT_EQ(Http().GetChannelSlotCount(), 8u);
+
+    // Two silent servers hold two channels; a third request still gets through on neither.
+    Exchange slow[2], quick;
+    for (Exchange& exchange : slow)
+        Http().CreateGetRequest(server.GetURL("/silent?for=3").c_str(), {}, exchange.Hooks());
+    Http().CreateGetRequest(server.GetURL("/echo").c_str(), {}, quick.Hooks());
+    for (int frame = 0; frame < 100; ++frame) {
+        network.Update();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(Http().GetActiveCount(), 2u);
+    EXPECT_FALSE(quick.done);
+    Http().CancelAllRequests(true);
+    EXPECT_EQ(Http().GetActiveCount(), 0u);
+    EXPECT_EQ(Http().GetQueuedCount(), 0u);
+    EXPECT_EQ(Http().GetChannelSlotCount(), 0u);
+}
+
+} // namespace Corvane::Testing

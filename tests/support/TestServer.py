@@ -1,0 +1,142 @@
+#!/usr/bin/env python3
+"""An HTTP server on 127.0.0.1 for the network tests. It prints its port, then serves until stdin closes.
+
+    TestServer.py FOLDER    files under FOLDER are served from /files/
+"""
+import os
+import sys
+import threading
+import time
+import urllib.parse
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+
+ROOT = sys.argv[1] if len(sys.argv) > 1 else "."
+STORED = {}
+
+
+def hexed(data):
+    return data.hex() if isinstance(data, bytes) else data.encode("latin-1").hex()
+
+
+class Handler(BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.0"
+
+    def log_message(self, *args):
+        pass
+
+    def reply(self, body, status=200, headers=()):
+        self.send_response(status)
+        for name, value in headers:
+            self.send_header(name, value)
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+
+    def route(self):
+        url = urllib.parse.urlsplit(self.path)
+        query = dict(urllib.parse.parse_qsl(url.query))
+        length = int(self.headers.get("Content-Length", "0") or 0)
+        body = self.rfile.read(length) if length else b""
+        handler = getattr(self, "serve_" + url.path.strip("/").split("/")[0], None)
+        if handler is None:
+            return self.reply(b"no such page", 404)
+        handler(url, query, body)
+
+    do_GET = do_POST = route
+
+    def serve_files(self, url, query, body):
+        path = os.path.join(ROOT, url.path[len("/files/"):])
+        with open(path, "rb") as f:
+            data = f.read()
+        start = 0
+        asked = self.headers.get("Range", "")
+        if query.get("range") == "1" and asked.startswith("bytes="):
+            start = int(asked[len("bytes="):].split("-")[0])
+            self.send_response(206)
+            self.send_header("Content-Range", "bytes %d-%d/%d" % (start, len(data) - 1, len(data)))
+        else:
+            self.send_response(200)
+        self.send_header("Content-Length", str(len(data) - start))
+        self.send_header("Last-Modified", "Mon, 28 Dec 2026 10:00:00 GMT")
+        self.end_headers()
+        chunk = int(query.get("chunk", "65536"))
+        pause = float(query.get("pause", "0"))
+        try:
+            for offset in range(start, len(data), chunk):
+                self.wfile.write(data[offset:offset + chunk])
+                self.wfile.flush()
+                time.sleep(pause)
+        except (BrokenPipeError, ConnectionResetError):
+            pass
+
+    def serve_echo(self, url, query, body):
+        kind = self.headers.get("Content-Type", "")
+        lines = ["method " + self.command, "path " + hexed(urllib.parse.unquote_to_bytes(url.path + ("?" + url.query if url.query else "")))]
+        if kind.startswith("application/x-www-form-urlencoded"):
+            for name, value in urllib.parse.parse_qsl(body.decode("latin-1"), keep_blank_values=True, encoding="latin-1"):
+                lines.append("field %s %s" % (hexed(name), hexed(value)))
+        elif kind.startswith("text/xml"):
+            lines.append("xml " + hexed(body))
+        elif kind.startswith("multipart/form-data"):
+            boundary = kind.split("boundary=")[1].encode()
+            for part in body.split(b"--" + boundary)[1:-1]:
+                head, _, content = part[2:].partition(b"\r\n\r\n")
+                name = head.split(b'filename="')[1].split(b'"')[0]
+                lines.append("file %s %s" % (hexed(name), hexed(content[:-2])))
+        for name in ("Cookie", "Referer"):
+            if self.headers.get(name) is not None:
+                lines.append("%s %s" % (name.lower(), hexed(self.headers[name])))
+        self.reply(("\n".join(lines) + "\n").encode())
+
+    def serve_cookie(self, url, query, body):
+        self.reply(b"set", 200, [("Set-Cookie", query["set"] + "; Path=/")])
+
+    def serve_redirect(self, url, query, body):
+        self.reply(b"", 302, [("Location", query["to"])])
+
+    def serve_loop(self, url, query, body):
+        self.reply(b"", 302, [("Location", "/loop")])
+
+    def serve_short(self, url, query, body):
+        self.wfile.write(b"HTTP/1.0 200 OK\r\nContent-Length: 100\r\n\r\n0123456789")
+
+    def serve_silent(self, url, query, body):
+        time.sleep(float(query.get("for", "30")))
+
+    def serve_endless(self, url, query, body):
+        try:
+            self.wfile.write(b"HTTP/1.0 200 OK\r\n")
+            for _ in range(20000):
+                self.wfile.write(b"X-Filler: " + b"a" * 100 + b"\r\n")
+        except (BrokenPipeError, ConnectionResetError):
+            pass
+
+    def serve_login(self, url, query, body):
+        form = dict(urllib.parse.parse_qsl(body.decode("latin-1"), keep_blank_values=True, encoding="latin-1"))
+        if form.get("LOGIN") == "player" and form.get("PWD") == "a&b=c":
+            port = self.server.server_address[1]
+            document = ('<Config><N><SS n="Arena" u="127.0.0.1:7000" s="Default"/>'
+                        '<ES u="http://127.0.0.1:%d/stored" s="sid=secret-session-text"/></N>'
+                        '<U><L idu="42"/><A idu="43"/></U></Config>' % port)
+        else:
+            document = '<Config><U><L idu="INVALID"/></U></Config>'
+        self.reply(urllib.parse.quote(document).encode())
+
+    def serve_stored(self, url, query, body):
+        if self.command == "POST":
+            form = dict(urllib.parse.parse_qsl(body.decode("latin-1"), keep_blank_values=True, encoding="latin-1"))
+            STORED[url.path] = form.get("QMContent", body.decode("latin-1")).encode("latin-1")
+            return self.reply(b"OK")
+        self.reply(STORED.get(url.path, b'<none/>'))
+
+
+def main():
+    server = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+    server.daemon_threads = True
+    print(server.server_address[1], flush=True)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    sys.stdin.read()
+
+
+if __name__ == "__main__":
+    main()
