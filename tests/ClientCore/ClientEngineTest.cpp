@@ -84,7 +84,7 @@ TEST_F(ClientEngineTest, ALaunchEnvironmentArrivesBeforeTheFirstFrameOrIsGivenUp
         {document.substr(0, 30), "nothing"},
         {"file://" + packs / "bad.xml", "nothing"},
         {"file://" + packs / "missing.xml", "nothing"},
-        {"http://server.example/environment", "nothing"},
+        {"http://127.0.0.1:1/environment", "nothing"}, // no server listens there
     };
     for (const auto& [environment, seen] : cases) {
         SCOPED_TRACE(environment);
@@ -92,6 +92,7 @@ TEST_F(ClientEngineTest, ALaunchEnvironmentArrivesBeforeTheFirstFrameOrIsGivenUp
         log.Clear();
         kernel.LaunchPack(pack.c_str(), environment.c_str());
         RunFrames(3);
+        RunFramesUntil([&] { return !GetText("seen").empty(); });
         EXPECT_EQ(GetText("seen"), seen);
         EXPECT_EQ(log.Problems().empty(), GetText("seen") == "reef");
     }

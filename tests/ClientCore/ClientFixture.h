@@ -12,6 +12,9 @@
 
 #include <gmock/gmock.h>
 
+#include <chrono>
+#include <thread>
+
 namespace Corvane::Testing {
 
 using namespace ClientCore;
@@ -47,6 +50,17 @@ protected:
     {
         while (count-- > 0)
             ClientEngine_RunOneFrame();
+    }
+
+    // Frames, 5 ms apart, until the condition holds or 10 s have passed. Whether it holds.
+    template <class Condition>
+    static bool RunFramesUntil(Condition condition)
+    {
+        for (int frame = 0; frame < 2000 && !condition(); ++frame) {
+            ClientEngine_RunOneFrame();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return condition();
     }
 
     Game& GetGame() const { return *kernel.GetGameFactory()->GetGames().front(); }

@@ -9,6 +9,8 @@
 
 namespace Corvane::ClientCore {
 
+class CacheManager;
+
 // A status between 0 and kAlmostReady is the share that has arrived.
 namespace CacheStatus {
 inline constexpr float kFailed = -2.0f;
@@ -101,6 +103,10 @@ public:
     uint32_t expected = 0;
     int32_t sent = kUnknown;
     uint32_t sendTotal = 0;
+    // Of the latest download: a request of an earlier one ends at its next piece.
+    uint32_t downloadID = 0;
+    uint32_t announcedLength = 0;    // by the download's first response; 0 when none was
+    CacheManager* manager = nullptr; // the one that holds it
 
 private:
     bool HasHeader() const { return !flags.Has(Flag::Local) && kind != Kind::Temporary; }

@@ -2,6 +2,7 @@
 #include "ClientCore/Cache/CacheManager.h"
 
 #include "ClientCore/Addresses.h"
+#include "ClientCore/Network/HTTP/HTTPConnectionManager.h"
 #include "EngineCore/Kernel/Kernel.h"
 #include "EngineCore/LowLevel/Core/Files/File.h"
 #include "EngineCore/LowLevel/Core/Files/FileSystem.h"
@@ -76,7 +77,9 @@ void CacheManager::SetApplication(const String& name)
 
 void CacheManager::SetCurrentGame(const String& name)
 {
-    // TODO(network): cancel every HTTP request, with notification.
+    // The requests' hooks point at the entries that go.
+    if (HTTPConnectionManager* http = GetHTTP())
+        http->CancelAllRequests(true);
     CleanForApplicationChange();
     const std::scoped_lock lock(m_mutex);
     m_game = {name, {}};

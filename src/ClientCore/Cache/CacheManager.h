@@ -5,6 +5,7 @@
 #pragma once
 
 #include "ClientCore/Cache/CacheEntry.h"
+#include "ClientCore/Network/HTTP/HTTPRequest.h"
 
 namespace Corvane::EngineCore {
 class File;
@@ -13,6 +14,7 @@ class Kernel;
 
 namespace Corvane::ClientCore {
 
+class HTTPConnectionManager;
 class NetworkManager;
 
 class CacheManager {
@@ -23,6 +25,8 @@ public:
         String postData = {};
         bool stream = false;
         bool install = false; // a pack that may hold a game
+        // A request whose answer the caller takes itself, past the cache.
+        HTTPHooks hooks = {};
     };
 
     CacheManager();
@@ -70,7 +74,25 @@ public:
     bool OnFileStream(String& name, File& file, float& progress, uint32_t& dataOffset, uint32_t& totalSize);
     bool OnFileClose(const String& name, bool fromStream);
 
+    bool IsRevalidating() const { return m_revalidate; }
+    uint32_t GetToday() const { return m_today; }
+
 private:
+    // The HTTP client's hooks. The first user word is the entry, the second the download that the request serves.
+    static int32_t OnFileData(const uint8_t* data, int32_t size, uint32_t expected, bool final, const String& header,
+                              void* entry, void* download);
+    static int32_t OnPackData(const uint8_t* data, int32_t size, uint32_t expected, bool final, const String& header,
+                              void* entry, void* download);
+    static int32_t OnSendData(const uint8_t* data, int32_t size, uint32_t expected, bool final, const String& header,
+                              void* entry, void* manager);
+    static bool IsReceivingPaused(void* entry, void* download);
+    static int32_t ReceiveData(CacheFileEntry& entry, void* download, const uint8_t* data, int32_t size,
+                               uint32_t expected, bool final, const String& header, bool pack);
+    int32_t ReceivePiece(CacheFileEntry& entry, std::span<const uint8_t> piece, uint32_t expected, bool final,
+                         const String& header, bool pack);
+    HTTPConnectionManager* GetHTTP() const;
+    bool Upload(CacheFileEntry& entry, const String& name, const String& target);
+
     void SetPaused(const String& name, bool paused);
     void CleanForApplicationChange();
     void CreateFolder();
@@ -96,6 +118,7 @@ private:
     bool m_emptyOnChange = false;
     bool m_autoLoadPacks = true;
     const uint32_t m_today; // day of the year
+    uint32_t m_lastDownloadID = 0;
 };
 
 } // namespace Corvane::ClientCore

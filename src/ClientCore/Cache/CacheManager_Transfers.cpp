@@ -2,6 +2,7 @@
 #include "ClientCore/Cache/CacheManager.h"
 
 #include "ClientCore/Addresses.h"
+#include "ClientCore/Network/HTTP/HTTPConnectionManager.h"
 #include "ClientCore/Network/NetworkManager.h"
 #include "EngineCore/Kernel/Kernel.h"
 #include "EngineCore/LowLevel/Core/Files/File.h"
@@ -19,6 +20,7 @@ CacheFileEntry* CacheManager::InsertFileEntry(const String& name)
     if (!entry)
         return nullptr;
     entry->SetFriendlyName(name);
+    entry->manager = this;
     m_game.files.Add(name, std::move(entry));
     return m_game.GetFileEntry(name);
 }
@@ -75,11 +77,20 @@ void CacheManager::OnAddFile(const String& name, const String& url, const String
              .install = name.IsEmpty()});
 }
 
-// TODO(network): a request with a data callback of its own goes straight to the HTTP client.
 void CacheManager::AddFile(const Request& request)
 {
     if (request.url.IsEmpty())
         return;
+    if (request.hooks.data || request.hooks.dataUser1) {
+        if (HTTPConnectionManager* http = GetHTTP()) {
+            if (request.postData.IsEmpty())
+                return http->CreateGetRequest(request.url, {}, request.hooks);
+            http->ClearPostData();
+            http->AddPostData(request.postData);
+            http->CreatePostRequest(request.url, {}, request.hooks);
+        }
+        return;
+    }
     const std::scoped_lock lock(m_mutex);
     const String& key = request.key.IsEmpty() ? request.url : request.key;
     CacheFileEntry* entry = m_game.GetFileEntry(key);
@@ -102,17 +113,36 @@ void CacheManager::StartDownload(CacheFileEntry& entry, const Request& request)
 {
     m_kernel->GetFileManager()->AcquireCachedFile(entry.path);
     // A local file that the name stood for is not the cache's to overwrite or to delete.
-    if (entry.flags.Has(Local) && !IsLocalAddress(entry.GetFriendlyName()))
+    if (!IsLocalAddress(entry.GetFriendlyName())) {
         entry.path = GetCacheFilePath(entry.GetFriendlyName());
+        NormalizeLocalPath(entry.path);
+    }
     entry.flags.Clear({PackLoaded, PreloadQueued, Complete, HeaderCompared, Local});
     entry.SetDownloadProgress(0, 0, false);
+    entry.announcedLength = 0;
     if (request.stream)
         entry.kind = Kind::Stream;
 
-    // TODO(network): request the URL, with its post data, and feed the entry from the data callbacks.
-    Log::WarningF(LogCategory::Network, "Cannot download '%s' : networking system not available",
-                  entry.GetFriendlyName().CStr());
-    entry.SetFailed();
+    HTTPConnectionManager* http = GetHTTP();
+    if (!http) {
+        Log::WarningF(LogCategory::Network, "Cannot download '%s' : networking system not available",
+                      entry.GetFriendlyName().CStr());
+        return entry.SetFailed();
+    }
+    entry.downloadID = ++m_lastDownloadID;
+    const bool pack = request.key.IsEmpty() || entry.IsPack();
+    void* const download = reinterpret_cast<void*>(uintptr_t(entry.downloadID));
+    const HTTPHooks hooks{.data = pack ? &CacheManager::OnPackData : &CacheManager::OnFileData,
+                          .dataUser1 = &entry,
+                          .dataUser2 = download,
+                          .resume = &CacheManager::IsReceivingPaused,
+                          .resumeUser1 = &entry,
+                          .resumeUser2 = download};
+    if (request.postData.IsEmpty())
+        return http->CreateGetRequest(request.url, {}, hooks);
+    http->ClearPostData();
+    http->AddPostData(request.postData);
+    http->CreatePostRequest(request.url, {}, hooks);
 }
 
 void CacheManager::UseLocalFile(CacheFileEntry& entry, String path)
@@ -175,12 +205,8 @@ bool CacheManager::SendFile(const String& name, const String& target)
     if (!entry || !entry->IsAvailable())
         return false;
 
-    if (!IsLocalAddress(target)) {
-        // TODO(network): post a temporary entry as the form value "QMContent", and upload any other as a file.
-        Log::WarningF(LogCategory::Network, "Cannot upload '%s' : networking system not available", name.CStr());
-        entry->SetSendProgress(CacheEntry::kFailed, false);
-        return false;
-    }
+    if (!IsLocalAddress(target))
+        return Upload(*entry, name, target);
     // Only what the engine stored itself may be copied out.
     if (entry->kind != Kind::Temporary && entry->dataOffset != kCacheDataTag.size())
         return false;

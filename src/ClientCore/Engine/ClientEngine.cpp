@@ -29,11 +29,9 @@ ClientEngine::~ClientEngine()
     RequestQuit();
     if (m_game)
         UnloadApplication(false);
+    m_network = nullptr;
     m_gameManager = nullptr;
     m_cache = nullptr;
-    if (m_network)
-        m_kernel->SetOpenURLCallback({});
-    m_network = nullptr;
     if (m_options)
         SaveVersionInConfig();
     m_options = nullptr;
@@ -81,8 +79,7 @@ bool ClientEngine::CreateManagers()
 
     if (!(m_network = MakeOwned<NetworkManager>()) || !(m_gameManager = MakeOwned<GameManager>()))
         return false;
-    // TODO(network): NetworkManager::Init with the kernel and the game manager.
-    m_kernel->SetOpenURLCallback(Kernel::OpenURLHook::Bind<&NetworkManager::OnOpenURL>(*m_network));
+    m_network->Init(m_kernel, m_gameManager.get());
     m_network->SetPlayerMode(m_playerMode);
     m_gameManager->SetNetworkManager(m_network.get());
 
@@ -142,7 +139,7 @@ bool ClientEngine::RunOneFrame()
         return false;
     }
 
-    // TODO(network): NetworkManager::Update.
+    m_network->Update();
     m_kernel->GetFileManager()->Update();
 
     if (m_state == State::FetchingMainPack && m_cache->GetFileStatus(m_mainPackAddress, false) == CacheStatus::kReady)

@@ -1,6 +1,9 @@
 // Carries the options to the devices. What is set before the graphics device exists takes effect when it is created.
 #include "ClientCore/Engine/ClientEngine.h"
 
+#include "ClientCore/Network/HTTP/HTTPConnectionManager.h"
+#include "ClientCore/Network/NetworkManager.h"
+
 #include "ClientCore/Cache/CacheManager.h"
 #include "ClientCore/Engine/OptionsManager.h"
 #include "EngineCore/HighLevel/Rendering/Renderer.h"
@@ -67,8 +70,15 @@ void ClientEngine::OnGameOptionChanged(Game&, GameOption option, uint32_t value)
     case GameOption::ViewportRotation: options.rotationCode = value; break;
     case GameOption::FullscreenWidth: options.fullscreenWidth = uint16_t(value); break;
     case GameOption::FullscreenHeight: options.fullscreenHeight = uint16_t(value); break;
-    case GameOption::NetworkStreams: m_cache->SetRevalidate(int16_t(value) > 0); break;
-    // TODO(network): NetworkStreams also sets the HTTP channel count, and NetworkStreamsUseBrowser the browser flag.
+    case GameOption::NetworkStreams:
+        m_cache->SetRevalidate(int16_t(value) > 0);
+        if (HTTPConnectionManager* http = m_network->GetHTTPManager())
+            http->SetHTTPChannel(int16_t(value));
+        break;
+    case GameOption::NetworkStreamsUseBrowser:
+        if (HTTPConnectionManager* http = m_network->GetHTTPManager())
+            http->SetUseExternalTransport(value != 0);
+        break;
     default: break;
     }
 }
@@ -127,7 +137,8 @@ void ClientEngine::ApplyNetworkOptions()
 {
     m_cache->SetEmptyOnApplicationChange(m_options->GetStored().emptyCacheOnQuit);
     m_cache->SetRevalidate(Options::kNetworkStreams != 0);
-    // TODO(network): set the HTTP channel count to Options::kNetworkStreams.
+    if (HTTPConnectionManager* http = m_network->GetHTTPManager())
+        http->SetHTTPChannel(Options::kNetworkStreams);
 }
 
 // A host has one display mode, so there is none to switch to or to restore.

@@ -7,6 +7,7 @@
 #include "ClientCore/Engine/OptionsManager.h"
 #include "ClientCore/Engine/SystemInfo.h"
 #include "ClientCore/Game/GameManager.h"
+#include "ClientCore/Network/HTTP/HTTPConnectionManager.h"
 #include "ClientCore/Network/NetworkManager.h"
 #include "EngineCore/HighLevel/Game/Game.h"
 #include "EngineCore/HighLevel/Game/GameFactory.h"
@@ -85,7 +86,7 @@ void ClientEngine::StartLoading()
         return;
     }
     m_cache->SetAutoLoadPacks(false);
-    // TODO(network): make the main pack's address the source page, here and in LoadApplication.
+    m_network->SetSourcePage(m_mainPackAddress);
     m_cache->AddFile({.key = m_mainPackAddress, .url = m_network->BuildAbsoluteURL(m_mainPackAddress)});
     m_state = State::FetchingMainPack;
 }
@@ -129,7 +130,12 @@ void ClientEngine::LoadLaunchedPack()
 // Whether the frame went into waiting for the environment or applying it, so that the game must not run in it.
 bool ClientEngine::ApplyLaunchEnvironment()
 {
-    const bool expected = !m_launchEnvironment.IsEmpty();
+    bool expected = !m_launchEnvironment.IsEmpty();
+    if (expected && !m_gameManager->HasPendingEnvironment() && !m_gameManager->IsAwaitingEnvironment()) {
+        Log::WarningF(LogCategory::Application, "The launch environment %s did not arrive", m_launchEnvironment.CStr());
+        m_launchEnvironment.Empty();
+        expected = false;
+    }
     if (expected) {
         if (!m_gameManager->HasPendingEnvironment())
             return true;
@@ -143,6 +149,7 @@ bool ClientEngine::ApplyLaunchEnvironment()
 bool ClientEngine::LoadApplication(const String& address)
 {
     Log::MessageF(LogCategory::Loading, "Loading %s", address.CStr());
+    m_network->SetSourcePage(m_mainPackAddress);
     if (!StartDevices()) {
         constexpr const char* kCause = "Cannot create Graphics Device";
         Log::ErrorF(LogCategory::GraphicsDevice, "%s[HTTP]VENDOR=%s", kCause, GetDisplayDeviceName().CStr());
@@ -201,8 +208,9 @@ void ClientEngine::AttachGame(const String& address)
     ApplyNetworkOptions();
 
     m_game->SetOption(GameOption::Fullscreen, m_options->IsFullscreen(), false);
-    // TODO(network): give the HTTP connection manager's use-browser flag the same value.
     m_game->SetOption(GameOption::NetworkStreamsUseBrowser, m_playerMode == PlayerMode::Embedded, false);
+    if (HTTPConnectionManager* http = m_network->GetHTTPManager())
+        http->SetUseExternalTransport(m_playerMode == PlayerMode::Embedded);
     m_game->SetApplicationPath(m_cache->GetCacheFilePath(address));
     Log::MessageF(LogCategory::Application, "Application Pack Path : %s (from %s)",
                   m_game->GetApplicationFolder().CStr(), address.CStr());
