@@ -5,9 +5,9 @@
 #include <arpa/inet.h>
 #include <chrono>
 #include <csignal>
-#include <fcntl.h>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -57,8 +57,8 @@ bool ServerProcess::Spawn(const std::vector<std::string>& arguments, bool readPo
     if (readPort) {
         char line[32] = {};
         ssize_t count = 0;
-        for (ssize_t got; count < ssize_t(sizeof(line) - 1) &&
-                          (got = read(output[0], line + count, 1)) == 1 && line[count] != '\n';)
+        for (ssize_t got;
+             count < ssize_t(sizeof(line) - 1) && (got = read(output[0], line + count, 1)) == 1 && line[count] != '\n';)
             count += got;
         m_port = uint16_t(std::atoi(line));
         ready = m_port != 0;

@@ -38,14 +38,14 @@ bool CacheManager::IsReceivingPaused(void* entry, void*)
     return static_cast<CacheEntry*>(entry)->flags.Has(Paused);
 }
 
-int32_t CacheManager::OnFileData(const uint8_t* data, int32_t size, uint32_t expected, bool final,
-                                 const String& header, void* entry, void* download)
+int32_t CacheManager::OnFileData(const uint8_t* data, int32_t size, uint32_t expected, bool final, const String& header,
+                                 void* entry, void* download)
 {
     return ReceiveData(*static_cast<CacheEntry*>(entry), download, data, size, expected, final, header, false);
 }
 
-int32_t CacheManager::OnPackData(const uint8_t* data, int32_t size, uint32_t expected, bool final,
-                                 const String& header, void* entry, void* download)
+int32_t CacheManager::OnPackData(const uint8_t* data, int32_t size, uint32_t expected, bool final, const String& header,
+                                 void* entry, void* download)
 {
     return ReceiveData(*static_cast<CacheEntry*>(entry), download, data, size, expected, final, header, true);
 }
@@ -59,12 +59,13 @@ int32_t CacheManager::ReceiveData(CacheFileEntry& entry, void* download, const u
         entry.SetFailed();
         return HTTPResult::kUnusable;
     }
-    const std::span<const uint8_t> piece = data && size > 0 ? std::span(data, size_t(size)) : std::span<const uint8_t>();
+    const std::span<const uint8_t> piece =
+        data && size > 0 ? std::span(data, size_t(size)) : std::span<const uint8_t>();
     return entry.manager->ReceivePiece(entry, piece, expected, final, header, pack);
 }
 
-int32_t CacheManager::ReceivePiece(CacheFileEntry& entry, std::span<const uint8_t> piece, uint32_t expected,
-                                   bool final, const String& header, bool pack)
+int32_t CacheManager::ReceivePiece(CacheFileEntry& entry, std::span<const uint8_t> piece, uint32_t expected, bool final,
+                                   const String& header, bool pack)
 {
     if (entry.flags.Has(Removed)) {
         entry.DropBuffers();
@@ -105,8 +106,9 @@ int32_t CacheManager::ReceivePiece(CacheFileEntry& entry, std::span<const uint8_
     if (!inMemory) {
         if (final && received == 0)
             entry.AppendBytes({}); // an empty file is still written, with its header
-        if (entry.flags.Has(HeaderDirty) && (!piece.empty() || final))
-            entry.SaveHeader(m_today);
+        // A header that cannot be queued yet goes with a later piece; without one, the flush fails the entry.
+        if (entry.flags.Has(HeaderDirty) && (!piece.empty() || final)) [[maybe_unused]]
+            const bool queued = entry.SaveHeader(m_today);
         else if (!entry.flags.Has(HeaderDirty) && !piece.empty())
             entry.FlushBuffers();
     }
@@ -118,8 +120,7 @@ int32_t CacheManager::ReceivePiece(CacheFileEntry& entry, std::span<const uint8_
     return Progressing(entry);
 }
 
-int32_t CacheManager::OnSendData(const uint8_t*, int32_t size, uint32_t, bool final, const String&, void* entry,
-                                 void*)
+int32_t CacheManager::OnSendData(const uint8_t*, int32_t size, uint32_t, bool final, const String&, void* entry, void*)
 {
     auto& target = *static_cast<CacheEntry*>(entry);
     if (size == HTTPResult::kUnusable) {

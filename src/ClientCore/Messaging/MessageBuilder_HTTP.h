@@ -25,9 +25,8 @@ bool BuildGetHeaders(std::string_view url, std::string_view cookies, std::string
 // A body that opens with lines of "name: value" and a blank line carries header lines of its own.
 bool BuildPostHeaders(std::string_view url, std::string_view cookies, std::string_view referer, const Buffer& body,
                       bool lineFeedOnly, String& header, Buffer& bodyOut);
-bool BuildFilePostHeaders(std::string_view url, std::string_view cookies, std::string_view referer,
-                          const Buffer& file, std::string_view fileName, bool lineFeedOnly, String& header,
-                          Buffer& bodyOut);
+bool BuildFilePostHeaders(std::string_view url, std::string_view cookies, std::string_view referer, const Buffer& file,
+                          std::string_view fileName, bool lineFeedOnly, String& header, Buffer& bodyOut);
 
 // Append to `output`.
 bool BuildGetRequest(std::string_view url, std::string_view host, std::string_view header, Buffer& output);

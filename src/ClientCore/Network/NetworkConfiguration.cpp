@@ -150,8 +150,7 @@ void ReadUsers(const XMLNode& section, NetworkManager& network)
             continue;
         }
         const bool anyServer = !infos.sessionServers.IsEmpty() || !infos.configuredServers.IsEmpty();
-        if (infos.networkStatus == NetworkStatus::Pending ||
-            (infos.networkStatus == NetworkStatus::None && anyServer))
+        if (infos.networkStatus == NetworkStatus::Pending || (infos.networkStatus == NetworkStatus::None && anyServer))
             infos.networkStatus = NetworkStatus::LoggedIn;
         Log::MessageF(kLog, "Local User : %i", int(id));
         // TODO(network): the binary protocol's main and voice requests take the identifier as their user's.

@@ -297,7 +297,8 @@ void NetworkManager::SplitHostPort(std::string_view text, String& host, int32_t&
 {
     const size_t colon = text.find(':');
     host = String(text.substr(0, colon));
-    port = colon == std::string_view::npos ? kDefaultSessionPort : std::atoi(std::string(text.substr(colon + 1)).c_str());
+    port =
+        colon == std::string_view::npos ? kDefaultSessionPort : std::atoi(std::string(text.substr(colon + 1)).c_str());
 }
 
 String NetworkManager::GetLocalAddress()
@@ -336,8 +337,8 @@ String ResolveURL(std::string_view base, std::string_view location)
     std::string_view path = base.substr(pathStart);
     path = path.substr(0, std::min(path.find('?'), path.size()));
     const size_t lastSlash = path.rfind('/');
-    return String(base.substr(0, pathStart)) + (lastSlash == std::string_view::npos ? "/" : path.substr(0, lastSlash + 1)) +
-           location;
+    return String(base.substr(0, pathStart)) +
+           (lastSlash == std::string_view::npos ? "/" : path.substr(0, lastSlash + 1)) + location;
 }
 
 // The kernel's networking hooks

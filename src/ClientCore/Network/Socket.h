@@ -24,7 +24,7 @@ public:
         bool noDelay = false;
         String proxyHost; // empty for none; never used for TLS
         int32_t proxyPort = kDefaultProxyPort;
-        Hook<bool()> wakeUp;                        // brings the device's data link up; true when it may help
+        Hook<bool()> wakeUp;                       // brings the device's data link up; true when it may help
         Hook<void(const char* text)> proxyRefusal; // the proxy's answer, for the network manager to report
     };
 

@@ -22,8 +22,7 @@ Buffer Bytes(std::string_view text)
     return buffer;
 }
 
-std::string GetRequest(std::string_view url, std::string_view host, std::string_view cookies,
-                       std::string_view referer)
+std::string GetRequest(std::string_view url, std::string_view host, std::string_view cookies, std::string_view referer)
 {
     String header;
     Buffer output;
@@ -97,8 +96,8 @@ TEST(HTTPTextTest, UploadsCountTheWholeMultipartBody)
 {
     String header;
     Buffer body;
-    ASSERT_TRUE(Builder::BuildFilePostHeaders("http://h/up", {}, {}, Bytes("\x01\x02"), "a\"b.png", false, header,
-                                              body));
+    ASSERT_TRUE(
+        Builder::BuildFilePostHeaders("http://h/up", {}, {}, Bytes("\x01\x02"), "a\"b.png", false, header, body));
     const std::string_view expectedBody = "--QuillFile\r\n"
                                           "Content-Disposition: form-data; name=\"QMFile\"; filename=\"a%22b.png\"\r\n"
                                           "Content-Type: application/octet-stream\r\n"

@@ -41,8 +41,7 @@ struct Outcome {
     int32_t size = 0;
     std::string body;
 
-    static int32_t OnData(const uint8_t* data, int32_t size, uint32_t, bool complete, const String&, void* user,
-                          void*)
+    static int32_t OnData(const uint8_t* data, int32_t size, uint32_t, bool complete, const String&, void* user, void*)
     {
         auto& self = *static_cast<Outcome*>(user);
         self.size = size;
@@ -73,10 +72,10 @@ protected:
     {
         ServerProcess server;
         const uint16_t port = ServerProcess::FindFreePort();
-        EXPECT_TRUE(server.StartListening({"openssl", "s_server", "-accept", "127.0.0.1:" + std::to_string(port),
-                                           "-cert", *folder / certificate, "-key", *folder / "server.key", "-www",
-                                           version},
-                                          port));
+        EXPECT_TRUE(
+            server.StartListening({"openssl", "s_server", "-accept", "127.0.0.1:" + std::to_string(port), "-cert",
+                                   *folder / certificate, "-key", *folder / "server.key", "-www", version},
+                                  port));
         NetworkManager network;
         network.Init(nullptr, nullptr);
         Outcome outcome;
@@ -102,8 +101,7 @@ TEST_F(TLSThreads, ATrustedServerAnswersOverBothVersions)
             SCOPED_TRACE(std::string(version) + " " + host);
             const Outcome outcome = Fetch("good.pem", version, host);
             EXPECT_NE(outcome.size, -2);
-            EXPECT_NE(outcome.body.find(version == std::string("-tls1_2") ? "TLSv1.2" : "TLSv1.3"),
-                      std::string::npos);
+            EXPECT_NE(outcome.body.find(version == std::string("-tls1_2") ? "TLSv1.2" : "TLSv1.3"), std::string::npos);
         }
     }
     EXPECT_TRUE(log.Problems().empty());

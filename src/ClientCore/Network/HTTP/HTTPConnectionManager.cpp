@@ -42,8 +42,8 @@ HTTPConnectionManager::~HTTPConnectionManager()
 void HTTPConnectionManager::Wake()
 {
     const uint64_t one = 1;
-    if (m_wakeUp >= 0)
-        [[maybe_unused]] const ssize_t written = write(m_wakeUp, &one, sizeof(one));
+    if (m_wakeUp >= 0) [[maybe_unused]]
+        const ssize_t written = write(m_wakeUp, &one, sizeof(one));
 }
 
 void HTTPConnectionManager::SetHTTPChannel(int16_t count)
@@ -148,7 +148,8 @@ void HTTPConnectionManager::CreateRequest(HTTPKind kind, const String& url, cons
     content.cookies = FindCookies(host, cookies, serverID);
     Owned<HTTPRequest> request = HTTPRequest::Create(std::move(content), host, hooks);
     if (!request) {
-        constexpr const char* kWarnings[] = {"", "Failed to create HTTP Get Request.", "Failed to create HTTP Post Request.",
+        constexpr const char* kWarnings[] = {"", "Failed to create HTTP Get Request.",
+                                             "Failed to create HTTP Post Request.",
                                              "Failed to create HTTP File Post Request."};
         Log::Warning(kLog, kWarnings[uint32_t(kind)]);
         return;

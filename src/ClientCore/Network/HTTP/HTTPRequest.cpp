@@ -37,8 +37,8 @@ bool HTTPRequest::RebuildText()
         built = BuildPostHeaders(c.url, c.cookies, c.referer, c.body, c.lineFeedOnly, m_headerText, m_body);
         break;
     case HTTPKind::FilePost:
-        built = BuildFilePostHeaders(c.url, c.cookies, c.referer, c.body, c.fileName, c.lineFeedOnly, m_headerText,
-                                     m_body);
+        built =
+            BuildFilePostHeaders(c.url, c.cookies, c.referer, c.body, c.fileName, c.lineFeedOnly, m_headerText, m_body);
         break;
     case HTTPKind::None: break;
     }

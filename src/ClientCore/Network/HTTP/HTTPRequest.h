@@ -19,7 +19,7 @@ namespace Corvane::ClientCore {
 // What a data hook answers.
 namespace HTTPResult {
 inline constexpr int32_t kDone = 0;
-inline constexpr int32_t kNotNow = -1;  // offer the same bytes again, with what arrives meanwhile
+inline constexpr int32_t kNotNow = -1;   // offer the same bytes again, with what arrives meanwhile
 inline constexpr int32_t kUnusable = -2; // also the size that tells a hook that the request failed
 inline constexpr int32_t kWait = -16;
 inline constexpr int32_t kRestartLater = -256; // the bytes are taken; go on from there once resumed
@@ -77,13 +77,13 @@ public:
     Socket::Settings& GetConnection() { return m_connection; }
     void SetConnection(const String& host, int32_t port, bool tls);
 
-    uint32_t serverID = 0;        // the host's record among the configured servers; 0 for none
-    uint32_t redirectCount = 0;   // hops that led here
-    bool socketsOnly = false;     // never handed to an external transport
-    bool finished = false;        // the next update frees it
-    bool redirectSeen = false;    // the redirect test was made on this response
-    bool hasData = false;         // some bytes went either way
-    String cookies;               // set by the response, name=value pairs each followed by "; "
+    uint32_t serverID = 0;      // the host's record among the configured servers; 0 for none
+    uint32_t redirectCount = 0; // hops that led here
+    bool socketsOnly = false;   // never handed to an external transport
+    bool finished = false;      // the next update frees it
+    bool redirectSeen = false;  // the redirect test was made on this response
+    bool hasData = false;       // some bytes went either way
+    String cookies;             // set by the response, name=value pairs each followed by "; "
 
     // Worker thread, under the lock
 

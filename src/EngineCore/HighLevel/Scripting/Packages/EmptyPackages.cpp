@@ -24,7 +24,6 @@ constexpr ScriptAPIPackage kSoundPackage("sound");
 constexpr ScriptAPIPackage kVideoPackage("video");
 
 // TODO(network): fill these packages.
-constexpr ScriptAPIPackage kNetworkPackage("network");
 constexpr ScriptAPIPackage kServerPackage("server");
 constexpr ScriptAPIPackage kSessionPackage("session");
 
