@@ -5,6 +5,7 @@
 #include "EngineCore/HighLevel/AI/AIController.h"
 #include "EngineCore/HighLevel/AI/AIVariable.h"
 #include "EngineCore/LowLevel/Core/Memory/Ref.h"
+#include "EngineCore/LowLevel/Core/Memory/Token.h"
 
 namespace Corvane::EngineCore {
 
@@ -28,6 +29,8 @@ public:
 
     Game& GetGame() const { return m_game; }
     uint32_t GetUserID() const { return m_userID; }
+    // For byte streams that may outlive the user.
+    uint32_t IssueToken() const { return m_token.Issue(TokenKind::User, const_cast<GamePlayer*>(this)); }
     void SetUserID(uint32_t userID) { m_userID = userID; }
     // 0 for none.
     uint32_t GetSceneID() const { return m_sceneID; }
@@ -83,6 +86,7 @@ public:
 private:
     Game& m_game;
     uint32_t m_userID;
+    mutable Token m_token;
     uint32_t m_sceneID = 0;
     bool m_local = true;
 

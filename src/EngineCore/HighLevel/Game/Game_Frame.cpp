@@ -71,7 +71,8 @@ bool Game::StepCurrentUser()
     const bool succeeded = !IsRunning() || player->GetAIController().Update();
     if (const Ref<Scene> scene = m_currentScene; scene && IsRunning())
         scene->RunOneFrame(m_clock.GetFrameTime());
-    // TODO(hud): update the player's HUD tree while the game runs.
+    if (HUDTree* tree = player->GetHUDTree(); tree && IsRunning())
+        tree->Update(m_clock.GetFrameTime());
     return succeeded;
 }
 

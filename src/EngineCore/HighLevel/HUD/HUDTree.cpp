@@ -91,7 +91,7 @@ void HUDTree::DestroyAction(HUDAction* action)
 {
     if (!Owns(action))
         return;
-    // TODO(hud): take the action off the running actions and the deferred stops.
+    m_actions.Forget(*action);
     m_actionsToStart.Remove(action);
     m_registry.Destroy(*action);
 }
@@ -137,7 +137,7 @@ void HUDTree::Clear()
     while (!m_roots.IsEmpty())
         DestroyComponent(m_roots.GetLast());
     m_modals.RemoveAll();
-    // TODO(hud): empty the running actions and the deferred stops.
+    m_actions.Clear();
     m_actionsToStart.RemoveAll();
     m_registry.DestroyAllActions();
     m_registry.DestroyAllTimers();

@@ -7,6 +7,7 @@
 // nothing once the object has died, and resolve to an object only for the tree that owns it.
 #pragma once
 
+#include "EngineCore/HighLevel/HUD/HUDActionScheduler.h"
 #include "EngineCore/HighLevel/HUD/HUDInputForwarding.h"
 #include "EngineCore/HighLevel/HUD/HUDInputSnapshot.h"
 #include "EngineCore/HighLevel/HUD/HUDRegistry.h"
@@ -97,8 +98,21 @@ public:
     HUDAction* GetDefaultOnClickAction() const;
     HUDAction* GetDefaultOnClickedAction() const;
 
-    // TODO(hud): the action scheduler: CallAction, StopAction and the others, and Update, the frame's HUD step, which
-    // also runs UpdateAspectRatio and advances the wave time.
+    // Actions and timers
+
+    // The game frame's last HUD step: the aspect ratio and the wave time, then the timers fire and the running
+    // actions run. Always true.
+    bool Update(float frameTime);
+    // False for a null action, one of another tree, or one that runs already.
+    bool CallAction(HUDAction* action) { return m_actions.CallAction(action); }
+    bool CallActionByTag(const char* tag) { return CallAction(GetActionFromTag(tag)); }
+    bool SetInitialAction(HUDAction* action) { return CallAction(action); }
+    // A deferred stop lets the action leave at the next update without running again.
+    void StopAction(HUDAction* action, bool deferred) { m_actions.StopAction(action, deferred); }
+    void StopAllActions(bool deferred) { m_actions.StopAllActions(deferred); }
+    void PauseAllActions() { m_actions.PauseAllActions(); }
+    void ResumeAllActions() { m_actions.ResumeAllActions(); }
+    bool IsActionRunning(const HUDAction* action) const { return m_actions.IsActionRunning(action); }
 
     // Off-screen outputs, by render-map name. Only root components are attached; the empty name detaches.
     bool SetComponentOffscreenOutput(HUDElement& component, std::string_view renderMapName);
@@ -167,6 +181,7 @@ private:
     void Collect(HUDAction* action);
 
     HUDRegistry m_registry;
+    HUDActionScheduler m_actions{*this};
     Array<HUDElement*> m_roots;   // not in a container nor an output
     bool m_rootsUnsorted = false; // since a component came back from an output
     Array<HUDElement*> m_modals;
