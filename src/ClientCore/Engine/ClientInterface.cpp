@@ -6,6 +6,7 @@
 #include "ClientCore/Network/NetworkManager.h"
 #include "EngineCore/HighLevel/Game/Game.h"
 #include "EngineCore/HighLevel/Game/GameFactory.h"
+#include "EngineCore/HighLevel/HUD/HUDTree.h"
 #include "EngineCore/Kernel/Kernel.h"
 #include "EngineCore/LowLevel/Input/INPDevice.h"
 
@@ -27,6 +28,19 @@ Game* GetFirstGame()
 INPDevice* GetInput()
 {
     return engine ? Kernel::GetInstance().GetINPDevice() : nullptr;
+}
+
+HUDTree* GetLocalUserHUD()
+{
+    const Game* game = GetFirstGame();
+    const GamePlayer* player = game ? game->GetPlayer(engine->GetGameManager().GetLocalUserID()) : nullptr;
+    return player ? player->GetHUDTree() : nullptr;
+}
+
+HUDElement* GetFocusedElement()
+{
+    const HUDTree* tree = GetLocalUserHUD();
+    return tree ? tree->GetFocusedElement() : nullptr;
 }
 
 } // namespace
@@ -201,6 +215,30 @@ void ClientEngine_OnKeyboardKey(uint8_t key, bool down, uint16_t character)
 {
     if (INPDevice* input = GetInput())
         input->PushKeyboardEvent({int16_t(character), key, down});
+}
+
+bool ClientEngine_IsVirtualKeyboardNeeded()
+{
+    const HUDTree* tree = GetLocalUserHUD();
+    return tree && tree->HasFocusedEditComponent();
+}
+
+const char* ClientEngine_GetFocusedEditText()
+{
+    const HUDElement* focused = GetFocusedElement();
+    return focused ? focused->GetText().CStr() : "";
+}
+
+void ClientEngine_SetFocusedEditText(const char* text)
+{
+    if (HUDElement* focused = GetFocusedElement())
+        focused->EditSetText(text ? text : "");
+}
+
+void ClientEngine_ClearHUDFocus()
+{
+    if (HUDTree* tree = GetLocalUserHUD())
+        tree->SetFocus(nullptr);
 }
 
 void ClientEngine_OnMovieFinished()

@@ -90,7 +90,12 @@ void ClientEngine_OnMouseWheel(float step);
 void ClientEngine_OnKeyboardKey(uint8_t key, bool down, uint16_t character);
 void ClientEngine_OnMovieFinished();
 
-// TODO(hud): ClientEngine_IsVirtualKeyboardNeeded, ClientEngine_GetFocusedEditText, ClientEngine_SetFocusedEditText and
-// ClientEngine_ClearHUDFocus, on the HUD tree of the game manager's local user; the player then feeds them typed text.
+// The virtual keyboard, for the HUD of the local user. It is needed while an edit box has the focus and the game's
+// option of the automatic virtual keyboard is on. The text lasts until the focused component changes.
+bool ClientEngine_IsVirtualKeyboardNeeded();
+const char* ClientEngine_GetFocusedEditText();
+// Cut at the edit box's maximum length.
+void ClientEngine_SetFocusedEditText(const char* text);
+void ClientEngine_ClearHUDFocus();
 
 } // namespace Corvane::ClientCore
