@@ -15,19 +15,23 @@ bool HUDTree::SetComponentOffscreenOutput(HUDElement& component, std::string_vie
         return attached && m_roots.Contains(&component);
     }
 
-    Owned<HUDOutput>* output = m_outputs.Get(renderMapName);
-    if (output && (*output)->components.Contains(&component))
+    const Owned<HUDOutput>* held = m_outputs.Get(renderMapName);
+    if (held && (*held)->components.Contains(&component))
         return false;
+    const Ref<GFXRenderMap> renderMap =
+        held ? nullptr : Resource::GetFactory().GetResource<GFXRenderMap>(renderMapName);
+    if (!held && !renderMap)
+        return false;
+    // One output at a time. Leaving one may destroy it, which moves the others in the table.
+    DetachFromOutput(component);
+    Owned<HUDOutput>* output = m_outputs.Get(renderMapName);
     if (!output) {
-        const Ref<GFXRenderMap> renderMap = Resource::GetFactory().GetResource<GFXRenderMap>(renderMapName);
         Owned<HUDOutput> created = renderMap ? MakeOwned<HUDOutput>() : nullptr;
         if (!created || !m_outputs.Add(renderMapName, std::move(created)))
             return false;
         output = m_outputs.Get(renderMapName);
         (*output)->renderMap = renderMap;
     }
-    // One output at a time.
-    DetachFromOutput(component);
     if ((*output)->components.Add(&component) == kNoIndex) {
         if ((*output)->components.IsEmpty())
             DestroyOutputAt(m_outputs.SearchIndex(renderMapName));

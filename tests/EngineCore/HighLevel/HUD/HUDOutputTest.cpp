@@ -1,0 +1,81 @@
+// Root components drawn into render maps in place of the screen.
+#include "EngineCore/HighLevel/HUD/HUDTree.h"
+#include "EngineCore/LowLevel/Graphics/Textures/GFXRenderMap.h"
+#include "EngineCore/LowLevel/Resource/ResourceFactory.h"
+#include "support/KernelFixture.h"
+
+#include <gmock/gmock.h>
+
+namespace Corvane::Testing {
+namespace {
+
+using namespace EngineCore;
+using testing::ElementsAre;
+using Kind = HUDElementKind;
+
+class HUDOutputTest : public KernelFixture {
+protected:
+    HUDOutputTest()
+    {
+        std::filesystem::create_directories(home / "Resources/RenderMaps");
+        for (const char* name : {"Mirror", "Screen"}) {
+            const Ref<GFXRenderMap> map = Resource::GetFactory().CreateTemporaryResource<GFXRenderMap>();
+            map->SetName(name);
+            map->SetSavable(true);
+            EXPECT_TRUE(map->Save());
+        }
+    }
+
+    std::span<HUDElement* const> Attached(std::string_view name) const
+    {
+        const Owned<HUDOutput>* output = tree->GetOutputs().Get(name);
+        return output ? std::span<HUDElement* const>((*output)->components.begin(), (*output)->components.end())
+                      : std::span<HUDElement* const>();
+    }
+
+    Ref<HUDTree> tree = MakeRef<HUDTree>();
+};
+
+TEST_F(HUDOutputTest, AnOutputHoldsItsRootComponentsUntilTheLastOneLeaves)
+{
+    HUDElement& a = *tree->CreateComponent(Kind::Label);
+    HUDElement& b = *tree->CreateComponent(Kind::Label);
+    HUDElement& c = *tree->CreateComponent(Kind::Label);
+    EXPECT_TRUE(tree->SetComponentOffscreenOutput(a, "Mirror"));
+    EXPECT_TRUE(tree->SetComponentOffscreenOutput(b, "Mirror"));
+    EXPECT_FALSE(tree->SetComponentOffscreenOutput(b, "Mirror"));
+    EXPECT_FALSE(tree->SetComponentOffscreenOutput(c, "Nowhere"));
+    EXPECT_FALSE(tree->SetComponentOffscreenOutput(b, "Nowhere"));
+    EXPECT_THAT(Attached("Mirror"), ElementsAre(&a, &b));
+    EXPECT_THAT(tree->GetRootElements(), ElementsAre(&c));
+    ASSERT_NE((*tree->GetOutputs().Get("Mirror"))->renderMap, nullptr);
+
+    // Back on the screen it is drawn on top until the next sort.
+    c.SetZOrder(200);
+    EXPECT_TRUE(tree->SetComponentOffscreenOutput(a, ""));
+    EXPECT_THAT(tree->GetRootElements(), ElementsAre(&c, &a));
+    EXPECT_FALSE(tree->SetComponentOffscreenOutput(a, ""));
+    tree->CreateComponent(Kind::Label);
+    EXPECT_EQ(tree->GetRootElements()[0], &a);
+
+    // Another output, or a container, takes it out of the one that holds it.
+    EXPECT_TRUE(tree->SetComponentOffscreenOutput(b, "Screen"));
+    EXPECT_EQ(tree->GetOutputs().Get("Mirror"), nullptr);
+    HUDElement& box = *tree->CreateComponent(Kind::Container);
+    box.SetContainer(b);
+    EXPECT_EQ(tree->GetOutputs().Get("Screen"), nullptr);
+    EXPECT_FALSE(tree->SetComponentOffscreenOutput(b, "Mirror"));
+
+    // Destroying the last attached component destroys its output; clearing returns them all first.
+    tree->SetComponentOffscreenOutput(c, "Screen");
+    tree->DestroyComponent(&c);
+    EXPECT_TRUE(tree->GetOutputs().IsEmpty());
+    tree->SetComponentOffscreenOutput(a, "Mirror");
+    tree->Clear();
+    EXPECT_TRUE(tree->GetOutputs().IsEmpty());
+    EXPECT_TRUE(tree->GetRootElements().empty());
+    EXPECT_EQ(tree->GetRegistry().GetComponents().GetCount(), 0u);
+}
+
+} // namespace
+} // namespace Corvane::Testing
