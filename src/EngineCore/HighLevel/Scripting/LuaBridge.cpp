@@ -101,10 +101,18 @@ bool LuaBridge::CallEntryPoint(const AIModel& model, AIEntryPoint entryPoint)
     lua_State* state = m_lua.Get();
     if (!state || !lua_checkstack(state, 3))
         return false;
+    const Key name = registered->entryPoints[entryPoint.GetIndex()];
     PushModelTable(state, *registered);
-    PushKey(state, registered->entryPoints[entryPoint.GetIndex()]);
+    PushKey(state, name);
     Descend(state);
-    return m_lua.CallOnTop(0);
+    if (m_lua.CallOnTop(0))
+        return true;
+
+    PushKey(state, name);
+    const String handler(ToText(state, -1));
+    lua_pop(state, 1);
+    ReportFailure(&model, handler.View());
+    return false;
 }
 
 bool LuaBridge::CallFunction(const AIModel* model, std::string_view name, std::span<const AIVariable> arguments)
@@ -129,7 +137,16 @@ bool LuaBridge::CallFunction(const AIModel* model, std::string_view name, std::s
             PushArgument(state, m_handles, argument);
         lua_call(state, count, 0);
     });
+    if (found && !succeeded)
+        ReportFailure(model, name);
     return found && succeeded;
+}
+
+void LuaBridge::ReportFailure(const AIModel* model, std::string_view handler)
+{
+    const String key = (model ? GetLuaName(*model) + '.' : String()) + handler;
+    if (m_reportedFailures.Add(key, true))
+        Log::Warning(LogCategory::Scripting, m_lua.GetLastError().CStr());
 }
 
 bool LuaBridge::RunString(std::string_view source)

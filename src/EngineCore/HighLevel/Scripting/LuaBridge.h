@@ -53,10 +53,14 @@ private:
     void PushTopLevelTable(lua_State* state, const String& name);
     void BuildModelTable(lua_State* state, AIModel& model);
     void LoadScript(const Script* script, AIModel& model);
+    static String GetLuaName(const AIModel& model);
+    // The first failure of each handler of each model is logged; a handler that fails in every frame says it once.
+    void ReportFailure(const AIModel* model, std::string_view handler);
 
     ScriptHandles& m_handles;
     PointerHashTable<bool, MemoryTag::AI> m_registeredEntries; // functions and constants
     StringHashTable<bool, MemoryTag::AI> m_createdTopLevelNames;
+    StringHashTable<bool, MemoryTag::AI> m_reportedFailures; // by model and handler
     Array<RegisteredModel, MemoryTag::AI> m_models;
     uint32_t m_lastFound = 0;
     Key m_this = 0;

@@ -56,13 +56,13 @@ void GiveFunctionsTheGlobals(lua_State* state, int table)
     }
 }
 
-String GetLuaName(const AIModel& model)
+} // namespace
+
+String LuaBridge::GetLuaName(const AIModel& model)
 {
     const auto& folder = model.GetNamePath();
     return folder ? *folder + '.' + model.GetShortName() : model.GetShortName();
 }
-
-} // namespace
 
 // --- Packages
 
@@ -141,6 +141,8 @@ void LuaBridge::LoadScript(const Script* script, AIModel& model)
     const bool succeeded = m_lua.RunProtected([&](lua_State* state) {
         if (!LoadChunk(state, script->GetCode(), script->GetName().CStr())) {
             Log::Warning(LogCategory::Scripting, "LUA Error ! Unable to load buffer");
+            const char* cause = lua_isstring(state, -1) ? lua_tostring(state, -1) : "";
+            Log::WarningF(LogCategory::Scripting, "%s: %s", script->GetName().CStr(), cause);
             lua_error(state);
         }
         // A script knows its model by the short name alone.

@@ -68,7 +68,36 @@ TEST_F(AIStackTest, AnErrorIsDescribedButEndsOnlyItsHandler)
     EXPECT_TRUE(controller.Update());
     EXPECT_EQ(stack.GetLastError(), "[Handler] Hero.onInit (line 12): attempt to perform arithmetic on a nil value");
     EXPECT_EQ(TakeTrace(), "ran");
-    EXPECT_THAT(log.Problems(), testing::IsEmpty());
+    EXPECT_THAT(log.Problems(),
+                testing::ElementsAre("[Handler] Hero.onInit (line 12): attempt to perform arithmetic on a nil value"));
+}
+
+// A handler that fails in every frame must not bury everything else in the log.
+TEST_F(AIStackTest, EachFailingHandlerOfEachModelIsReportedOnce)
+{
+    const auto failing = [](const std::string& name) {
+        return AIModelWriter(name)
+            .State("Run", {.onLoop = "local x = nil .. 'x'"})
+            .Handler("onEnterFrame", "error('sunk')")
+            .Handler("onHit", "missing()")
+            .Handler("onCalm", "");
+    };
+    AIInstance& boat = Add(failing("Boat"));
+    AIInstance& buoy = Add(failing("Buoy"));
+    for (int frame = 0; frame < 3; ++frame) {
+        EXPECT_TRUE(controller.Update());
+        EXPECT_FALSE(boat.CallHandler("onHit"));
+        EXPECT_FALSE(boat.CallHandler("onMissing"));
+        EXPECT_TRUE(boat.CallHandler("onCalm"));
+    }
+    EXPECT_FALSE(buoy.CallHandler("onHit"));
+    EXPECT_THAT(log.Problems(), testing::UnorderedElementsAre(
+                                    testing::HasSubstr("Boat_Handler_onEnterFrame\"]:1: sunk"),
+                                    "[State] Boat.Run_onLoop (line 1): attempt to concatenate a nil value",
+                                    "[Handler] Boat.onHit (line 1): attempt to call global 'missing' (a nil value)",
+                                    testing::HasSubstr("Buoy_Handler_onEnterFrame\"]:1: sunk"),
+                                    "[State] Buoy.Run_onLoop (line 1): attempt to concatenate a nil value",
+                                    "[Handler] Buoy.onHit (line 1): attempt to call global 'missing' (a nil value)"));
 }
 
 // The chunk is what the Lua 5.0 compiler makes of the source beside it.
@@ -90,7 +119,9 @@ TEST_F(AIStackTest, ABrokenScriptMarksItsModelAndSparesTheRest)
     instance.Start();
     EXPECT_EQ(TakeTrace(), "ran");
     EXPECT_EQ(kernel.GetFaultyAIModel(), instance.GetModel());
-    EXPECT_THAT(log.Problems(), testing::ElementsAre("LUA Error ! Unable to load buffer"));
+    EXPECT_THAT(log.Problems(), testing::ElementsAre("LUA Error ! Unable to load buffer",
+                                                     "M_Function_broken: [string \"M_Function_broken\"]:2: "
+                                                     "unexpected symbol near 'end'"));
 }
 
 TEST_F(AIStackTest, GlobalsThatAScriptOverwritesFailOnlyTheirUsers)
