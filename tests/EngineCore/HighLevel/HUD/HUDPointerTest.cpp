@@ -61,8 +61,8 @@ protected:
 };
 
 constexpr std::initializer_list<std::pair<Event, const char*>> kButtonActions = {
-    {Event::A, "click"}, {Event::B, "clicked"}, {Event::MouseEnter, "enter"}, {Event::MouseLeave, "leave"},
-    {Event::GainFocus, "focus"}, {Event::LoseFocus, "blur"}};
+    {Event::A, "click"},          {Event::B, "clicked"},       {Event::MouseEnter, "enter"},
+    {Event::MouseLeave, "leave"}, {Event::GainFocus, "focus"}, {Event::LoseFocus, "blur"}};
 
 TEST_F(HUDPointerTest, AClickCompletesOnlyWhereItBegan)
 {
