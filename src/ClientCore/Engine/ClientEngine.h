@@ -14,6 +14,7 @@ namespace Corvane::EngineCore {
 class Game;
 class GFXDevice;
 class Kernel;
+class SNDDevice;
 } // namespace Corvane::EngineCore
 
 namespace Corvane::ClientCore {
@@ -91,6 +92,7 @@ private:
     bool StartDevices();
     GFXDevice* CreateGraphicsDevice(void* window);
     void ApplyDisplayOptions();
+    void ApplySoundOptions(SNDDevice& sound) const;
     void ApplyNetworkOptions();
     void ApplyFullscreen(GFXDevice& device);
     void ApplyView(GFXDevice& device);

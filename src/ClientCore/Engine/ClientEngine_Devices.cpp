@@ -11,6 +11,7 @@
 #include "EngineCore/LowLevel/Graphics/GFXDevice/GFXDevice.h"
 #include "EngineCore/LowLevel/Graphics/Textures/GFXRenderTarget.h"
 #include "EngineCore/LowLevel/Input/INPDevice.h"
+#include "EngineCore/LowLevel/Sound/SNDDevice.h"
 
 namespace Corvane::ClientCore {
 
@@ -101,9 +102,18 @@ bool ClientEngine::StartDevices()
     input.EnableKeyboard();
     input.EnableKeyboardEvents(true);
     input.EnableJoypad();
-    // TODO(sound): start the sound device, then ApplySoundOptions: the master volume is 0 when both levels are below 1,
-    // and otherwise 1, with the sound and music volumes at a hundredth of their levels.
+    if (SNDDevice* sound = m_kernel->GetSNDDevice(); sound && sound->Init())
+        ApplySoundOptions(*sound);
     return true;
+}
+
+// Both levels are percentages. Without either the device is silent.
+void ClientEngine::ApplySoundOptions(SNDDevice& sound) const
+{
+    const Options options = m_options->GetEffective();
+    sound.SetSoundVolumeFactor(float(options.soundLevel) / 100);
+    sound.SetMusicVolumeFactor(float(options.musicLevel) / 100);
+    sound.SetMasterVolume(options.soundLevel < 1 && options.musicLevel < 1 ? 0.0f : 1.0f);
 }
 
 GFXDevice* ClientEngine::CreateGraphicsDevice(void* window)

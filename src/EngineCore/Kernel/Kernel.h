@@ -34,6 +34,7 @@ class Renderer;
 class ResourceFactory;
 class Scene;
 class SceneFactory;
+class SNDDevice;
 class Timer;
 struct NetworkInfos;
 
@@ -74,6 +75,7 @@ public:
     GameFactory* GetGameFactory() const;
     GFXDevice* GetGFXDevice() const;
     INPDevice* GetINPDevice() const;
+    SNDDevice* GetSNDDevice() const;
     GFXParticleSystemUpdater* GetParticleSystemUpdater() const;
     AIScriptAPI* GetScriptAPI() const;
     AINativeAPI* GetNativeAPI() const;

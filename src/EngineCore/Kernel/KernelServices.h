@@ -23,6 +23,7 @@
 #include "EngineCore/LowLevel/Graphics/Textures/GFXRenderTarget.h"
 #include "EngineCore/LowLevel/Input/INPDevice.h"
 #include "EngineCore/LowLevel/Resource/ResourceFactory.h"
+#include "EngineCore/LowLevel/Sound/SNDDevice.h"
 
 namespace Corvane::EngineCore {
 
@@ -36,6 +37,7 @@ struct Kernel::Services {
 
     Owned<GameFactory> gameFactory;
     Owned<INPDevice> inputDevice;
+    Owned<SNDDevice> soundDevice;
     Ref<Game> currentGame;
 
     Owned<GFXDevice> graphicsDevice;

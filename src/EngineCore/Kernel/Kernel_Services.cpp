@@ -1,6 +1,7 @@
 #include "EngineCore/Kernel/KernelServices.h"
 
 #include "EngineCore/HighLevel/AI/AIInstance.h"
+#include "EngineCore/LowLevel/Sound/SNDContext.h"
 
 #include <thread>
 
@@ -23,7 +24,8 @@ bool Kernel::CreateServices()
     services.graphicsDevice = MakeOwned<GFXDevice>();
     services.inputDevice = MakeOwned<INPDevice>();
 
-    // TODO(sound): the sound device.
+    services.soundDevice = MakeOwned<SNDDevice>(MemoryTag::Sounds);
+    SNDContext::Get().device = GetSNDDevice();
     // TODO(movie): the movie player.
     // TODO(capture): the video device and the camera-image processor.
     // TODO(hud): the web browser.
@@ -75,7 +77,8 @@ void Kernel::StopServices()
 
     AIInstance::RemoveAllInstances();
 
-    // TODO(sound): shut the sound device down.
+    if (services.soundDevice)
+        services.soundDevice->Shutdown();
     // TODO(capture): shut the camera-image processor and the video device down.
 
     if (services.graphicsDevice)
@@ -124,7 +127,8 @@ void Kernel::DestroyServices()
 
     services.inputDevice = nullptr;
 
-    // TODO(sound): free the sound device.
+    SNDContext::Get().device = nullptr;
+    services.soundDevice = nullptr;
 
     // Textures and buffers that are still alive see that the device has gone.
     graphics.device = nullptr;
@@ -169,6 +173,11 @@ GFXDevice* Kernel::GetGFXDevice() const
 INPDevice* Kernel::GetINPDevice() const
 {
     return m_services.inputDevice.get();
+}
+
+SNDDevice* Kernel::GetSNDDevice() const
+{
+    return m_services.soundDevice.get();
 }
 
 GFXParticleSystemUpdater* Kernel::GetParticleSystemUpdater() const

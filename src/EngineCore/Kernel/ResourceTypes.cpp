@@ -4,6 +4,7 @@
 #include "EngineCore/HighLevel/HUD/HUDCursor.h"
 #include "EngineCore/HighLevel/HUD/HUDTemplate.h"
 #include "EngineCore/HighLevel/Terrain/TerrainHeightMap.h"
+#include "EngineCore/HighLevel/Sound/SoundBank.h"
 #include "EngineCore/LowLevel/Graphics/Effects/GFXParticleSystem.h"
 #include "EngineCore/LowLevel/Graphics/Effects/GFXPolygonTrail.h"
 #include "EngineCore/LowLevel/Graphics/Fonts/GFXFont.h"
@@ -14,6 +15,7 @@
 #include "EngineCore/LowLevel/Graphics/Textures/GFXTextureClip.h"
 #include "EngineCore/LowLevel/Graphics/Textures/GFXTextureCube.h"
 #include "EngineCore/LowLevel/Resource/ResourceFactory.h"
+#include "EngineCore/LowLevel/Sound/SNDMusic.h"
 
 namespace Corvane::EngineCore {
 
@@ -40,7 +42,10 @@ void RegisterResourceTypes(ResourceFactory& factory)
     factory.SetCreator(AnimClip::kType, AnimClip::Create);
     factory.SetCreator(AnimBank::kType, AnimBank::Create);
 
-    // TODO(sound): sounds, music and sound banks.
+    factory.SetCreator(SNDSound::kType, SNDSound::Create);
+    factory.SetCreator(SNDMusic::kType, SNDMusic::Create);
+    factory.SetCreator(SoundBank::kType, SoundBank::Create);
+
     // TODO(movie): movies.
     factory.Register<HUDTemplate>();
     factory.Register<HUDCursor>();

@@ -10,6 +10,7 @@
 #include "EngineCore/Kernel/Kernel.h"
 #include "EngineCore/LowLevel/Core/Log.h"
 #include "EngineCore/LowLevel/Resource/ResourceFactory.h"
+#include "EngineCore/LowLevel/Sound/SNDDevice.h"
 
 namespace Corvane::EngineCore {
 
@@ -107,7 +108,8 @@ void Game::Stop()
         m_messages.Clear();
         SendApplicationMessage("onApplicationWillQuit");
         m_messages.DispatchMessages();
-        // TODO(sound): in the editor, resume and unmute the sound device of a game that was paused.
+        if (m_state == State::Paused && !Kernel::GetInstance().IsPlayerMode())
+            ResumeSound();
     }
     Reset();
 }
@@ -120,7 +122,10 @@ void Game::Pause()
     SendApplicationMessage("onApplicationWillPause");
     m_messages.DispatchMessages();
     m_state = State::Paused;
-    // TODO(sound): mute and suspend the sound device.
+    if (SNDDevice* sound = Kernel::GetInstance().GetSNDDevice()) {
+        sound->Mute(true);
+        sound->Suspend(true);
+    }
     // TODO(capture): suspend the camera-image processor.
 }
 
@@ -132,8 +137,16 @@ void Game::Resume()
     }
     m_state = State::Running;
     // TODO(capture): resume the camera-image processor.
-    // TODO(sound): resume and unmute the sound device.
+    ResumeSound();
     SendApplicationMessage("onApplicationHasResumed");
+}
+
+void Game::ResumeSound()
+{
+    if (SNDDevice* sound = Kernel::GetInstance().GetSNDDevice()) {
+        sound->Suspend(false);
+        sound->Mute(false);
+    }
 }
 
 void Game::Reset()
@@ -141,7 +154,8 @@ void Game::Reset()
     const CurrentGameScope scope(*this);
     m_messages.Clear();
     // TODO(capture): clear and suspend the camera-image processor, and reset the video device.
-    // TODO(sound): reset the sound device.
+    if (SNDDevice* sound = Kernel::GetInstance().GetSNDDevice())
+        sound->StopAllActivity();
     ReleaseSession();
     for (const SceneRef& reference : m_scenes.GetValues()) {
         reference.scene->ClearReferencedResources();

@@ -164,6 +164,7 @@ private:
     static constexpr uint32_t kFirstRuntimeObjectID = 0x80000008;
 
     void Reset();
+    void ResumeSound();
     void ReleaseSession();
     bool RegisterNativePlugins();
     void SetDefaultOptions();
@@ -178,6 +179,7 @@ private:
     void EnterCurrentScene(GamePlayer& player);
 
     bool StepCurrentUser();
+    void UpdateSound();
     void FinishFrame();
     void UnloadScene(Scene& scene);
 

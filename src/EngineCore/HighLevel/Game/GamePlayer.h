@@ -72,7 +72,7 @@ public:
     void EmptySoundDiffusionList();
     bool IsSoundDiffusionListModified() const { return m_diffusionListModified; }
     void SetSoundDiffusionListModified(bool modified) { m_diffusionListModified = modified; }
-    // TODO(sound): TakeMicrophoneData.
+    // TODO(capture): TakeMicrophoneData.
 
     Environment& GetEnvironment() { return m_environment; }
     // These two give null when memory is exhausted.

@@ -1,9 +1,11 @@
 #include "EngineCore/HighLevel/Game/Game.h"
+#include "EngineCore/HighLevel/Object/Object.h"
 
 #include "EngineCore/HighLevel/HUD/HUDTree.h"
 #include "EngineCore/HighLevel/Scene/Scene.h"
 #include "EngineCore/Kernel/Kernel.h"
 #include "EngineCore/LowLevel/Input/INPDevice.h"
+#include "EngineCore/LowLevel/Sound/SNDDevice.h"
 
 namespace Corvane::EngineCore {
 
@@ -76,9 +78,25 @@ bool Game::StepCurrentUser()
     return succeeded;
 }
 
+// The listener stands where the current user's camera does.
+void Game::UpdateSound()
+{
+    SNDDevice* sound = Kernel::GetInstance().GetSNDDevice();
+    if (!sound)
+        return;
+    SNDListener listener;
+    const GamePlayer* player = GetCurrentPlayer();
+    if (const Object* camera = player ? player->GetCamera() : nullptr) {
+        const Transform& transform = camera->GetTransform();
+        listener = {transform.GetTranslation(Space::Global), transform.GetDirection(Space::Global),
+                    transform.GetYAxis(Space::Global)};
+    }
+    sound->Update(listener);
+}
+
 void Game::FinishFrame()
 {
-    // TODO(sound): update the sound device, with the listener at the current player's camera.
+    UpdateSound();
     // TODO(movie): update the movie player.
 
     while (!m_pendingDestructions.IsEmpty())

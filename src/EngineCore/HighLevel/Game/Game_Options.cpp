@@ -6,6 +6,7 @@
 #include "EngineCore/LowLevel/Graphics/GFXDevice/GFXDevice.h"
 #include "EngineCore/LowLevel/Input/INPDevice.h"
 #include "EngineCore/LowLevel/Platform/Platform.h"
+#include "EngineCore/LowLevel/Sound/SNDDevice.h"
 
 namespace Corvane::EngineCore {
 
@@ -134,7 +135,10 @@ void Game::ApplyOption(GameOption option, uint32_t value)
         if (Renderer* renderer = Kernel::GetInstance().GetMainRenderer())
             renderer->GetOcclusionManager().SetEnabled(value != 0);
         return;
-    case AudioMasterVolume: return; // TODO(sound): set the master volume to value / 100.
+    case AudioMasterVolume:
+        if (SNDDevice* sound = Kernel::GetInstance().GetSNDDevice())
+            sound->SetMasterVolume(float(value) / 100);
+        return;
     case MaxEventBouncesPerFrame: return m_messages.SetMaxEventBouncesPerFrame(value);
     case PrioritizeEventBounces: return m_messages.SetPrioritizeEventBounces(value != 0);
     default: ApplyToDevice(*Kernel::GetInstance().GetGFXDevice(), option, value);

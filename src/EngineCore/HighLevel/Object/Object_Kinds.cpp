@@ -16,6 +16,7 @@
 #include "EngineCore/HighLevel/Object/ObjectAttributes/ObjectSfxAttributes.h"
 #include "EngineCore/HighLevel/Object/ObjectAttributes/ObjectShapeAttributes.h"
 #include "EngineCore/HighLevel/Scene/Scene.h"
+#include "EngineCore/HighLevel/Sound/SoundController.h"
 
 namespace Corvane::EngineCore {
 
@@ -80,7 +81,7 @@ constexpr Creator<ObjectController> kControllerCreators[kObjectControllerCount] 
     kController<AnimController, MemoryTag::Animations>,
     kController<NAVController>,
     kController<DYNController, MemoryTag::Dynamics>,
-    nullptr, // TODO(sound): kController<SoundController, MemoryTag::Sounds>
+    kController<SoundController, MemoryTag::Sounds>,
 };
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "EngineCore/HighLevel/Scripting/Packages/Object/AIFunctions.h"
 #include "EngineCore/HighLevel/Scripting/Packages/Object/HierarchyFunctions.h"
 #include "EngineCore/HighLevel/Scripting/Packages/Object/TransformFunctions.h"
+#include "EngineCore/HighLevel/Sound/SoundController.h"
 #include "EngineCore/LowLevel/Resource/ResourceFactory.h"
 
 namespace Corvane::EngineCore {
@@ -128,6 +129,21 @@ bool SetAnimBank(Object& object, std::string_view name)
     return bank != nullptr;
 }
 
+// Likewise. The sounds that a controller leaves loop no longer, and those that it had paused stop.
+bool SetSoundBank(Object& object, std::string_view name)
+{
+    if (name.empty()) {
+        object.DestroySoundController();
+        return true;
+    }
+    if (!object.CreateSoundController())
+        return false;
+    const Ref<SoundBank> bank = Resource::GetFactory().GetResource<SoundBank>(AIScriptAPIBuildFullResourceName(name));
+    if (bank)
+        object.GetController<SoundController>()->SetSoundBank(bank);
+    return bank != nullptr;
+}
+
 constexpr ScriptAPIFunction kFunctions[] = {
     Row<&GetHashCode>("getHashCode", "sHashCode", "hObject"),
     Row<&IsEqualTo>("isEqualTo", "bYes", "hObject, hOtherObject"),
@@ -197,8 +213,7 @@ constexpr ScriptAPIFunction kFunctions[] = {
     Row<&ScriptAI::GetVariable>("getAIVariable", "vValue", "hObject, sAIModel, sVariable"),
     Row<&ScriptAI::SetVariable>("setAIVariable", "bOK", "hObject, sAIModel, sVariable, vValue"),
     Row<&ScriptAI::GetState>("getAIState", "sState", "hObject, sAIModel"),
-    // TODO(sound): give the bank to the object's sound controller; an empty name destroys the controller.
-    Row<&Unavailable<bool>>("setSoundBank", "bOK", "hObject, sSoundBank"),
+    Row<&SetSoundBank>("setSoundBank", "bOK", "hObject, sSoundBank"),
     Row<&SetAnimBank>("setAnimBank", "bOK", "hObject, sAnimBank"),
     Row<&TransformVector>("transformVector", "x, y, z", "hObject, nVx, nVy, nVz, kSrcSpace, kDstSpace"),
     Row<&TransformPoint>("transformPoint", "x, y, z", "hObject, nPx, nPy, nPz, kSrcSpace, kDstSpace"),
