@@ -25,7 +25,6 @@ bool Kernel::CreateServices()
     services.inputDevice = MakeOwned<INPDevice>();
 
     services.soundDevice = MakeOwned<SNDDevice>(MemoryTag::Sounds);
-    SNDContext::Get().device = GetSNDDevice();
     // TODO(movie): the movie player.
     // TODO(capture): the video device and the camera-image processor.
     // TODO(hud): the web browser.
@@ -50,6 +49,7 @@ bool Kernel::CreateServices()
     graphics.timer = GetTimer();
     graphics.particleUpdater = GetParticleSystemUpdater();
     graphics.receiveCacheFile = GFXContext::ReceiveFileHook::Bind<&Kernel::ReceiveCacheFile>(*this);
+    SNDContext::Get().device = GetSNDDevice();
     return true;
 }
 
@@ -58,8 +58,8 @@ bool Kernel::HasAllServices() const
     const Services& services = m_services;
     return services.timer && services.objectFactory && services.objectModelFactory && services.resourceFactory &&
            services.sceneFactory && services.gameFactory && services.graphicsDevice && services.inputDevice &&
-           services.particleUpdater && services.scriptAPI && services.nativeAPI && services.fileManager &&
-           services.locationManager && services.localization && services.networkInfos;
+           services.soundDevice && services.particleUpdater && services.scriptAPI && services.nativeAPI &&
+           services.fileManager && services.locationManager && services.localization && services.networkInfos;
 }
 
 // Lets go of everything that holds resources, objects or scenes, while their factories are still there.

@@ -1,14 +1,33 @@
 #include "EngineCore/HighLevel/Scene/SceneSoundManager.h"
 
+#include "EngineCore/Kernel/Kernel.h"
 #include "EngineCore/LowLevel/Core/Files/File.h"
 #include "EngineCore/LowLevel/Core/Math/Math.h"
 #include "EngineCore/LowLevel/Resource/ResourceFactory.h"
+#include "EngineCore/LowLevel/Sound/SNDDevice.h"
 
 namespace Corvane::EngineCore {
 
 namespace {
 
 constexpr uint8_t kVersion = 1;
+
+SNDDevice* GetDevice()
+{
+    return Kernel::GetInstance().GetSNDDevice();
+}
+
+void StopChannel(int32_t channel)
+{
+    if (SNDDevice* device = GetDevice(); device && channel >= 0)
+        device->StopChannel(channel);
+}
+
+void SetChannelVolume(int32_t channel, float volume)
+{
+    if (SNDDevice* device = GetDevice(); device && channel >= 0)
+        device->SetMusicVolume(channel, volume);
+}
 
 } // namespace
 
@@ -25,15 +44,39 @@ void SceneSoundManager::RemoveAllMusics()
     m_musics.RemoveAll(true);
 }
 
+// Going back to the music that fades out keeps it playing on where it is, and ends the fade at once.
 void SceneSoundManager::PlayAdditionalMusic(Music* music, float fadeTime)
 {
-    if (music == GetNextMusic())
+    Voice& current = m_playback.current;
+    Voice& next = m_playback.next;
+    if (music == next.music)
         return;
-    // TODO(sound): stop the next channel, if there is one and it is not the current one. Then start the music, unless
-    // it is null, at volume 0, and make its channel the next.
-    m_playback.next = {music, kNoChannel};
+    if (next.channel != current.channel)
+        StopChannel(next.channel);
+    if (music && music == current.music) {
+        next = current;
+        m_playback.fadeTime = m_playback.fadeElapsed = 0.0f;
+        return;
+    }
+    SNDDevice* device = GetDevice();
+    next = {music, music && device ? device->PlayMusic(music->GetStream(), 0.0f) : kNoChannel};
     m_playback.fadeTime = fadeTime;
     m_playback.fadeElapsed = 0.0f;
+}
+
+float SceneSoundManager::GetCurrentMusicPosition() const
+{
+    return GetCurrentMusic() ? GetCurrentMusic()->GetPlaybackCursor() : 0.0f;
+}
+
+float SceneSoundManager::GetCurrentMusicDuration() const
+{
+    return GetCurrentMusic() ? GetCurrentMusic()->GetLength() : 0.0f;
+}
+
+float SceneSoundManager::GetPlaybackProgress() const
+{
+    return Math::Clamp01(GetCurrentMusicPosition() * Math::InvIfNotNull(GetCurrentMusicDuration()));
 }
 
 void SceneSoundManager::SetMusicVolume(float volume, float rampTime)
@@ -47,7 +90,8 @@ void SceneSoundManager::Update(float dt)
     RampVolume(dt);
     if (GetCurrentMusic() != GetNextMusic())
         CrossFade(dt);
-    // TODO(sound): otherwise give the current channel the volume.
+    else
+        SetChannelVolume(m_playback.current.channel, m_playback.volume);
 }
 
 void SceneSoundManager::RampVolume(float dt)
@@ -67,13 +111,15 @@ void SceneSoundManager::RampVolume(float dt)
 void SceneSoundManager::CrossFade(float dt)
 {
     if (m_playback.fadeElapsed >= m_playback.fadeTime) {
-        // TODO(sound): stop the current channel.
+        StopChannel(m_playback.current.channel);
         m_playback.current = m_playback.next;
         m_playback.next.channel = kNoChannel;
         m_playback.fadeElapsed = m_playback.fadeTime = 0.0f;
+    } else {
+        const float f = m_playback.fadeElapsed * Math::InvIfNotNull(m_playback.fadeTime);
+        SetChannelVolume(m_playback.current.channel, (1 - f) * m_playback.volume);
+        SetChannelVolume(m_playback.next.channel, f * m_playback.volume);
     }
-    // TODO(sound): otherwise, with f = elapsed / fade time, give the current channel (1 - f) and the next f of the
-    // volume.
     m_playback.fadeElapsed += dt;
 }
 
@@ -90,7 +136,7 @@ bool SceneSoundManager::Load(File& file)
     file >> Spare<uint8_t>(); // the version
     const uint32_t count = file.ReadCount(sizeof(uint32_t));
     for (uint32_t i = 0; i < count && !file.HasOverrun(); ++i)
-        AddMusic(Resource::GetFactory().GetReferencedResource(Resource::Type::Music, file.Read<String>()));
+        AddMusic(Resource::GetFactory().GetReferencedResource<Music>(file.Read<String>()));
     return !file.HasOverrun();
 }
 

@@ -2,13 +2,13 @@
 // The scene owns it, and steps it even while paused. Main thread only.
 #pragma once
 
-#include "EngineCore/LowLevel/Resource/Resource.h"
+#include "EngineCore/LowLevel/Sound/SNDMusic.h"
 
 namespace Corvane::EngineCore {
 
 class SceneSoundManager {
 public:
-    using Music = Resource; // TODO(sound): SNDMusic.
+    using Music = SNDMusic;
 
     // Null, and a piece that is listed already, are ignored.
     void AddMusic(Music* music);
@@ -22,7 +22,11 @@ public:
     // The two are the same unless a cross-fade runs.
     Music* GetCurrentMusic() const { return m_playback.current.music; }
     Music* GetNextMusic() const { return m_playback.next.music; }
-    // TODO(sound): GetCurrentMusicPosition (the device's stream cursor) and GetCurrentMusicDuration, 0 without music.
+    // Seconds, and 0 without a current music. The position is the device's cursor, which runs ahead of what is heard.
+    float GetCurrentMusicPosition() const;
+    float GetCurrentMusicDuration() const;
+    // The position over the duration, within 0..1.
+    float GetPlaybackProgress() const;
 
     void SetMusicVolume(float volume, float rampTime);
     // As far as the ramp has come.

@@ -79,10 +79,10 @@ void SoundController::PlaySound(uint32_t index, float volume, bool loop, float p
         }
         return;
     }
-    const int32_t channel =
-        spatialized ? device->PlaySound(sound->GetSample(), volume, loop, priority, &position, m_rolloffFactor,
-                                        m_referenceDistance, 0)
-                    : device->PlaySound(sound->GetSample(), volume, loop, priority, nullptr, 0, 1, 0);
+    const int32_t channel = spatialized
+                                ? device->PlaySound(sound->GetSample(), volume, loop, priority, &position,
+                                                    m_rolloffFactor, m_referenceDistance, 0)
+                                : device->PlaySound(sound->GetSample(), volume, loop, priority, nullptr, 0, 1, 0);
     const Channel entry = {channel, device->GetChannelStartCount(channel), loop};
     if (!m_channels.Set(index, entry))
         m_channels.Add(index, entry);

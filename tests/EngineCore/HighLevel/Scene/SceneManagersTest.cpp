@@ -280,9 +280,9 @@ TEST_F(SceneManagersTest, TheMusicVolumeDoesNotOvershoot)
 TEST_F(SceneManagersTest, AMusicBecomesCurrentWhenItsFadeHasRun)
 {
     SceneSoundManager& music = scene->GetSoundManager();
-    const Ref<Resource> theme = Resource::GetFactory().CreateTemporaryResource<GFXTexture>();
-    const Ref<Resource> storm = Resource::GetFactory().CreateTemporaryResource<GFXTexture>();
-    for (Resource* piece : {theme.Get(), storm.Get(), theme.Get(), static_cast<Resource*>(nullptr)})
+    const Ref<SNDMusic> theme = Resource::GetFactory().CreateTemporaryResource<SNDMusic>();
+    const Ref<SNDMusic> storm = Resource::GetFactory().CreateTemporaryResource<SNDMusic>();
+    for (SNDMusic* piece : {theme.Get(), storm.Get(), theme.Get(), static_cast<SNDMusic*>(nullptr)})
         music.AddMusic(piece);
     ASSERT_EQ(music.GetMusicCount(), 2u);
     EXPECT_EQ(music.GetMusicAt(2), nullptr);
@@ -291,7 +291,7 @@ TEST_F(SceneManagersTest, AMusicBecomesCurrentWhenItsFadeHasRun)
     music.PlayMusic(0, 2);
     for (int second = 0; second < 2; ++second) {
         music.Update(1);
-        EXPECT_EQ(playing(), std::pair(static_cast<Resource*>(nullptr), theme.Get())) << second;
+        EXPECT_EQ(playing(), std::pair(static_cast<SNDMusic*>(nullptr), theme.Get())) << second;
     }
     music.PlayMusic(0, 60); // already on its way in
     music.Update(1);
@@ -302,7 +302,7 @@ TEST_F(SceneManagersTest, AMusicBecomesCurrentWhenItsFadeHasRun)
     EXPECT_EQ(music.GetCurrentMusic(), storm) << "no fade swaps at the next update";
     music.PlayMusic(uint32_t(-1), 0);
     music.Update(0);
-    EXPECT_EQ(playing(), std::pair(static_cast<Resource*>(nullptr), static_cast<Resource*>(nullptr)));
+    EXPECT_EQ(playing(), std::pair(static_cast<SNDMusic*>(nullptr), static_cast<SNDMusic*>(nullptr)));
 
     music.PlayMusic(1, 1);
     music.Reset();

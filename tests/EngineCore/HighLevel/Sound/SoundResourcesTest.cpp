@@ -17,7 +17,8 @@ protected:
 
 TEST_F(SoundResourcesTest, AnOggVorbisSoundReachesTheDeviceAsPCMAndOthersAsTheyAre)
 {
-    WriteSound("Stereo", Authoring::EncodeOggVorbis(std::vector<int16_t>(2 * 11025), {.channelCount = 2, .rate = 22050}));
+    WriteSound("Stereo",
+               Authoring::EncodeOggVorbis(std::vector<int16_t>(2 * 11025), {.channelCount = 2, .rate = 22050}));
     WriteSound("Wave", WaveFile(Tone(441, 4410), 22050));
     const Ref<SNDSound> stereo = Load<SNDSound>("Stereo"), wave = Load<SNDSound>("Wave");
     ASSERT_TRUE(stereo && wave);

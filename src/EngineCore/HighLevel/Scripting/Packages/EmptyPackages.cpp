@@ -15,12 +15,8 @@ constexpr ScriptAPIPackage kDynamicsPackage("dynamics");
 // TODO(hud): fill this package.
 constexpr ScriptAPIPackage kHUDPackage("hud");
 
-// TODO(sound): fill these packages.
+// TODO(capture): fill these packages.
 constexpr ScriptAPIPackage kMicrophonePackage("microphone");
-constexpr ScriptAPIPackage kMusicPackage("music");
-constexpr ScriptAPIPackage kSoundPackage("sound");
-
-// TODO(capture): fill this package.
 constexpr ScriptAPIPackage kVideoPackage("video");
 
 // TODO(network): fill these packages.
