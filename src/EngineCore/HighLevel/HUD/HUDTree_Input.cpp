@@ -68,7 +68,8 @@ void HUDTree::UpdateFromInput()
         Collect(m_focused, HUDElementEvent::GainFocus);
         m_notifiedFocus = m_focused;
     }
-    // TODO(hud): start each of the actions to start, in order, with CallAction.
+    for (HUDAction* action : m_actionsToStart)
+        CallAction(action);
     if (game)
         m_forwarding.Send(m_input, *game);
 }

@@ -72,9 +72,16 @@ TEST_F(HUDPointerTest, AClickCompletesOnlyWhereItBegan)
     Tree().SetDefaultOnClickAction(Tree().CreateAction("default.click"));
     Tree().SetDefaultOnClickedAction(Tree().CreateAction("default.clicked"));
 
+    // A click that waits, so that it is still seen running after the frame.
+    HUDAction& click = *Tree().GetActionFromTag("button.click");
+    click.CommandBegin(HUDCommandType::Sleep);
+    click.CommandPushNumber(60000);
+    click.CommandEnd();
+
     EXPECT_THAT(MoveTo({-0.5f, 0}), ElementsAre("button.enter"));
     EXPECT_EQ(Tree().GetCursorShape(), HUDCursorShape::HandPointing);
     EXPECT_THAT(Press(), ElementsAre("button.click", "button.focus"));
+    EXPECT_TRUE(Tree().IsActionRunning(&click));
     EXPECT_EQ(Tree().GetFocusedElement(), &button);
     EXPECT_THAT(Release(), ElementsAre("button.clicked"));
 
