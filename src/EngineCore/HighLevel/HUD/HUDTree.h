@@ -11,6 +11,7 @@
 #include "EngineCore/HighLevel/HUD/HUDInputForwarding.h"
 #include "EngineCore/HighLevel/HUD/HUDInputSnapshot.h"
 #include "EngineCore/HighLevel/HUD/HUDRegistry.h"
+#include "EngineCore/HighLevel/HUD/HUDSounds.h"
 
 namespace Corvane::EngineCore {
 
@@ -204,7 +205,10 @@ private:
     float m_waveTime = 0.0f;
     Ref<GFXFont> m_defaultFont;
     GFXColor m_defaultTextShadowColor;
-    // TODO(sound): the sound bank and the channel of each of its sounds.
+    // TODO(sound): the sound bank (one reference held), and SetSoundBank, PlaySound, PauseSound, ResumeSound,
+    // StopSound, StopAllSounds, SetSoundVolume, GetSoundPlaybackProgress, IsSoundPlaying and IsSoundPaused, which
+    // check the index against the bank and hand m_sounds the kernel's sound device and the index's sample.
+    HUDSounds m_sounds;
 };
 
 } // namespace Corvane::EngineCore
