@@ -101,5 +101,74 @@ TEST_F(DYNControllerRecordTest, CopyTakesTheDescriptionAndBuildsItAnew)
     EXPECT_NEAR(PositionOf(*other).x, 5, 1e-5);
 }
 
+// Every stored value on which the physics library would end the process. The record loads, and the body steps.
+TEST_F(DYNControllerRecordTest, NoRecordEndsTheProcessThroughThePhysicsLibrary)
+{
+    constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    struct Part {
+        uint8_t kind;
+        Vector3 sizes, offset;
+    };
+    struct Case {
+        uint8_t kind;
+        Vector3 sizes;
+        std::vector<Part> parts = {};
+        float mass = 1;
+        Vector3 offset = {};
+        Vector3 damping = {};
+    };
+    const Case kCases[] = {
+        {1, {0, 1, 1}},
+        {1, {-1, 1, 1}},
+        {1, {kNaN, 1, 1}},
+        {1, {1e30f, 1, 1}},
+        {2, {0, 0, 1}},
+        {2, {kInf, -kInf, kNaN}},
+        {3, {0, 0, 7}},
+        {3, {1, -2, -1}},
+        {3, {kNaN, kNaN, kNaN}},
+        {4, {1, 1, 1}},
+        {4, {1, 1, 1}, {{9, {1, 1, 1}, {}}}},
+        {4, {1, 1, 1}, {{0, {1, 1, 1}, {}}, {5, {1, 1, 1}, {}}}},
+        {4, {1, 1, 1}, {{1, {0, 0, 0}, {kNaN, 0, 0}}, {2, {kInf, 0, 0}, {1e30f, 0, 0}}}},
+        {4, {1, 1, 1}, {{3, {1, 1, 42}, {}}}},
+        {5, {1, 1, 1}},
+        {255, {1, 1, 1}},
+        {1, {1, 1, 1}, {}, 0},
+        {1, {1, 1, 1}, {}, -3},
+        {1, {1, 1, 1}, {}, kNaN},
+        {1, {1, 1, 1}, {}, kInf},
+        {1, {1, 1, 1}, {}, 1e-30f},
+        {2, {1, 1, 1}, {}, 1, {kNaN, kInf, 0}},
+        {2, {1, 1, 1}, {}, 1, {1e30f, 0, 0}, {kNaN, -1, kInf}},
+    };
+    AddFloor();
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(testing::Message() << int(c.kind) << " " << c.sizes.x << " " << c.mass);
+        ByteBuilder payload;
+        payload.U8(c.kind).F32(c.sizes.x, c.sizes.y, c.sizes.z);
+        if (c.kind == 4) {
+            payload.U16(c.parts.size());
+            for (const Part& part : c.parts) {
+                payload.Section(ByteBuilder()
+                                    .U8(part.kind)
+                                    .U16(0)
+                                    .F32(part.sizes.x, part.sizes.y, part.sizes.z)
+                                    .F32(part.offset.x, part.offset.y, part.offset.z));
+            }
+        }
+        // Dynamics and collisions on, with a guard box that is inside out.
+        payload.F32(c.offset.x, c.offset.y, c.offset.z).F32(0, 0, 0).U16(0x3E);
+        payload.F32(c.mass, kNaN, kInf, kNaN, -kInf).F32(c.damping.x, c.damping.y, c.damping.z).F32(0, 0, 0);
+        payload.F32(kNaN).F32(kNaN, kInf, kNaN).F32(5, 5, 5).F32(-5, -5, -5);
+        ASSERT_TRUE(Load(body, ByteBuilder().Section(payload)));
+        MoveTo(*object, {0, 2, 0});
+        RunSteps(20);
+        body.Reinit();
+        RunSteps(2);
+    }
+}
+
 } // namespace
 } // namespace Corvane::Testing

@@ -9,9 +9,6 @@ constexpr ScriptAPIPackage kProjectorPackage("projector");
 constexpr ScriptAPIPackage kSfxPackage("sfx");
 constexpr ScriptAPIPackage kShapePackage("shape");
 
-// TODO(physics): fill this package.
-constexpr ScriptAPIPackage kDynamicsPackage("dynamics");
-
 // TODO(hud): fill this package.
 constexpr ScriptAPIPackage kHUDPackage("hud");
 

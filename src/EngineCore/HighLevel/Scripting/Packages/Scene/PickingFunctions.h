@@ -1,6 +1,7 @@
 // The rays that the `scene` package casts.
 #pragma once
 
+#include "EngineCore/HighLevel/Dynamics/SceneDynamicsManager.h"
 #include "EngineCore/HighLevel/Scene/Scene.h"
 #include "EngineCore/HighLevel/Scripting/Binding/ScriptTargets.h"
 #include "EngineCore/LowLevel/Core/Math/Ray3.h"
@@ -21,6 +22,11 @@ struct ScriptType<ScriptRay> {
         const float length = call.GetNumber(i + 6);
         return {Ray3(ScriptType<Vector3>::Read(call, i), ScriptType<Vector3>::Read(call, i + 3), length), length};
     }
+};
+
+template <>
+struct ScriptTarget<SceneDynamicsManager> : PartTarget<SceneDynamicsManager, Scene> {
+    static SceneDynamicsManager* Of(Scene& scene) { return &scene.GetDynamicsManager(); }
 };
 
 namespace ScriptScene {
@@ -58,6 +64,37 @@ inline HitWithoutID GetFirstHitSensorWithID(const Scene& scene, ScriptRay ray, u
 inline Hit GetFirstHitSensorWithIDInRange(const Scene& scene, ScriptRay ray, uint8_t minID, uint8_t maxID)
 {
     return CutAtLength(scene.GetFirstHitSensorWithIDInRange(ray.segment, minID, maxID), ray);
+}
+
+inline DetailedHit GetFirstHitColliderEx(const SceneDynamicsManager& world, ScriptRay ray)
+{
+    const auto hit = world.GetFirstHitCollider(ray.segment);
+    return hit ? DetailedHit(hit->object, hit->distance, hit->surfaceID, hit->point, hit->normal) : DetailedHit();
+}
+
+inline Hit GetFirstHitCollider(const SceneDynamicsManager& world, ScriptRay ray)
+{
+    const auto [object, distance, id, point, normal] = GetFirstHitColliderEx(world, ray);
+    return {object, distance, id};
+}
+
+inline DetailedHitWithoutID GetFirstHitColliderWithIDEx(const SceneDynamicsManager& world, ScriptRay ray,
+                                                        uint32_t surfaceID)
+{
+    const auto hit = world.GetFirstHitColliderWithID(ray.segment, surfaceID);
+    return hit ? DetailedHitWithoutID(hit->object, hit->distance, hit->point, hit->normal) : DetailedHitWithoutID();
+}
+
+inline HitWithoutID GetFirstHitColliderWithID(const SceneDynamicsManager& world, ScriptRay ray, uint32_t surfaceID)
+{
+    const auto [object, distance, point, normal] = GetFirstHitColliderWithIDEx(world, ray, surfaceID);
+    return {object, distance};
+}
+
+inline LaunchResult LaunchRay(const SceneDynamicsManager& world, ScriptRay ray)
+{
+    const auto hit = world.GetFirstHitCollider(ray.segment);
+    return hit ? LaunchResult(true, hit->point, hit->normal, hit->distance) : LaunchResult();
 }
 
 } // namespace ScriptScene

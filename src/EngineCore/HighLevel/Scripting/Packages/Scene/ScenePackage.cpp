@@ -12,8 +12,6 @@ namespace {
 
 using namespace ScriptScene;
 
-constexpr float kDefaultDynamicsTimeStep = 1.0f / 120.0f;
-constexpr uint32_t kDefaultDynamicsIterations = 10;
 constexpr int32_t kNoTerrainStatus = -1;
 
 constexpr ScriptAPIFunction kFunctions[] = {
@@ -105,16 +103,16 @@ constexpr ScriptAPIFunction kFunctions[] = {
     Row<&GetField<&Bloom::motionBlurFactor>>("getBloomMotionBlurFactor", "nFactor", "hScene"),
     Row<&Scene::GetObjectCount>("getObjectCount", "nCount", "hScene"),
     Row<&Scene::GetObjectAt>("getObjectAt", "hObject", "hScene, nIndex"),
-    // TODO(physics): cast these four rays in the scene's dynamics manager.
-    Row<&Unavailable<Hit>>("getFirstHitCollider", "hHitColliderObject, nHitColliderDist, nHitColliderSurfaceID",
-                           "hScene, nRayPosX, nRayPosY, nRayPosZ, nRayDirX, nRayDirY, nRayDirZ, nRayLength"),
-    Row<&Unavailable<DetailedHit>>("getFirstHitColliderEx",
-                                   "hHitColliderObject, nHitColliderDist, nHitColliderSurfaceID, x, y, z, i, j, k",
-                                   "hScene, nRayPosX, nRayPosY, nRayPosZ, nRayDirX, nRayDirY, nRayDirZ, nRayLength"),
-    Row<&Unavailable<HitWithoutID>>(
+    Row<&ScriptScene::GetFirstHitCollider>(
+        "getFirstHitCollider", "hHitColliderObject, nHitColliderDist, nHitColliderSurfaceID",
+        "hScene, nRayPosX, nRayPosY, nRayPosZ, nRayDirX, nRayDirY, nRayDirZ, nRayLength"),
+    Row<&GetFirstHitColliderEx>("getFirstHitColliderEx",
+                                "hHitColliderObject, nHitColliderDist, nHitColliderSurfaceID, x, y, z, i, j, k",
+                                "hScene, nRayPosX, nRayPosY, nRayPosZ, nRayDirX, nRayDirY, nRayDirZ, nRayLength"),
+    Row<&ScriptScene::GetFirstHitColliderWithID>(
         "getFirstHitColliderWithID", "hHitColliderObject, nHitColliderDist",
         "hScene, nRayPosX, nRayPosY, nRayPosZ, nRayDirX, nRayDirY, nRayDirZ, nRayLength, nSurfaceID"),
-    Row<&Unavailable<DetailedHitWithoutID>>(
+    Row<&GetFirstHitColliderWithIDEx>(
         "getFirstHitColliderWithIDEx", "hHitColliderObject, nHitColliderDist, x, y, z, i, j, k",
         "hScene, nRayPosX, nRayPosY, nRayPosZ, nRayDirX, nRayDirY, nRayDirZ, nRayLength, nSurfaceID"),
     Row<&GetFirstHitSensor>("getFirstHitSensor", "hHitSensorObject, nHitSensorDist, nHitSensorID",
@@ -137,13 +135,14 @@ constexpr ScriptAPIFunction kFunctions[] = {
     Row<&Unavailable<void>>("setTerrainVegetationLayerVisible", "", "hScene, nLayer, bVisible"),
     Row<&Unavailable<void>>("setTerrainVegetationLayerTextureFilteringMode", "", "hScene, nLayer, kFilteringMode"),
     Row<&Unavailable<uint32_t>>("getTerrainVegetationLayerCount", "nCount", "hScene"),
-    // TODO(physics): connect these six to the scene's dynamics manager. The iterations are kept between 1 and 100.
-    Row<&Unavailable<void>>("setDynamicsTimeStep", "", "hScene, nTimeStep"),
-    Row<&Unavailable<float, kDefaultDynamicsTimeStep>>("getDynamicsTimeStep", "nTimeStep", "hScene"),
-    Row<&Unavailable<void>>("setDynamicsIterationsPerStep", "", "hScene, nIterations"),
-    Row<&Unavailable<uint32_t, kDefaultDynamicsIterations>>("getDynamicsIterationsPerStep", "nIterations", "hScene"),
-    Row<&Unavailable<void>>("setDynamicsGravity", "", "hScene, x, y, z"),
-    Row<&Unavailable<Vector3>>("getDynamicsGravity", "x, y, z", "hScene"),
+    Row<&SceneDynamicsManager::SetTimeStep>("setDynamicsTimeStep", "", "hScene, nTimeStep"),
+    Row<&SceneDynamicsManager::GetTimeStep, SceneDynamicsManager::kDefaultTimeStep>("getDynamicsTimeStep", "nTimeStep",
+                                                                                    "hScene"),
+    Row<&SceneDynamicsManager::SetIterationsPerStep>("setDynamicsIterationsPerStep", "", "hScene, nIterations"),
+    Row<&SceneDynamicsManager::GetIterationsPerStep, SceneDynamicsManager::kDefaultIterations>(
+        "getDynamicsIterationsPerStep", "nIterations", "hScene"),
+    Row<&SceneDynamicsManager::SetGravity>("setDynamicsGravity", "", "hScene, x, y, z"),
+    Row<&SceneDynamicsManager::GetGravity>("getDynamicsGravity", "x, y, z", "hScene"),
     Row<&Scene::SetPaused>("setPaused", "", "hScene, bPaused"),
     Row<&SetField<&Quality::perPixelLightingMinScreenSize>>("setPerPixelLightingMinScreenSize", "", "hScene, nSize"),
     Row<&GetField<&Quality::perPixelLightingMinScreenSize>>("getPerPixelLightingMinScreenSize", "nSize", "hScene"),
@@ -169,10 +168,8 @@ constexpr ScriptAPIFunction kFunctions[] = {
     Row<&SetField<&Quality::dynamicShadowsMaxDistance>>("setDynamicShadowsMaxDistance", "", "hScene, nDistance"),
     Row<&GetField<&Quality::dynamicShadowsMaxDistance>, kLargestNumber>("getDynamicShadowsMaxDistance", "nDistance",
                                                                         "hScene"),
-    // TODO(physics): cast the ray as getFirstHitCollider does.
-    Hidden(Row<&Unavailable<LaunchResult>>(
-        "launchRay", "bHit, x, y, z, i, j, k, d",
-        "hScene, nRayPosX, nRayPosY, nRayPosZ, nRayDirX, nRayDirY, nRayDirZ, nRayLength")),
+    Hidden(Row<&LaunchRay>("launchRay", "bHit, x, y, z, i, j, k, d",
+                           "hScene, nRayPosX, nRayPosY, nRayPosZ, nRayDirX, nRayDirY, nRayDirZ, nRayLength")),
 };
 
 constexpr ScriptAPIConstant kConstants[] = {
