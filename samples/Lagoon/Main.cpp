@@ -1,5 +1,5 @@
 // Builds the sample game: a boat sails round an island and rings the buoys that it passes, and a gull circles the
-// lighthouse.
+// lighthouse. Coconuts drop from a palm onto the island.
 #include "EngineCore/HighLevel/Game/GameOption.h"
 #include "EngineCore/HighLevel/Object/ObjectAttributes/ObjectLightAttributes.h"
 #include "EngineCore/HighLevel/Object/ObjectFactory.h"
@@ -21,6 +21,8 @@ struct Spot {
 };
 
 constexpr Spot kPalms[] = {{-5, 2.5f}, {-6.8f, -0.5f, 1.2f}, {-2.5f, -4.5f, 0.9f}, {7.5f, 2.5f, 0.95f}};
+// The scale is the height above the ground.
+constexpr Spot kCoconuts[] = {{-4.3f, 2.9f, 4.5f}, {-4.6f, 2.0f, 5.2f}, {-4.0f, 2.4f, 6.0f}};
 constexpr Spot kRocks[] = {{9.5f, 5, 1.3f}, {11.3f, 3.6f}, {-9, 5.5f}, {-7.6f, 6.6f, 0.6f}, {6, -9, 1.7f}};
 
 // Stands a copy of the object on the ground at every spot, each facing away from the middle of the island.
@@ -65,11 +67,19 @@ void MakeScene(Workshop& workshop)
 {
     const Ref<Scene> scene = workshop.MakeScene("Lagoon");
     AddSky(workshop, *scene);
-    scene->AddObject(*MakeIsland(workshop));
+    const Ref<Object> island = MakeIsland(workshop);
+    island->CreateAttributes(ObjectType::Collider);
+    scene->AddObject(*island);
     Stand(*scene, *MakeLighthouse(workshop), 3, -2);
     Stand(*scene, *MakeCampfire(workshop), 1, 6);
     Scatter(*scene, *MakePalm(workshop), kPalms);
     Scatter(*scene, *MakeRock(workshop), kRocks);
+    const Ref<Object> coconut = MakeCoconut(workshop);
+    for (const Spot& spot : kCoconuts) {
+        const Ref<Object> copy = Kernel::GetInstance().GetObjectFactory()->CreateObjectCopy(coconut.Get());
+        copy->GetTransform().SetTranslation(GroundAt(spot.x, spot.z) + Vector3(0, spot.scale, 0), Space::Global);
+        scene->AddObject(*copy);
+    }
     scene->AddObject(*MakeGull(workshop));
 
     const Ref<Object> camera = workshop.MakeObject(ObjectType::Camera);

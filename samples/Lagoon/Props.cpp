@@ -1,6 +1,7 @@
 #include "Props.h"
 
 #include "EngineCore/HighLevel/Animation/AnimController.h"
+#include "EngineCore/HighLevel/Dynamics/DYNController.h"
 #include "EngineCore/HighLevel/Object/ObjectAttributes/ObjectGroupAttributes.h"
 #include "EngineCore/HighLevel/Object/ObjectAttributes/ObjectSensorAttributes.h"
 #include "EngineCore/HighLevel/Object/ObjectAttributes/ObjectSfxAttributes.h"
@@ -171,6 +172,28 @@ Ref<Object> MakePalm(Workshop& workshop)
         palm->GetAttributes<ObjectGroupAttributes>()->AddChild(*child, true);
     }
     return palm;
+}
+
+Ref<Object> MakeCoconut(Workshop& workshop)
+{
+    constexpr float kRadius = 0.2f;
+    const auto husk = [=](float u, float v) { return OnSphere(u, v) * kRadius; };
+    Ref<Object> coconut = workshop.MakeShape(*workshop.MakeMesh("Coconut", {{husk, 10, 6}}),
+                                             {MakeLit(workshop, "Husk", {0.35f, 0.22f, 0.10f})});
+    coconut->CreateDYNController();
+    DYNController& body = *coconut->GetController<DYNController>();
+    body.CreateSphereBody(kRadius);
+    body.SetMass(1.5f);
+    body.SetBounce(0.3f);
+    body.SetBounceThreshold(0.5f);
+    // A husk hardly rolls, and settles once it creeps.
+    body.SetAngularDamping(Vector3::One() * 30.0f);
+    body.SetAutoIdleLinearThreshold(0.05f);
+    body.SetAutoIdleAngularThreshold(0.15f);
+    body.EnableDynamics(true);
+    body.EnableCollisions(true);
+    body.EnableAutoIdle(true);
+    return coconut;
 }
 
 Ref<Object> MakeRock(Workshop& workshop)

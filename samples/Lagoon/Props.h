@@ -12,6 +12,8 @@ Ref<Object> MakeIsland(Workshop& workshop);
 Ref<Object> MakeCalmSea(Workshop& workshop);
 Ref<Object> MakeLighthouse(Workshop& workshop);
 Ref<Object> MakePalm(Workshop& workshop);
+// Drops from where it is put until it lands on a collider.
+Ref<Object> MakeCoconut(Workshop& workshop);
 Ref<Object> MakeRock(Workshop& workshop);
 Ref<Object> MakeCampfire(Workshop& workshop);
 Ref<Object> MakeBoat(Workshop& workshop);

@@ -1,6 +1,11 @@
 #include "EngineCore/HighLevel/AI/AIStack.h"
+#include "EngineCore/HighLevel/Dynamics/DYNController.h"
+#include "EngineCore/HighLevel/Dynamics/SceneDynamicsManager.h"
 #include "EngineCore/HighLevel/Game/Game.h"
 #include "EngineCore/HighLevel/Game/GameFactory.h"
+#include "EngineCore/HighLevel/Object/Object.h"
+#include "EngineCore/HighLevel/Scene/Scene.h"
+#include "EngineCore/HighLevel/Scene/SceneFactory.h"
 #include "EngineCore/Kernel/Kernel.h"
 #include "SampleFixture.h"
 #include "support/GraphicsFixture.h"
@@ -42,6 +47,35 @@ TEST_P(LagoonTest, PlaysWithoutComplaintAndShowsItsScene)
     EXPECT_THAT(picture.At(136, 97), IsColor(215, 35, 30, kTolerance)) << "a stripe of the lighthouse, below the smoke";
     EXPECT_GT(picture.At(127, 73)[0], 200) << "the fire, in front of grass";
     EXPECT_THAT(picture.At(182, 39), IsColor(185, 120, 70, kTolerance)) << "the boat, four seconds along its course";
+}
+
+TEST_P(LagoonTest, CoconutsFallOntoTheIslandAndStayThere)
+{
+    const GLContext context(GetParam(), kScreen);
+    HeadlessClient client(kSamplePack, home.Path(), kScreen);
+    ASSERT_TRUE(Play(client, 1));
+    const Ref<Scene> scene = Kernel::GetInstance().GetSceneFactory()->GetScene("Lagoon");
+    ASSERT_TRUE(scene);
+    std::vector<Ref<Object>> coconuts;
+    for (Object& object : scene->GetObjects(ObjectControllerType::Dynamics))
+        coconuts.push_back(&object);
+    ASSERT_EQ(coconuts.size(), 3u);
+    const auto positionOf = [](const Object& object) { return object.GetTransform().GetTranslation(Space::Global); };
+    const auto heightAboveGround = [&](const Object& object) {
+        const Vector3 at = positionOf(object);
+        const auto ground =
+            scene->GetDynamicsManager().GetFirstHitCollider(Ray3(at + Vector3(0, 10, 0), at - Vector3(0, 10, 0)));
+        return ground ? ground->distance - 10 : -1.0f;
+    };
+    for (const Ref<Object>& coconut : coconuts)
+        EXPECT_GT(heightAboveGround(*coconut), 4.0f);
+
+    ASSERT_TRUE(Play(client, 60));
+    for (const Ref<Object>& coconut : coconuts) {
+        // On the island, not through it, and at rest.
+        EXPECT_NEAR(heightAboveGround(*coconut), 0.2f, 0.02f);
+        EXPECT_TRUE(coconut->GetController<DYNController>()->IsIdle());
+    }
 }
 
 TEST_P(LagoonTest, RemembersTheLastVisit)
