@@ -74,6 +74,8 @@ public:
     void UpdateColliderGeometry(uint32_t id);
     void EnableColliderGeometry(uint32_t id, bool enable);
     uint32_t GetColliderGeometryCount() const { return m_colliders.GetCount(); }
+    // From the scene's terrain, when it collides.
+    void AddTerrainChunk(uint32_t chunk);
     // A grid whose side is below 2 gets no mesh.
     void AddTerrainChunk(uint32_t chunk, const TerrainChunkGrid& grid);
     void RemoveTerrainChunk(uint32_t chunk);

@@ -5,6 +5,8 @@
 #include "EngineCore/HighLevel/Object/Object.h"
 #include "EngineCore/HighLevel/Object/ObjectAttributes/ObjectColliderAttributes.h"
 #include "EngineCore/HighLevel/Object/ObjectAttributes/ObjectShapeAttributes.h"
+#include "EngineCore/HighLevel/Scene/Scene.h"
+#include "EngineCore/HighLevel/Terrain/Terrain.h"
 #include "EngineCore/LowLevel/Core/Log.h"
 #include "EngineCore/LowLevel/Graphics/Meshes/GFXMesh.h"
 
@@ -186,10 +188,28 @@ void SceneDynamicsManager::RemoveTerrainChunk(uint32_t chunk)
     m_terrainChunks.Remove(chunk);
 }
 
+void SceneDynamicsManager::AddTerrainChunk(uint32_t chunk)
+{
+    const Terrain* terrain = m_scene.GetTerrain();
+    if (!terrain || !terrain->HasFlag(Terrain::kCollisionGeometry) || chunk >= terrain->GetChunkCount())
+        return;
+    const TerrainChunk& source = terrain->GetChunkAt(chunk);
+    Array<float, MemoryTag::Dynamics> heights;
+    if (!heights.Reserve(source.geometry.GetElements().size()))
+        return;
+    for (const TerrainGeometryMap::Element& element : source.geometry.GetElements())
+        heights.Add(element.height);
+    AddTerrainChunk(chunk, {terrain->GetChunkPositionAt(chunk), source.box.max.x - source.box.min.x,
+                            source.geometry.GetSize(), heights});
+}
+
 void SceneDynamicsManager::AddAllTerrainChunks()
 {
-    // TODO(terrain): when the scene's terrain collides, AddTerrainChunk for each of its chunks, with the chunk's
-    // position, the width of its box and its geometry map.
+    const Terrain* terrain = m_scene.GetTerrain();
+    if (!m_world || !terrain)
+        return;
+    for (uint32_t chunk = 0; chunk < terrain->GetChunkCount(); ++chunk)
+        AddTerrainChunk(chunk);
 }
 
 void SceneDynamicsManager::RemoveAllTerrainChunks()

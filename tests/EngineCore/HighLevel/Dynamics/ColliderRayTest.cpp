@@ -1,5 +1,6 @@
 #include "DynamicsFixture.h"
 
+#include "EngineCore/HighLevel/Terrain/Terrain.h"
 #include "EngineCore/LowLevel/Graphics/Materials/GFXMaterial.h"
 #include "EngineCore/LowLevel/Graphics/Meshes/GFXMeshInstance.h"
 #include "EngineCore/LowLevel/Resource/ResourceFactory.h"
@@ -163,6 +164,40 @@ TEST_F(ColliderRayTest, TerrainChunkGridsFollowTheirSpacing)
     // A grid of one sample has no triangles.
     world.AddTerrainChunk(3, {{100, 0, 0}, 64, 1, heights});
     EXPECT_FALSE(world.GetFirstHitTerrainChunk(Ray3({100, 10, 5}, {100, -10, 5})));
+}
+
+TEST_F(ColliderRayTest, ACollidingTerrainGetsItsChunkMeshesWhenTheSceneStartsAgain)
+{
+    Terrain& terrain = *scene->CreateTerrain();
+    uint32_t index;
+    ASSERT_TRUE(terrain.AddChunk(index) && terrain.AddChunk(index));
+    for (uint32_t chunk = 0; chunk < 2; ++chunk) {
+        TerrainChunk& source = terrain.GetChunkAt(chunk);
+        ASSERT_TRUE(source.geometry.Create(5, 2));
+        for (uint32_t i = 0; i < 5; ++i) {
+            for (uint32_t j = 0; j < 5; ++j)
+                source.geometry.SetHeight(i, j, float(chunk + 1));
+        }
+        source.box = {{-4, 0, -4}, {4, 1, 4}};
+    }
+    const Ray3 down({1, 10, 1}, {1, -10, 1});
+    scene->Reinit();
+    EXPECT_FALSE(world.GetFirstHitTerrainChunk(down)) << "the terrain does not collide";
+
+    terrain.SetFlags(terrain.GetFlags() | Terrain::kCollisionGeometry);
+    scene->Reinit();
+    const auto hit = world.GetFirstHitTerrainChunk(down);
+    ASSERT_TRUE(hit);
+    // Both chunks lie at the origin, without objects; the higher is met first.
+    EXPECT_EQ(hit->chunk, 1u);
+    EXPECT_NEAR(hit->point.y, 2, 1e-4);
+
+    // A ball comes to rest on it.
+    const Ref<Object> ball = MakeSphere({1, 4, 1});
+    RunSeconds(2);
+    EXPECT_NEAR(PositionOf(*ball).y, 2.5f, 0.01f);
+    scene->Clear();
+    EXPECT_FALSE(world.GetFirstHitTerrainChunk(down));
 }
 
 } // namespace
