@@ -1,13 +1,17 @@
 #!/usr/bin/env python3
 """An HTTP server on 127.0.0.1 for the network tests. It prints its port, then serves until stdin closes.
 
-    TestServer.py FOLDER    files under FOLDER are served from /files/
+    TestServer.py FOLDER          files under FOLDER are served from /files/
+    TestServer.py --socks VERDICT a SOCKS 4 proxy that grants ("grant") or refuses ("deny") each connection, and
+                                  answers a granted one itself with the destination that it was asked for
 """
 import os
+import socket
 import sys
 import threading
 import time
 import urllib.parse
+from xml.sax.saxutils import escape
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 ROOT = sys.argv[1] if len(sys.argv) > 1 else "."
@@ -97,6 +101,10 @@ class Handler(BaseHTTPRequestHandler):
     def serve_loop(self, url, query, body):
         self.reply(b"", 302, [("Location", "/loop")])
 
+    def serve_raw(self, url, query, body):
+        """Exactly the bytes given, header and all, and then the end of the connection."""
+        self.wfile.write(bytes.fromhex(query.get("hex", "")))
+
     def serve_short(self, url, query, body):
         self.wfile.write(b"HTTP/1.0 200 OK\r\nContent-Length: 100\r\n\r\n0123456789")
 
@@ -113,11 +121,12 @@ class Handler(BaseHTTPRequestHandler):
 
     def serve_login(self, url, query, body):
         form = dict(urllib.parse.parse_qsl(body.decode("latin-1"), keep_blank_values=True, encoding="latin-1"))
-        if form.get("LOGIN") == "player" and form.get("PWD") == "a&b=c":
+        if form.get("LOGIN") in ("player", "poster") and form.get("PWD") == "a&b=c":
             port = self.server.server_address[1]
+            method = ' m="post"' if form["LOGIN"] == "poster" else ""
             document = ('<Config><N><SS n="Arena" u="127.0.0.1:7000" s="Default"/>'
-                        '<ES u="http://127.0.0.1:%d/stored" s="sid=secret-session-text"/></N>'
-                        '<U><L idu="42"/><A idu="43"/></U></Config>' % port)
+                        '<ES u="http://127.0.0.1:%d/env" s="sid=secret-session-text"%s/></N>'
+                        '<U><L idu="42"/><A idu="43"/></U></Config>' % (port, method))
         else:
             document = '<Config><U><L idu="INVALID"/></U></Config>'
         self.reply(urllib.parse.quote(document).encode())
@@ -130,7 +139,55 @@ class Handler(BaseHTTPRequestHandler):
         self.reply(STORED.get(url.path, b'<none/>'))
 
 
+    def serve_env(self, url, query, body):
+        """An environment server: it keeps one environment, as XML or as form fields, and answers loads with it."""
+        form = urllib.parse.parse_qsl(body.decode("latin-1"), keep_blank_values=True, encoding="latin-1")
+        fields = dict(form)
+        if "stm" in fields:
+            STORED["env"] = fields["stm"]
+        elif "SAVE_ENVNAME" in fields:
+            variables = "".join('<V t="2" n="%s">%s</V>' % (escape(name, {'"': "&quot;"}), escape(value))
+                                for name, value in form if name not in ("SAVE_ENVNAME", "SAVE_PLAYER"))
+            STORED["env"] = '<VE i="%s" n="%s">%s</VE>' % (fields["SAVE_PLAYER"], fields["SAVE_ENVNAME"], variables)
+        elif "ENVNAME" in fields:
+            return self.reply(urllib.parse.quote("<Env>" + STORED.get("env", "") + "</Env>").encode())
+        self.reply(b"OK")
+
+
+def serve_socks(verdict):
+    listener = socket.socket()
+    listener.bind(("127.0.0.1", 0))
+    listener.listen(8)
+    print(listener.getsockname()[1], flush=True)
+
+    def serve(connection):
+        with connection:
+            request = b""
+            while len(request) < 9:
+                request += connection.recv(9 - len(request))
+            port = int.from_bytes(request[2:4], "big")
+            destination = "%s:%d" % (socket.inet_ntoa(request[4:8]), port)
+            connection.sendall(bytes([0, 0x5A if verdict == "grant" else 0x5B]) + request[2:8])
+            if verdict != "grant":
+                return
+            received = b""
+            while b"\r\n\r\n" not in received:
+                received += connection.recv(4096)
+            body = destination.encode()
+            connection.sendall(b"HTTP/1.0 200 OK\r\nContent-Length: %d\r\n\r\n%s" % (len(body), body))
+
+    def accept():
+        while True:
+            connection, _ = listener.accept()
+            threading.Thread(target=serve, args=(connection,), daemon=True).start()
+
+    threading.Thread(target=accept, daemon=True).start()
+    sys.stdin.read()
+
+
 def main():
+    if sys.argv[1:2] == ["--socks"]:
+        return serve_socks(sys.argv[2])
     server = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
     server.daemon_threads = True
     print(server.server_address[1], flush=True)

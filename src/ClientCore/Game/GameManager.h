@@ -96,8 +96,11 @@ private:
     bool WriteLocalPlayerEnvironment(const String& name, const AIHashTable& variables);
     std::optional<AIHashTable> LoadLocalPlayerEnvironment(const String& name);
     bool ReadEnvironmentFile(const String& fileName, String& path, Buffer& content);
-    // The environment server, when one is configured and has an address.
-    ServerInfos* FindEnvironmentServer();
+    // The environment server, or the data server, when one is configured.
+    ServerInfos* FindServer(bool dataServer);
+    bool PostToServer(const ServerInfos& server, bool readsAnswer);
+    bool SaveToServer(GamePlayer& player, const ServerInfos& server, const String* pattern);
+    bool LoadFromServer(GamePlayer& player, const ServerInfos& server, const String* pattern);
     static int32_t OnNetworkEnvironment(const uint8_t* data, int32_t size, uint32_t length, bool complete,
                                         const String& header, void* manager, void* unused);
 

@@ -1,10 +1,11 @@
-// Saves and loads environments and player files in the save folder.
-//
-// TODO(network): each public operation goes to the environment server, or the data server, when one is configured.
+// Saves and loads environments and player files: on the environment server, or the data server, when one is
+// configured, and otherwise in the save folder.
 #include "ClientCore/Game/GameManager.h"
 
 #include "ClientCore/Game/EnvironmentFile.h"
+#include "ClientCore/Messaging/MessageBuilder_HTTP.h"
 #include "ClientCore/Messaging/MessageParser_HTTP.h"
+#include "ClientCore/Network/HTTP/HTTPConnectionManager.h"
 #include "ClientCore/Network/NetworkManager.h"
 #include "EngineCore/HighLevel/Game/GamePlayer.h"
 #include "EngineCore/Kernel/Kernel.h"
@@ -52,16 +53,97 @@ String FindNewestFile(const String& folder, const String& fileName)
     return newest;
 }
 
+// A form field of the environment server. Both sides are encoded, so that no "&", "=" or "+" adds or cuts a field.
+void AddField(HTTPConnectionManager& http, std::string_view name, std::string_view value)
+{
+    http.AddPostValue(String(name).EncodeURL().View(), String(value).EncodeURL().View());
+}
+
+String GetValueText(const AIVariable& value)
+{
+    switch (value.GetType()) {
+    case AIVariable::Type::String: return value.GetStringValue();
+    case AIVariable::Type::Boolean: return value.GetBooleanValue() ? "true" : "false";
+    case AIVariable::Type::Number: return String::Format("%f", double(value.GetNumberValue()));
+    default: return {};
+    }
+}
+
 } // namespace
+
+ServerInfos* GameManager::FindServer(bool dataServer)
+{
+    if (!m_network || !m_network->GetHTTPManager())
+        return nullptr;
+    m_network->SyncWithKernelNetworkInfos();
+    NetworkInfos& infos = m_network->GetNetworkInfos();
+    return dataServer ? infos.GetDataServerInfos() : infos.GetCurrentServerInfos();
+}
+
+// The form goes to the server, and its answer, when one is read, becomes the pending document.
+bool GameManager::PostToServer(const ServerInfos& server, bool readsAnswer)
+{
+    const String address = server.address;
+    const String session = server.session;
+    HTTPHooks hooks;
+    if (readsAnswer) {
+        m_awaitingEnvironment = true;
+        hooks = {.data = &GameManager::OnNetworkEnvironment, .dataUser1 = this};
+    }
+    m_network->GetHTTPManager()->CreatePostRequest(address, session, hooks);
+    return true;
+}
+
+bool GameManager::SaveToServer(GamePlayer& player, const ServerInfos& server, const String* pattern)
+{
+    HTTPConnectionManager& http = *m_network->GetHTTPManager();
+    GamePlayer::Environment& environment = player.GetEnvironment();
+    http.ClearPostData();
+    if (!m_environmentPOST) {
+        Buffer xml;
+        const bool built =
+            pattern ? MessageBuilder_HTTP::WriteEnvironmentFiltered(&player, environment.name, *pattern, &xml)
+                    : MessageBuilder_HTTP::WriteEnvironment(&player, environment.name, &xml);
+        if (!built) {
+            Log::Warning(kLog, "fail to build XML Player Environment");
+            return false;
+        }
+        AddField(http, "stm", xml.GetText());
+        return PostToServer(server, false);
+    }
+    AddField(http, "SAVE_ENVNAME", environment.name);
+    AddField(http, "SAVE_PLAYER", String::Format("%u", player.GetUserID()));
+    for (uint32_t index = 0; index < environment.variables.GetCount(); ++index) {
+        const String& name = environment.variables.GetKeyAt(index);
+        if (!pattern || (pattern->Contains('*') ? name.MatchesWildcard(*pattern) : name == pattern->View()))
+            AddField(http, name, GetValueText(environment.variables.GetAt(index)));
+    }
+    return PostToServer(server, false);
+}
+
+bool GameManager::LoadFromServer(GamePlayer& player, const ServerInfos& server, const String* pattern)
+{
+    HTTPConnectionManager& http = *m_network->GetHTTPManager();
+    http.ClearPostData();
+    AddField(http, "ENVNAME", player.GetEnvironment().name);
+    AddField(http, "PLAYER", String::Format("%u", player.GetUserID()));
+    if (pattern)
+        AddField(http, "VAR", *pattern);
+    return PostToServer(server, true);
+}
 
 bool GameManager::SaveEnvironment(GamePlayer& player)
 {
+    if (const ServerInfos* server = FindServer(false); server && !server->address.IsEmpty())
+        return SaveToServer(player, *server, nullptr);
     return WriteLocalPlayerEnvironment(player.GetEnvironment().name, player.GetEnvironment().variables);
 }
 
 bool GameManager::LoadEnvironment(GamePlayer& player)
 {
     player.ClearEnvironment();
+    if (const ServerInfos* server = FindServer(false))
+        return server->address.IsEmpty() || LoadFromServer(player, *server, nullptr);
     std::optional<AIHashTable> saved = LoadLocalPlayerEnvironment(player.GetEnvironment().name);
     if (!saved)
         return false;
@@ -74,6 +156,12 @@ bool GameManager::LoadEnvironment(GamePlayer& player)
 bool GameManager::SaveEnvironmentVariables(GamePlayer& player, const String& pattern)
 {
     GamePlayer::Environment& environment = player.GetEnvironment();
+    if (const ServerInfos* server = FindServer(false); server && !server->address.IsEmpty()) {
+        // Saving, until the server's answer is read; nothing reads it yet.
+        ForEachMatch(environment.variables, pattern,
+                     [](const String&, AIVariable& value) { value.SetStatus(ToUnderlying(Status::Saving)); });
+        return SaveToServer(player, *server, &pattern);
+    }
     AIHashTable saved = LoadLocalPlayerEnvironment(environment.name).value_or(AIHashTable());
     // They are ready even if the write fails, since a script may be waiting for that.
     ForEachMatch(environment.variables, pattern, [&](const String& name, AIVariable& value) {
@@ -87,6 +175,11 @@ bool GameManager::SaveEnvironmentVariables(GamePlayer& player, const String& pat
 bool GameManager::LoadEnvironmentVariables(GamePlayer& player, const String& pattern)
 {
     GamePlayer::Environment& environment = player.GetEnvironment();
+    if (const ServerInfos* server = FindServer(false); server && !server->address.IsEmpty()) {
+        ForEachMatch(environment.variables, pattern,
+                     [](const String&, AIVariable& value) { value.SetStatus(ToUnderlying(Status::Loading)); });
+        return LoadFromServer(player, *server, &pattern);
+    }
     // What is loaded replaces this status together with the value.
     ForEachMatch(environment.variables, pattern,
                  [](const String&, AIVariable& value) { value.SetStatus(ToUnderlying(Status::None)); });
@@ -101,6 +194,12 @@ bool GameManager::LoadEnvironmentVariables(GamePlayer& player, const String& pat
 
 bool GameManager::SavePlayerFile(GamePlayer&, const String& fileName, const Buffer& bytes)
 {
+    if (const ServerInfos* server = FindServer(true); server && !server->address.IsEmpty()) {
+        const String address = server->address;
+        const String session = server->session;
+        m_network->GetHTTPManager()->CreateFilePostRequest(address, session, bytes, fileName, {});
+        return true;
+    }
     const String path = GetSaveFolder() + fileName;
     if (!StaysInFolder(fileName) || !WriteFile(path, bytes))
         return false;

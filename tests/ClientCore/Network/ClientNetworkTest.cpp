@@ -1,5 +1,6 @@
 // The client's remote half through the real kernel: packs and files into the cache, XML documents out and in, and the
-// login, each against the HTTP stand-in on 127.0.0.1.
+// login, each against the HTTP stand-in on 127.0.0.1. The HTTP worker's own suites run under ThreadSanitizer; these do
+// not, since the graphics driver's threads, which they start, are not built for it.
 #include "ClientCore/ClientFixture.h"
 #include "EngineCore/HighLevel/Game/NetworkInfos.h"
 #include "EngineCore/LowLevel/Core/Files/File.h"
@@ -22,7 +23,7 @@ std::string Sha256(std::span<const uint8_t> bytes)
 
 } // namespace
 
-class ClientNetworkThreads : public ClientFixture {
+class ClientNetworkTest : public ClientFixture {
 protected:
     void SetUp() override { ASSERT_TRUE(server.StartHTTP(served.Path().string())); }
 
@@ -36,11 +37,35 @@ protected:
 
     float GetNumber(std::string_view name) const { return GetVariable(name).GetNumberValue(); }
 
+    void Post(const char* handler, const char* argument = nullptr)
+    {
+        const VZRX::AIVariable value(argument);
+        ClientEngine_PostAIEvent("Main", handler, argument ? 1 : 0, &value);
+    }
+
+    // A model that logs in with its handler onLogin(login, password).
+    static Authoring::AIModelWriter LoginModel(const std::string& url)
+    {
+        return MainModel().Handler("onLogin(login, password)", "network.authenticate('" + url + "', login, password)");
+    }
+
+    // The network status once the answer has come.
+    EngineCore::NetworkStatus LogIn(const char* login, const char* password)
+    {
+        const EngineCore::NetworkInfos& infos = *kernel.GetNetworkInfos();
+        const VZRX::AIVariable arguments[] = {login, password};
+        ClientEngine_PostAIEvent("Main", "onLogin", 2, arguments);
+        RunFrames(2);
+        EXPECT_EQ(infos.status, EngineCore::NetworkStatus::Pending);
+        EXPECT_TRUE(RunFramesUntil([&] { return infos.status != EngineCore::NetworkStatus::Pending; }));
+        return infos.status;
+    }
+
     TemporaryFolder served;
     ServerProcess server;
 };
 
-TEST_F(ClientNetworkThreads, AGamePackFromAnAddressIsCachedAndPlays)
+TEST_F(ClientNetworkTest, AGamePackFromAnAddressIsCachedAndPlays)
 {
     const auto model = MainModel().Handler("onInit", R"(application.setCurrentUserEnvironmentVariable("seen", "yes"))");
     ASSERT_TRUE(MakeGamePack(model).Save(served / "Remote.qmk"));
@@ -57,7 +82,7 @@ TEST_F(ClientNetworkThreads, AGamePackFromAnAddressIsCachedAndPlays)
     }
 }
 
-TEST_F(ClientNetworkThreads, ADownloadPausedAndResumedHasTheFilesBytes)
+TEST_F(ClientNetworkTest, ADownloadPausedAndResumedHasTheFilesBytes)
 {
     Bytes content(5 * 1024 * 1024);
     std::mt19937 random(4112);
@@ -90,7 +115,22 @@ TEST_F(ClientNetworkThreads, ADownloadPausedAndResumedHasTheFilesBytes)
     }
 }
 
-TEST_F(ClientNetworkThreads, ScriptsFetchFilesAndSendAndReceiveDocuments)
+TEST_F(ClientNetworkTest, AnEmptyDownloadIsAnEmptyFileAndAFailedOneFails)
+{
+    WriteText(served / "empty.bin", "");
+    PlayModel(MainModel());
+    kernel.AddCacheFile("empty.dat", server.GetURL("/files/empty.bin").c_str(), {}, false);
+    kernel.AddCacheFile("cut.dat", server.GetURL("/short").c_str(), {}, false);
+    kernel.AddCacheFile("gone.dat", server.GetURL("/files/missing.bin").c_str(), {}, false);
+    ASSERT_TRUE(RunFramesUntil([&] { return kernel.GetCacheFileStatus("empty.dat") == 1.0f; }));
+    File file;
+    ASSERT_TRUE(file.OpenForLoad(kernel.BuildCacheFileName("empty.dat")));
+    EXPECT_EQ(file.GetBuffer().GetSize(), 0u);
+    for (const char* name : {"cut.dat", "gone.dat"})
+        EXPECT_TRUE(RunFramesUntil([&] { return kernel.GetCacheFileStatus(name) == -2.0f; })) << name;
+}
+
+TEST_F(ClientNetworkTest, ScriptsFetchFilesAndSendAndReceiveDocuments)
 {
     WriteText(served / "note.txt", "fetched text");
     const std::string base = server.GetURL("");
@@ -129,31 +169,49 @@ TEST_F(ClientNetworkThreads, ScriptsFetchFilesAndSendAndReceiveDocuments)
     EXPECT_EQ(GetText("attribute"), "1 & 2");
 }
 
-TEST_F(ClientNetworkThreads, ALoginWithAnOddPasswordYieldsItsUserAndServers)
+TEST_F(ClientNetworkTest, ALoginWithAnOddPasswordYieldsItsUserAndServers)
 {
-    const std::string login = server.GetURL("/login");
-    PlayModel(MainModel().Handler("onLogin(password)", "network.authenticate('" + login + "', 'player', password)"));
+    PlayModel(LoginModel(server.GetURL("/login")));
     const EngineCore::NetworkInfos& infos = *kernel.GetNetworkInfos();
+    log.Clear();
+    EXPECT_EQ(LogIn("player", "wrong"), EngineCore::NetworkStatus::None);
 
-    const auto tryLogin = [&](const char* password) {
-        log.Clear();
-        const VZRX::AIVariable argument(password);
-        ClientEngine_PostAIEvent("Main", "onLogin", 1, &argument);
-        RunFrames(2);
-        EXPECT_EQ(infos.status, EngineCore::NetworkStatus::Pending);
-        return RunFramesUntil([&] { return infos.status != EngineCore::NetworkStatus::Pending; });
-    };
-    ASSERT_TRUE(tryLogin("wrong"));
-    EXPECT_EQ(infos.status, EngineCore::NetworkStatus::None);
-
-    ASSERT_TRUE(tryLogin("a&b=c"));
-    EXPECT_EQ(infos.status, EngineCore::NetworkStatus::Authenticated);
+    log.Clear();
+    EXPECT_EQ(LogIn("player", "a&b=c"), EngineCore::NetworkStatus::Authenticated);
     EXPECT_TRUE(log.Contains("Local User : 42"));
     ASSERT_EQ(infos.servers.GetCount(), 1u);
     EXPECT_EQ(infos.servers.GetAt(0).name.View(), "Arena");
-    EXPECT_EQ(infos.environmentURL.View(), server.GetURL("/stored"));
+    EXPECT_EQ(infos.environmentURL.View(), server.GetURL("/env"));
     EXPECT_EQ(GetGame().GetCurrentUserID(), 42u);
     EXPECT_FALSE(log.Contains("secret-session-text"));
+}
+
+TEST_F(ClientNetworkTest, EnvironmentsGoToTheServerThatTheLoginNamed)
+{
+    // The text holds all that would end a form field or an XML text.
+    const std::string motto = "a<b & \"c\"+d=e%";
+    for (const char* login : {"player", "poster"}) { // as XML, and as form fields
+        SCOPED_TRACE(login);
+        PlayModel(LoginModel(server.GetURL("/login"))
+                      .Handler("onSave", "application.setCurrentUserEnvironmentVariable('motto', '" + motto +
+                                             "') application.setCurrentUserEnvironmentVariable('score', 12.5) "
+                                             "application.saveCurrentUserEnvironment()")
+                      .Handler("onLoad", "application.clearCurrentUserEnvironment() "
+                                         "application.loadCurrentUserEnvironment('Default')"));
+        ASSERT_EQ(LogIn(login, "a&b=c"), EngineCore::NetworkStatus::Authenticated);
+        log.Clear();
+        Post("onSave");
+        RunFrames(40);
+        Post("onLoad");
+        RunFrames(2);
+        EXPECT_EQ(GetPlayer().GetEnvironment().variables.GetCount(), 0u);
+        ASSERT_TRUE(RunFramesUntil([&] { return !GetText("motto").empty(); }));
+        EXPECT_EQ(GetText("motto"), motto);
+        const AIVariable score = GetVariable("score");
+        EXPECT_EQ(login == std::string("player") ? score.GetNumberValue() : std::stof(score.GetStringValue().CStr()),
+                  12.5f);
+        EXPECT_FALSE(log.Contains("local player environment"));
+    }
 }
 
 } // namespace Corvane::Testing
