@@ -72,6 +72,12 @@ bool ServerProcess::StartHTTP(const std::string& folder)
     return Spawn({"python3", SourcePath("tests/support/TestServer.py").string(), folder}, true);
 }
 
+bool ServerProcess::StartProxy(bool grants)
+{
+    return Spawn({"python3", SourcePath("tests/support/TestServer.py").string(), "--socks", grants ? "grant" : "deny"},
+                 true);
+}
+
 bool ServerProcess::StartListening(const std::vector<std::string>& arguments, uint16_t port)
 {
     if (!Spawn(arguments, false))

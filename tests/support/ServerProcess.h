@@ -17,6 +17,8 @@ public:
 
     // TestServer.py, serving the files of the folder. It reports the port that it took.
     bool StartHTTP(const std::string& folder);
+    // TestServer.py as a SOCKS 4 proxy that grants or refuses every connection.
+    bool StartProxy(bool grants);
     // Any program that is to listen on `port`; true once a connection to it succeeds.
     bool StartListening(const std::vector<std::string>& arguments, uint16_t port);
     void Stop();

@@ -2,6 +2,7 @@
 #include "ClientCore/Cache/CacheEntry.h"
 
 #include "EngineCore/Kernel/Kernel.h"
+#include "EngineCore/LowLevel/Core/Files/FileSystem.h"
 #include "EngineCore/LowLevel/Core/Log.h"
 #include "EngineCore/LowLevel/Resource/PakFile.h"
 
@@ -70,6 +71,11 @@ float CacheEntry::GetProgress(bool loadPack)
         return GetShare(received, expected);
     if (received == kFailed)
         return CacheStatus::kFailed;
+    // Every write has gone; a file that is not there failed to be written.
+    if (HasHeader() && !IsInMemory() && !FileExists(path)) {
+        SetFailed();
+        return CacheStatus::kFailed;
+    }
     return !loadPack || LoadPack() ? CacheStatus::kReady : CacheStatus::kAlmostReady;
 }
 

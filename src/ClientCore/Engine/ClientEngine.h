@@ -47,6 +47,7 @@ public:
     const String& GetFailure() const { return m_failure; }
     // The address of the pack that is to run next; empty when none is on its way.
     const char* GetAwaitedPack() const;
+    float GetAwaitedPackStatus() const;
 
     // What the host sets
     void SetPlayerMode(PlayerMode mode);

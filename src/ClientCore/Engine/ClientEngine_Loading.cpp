@@ -74,6 +74,12 @@ const char* ClientEngine::GetAwaitedPack() const
     }
 }
 
+float ClientEngine::GetAwaitedPackStatus() const
+{
+    const std::string_view awaited = GetAwaitedPack();
+    return awaited.empty() ? CacheStatus::kAbsent : m_cache->GetFileStatus(String(awaited), false);
+}
+
 void ClientEngine::StartLoading()
 {
     m_quitRequested = m_applicationEnded = m_restartPending = false;

@@ -84,6 +84,11 @@ const char* ClientEngine_GetAwaitedPack()
     return engine ? engine->GetAwaitedPack() : "";
 }
 
+float ClientEngine_GetAwaitedPackStatus()
+{
+    return engine ? engine->GetAwaitedPackStatus() : -1.0f;
+}
+
 void ClientEngine_Pause(bool paused)
 {
     if (Game* game = GetFirstGame())

@@ -46,6 +46,8 @@ bool ClientEngine_ShouldQuit();
 const char* ClientEngine_GetFailure();
 // The address of a pack that was launched and has not loaded yet. The game that launched it runs on meanwhile.
 const char* ClientEngine_GetAwaitedPack();
+// The download cache's status of that pack (below 1 while it comes), or -1 when none is awaited.
+float ClientEngine_GetAwaitedPackStatus();
 void ClientEngine_Pause(bool paused);
 void ClientEngine_Shutdown();
 

@@ -19,8 +19,7 @@ namespace {
 
 using Failure = std::optional<std::string>;
 
-// A local pack needs a few turns. One that takes this many will never come.
-// TODO(network): a download that is making progress may take longer.
+// A local pack needs a few turns. One that takes this many without a byte more of it arriving will never come.
 constexpr int kMaxWaitingTurns = 1000;
 constexpr auto kIdleTurn = 1ms;
 
@@ -111,6 +110,7 @@ bool Player::StartClient()
 
 Failure Player::RunFrames()
 {
+    float awaitedStatus = -1.0f;
     for (int waitingTurns = 0; !IsOver();) {
         if (!IsReadyForFrame())
             continue;
@@ -128,6 +128,10 @@ Failure Player::RunFrames()
 
         // What a game draws while it waits for the pack that it launched is shown, but is no success yet.
         const std::string_view awaited = ClientEngine_GetAwaitedPack();
+        if (const float status = ClientEngine_GetAwaitedPackStatus(); status != awaitedStatus) {
+            awaitedStatus = status;
+            waitingTurns = 0;
+        }
         if (hasRun && awaited.empty()) {
             waitingTurns = 0;
             ++m_drawnFrames;

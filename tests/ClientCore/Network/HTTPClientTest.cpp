@@ -1,5 +1,7 @@
 // The HTTP client against servers of its own on 127.0.0.1.
+#include "ClientCore/Game/GameManager.h"
 #include "ClientCore/Network/HTTP/HTTPConnectionManager.h"
+#include "ClientCore/Network/NetworkConfiguration.h"
 #include "ClientCore/Network/NetworkManager.h"
 #include "support/DrivenClock.h"
 #include "support/LogCapture.h"
@@ -271,6 +273,76 @@ TEST_F(HTTPClientThreads, ChannelsRunSeveralRequestsAtOnce)
     EXPECT_EQ(Http().GetActiveCount(), 0u);
     EXPECT_EQ(Http().GetQueuedCount(), 0u);
     EXPECT_EQ(Http().GetChannelSlotCount(), 0u);
+}
+
+TEST_F(HTTPClientThreads, AProxyCarriesWhatCannotGoDirectlyOrSaysWhyNot)
+{
+    const uint16_t closedPort = ServerProcess::FindFreePort();
+    const std::string url = "http://127.0.0.1:" + std::to_string(closedPort) + "/";
+    for (const bool grants : {true, false}) {
+        SCOPED_TRACE(grants);
+        ServerProcess proxy;
+        ASSERT_TRUE(proxy.StartProxy(grants));
+        network.SetProxy("127.0.0.1", proxy.GetPort());
+        log.Clear();
+        Exchange exchange;
+        Http().CreateGetRequest(url.c_str(), {}, exchange.Hooks());
+        ASSERT_TRUE(RunUntilDone({&exchange}));
+        network.Update();
+        if (grants) {
+            EXPECT_EQ(exchange.failures, 0);
+            EXPECT_EQ(exchange.body, "127.0.0.1:" + std::to_string(closedPort));
+        } else {
+            EXPECT_EQ(exchange.failures, 1);
+            EXPECT_EQ(std::ranges::count(log.Problems(), "Proxy NetworkRequest Denied"), 1);
+        }
+    }
+}
+
+TEST_F(HTTPClientThreads, DamagedRepliesEndTheirRequestsWithoutHarm)
+{
+    // A login's answer, whose header and document are damaged in one way each round.
+    const std::string document = "%3CConfig%3E%3CN%3E%3CSS+n%3D%22A%22+u%3D%22h%3A7000%22+s%3D%22S%22%2F%3E"
+                                 "%3CES+u%3D%22http%3A%2F%2Fh%2Fe%22+m%3D%22POST%22%2F%3E%3C%2FN%3E"
+                                 "%3CU%3E%3CL+idu%3D%2242%22%2F%3E%3CA+idu%3D%2243%22%2F%3E%3C%2FU%3E%3C%2FConfig%3E";
+    const std::string reply = "HTTP/1.0 200 OK\r\nContent-Length: " + std::to_string(document.size()) +
+                              "\r\nSet-Cookie: sid=1; Path=/\r\nLocation: /x\r\n\r\n" + document;
+    GameManager gameManager;
+    network.SetGameManager(&gameManager);
+    DrivenClock clock;
+    std::mt19937 random(16103);
+    for (int round = 0; round < 60; ++round) {
+        SCOPED_TRACE(round);
+        std::string damaged = reply;
+        const size_t offset = random() % damaged.size();
+        switch (random() % 3) {
+        case 0: damaged.resize(offset); break;
+        case 1: damaged[offset] = char(random()); break;
+        default: damaged.insert(offset, std::string(1 + random() % 8, char(random()))); break;
+        }
+        std::string hex;
+        for (const unsigned char byte : damaged)
+            hex += String::Format("%02x", byte).CStr();
+
+        bool done = false;
+        const auto hook = [](const uint8_t* data, int32_t size, uint32_t length, bool complete, const String& header,
+                             void* network, void* done) {
+            const int32_t result = ReadNetworkConfiguration(data, size, length, complete, header, network, nullptr);
+            *static_cast<bool*>(done) |= result == 0 || result == -2;
+            return result;
+        };
+        Http().CreateGetRequest(server.GetURL("/raw?hex=" + hex).c_str(), {},
+                                {.data = hook, .dataUser1 = &network, .dataUser2 = &done});
+        const auto start = std::chrono::steady_clock::now();
+        while (!done && std::chrono::steady_clock::now() - start < std::chrono::seconds(10)) {
+            network.Update();
+            clock.Advance(0.25);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        EXPECT_TRUE(done);
+        network.Update();
+    }
+    network.SetGameManager(nullptr);
 }
 
 } // namespace Corvane::Testing

@@ -3,6 +3,7 @@
 #include "ClientCore/Messaging/MessageParser_HTTP.h"
 #include "ClientCore/Network/NetworkInfos.h"
 #include "ClientCore/Network/NetworkManager.h"
+#include "EngineCore/HighLevel/AI/AIVariable.h"
 #include "EngineCore/LowLevel/Core/Files/Buffer.h"
 
 #include <gtest/gtest.h>
@@ -234,6 +235,38 @@ TEST(HTTPTextTest, CookiesReplaceTheirOwnNameAndStayWithinTheirDomain)
     EXPECT_EQ(infos.RegisterServerURL("api.example.org", {})->session.View(), "sid=9; ");
     EXPECT_EQ(infos.RegisterServerURL("b.com", {})->session.View(), "");
     EXPECT_EQ(infos.RegisterServerURL("127.0.0.2", {})->session.View(), "");
+}
+
+TEST(HTTPTextTest, VariablesAreWrittenAsXMLWithTheirTextsEscaped)
+{
+    AIVariable number;
+    number.SetNumberValue(3);
+    AIVariable text;
+    text.SetStringValue("<a & 'b'>\\");
+    AIVariable boolean;
+    boolean.SetBooleanValue(false);
+    AIVariable table;
+    table.SetTableValue({});
+    table.GetTableValue()->Add(number);
+    table.GetTableValue()->Add(boolean);
+
+    const struct {
+        const AIVariable& value;
+        const char* name;
+        const char* expected;
+    } cases[] = {
+        {number, "score", R"(<V t="1" n="score" >3.000000</V>)"},
+        // A final backslash would keep the closing tag from ending the text.
+        {text, "a\"b", R"(<V t="2" n="a&quot;b" >&lt;a &amp; &apos;b&apos;&gt;</V>)"},
+        {boolean, "", R"(<V t="3" >false</V>)"},
+        {table, "list", R"(<V t="4" n="list" ><V t="1" >3.000000</V><V t="3" >false</V></V>)"},
+        {AIVariable(), "none", R"(<V t="0" n="none" ></V>)"},
+    };
+    for (const auto& c : cases) {
+        Buffer output;
+        Builder::WriteVariable(c.value, c.name, output);
+        EXPECT_EQ(output.GetText(), c.expected);
+    }
 }
 
 } // namespace Corvane::Testing
