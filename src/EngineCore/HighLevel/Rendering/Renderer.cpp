@@ -2,6 +2,7 @@
 #include "EngineCore/HighLevel/Rendering/Renderer.h"
 
 #include "EngineCore/HighLevel/Rendering/DeviceScopes.h"
+#include "EngineCore/HighLevel/Terrain/Terrain.h"
 #include "EngineCore/Kernel/Kernel.h"
 #include "EngineCore/LowLevel/Graphics/Textures/GFXRenderMap.h"
 #include "EngineCore/LowLevel/Resource/ResourceFactory.h"
@@ -25,13 +26,16 @@ float GetWidthOverHeight(const GFXRenderTarget& target, int16_t screenRotation)
 Owned<Renderer> Renderer::Create(GFXDevice& device)
 {
     Owned<Renderer> renderer = MakeOwned<Renderer>({}, device);
-    const bool complete = renderer && renderer->m_defaultMaterial && renderer->m_shapes.HasResources() &&
-                          renderer->m_skyBox.HasResources() && renderer->m_ocean.HasResources();
+    const bool complete = renderer && renderer->m_defaultMaterial && renderer->m_terrainMaterial &&
+                          renderer->m_shapes.HasResources() && renderer->m_skyBox.HasResources() &&
+                          renderer->m_ocean.HasResources();
     return complete ? std::move(renderer) : nullptr;
 }
 
 Renderer::Renderer(GFXDevice& device)
-    : m_device(device), m_defaultMaterial(Resource::GetFactory().CreateTemporaryResource<GFXMaterial>())
+    : m_device(device),
+      m_defaultMaterial(Resource::GetFactory().CreateTemporaryResource<GFXMaterial>()),
+      m_terrainMaterial(Resource::GetFactory().CreateTemporaryResource<GFXMaterial>())
 {
     if (m_defaultMaterial)
         m_defaultMaterial->SetEmissiveColor(kMissingMaterialColor);
@@ -45,7 +49,8 @@ bool Renderer::RenderFrame(Scene* scene, bool clear)
 
     if (scene)
         scene->PreRender();
-    // TODO(terrain): the terrain's step, with the scene's current camera.
+    if (scene && scene->GetTerrain())
+        scene->GetTerrain()->Render(scene->GetCurrentCamera());
     if (m_effectManager.IsSuspended())
         return true;
 

@@ -16,6 +16,8 @@
 
 namespace Corvane::EngineCore {
 
+class TerrainVegetationLayer;
+
 // The values of GameOption::Stereoscopic3DMode.
 enum class StereoMode : uint8_t { Mono, TopAndBottom, SideBySide, AlternateRows, AlternateColumns };
 
@@ -65,6 +67,12 @@ private:
     void SetupFog(const ScenePass& pass);
     void RenderBackground(const SceneEnvironment& environment);
     void DrawShapeRenderLists(const ScenePass& pass);
+    void PrepareTerrainShadows(const ScenePass& pass);
+    void DrawTerrainChunks(const ScenePass& pass);
+    void DrawTerrainVegetation(const ScenePass& pass);
+    void DrawVegetationBillboards(const TerrainVegetationLayer& layer, std::span<const VegetationElement> shown);
+    void DrawVegetationModels(const ScenePass& pass, const TerrainVegetationLayer& layer,
+                              std::span<const VegetationElement> shown);
     void DrawCurves();
     void DrawEffects();
 
@@ -83,7 +91,7 @@ private:
     RendererReflectionManager m_reflectionManager{*this};
     // TODO(hud): the HUD manager.
     // TODO(edition): the edition manager, outside player mode.
-    // TODO(terrain): the material of the chunks.
+    Ref<GFXMaterial> m_terrainMaterial; // set up anew for every pass
 };
 
 } // namespace Corvane::EngineCore

@@ -58,7 +58,7 @@ bool Renderer::RenderScene(Scene& scene, Object& camera, const ReflectorView* re
     m_device.ResetMaterialOverrides();
     if (mainView) {
         m_shadowManager.ClearFrameLists();
-        // TODO(terrain): with shadows enabled, add the chunks that cast and receive them.
+        PrepareTerrainShadows(pass);
         SetupPostEffects(postEffects, pass);
         m_device.GetContext().SetStandingStencilTest(GetStereoStencil());
     }
@@ -71,9 +71,9 @@ bool Renderer::RenderScene(Scene& scene, Object& camera, const ReflectorView* re
     inputs.ambientColor = environment.ambientColor;
     SetupFog(pass);
     // TODO(edition): in the main view, let the edition manager prepare the pass.
-    // TODO(terrain): draw the chunks.
+    DrawTerrainChunks(pass);
     DrawShapeRenderLists(pass);
-    // TODO(terrain): draw the vegetation.
+    DrawTerrainVegetation(pass);
     DrawCurves();
     DrawEffects();
     m_visibleSet.Clear();

@@ -2,6 +2,7 @@
 
 #include "EngineCore/HighLevel/Dynamics/SceneDynamicsManager.h"
 #include "EngineCore/HighLevel/Scene/Scene.h"
+#include "EngineCore/HighLevel/Terrain/Terrain.h"
 
 namespace Corvane::EngineCore {
 
@@ -11,10 +12,14 @@ std::optional<Vector3> SceneParticleObstacles::CastRay(const Vector3& origin, co
     return m_scene.GetDynamicsManager().GetAnyHitColliderNormal(origin, direction, length);
 }
 
-std::optional<ParticleObstacles::Ground> SceneParticleObstacles::FindGround(float, float) const
+// The terrain's queries keep no cache, so the particle updater's thread may ask them.
+std::optional<ParticleObstacles::Ground> SceneParticleObstacles::FindGround(float x, float z) const
 {
-    // TODO(terrain): the terrain's height and normal there.
-    return std::nullopt;
+    Ground ground{};
+    const Terrain* terrain = m_scene.GetTerrain();
+    if (!terrain || !terrain->GetHeightAndNormalAt(x, z, ground.height, ground.normal))
+        return std::nullopt;
+    return ground;
 }
 
 } // namespace Corvane::EngineCore

@@ -3,6 +3,7 @@
 
 #include "EngineCore/HighLevel/Object/Object.h"
 #include "EngineCore/HighLevel/Scene/Scene.h"
+#include "EngineCore/HighLevel/Terrain/Terrain.h"
 #include "EngineCore/LowLevel/Core/Log.h"
 
 namespace Corvane::EngineCore {
@@ -52,12 +53,16 @@ bool SceneSectorManager::Sectorize()
     for (const Object& shape : m_scene->GetObjects(ObjectType::Shape))
         shapes.Add(shape.GetBoundingBox());
     const Box sceneBox = ComputeSceneBox(shapes);
-    // TODO(terrain): the boxes of the chunks count as contents too, after the shapes.
+    if (const Terrain* terrain = m_scene->GetTerrain()) {
+        for (uint32_t c = 0; c < terrain->GetChunkCount(); ++c)
+            shapes.Add(terrain->GetChunkAt(c).box);
+    }
     if (m_sectors.Add({.box = sceneBox}) != kNoIndex)
         SplitSector(0, std::min(m_settings.maxDepth, kMaxDepth), shapes);
 
     m_scene->UpdateObjectSectors();
-    // TODO(terrain): give the objects of the terrain's nodes their sectors.
+    if (m_scene->GetTerrain())
+        m_scene->GetTerrain()->GetChunkTree().UpdateNodeObjects();
     Log::MessageF(LogCategory::None, "Scene '%s' successfully sectorized (%d sectors)", m_scene->GetName().CStr(),
                   int(m_sectors.GetCount()));
     return true;
@@ -65,11 +70,28 @@ bool SceneSectorManager::Sectorize()
 
 Box SceneSectorManager::ComputeSceneBox(std::span<const Box> shapes) const
 {
-    // TODO(terrain): with chunks, start from the terrain's box, a tenth of its height taller at both ends. With
-    // AreaFollowsTerrain the shapes then widen it vertically only.
-    Box box = shapes.empty() ? Box() : shapes.front();
-    for (const Box& shape : shapes)
-        box.Extend(shape);
+    const Terrain* terrain = m_scene ? m_scene->GetTerrain() : nullptr;
+    Box box;
+    if (terrain && terrain->GetChunkCount() != 0) {
+        // Starting from the terrain's box, a tenth of its height taller at both ends.
+        box = terrain->GetBoundingBox();
+        const float margin = std::fabs(box.max.y - box.min.y) * 0.1f;
+        box.min.y -= margin;
+        box.max.y += margin;
+        const bool onlyHeights = m_settings.flags.Has(Flag::AreaFollowsTerrain);
+        for (const Box& shape : shapes) {
+            if (onlyHeights) {
+                box.Extend(Vector3(box.max.x, shape.max.y, box.max.z));
+                box.Extend(Vector3(box.min.x, shape.min.y, box.min.z));
+            } else {
+                box.Extend(shape);
+            }
+        }
+    } else {
+        box = shapes.empty() ? Box() : shapes.front();
+        for (const Box& shape : shapes)
+            box.Extend(shape);
+    }
     if (box.IsNull())
         return box;
 
@@ -119,15 +141,21 @@ std::optional<SceneSectorManager::Split> SceneSectorManager::FindSplit(const Box
     if ((followsContent || m_settings.contentLimit != 0) && contents.size() <= m_settings.contentLimit)
         return std::nullopt;
 
-    // TODO(terrain): with a terrain, try the longer of X and Z (Z when they tie), and Y only if that is refused.
     const Vector3 size = box.GetSize().Abs();
-    const size_t axis = FindLongestAxis(size);
-    const float fraction = followsContent ? FindMiddlemostSide(box, axis, contents) : 0.5f;
-    const float lowerExtent = fraction * size[axis];
-    if (fraction >= kLowestSplitFraction && fraction <= kHighestSplitFraction &&
-        lowerExtent >= m_settings.minSize[axis])
-        return Split{axis, box.min[axis] + lowerExtent};
-    return std::nullopt;
+    const auto tryAxis = [&](size_t axis) -> std::optional<Split> {
+        const float fraction = followsContent ? FindMiddlemostSide(box, axis, contents) : 0.5f;
+        const float lowerExtent = fraction * size[axis];
+        if (fraction >= kLowestSplitFraction && fraction <= kHighestSplitFraction &&
+            lowerExtent >= m_settings.minSize[axis])
+            return Split{axis, box.min[axis] + lowerExtent};
+        return std::nullopt;
+    };
+    // Over a terrain the ground is cut across first, and in height only where it cannot be.
+    if (m_scene && m_scene->GetTerrain()) {
+        const std::optional<Split> across = tryAxis(size.x > size.z ? 0 : 2);
+        return across ? across : tryAxis(1);
+    }
+    return tryAxis(FindLongestAxis(size));
 }
 
 } // namespace Corvane::EngineCore

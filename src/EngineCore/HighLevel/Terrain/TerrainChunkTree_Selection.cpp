@@ -34,7 +34,9 @@ void TerrainChunkTree::UpdateActiveNodes(Object* camera)
         return;
     m_cameraPosition = camera->GetTransform().GetTranslation(Space::Global);
     m_frustum = view->GetFrustum();
-    m_box = m_terrain.GetBoundingBox();
+    // Only when it changed: the particle updater may be reading it.
+    if (m_box != m_terrain.GetBoundingBox())
+        m_box = m_terrain.GetBoundingBox();
 
     if (m_basePath.GetLength() < 2 && m_terrain.GetOwnerScene())
         m_basePath = m_terrain.GetOwnerScene()->GetName().GetPathPart(false, true);

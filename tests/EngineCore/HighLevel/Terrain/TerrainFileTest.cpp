@@ -3,6 +3,8 @@
 #include "support/MathMatchers.h"
 #include "support/SceneTesting.h"
 
+#include "EngineCore/HighLevel/Object/ObjectAttributes/ObjectShapeAttributes.h"
+
 #include <gmock/gmock.h>
 
 #include <cmath>
@@ -328,6 +330,36 @@ TEST_F(TerrainFileTest, ASceneKeepsItsTerrainInItsFile)
         scene->GetTerrain()->GetVegetationLayerAt(layer).coverage.chunks.Add(c);
     EXPECT_FALSE(scene->Save());
     EXPECT_EQ(ReadBytes(home / "Scenes/Island.scn"), saved);
+}
+
+TEST_F(TerrainFileTest, SectorsAreCutAcrossTheGroundFirst)
+{
+    const Ref<Scene> scene = GetScene("Island");
+    Terrain* island = scene->CreateTerrain();
+    ASSERT_TRUE(island && LoadTerrain(*island, TiltedGrid(4, 2).Build()));
+    // A tower on the terrain only makes the area taller.
+    const Ref<Object> tower = MakeObject(ObjectType::Shape, {10, 0, 10});
+    tower->GetAttributes<ObjectShapeAttributes>()->SetMesh(MakeBoxMesh({{-1, 0, -1}, {1, 200, 1}}));
+    const Ref<Object> stone = MakeObject(ObjectType::Shape, {300, 0, 300});
+    stone->GetAttributes<ObjectShapeAttributes>()->SetMesh(MakeBoxMesh({{-1, 1, -1}, {1, 3, 1}}));
+    scene->AddObject(*stone);
+    scene->AddObject(*tower);
+    scene->PreRender();
+    SceneSectorManager& sectors = scene->GetSectorManager();
+    sectors.GetSettings().flags.Set(SceneSectorManager::Flag::AreaFollowsTerrain);
+    sectors.GetSettings().maxDepth = 3;
+    ASSERT_TRUE(sectors.Sectorize());
+
+    const std::span<const SceneSectorManager::Sector> tree = sectors.GetSectors();
+    // The tower stands from 0 to 200, the ground from 2 to 18 with a margin of 1.6 above and below it.
+    EXPECT_THAT(tree[0].box.min, IsNear(Vector3(0, 0, 0), 1e-3f));
+    EXPECT_THAT(tree[0].box.max, IsNear(Vector3(128, 200, 64), 1e-3f));
+    // 128 along x and 64 along z, though the area is taller still.
+    EXPECT_EQ(tree[0].splitAxis, SceneSectorManager::Axis::X);
+    EXPECT_EQ(tree[tree[0].firstChild].splitAxis, SceneSectorManager::Axis::Z);
+    // Every node of the terrain lies in some sector.
+    for (uint32_t n = 0; n < island->GetChunkTree().GetNodeCount(); ++n)
+        EXPECT_NE(island->GetChunkTree().GetNodeAt(n).object->GetSector(), -1) << n;
 }
 
 TEST(TerrainGeometryMapTest, HeightsAreStoredInTheNarrowestStepsThatHoldThem)

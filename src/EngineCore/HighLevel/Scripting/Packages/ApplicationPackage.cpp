@@ -7,6 +7,7 @@
 #include "EngineCore/HighLevel/Object/Object.h"
 #include "EngineCore/HighLevel/Scene/Scene.h"
 #include "EngineCore/HighLevel/Scripting/Binding/ScriptVariables.h"
+#include "EngineCore/HighLevel/Terrain/Terrain.h"
 #include "EngineCore/Kernel/Kernel.h"
 #include "EngineCore/LowLevel/Core/Files/Crc32.h"
 #include "EngineCore/LowLevel/Core/Files/FileSystem.h"
@@ -115,8 +116,9 @@ string_view GetSceneName(Game& game)
     return game.GetCurrentUserScene() ? game.GetCurrentUserScene()->GetName().View() : "";
 }
 
-// A name that leads to no scene leaves the user without one, which is how scripts leave a scene.
-bool SetScene(Game& game, const String& name)
+// A name that leads to no scene leaves the user without one, which is how scripts leave a scene. A second argument,
+// even an empty one, is where the scene's terrain streams its textures from.
+bool SetScene(Game& game, const String& name, ScriptValues streamingURL)
 {
     const Scene* oldScene = game.GetCurrentUserScene();
     Scene* scene = FindScene(game, name);
@@ -128,7 +130,10 @@ bool SetScene(Game& game, const String& name)
         game.ScheduleSceneUnload(oldScene->GetID());
     const bool loaded = scene && scene->Load();
     game.SetCurrentUserScene(loaded ? scene : nullptr);
-    // TODO(terrain): with a second argument, make it the texture folder of the scene's terrain.
+    if (loaded && streamingURL.GetCount() == 1 && scene->GetTerrain()) {
+        const char* folder = streamingURL[0].GetText();
+        scene->GetTerrain()->SetTextureFolder(folder ? folder : "");
+    }
     return loaded;
 }
 

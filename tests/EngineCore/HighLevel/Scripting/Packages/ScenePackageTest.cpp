@@ -2,15 +2,21 @@
 
 #include "EngineCore/HighLevel/Model/ObjectModelFactory.h"
 #include "EngineCore/HighLevel/Object/ObjectAttributes/ObjectShapeAttributes.h"
+#include "EngineCore/HighLevel/Terrain/Terrain.h"
+#include "EngineCore/LowLevel/Core/Files/File.h"
 #include "EngineCore/LowLevel/Graphics/Materials/GFXMaterial.h"
 #include "EngineCore/LowLevel/Graphics/Meshes/GFXMeshInstance.h"
+#include "authoring/TerrainWriter.h"
 #include "support/GraphicsFixture.h"
 #include "support/TestImages.h"
 
 namespace Corvane::Testing {
 namespace {
 
-class ScenePackageTest : public SceneScriptFixture {};
+class ScenePackageTest : public SceneScriptFixture {
+protected:
+    static double ToThousandths(float value) { return std::round(double(value) * 1000) / 1000 + 0.0; }
+};
 
 TEST_F(ScenePackageTest, OnlyRuntimeObjectsAreTaggedAndDestroyed)
 {
@@ -212,6 +218,41 @@ TEST_F(ScenePackageTest, SettingsAreClampedAndAMissingSceneGivesNeutralOnes)
                   "show(scene.getTerrainHeight(nil, 0, 0), scene.getTerrainStatus(nil))"
                   "show(scene.getFirstHitColliderEx(nil))"),
               "1,true 0,0,0,0 0,1,0 nil,-1 nil,0,0,0,0,0,0,0,0");
+}
+
+TEST_F(ScenePackageTest, TerrainRowsReachTheScenesTerrain)
+{
+    EXPECT_EQ(Run("show(scene.getTerrainHeight(S, 1, 1), scene.getTerrainStatus(S), "
+                  "scene.getTerrainVegetationLayerCount(S)) show(scene.getTerrainNormal(S, 1, 1))"
+                  "scene.setTerrainVegetationLayerVisible(S, 0, false)"),
+              "nil,-1,0 0,1,0");
+
+    Authoring::TerrainWriter writer{
+        .columns = 2, .rows = 2, .ground = [](float x, float z) { return 0.1f * x + 0.05f * z + 2; }};
+    writer.vegetationLayers = {{.plants = {{.x = 3, .z = 3}}}};
+    Terrain& terrain = *scene->CreateTerrain();
+    File file;
+    ASSERT_TRUE(file.OpenBytes(writer.Build()) && terrain.Load(file));
+    Vector3 normal;
+    ASSERT_TRUE(terrain.GetNormalAt(40, 50, normal));
+    EXPECT_EQ(
+        Run("show(scene.getTerrainHeight(S, 10, 20), scene.getTerrainHeight(S, -1, 0), scene.getTerrainStatus(S))"
+            "show(scene.getTerrainNormal(S, 40, 50)) show(scene.getTerrainNormal(S, 40, 70))"
+            "scene.setTerrainVegetationLayerVisible(S, 0, false) scene.setTerrainVegetationLayerVisible(S, 1, true)"
+            "scene.setTerrainVegetationLayerMaxVisibleInstances(S, 0, 12)"
+            "scene.setTerrainVegetationLayerMaxVisibleInstances(S, 1, 13)"
+            "scene.setTerrainVegetationLayerTextureFilteringMode(S, 0, 258)"
+            "scene.setTerrainTextureFilteringMode(S, 256) scene.setTerrainLODSwitchThreshold(S, 0.25)"
+            "show(scene.getTerrainVegetationLayerCount(S))"),
+        String::Format("4,nil,1 %g,%g,%g 0,1,0 1", ToThousandths(normal.x), ToThousandths(normal.y),
+                       ToThousandths(normal.z))
+            .CStr());
+    const TerrainVegetationLayer& layer = terrain.GetVegetationLayerAt(0);
+    EXPECT_TRUE(layer.IsHidden());
+    EXPECT_EQ(layer.maxVisibleInstances, 12u);
+    EXPECT_EQ(layer.filteringMode, 2);
+    EXPECT_EQ(terrain.GetTextureFilteringMode(), 0);
+    EXPECT_EQ(terrain.GetLODSwitchThreshold(), 0.25f);
 }
 
 TEST_F(ScenePackageTest, AFactorBesideAColourReadsAsTheColourDoes)

@@ -5,6 +5,7 @@
 #include "EngineCore/HighLevel/Scripting/Packages/Scene/ObjectFunctions.h"
 #include "EngineCore/HighLevel/Scripting/Packages/Scene/OceanFunctions.h"
 #include "EngineCore/HighLevel/Scripting/Packages/Scene/PickingFunctions.h"
+#include "EngineCore/HighLevel/Scripting/Packages/Scene/TerrainFunctions.h"
 
 namespace Corvane::EngineCore {
 
@@ -123,18 +124,19 @@ constexpr ScriptAPIFunction kFunctions[] = {
     Row<&GetFirstHitSensorWithIDInRange>(
         "getFirstHitSensorWithIDInRange", "hHitSensorObject, nHitSensorDist, nHitSensorID",
         "hScene, nRayPosX, nRayPosY, nRayPosZ, nRayDirX, nRayDirY, nRayDirZ, nRayLength, nMinSensorID, nMaxSensorID"),
-    // TODO(terrain): connect the rows from here to getTerrainVegetationLayerCount to the scene's terrain.
-    Row<&Unavailable<TerrainHit>>("getFirstHitTerrainChunk", "nHitChunk, nHitChunkDist, nHitChunkSurfaceID",
+    Row<&GetFirstHitTerrainChunk>("getFirstHitTerrainChunk", "nHitChunk, nHitChunkDist, nHitChunkSurfaceID",
                                   "hScene, nRayPosX, nRayPosY, nRayPosZ, nRayDirX, nRayDirY, nRayDirZ, nRayLength"),
-    Row<&Unavailable<std::optional<float>>>("getTerrainHeight", "nHeight", "hScene, x, z"),
-    Row<&Unavailable<Vector3, 0, 1, 0>>("getTerrainNormal", "i, j, k", "hScene, x, z"),
-    Row<&Unavailable<int32_t, kNoTerrainStatus>>("getTerrainStatus", "nStatus", "hScene"),
-    Row<&Unavailable<void>>("setTerrainTextureFilteringMode", "", "hScene, kFilteringMode"),
-    Row<&Unavailable<void>>("setTerrainLODSwitchThreshold", "", "hScene, nThreshold"),
-    Row<&Unavailable<void>>("setTerrainVegetationLayerMaxVisibleInstances", "", "hScene, nLayer, nCount"),
-    Row<&Unavailable<void>>("setTerrainVegetationLayerVisible", "", "hScene, nLayer, bVisible"),
-    Row<&Unavailable<void>>("setTerrainVegetationLayerTextureFilteringMode", "", "hScene, nLayer, kFilteringMode"),
-    Row<&Unavailable<uint32_t>>("getTerrainVegetationLayerCount", "nCount", "hScene"),
+    Row<&GetTerrainHeight>("getTerrainHeight", "nHeight", "hScene, x, z"),
+    Row<&GetTerrainNormal, 0, 1, 0>("getTerrainNormal", "i, j, k", "hScene, x, z"),
+    Row<&Terrain::GetStatus, kNoTerrainStatus>("getTerrainStatus", "nStatus", "hScene"),
+    Row<&SetTerrainTextureFilteringMode>("setTerrainTextureFilteringMode", "", "hScene, kFilteringMode"),
+    Row<&Terrain::SetLODSwitchThreshold>("setTerrainLODSwitchThreshold", "", "hScene, nThreshold"),
+    Row<&SetTerrainVegetationLayerMaxVisibleInstances>("setTerrainVegetationLayerMaxVisibleInstances", "",
+                                                       "hScene, nLayer, nCount"),
+    Row<&SetTerrainVegetationLayerVisible>("setTerrainVegetationLayerVisible", "", "hScene, nLayer, bVisible"),
+    Row<&SetTerrainVegetationLayerTextureFilteringMode>("setTerrainVegetationLayerTextureFilteringMode", "",
+                                                        "hScene, nLayer, kFilteringMode"),
+    Row<&Terrain::GetVegetationLayerCount>("getTerrainVegetationLayerCount", "nCount", "hScene"),
     Row<&SceneDynamicsManager::SetTimeStep>("setDynamicsTimeStep", "", "hScene, nTimeStep"),
     Row<&SceneDynamicsManager::GetTimeStep, SceneDynamicsManager::kDefaultTimeStep>("getDynamicsTimeStep", "nTimeStep",
                                                                                     "hScene"),

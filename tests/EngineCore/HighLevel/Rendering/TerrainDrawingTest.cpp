@@ -1,0 +1,130 @@
+#include "EngineCore/HighLevel/Terrain/Terrain.h"
+#include "EngineCore/LowLevel/Core/Files/File.h"
+#include "EngineCore/LowLevel/Core/Files/FileManager.h"
+#include "RenderingFixture.h"
+#include "authoring/TerrainWriter.h"
+
+#include <set>
+#include <thread>
+
+namespace Corvane::Testing {
+namespace {
+
+// A square of 64 x 64 on the ground around the origin, of four chunks that each have their own colour, under a root
+// that has a grey one.
+class TerrainDrawingTest : public RenderingOnBothDrivers {
+protected:
+    TerrainDrawingTest()
+    {
+        for (const auto& [name, rgb] :
+             std::initializer_list<std::pair<const char*, std::array<uint8_t, 3>>>{{"Red", {255, 0, 0}},
+                                                                                   {"Green", {0, 255, 0}},
+                                                                                   {"Blue", {0, 0, 255}},
+                                                                                   {"Grey", {128, 128, 128}},
+                                                                                   {"Yellow", {255, 255, 0}}}) {
+            ByteBuilder tga = ByteBuilder().U8(0, 0, 2).Fill(9).U16(2, 2).U8(24, 0);
+            for (int pixel = 0; pixel < 4; ++pixel)
+                tga.U8(rgb[2], rgb[1], rgb[0]);
+            tga.Save(home / (std::string("Resources/Textures/") + name + ".tga"));
+        }
+        writer.chunkTextures = {{"Red", "", ""}, {"Green", "", ""}, {"Blue", "", ""}, {"Yellow", "", ""}};
+        writer.nodeTextures[1] = {"Grey", "", ""};
+        // Lit by its emissive colour alone, which shows the textures as they are.
+        writer.colors = {0x808080FF, 0x000000FF, 0x000000FF, 0x000000FF};
+        writer.materialLayers = {{.firstTexture = "Grass", .chunks = {0, 1, 2, 3}}};
+        writer.vegetationLayers = {{.resource = "Yellow",
+                                    .width = 4,
+                                    .height = 8,
+                                    .viewDistance = 120,
+                                    .plants = {{.x = -16, .z = 16}, {.x = 16, .z = 16, .rgba = 0xFFFFFF7F}}}};
+    }
+
+    Terrain& MakeTerrain()
+    {
+        Terrain& terrain = *scene->CreateTerrain();
+        File file;
+        EXPECT_TRUE(file.OpenBytes(writer.Build()) && terrain.Load(file));
+        return terrain;
+    }
+
+    // Until every drawn node has its own textures, which the file manager brings in the background.
+    Picture RenderUntilComplete(const Terrain& terrain)
+    {
+        for (int frame = 0; frame < 400; ++frame) {
+            kernel.GetFileManager()->Update();
+            kernel.Render(true);
+            if (terrain.GetStatus() >= 1 && frame > 1)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        EXPECT_EQ(terrain.GetStatus(), 1);
+        return Render();
+    }
+
+    Authoring::TerrainWriter writer{.columns = 2, .rows = 2, .originX = -32, .originZ = -32};
+};
+CORVANE_TEST_ON_BOTH_DRIVERS(TerrainDrawingTest);
+
+TEST_P(TerrainDrawingTest, ChunksShowTheirOwnTexturesOnceTheyHaveThemAndTheirRootsUntilThen)
+{
+    writer.vegetationLayers.clear();
+    Terrain& terrain = MakeTerrain();
+    camera.GetTransform().SetTranslation({0, 110, 0}, Space::Global);
+    Aim(camera, {0, 0, 0});
+
+    // Seen as a whole, the root is drawn.
+    terrain.SetLODSwitchThreshold(2);
+    Picture picture = Render();
+    ASSERT_EQ(terrain.GetChunkTree().GetActiveNodes().size(), 1u);
+    for (const Vector3& point : {Vector3(-20, 0, -20), Vector3(20, 0, 20), Vector3(-20, 0, 20)})
+        EXPECT_THAT(At(picture, point), IsColor(128, 128, 128, 6));
+    EXPECT_THAT(At(picture, Vector3(0, 0, -40)), IsColor(0, 0, 0));
+
+    // Closer in, the chunks borrow the root's texture, each its own quarter of it, until their own have come.
+    terrain.SetLODSwitchThreshold(0);
+    picture = Render();
+    ASSERT_EQ(terrain.GetChunkTree().GetActiveNodes().size(), 4u);
+    EXPECT_LT(terrain.GetStatus(), 1);
+    const GFXTexture* grey = terrain.GetChunkTree().GetNodeAt(0).textures[0].Get();
+    ASSERT_TRUE(grey);
+    std::set<std::pair<float, float>> offsets;
+    for (const TerrainChunkTree::ActiveNode& entry : terrain.GetChunkTree().GetActiveNodes()) {
+        EXPECT_EQ(entry.textures[0], grey);
+        EXPECT_EQ(entry.uvScale, Vector2(0.5f, 0.5f));
+        offsets.insert({entry.uvOffset.x, entry.uvOffset.y});
+    }
+    EXPECT_EQ(offsets, (std::set<std::pair<float, float>>{{0, 0}, {0, 0.5f}, {0.5f, 0}, {0.5f, 0.5f}}));
+    EXPECT_THAT(At(picture, Vector3(-20, 0, -20)), IsColor(128, 128, 128, 6));
+
+    picture = RenderUntilComplete(terrain);
+    EXPECT_THAT(At(picture, Vector3(-20, 0, -20)), IsColor(255, 0, 0, 6));
+    EXPECT_THAT(At(picture, Vector3(20, 0, -20)), IsColor(0, 255, 0, 6));
+    EXPECT_THAT(At(picture, Vector3(-20, 0, 20)), IsColor(0, 0, 255, 6));
+    EXPECT_THAT(At(picture, Vector3(20, 0, 20)), IsColor(255, 255, 0, 6));
+}
+
+TEST_P(TerrainDrawingTest, VegetationStandsOnTheGroundAndFadesWithItsSize)
+{
+    writer.chunkTextures.clear();
+    writer.nodeTextures[1] = {"Blue", "", ""};
+    Terrain& terrain = MakeTerrain();
+    terrain.SetLODSwitchThreshold(2);
+    camera.GetTransform().SetTranslation({0, 40, 90}, Space::Global);
+    Aim(camera, {0, 0, 0});
+    Render();
+    const Picture picture = Render();
+
+    // The whole plant stands 8 high; the half-sized one 4.
+    EXPECT_THAT(At(picture, Vector3(-16, 4, 16)), IsColor(255, 255, 0, 6));
+    EXPECT_THAT(At(picture, Vector3(-16, 7, 16)), IsColor(255, 255, 0, 6));
+    EXPECT_THAT(At(picture, Vector3(16, 2, 16)), IsColor(255, 255, 0, 6));
+    EXPECT_THAT(At(picture, Vector3(16, 6, 16)), testing::Not(IsColor(255, 255, 0, 60)));
+    EXPECT_THAT(At(picture, Vector3(0, 0, 0)), IsColor(0, 0, 255, 6));
+
+    // A hidden layer is not drawn.
+    terrain.SetVegetationLayerEnabledAt(0, false);
+    EXPECT_THAT(At(Render(), Vector3(-16, 4, 16)), testing::Not(IsColor(255, 255, 0, 60)));
+}
+
+} // namespace
+} // namespace Corvane::Testing
