@@ -1,5 +1,6 @@
 // Components: their defaults, their frames against closed forms, hit tests, lists, edit boxes and sliders.
 #include "EngineCore/HighLevel/HUD/HUDTree.h"
+#include "support/DrivenClock.h"
 
 #include <gmock/gmock.h>
 
@@ -183,6 +184,23 @@ TEST_F(HUDElementTest, ListsScrollWithinTheirRangeAndKeepTheirPlaceThroughARefil
     EXPECT_EQ(list.ListGetItemTextAt(0, 2), "");
     EXPECT_EQ(list.ListGetItemTextAt(0, 3), "fourth");
     EXPECT_EQ(list.ListGetItemTextAt(25, 0), "");
+}
+
+TEST_F(HUDElementTest, SmoothScrollingCoversFiveTimesTheFrameTimeOfTheDistanceLeft)
+{
+    DrivenClock clock;
+    HUDElement& list = Make(Kind::List);
+    for (int i = 0; i < 20; ++i)
+        list.ListAddItem("row", nullptr);
+    list.ListEnableSmoothScrolling(true);
+    list.ListScrollOneItemDown();
+    EXPECT_EQ(list.ListGetVerticalScrollPos(), 0.0f);
+    clock.Advance(0.5); // idle for longer than the longest step
+    list.ListUpdateSmoothScrolling();
+    EXPECT_NEAR(list.ListGetVerticalScrollPos(), 0.05f * 0.1f * 5, 1e-6f);
+    clock.Advance(1.0 / 60);
+    list.ListUpdateSmoothScrolling();
+    EXPECT_NEAR(list.ListGetVerticalScrollPos(), 0.025f + 0.025f * 5 / 60, 1e-6f);
 }
 
 TEST_F(HUDElementTest, SingleSelectionKeepsOneRowAndMayRefuseToLetItGo)

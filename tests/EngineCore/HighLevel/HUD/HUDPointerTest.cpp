@@ -171,6 +171,22 @@ TEST_F(HUDPointerTest, ListRowsToggleAtThePressOrWithFingerScrollingAtAReleaseIn
     EXPECT_THAT(Release(), ElementsAre());
     EXPECT_EQ(list.ListGetSelectedItemCount(), 2u);
 
+    // The thumb, from 0.9 down to 0 on the screen, follows the pointer with the offset that it had at the press.
+    list.ListEnableFingerScrolling(false);
+    list.ListSetVerticalScrollPos(0);
+    MoveTo({0.95f, 0.4f});
+    EXPECT_EQ(Tree().GetCursorShape(), HUDCursorShape::HandPointing);
+    Press();
+    MoveTo({0.95f, -0.05f});
+    EXPECT_NEAR(list.ListGetVerticalScrollPos(), 0.25f, 1e-5f);
+    MoveTo({-0.5f, -2.0f});
+    EXPECT_NEAR(list.ListGetVerticalScrollPos(), 0.5f, 1e-5f);
+    Release();
+    Tree().ForceCursorShape(HUDCursorShape::Default);
+    MoveTo({0.95f, 0.4f});
+    EXPECT_EQ(Tree().GetCursorShape(), HUDCursorShape::Default);
+    Tree().ForceCursorShape(HUDCursorShape::None);
+
     // The wheel scrolls the focused list.
     list.ListSetVerticalScrollPos(0);
     list.ListEnableMouseWheelHandling(true);

@@ -205,6 +205,7 @@ TEST_F(InputForwardingTest, TheCursorRayLeavesTheCameraThroughTheCursorInEverySc
         EXPECT_THAT(ray.origin, IsNear(eye + direction * lens.minViewDistance, 1e-4f));
         EXPECT_THAT(ray.GetDirection(), IsNear(direction, 1e-4f));
         EXPECT_NEAR(ray.GetLength(), 100.0f, 1e-3f);
+        EXPECT_NEAR(GetTree().GetAspectRatio(), userAspect, 1e-6f);
         ClientEngine_OnMouseMove(0.0f, 0.0f);
         Frame();
     }
