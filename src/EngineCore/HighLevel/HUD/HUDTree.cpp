@@ -2,6 +2,7 @@
 
 #include "EngineCore/HighLevel/Game/Game.h"
 #include "EngineCore/HighLevel/Game/GameFactory.h"
+#include "EngineCore/HighLevel/Sound/SoundBank.h"
 #include "EngineCore/Kernel/Kernel.h"
 #include "EngineCore/LowLevel/Core/Log.h"
 #include "EngineCore/LowLevel/Graphics/Fonts/GFXFont.h"
@@ -149,7 +150,7 @@ void HUDTree::Clear()
     m_waveTime = 0.0f;
     m_defaultOnClickAction = m_defaultOnClickedAction = {};
     SetDefaultFont(nullptr);
-    // TODO(sound): stop every sound and let go of the sound bank.
+    SetSoundBank(nullptr);
 }
 
 const char* HUDTree::GetComponentTag(const HUDElement& component) const

@@ -18,6 +18,8 @@ namespace Corvane::EngineCore {
 class Game;
 class GFXFont;
 class GFXRenderMap;
+class SNDDevice;
+class SoundBank;
 
 // kCursorShape… of the hud package.
 enum class HUDCursorShape : uint8_t { Default = 0, None = 1, HandPointing = 2, IBeam = 7 };
@@ -115,6 +117,22 @@ public:
     void ResumeAllActions() { m_actions.ResumeAllActions(); }
     bool IsActionRunning(const HUDAction* action) const { return m_actions.IsActionRunning(action); }
 
+    // Sounds of the tree's sound bank, by index. A new bank stops every sound of the old one. Indices beyond the bank
+    // do nothing, and are neither playing nor paused.
+    void SetSoundBank(SoundBank* bank);
+    SoundBank* GetSoundBank() const { return m_soundBank; }
+    void PlaySound(uint32_t index, float volume, bool loop);
+    void PauseSound(uint32_t index);
+    void ResumeSound(uint32_t index);
+    void StopSound(uint32_t index);
+    void StopAllSounds();
+    void SetSoundVolume(uint32_t index, float volume);
+    float GetSoundPlaybackProgress(uint32_t index) const; // 0..1
+    bool IsSoundPlaying(uint32_t index) const;
+    bool IsSoundPaused(uint32_t index) const;
+    // Those whose sounds have ended, once a frame.
+    void ForgetEndedSounds();
+
     // Off-screen outputs, by render-map name. Only root components are attached; the empty name detaches.
     bool SetComponentOffscreenOutput(HUDElement& component, std::string_view renderMapName);
     const StringHashTable<Owned<HUDOutput>>& GetOutputs() const { return m_outputs; }
@@ -164,6 +182,7 @@ private:
     void DestroyAllOutputs();
     void DetachFromOutput(HUDElement& component);
 
+    SNDDevice* GetSoundDevice(uint32_t index) const;
     bool IsInteractive(const HUDElement& component) const;
     bool IsFocusValid(const HUDElement* component) const;
     void ProcessInput(Game* game);
@@ -205,9 +224,7 @@ private:
     float m_waveTime = 0.0f;
     Ref<GFXFont> m_defaultFont;
     GFXColor m_defaultTextShadowColor;
-    // TODO(sound): the sound bank (one reference held), and SetSoundBank, PlaySound, PauseSound, ResumeSound,
-    // StopSound, StopAllSounds, SetSoundVolume, GetSoundPlaybackProgress, IsSoundPlaying and IsSoundPaused, which
-    // check the index against the bank and hand m_sounds the kernel's sound device and the index's sample.
+    Ref<SoundBank> m_soundBank;
     HUDSounds m_sounds;
 };
 

@@ -6,7 +6,7 @@ bool HUDTree::Update(float frameTime)
 {
     UpdateAspectRatio();
     AdvanceWaveTime(frameTime);
-    // TODO(sound): forget the channels whose sounds have ended.
+    ForgetEndedSounds();
 
     // In the order the timers were made. An action that one starts runs below, in this update.
     const HUDRegistry::Register<HUDTimer>& timers = m_registry.GetTimers();
