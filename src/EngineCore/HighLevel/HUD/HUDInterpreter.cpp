@@ -391,9 +391,20 @@ Flow StopAction(HUDInterpreter& in, const Values& v, HUDOperandReader&)
     return Flow::Next;
 }
 
-// TODO(sound): play, stop, pause and resume the tree's sounds, at the volume times 0.00392156886 (1/255).
-Flow SoundCommand(HUDInterpreter&, const Values&, HUDOperandReader&)
+// The tree's sounds, by index. A volume runs from 0 to 255.
+constexpr float kSoundVolumeScale = 0.00392156886f;
+
+template <bool loop>
+Flow PlaySound(HUDInterpreter& in, const Values& v, HUDOperandReader&)
 {
+    in.GetTree().PlaySound(Saturate<uint32_t>(v[0].number), v[1].number * kSoundVolumeScale, loop);
+    return Flow::Next;
+}
+
+template <void (HUDTree::*Change)(uint32_t)>
+Flow ChangeSound(HUDInterpreter& in, const Values& v, HUDOperandReader&)
+{
+    (in.GetTree().*Change)(Saturate<uint32_t>(v[0].number));
     return Flow::Next;
 }
 
@@ -558,7 +569,7 @@ constexpr HUDInterpreter::Command kCommands[] = {
     {T::InterpolateProgressValue, {O::Component, O::Number, O::Number, O::Number}, InterpolateProgressValue},
     {T::SendEventToUser, {O::User, O::Text, O::Text}, SendEventToUser},
     {T::StopAction, {O::Action}, StopAction},
-    {T::PlaySound, {O::Number, O::Number}, SoundCommand},
+    {T::PlaySound, {O::Number, O::Number}, PlaySound<false>},
     {T::SetBackgroundColor,
      {O::Component, O::Number, O::Number, O::Number, O::Number},
      SetColor<&HUDElement::Look::backgroundColor>},
@@ -615,10 +626,10 @@ constexpr HUDInterpreter::Command kCommands[] = {
     {T::InterpolateRotation, {O::Component, O::Number, O::Number, O::Number}, InterpolateRotation},
     {T::SetBackgroundImageUVOffset, {O::Component, O::Number, O::Number}, SetBackgroundImageUVOffset},
     {T::SetBackgroundImageUVScale, {O::Component, O::Number, O::Number}, SetBackgroundImageUVScale},
-    {T::StopSound, {O::Number}, SoundCommand},
-    {T::PauseSound, {O::Number}, SoundCommand},
-    {T::ResumeSound, {O::Number}, SoundCommand},
-    {T::PlaySoundLoop, {O::Number, O::Number}, SoundCommand},
+    {T::StopSound, {O::Number}, ChangeSound<&HUDTree::StopSound>},
+    {T::PauseSound, {O::Number}, ChangeSound<&HUDTree::PauseSound>},
+    {T::ResumeSound, {O::Number}, ChangeSound<&HUDTree::ResumeSound>},
+    {T::PlaySoundLoop, {O::Number, O::Number}, PlaySound<true>},
 };
 
 constexpr uint8_t kFirstCommandType = uint8_t(HUDCommandType::CallAction);
