@@ -2,6 +2,7 @@
 #include "EngineCore/LowLevel/Core/Memory/Memory.h"
 #include "SampleFixture.h"
 #include "authoring/PackWriter.h"
+#include "support/ByteBuilder.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -122,6 +123,35 @@ TEST_P(DamagedPackTest, LeavesTheEngineStanding)
         PlayPackOf(files, round / std::size(kDamages) % 2 ? DriverType::GLES : DriverType::GLES2);
     }
     EXPECT_FALSE(log.Problems().empty()) << "no damage was ever noticed";
+}
+
+// The bodies of the scene's coconuts, damaged in place: their records begin with a sphere of radius 0.2.
+TEST_F(DamagedPackTest, LeavesTheEngineStandingWithDamagedBodies)
+{
+    const Files sample = ReadSampleFiles();
+    const Bytes& scene = sample.at("Scenes/Lagoon.scn");
+    const Bytes head = ByteBuilder().U8(1).F32(0.2f, 1, 1).Get();
+    constexpr size_t kRecordSize = 123; // with its parts of nothing: a sphere has none
+    std::vector<size_t> records;
+    for (auto at = scene.begin(); (at = std::search(at, scene.end(), head.begin(), head.end())) != scene.end(); ++at)
+        records.push_back(at - scene.begin());
+    ASSERT_EQ(records.size(), 3u);
+
+    const uint32_t first = GetSetting("CORVANE_DAMAGE_FIRST", 0);
+    const uint32_t count = GetSetting("CORVANE_DAMAGE_ROUNDS", 12);
+    for (uint32_t round = first; round - first < count; ++round) {
+        std::mt19937 random(round);
+        const size_t start = records[random() % records.size()];
+        std::cout << "round " << round << ": the body at " << start << std::endl;
+
+        Files files = sample;
+        Bytes& bytes = files["Scenes/Lagoon.scn"];
+        Bytes record(bytes.begin() + start, bytes.begin() + start + kRecordSize);
+        kDamages[round % std::size(kDamages)](record, random);
+        bytes.erase(bytes.begin() + start, bytes.begin() + start + kRecordSize);
+        bytes.insert(bytes.begin() + start, record.begin(), record.end());
+        PlayPackOf(files, round / std::size(kDamages) % 2 ? DriverType::GLES : DriverType::GLES2);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(, DamagedPackTest, testing::ValuesIn(kKinds), [](const auto& info) { return info.param; });
