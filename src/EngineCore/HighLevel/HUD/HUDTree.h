@@ -18,6 +18,7 @@ namespace Corvane::EngineCore {
 class Game;
 class GFXFont;
 class GFXRenderMap;
+class HUDTemplate;
 class SNDDevice;
 class SoundBank;
 
@@ -54,6 +55,9 @@ public:
     void DestroyTimer(HUDTimer* timer);
     // Every object whose tag begins with the prefix and a dot.
     void DestroyTemplateInstance(std::string_view prefix);
+    // One instance of the template, its tags behind the prefix and a dot, linked and with its initial action started.
+    // False only for no template or no prefix; what cannot be made is left out.
+    bool CreateFromTemplate(const HUDTemplate* hudTemplate, const char* prefix);
     // Everything but the aspect ratios, the cursor and the other input.
     void Clear();
 
