@@ -69,8 +69,9 @@ void ReadServers(const XMLNode& section, NetworkManager& network)
             NetworkManager::SplitHostPort(address, server->address, server->port);
             server->displayName = displayName;
             server->session = session;
-            if (const uint32_t sessionID = Crc32::Compute(session.View()))
-                server->sessions.Set(sessionID, {session, 0});
+            const uint32_t sessionID = Crc32::Compute(session.View());
+            if (sessionID != 0 && !server->sessions.Set(sessionID, {session}))
+                server->sessions.Add(sessionID, {session});
         } else if (Is(element, {"ES", "EnvServer", "I"})) {
             if (!address) {
                 Log::Warning(kMalformed, "Malformed network configuration (Environnement Server address missing).");

@@ -235,7 +235,9 @@ void NetworkManager::SyncWithKernelNetworkInfos()
         if (server && kernelServer && c.sessionStatus != LinkStatus::Connected) {
             for (uint32_t index = 0; index < server->sessions.GetCount(); ++index) {
                 const SessionInfos& session = server->sessions.GetAt(index);
-                kernelServer->sessions.Set(server->sessions.GetKeyAt(index), {session.name, session.userCount});
+                const uint32_t id = server->sessions.GetKeyAt(index);
+                if (!kernelServer->sessions.Set(id, {session.name, session.userCount}))
+                    kernelServer->sessions.Add(id, {session.name, session.userCount});
             }
         }
         if (server) {
