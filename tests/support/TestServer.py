@@ -132,9 +132,15 @@ class Handler(BaseHTTPRequestHandler):
         self.reply(urllib.parse.quote(document).encode())
 
     def serve_stored(self, url, query, body):
+        """Keeps what is posted under the path, a form's QMContent or an upload's file, and gives it back."""
         if self.command == "POST":
-            form = dict(urllib.parse.parse_qsl(body.decode("latin-1"), keep_blank_values=True, encoding="latin-1"))
-            STORED[url.path] = form.get("QMContent", body.decode("latin-1")).encode("latin-1")
+            kind = self.headers.get("Content-Type", "")
+            if kind.startswith("multipart/form-data"):
+                part = body.split(b"--" + kind.split("boundary=")[1].encode())[1]
+                STORED[url.path] = part.partition(b"\r\n\r\n")[2][:-2]
+            else:
+                form = dict(urllib.parse.parse_qsl(body.decode("latin-1"), keep_blank_values=True, encoding="latin-1"))
+                STORED[url.path] = form.get("QMContent", "").encode("latin-1")
             return self.reply(b"OK")
         self.reply(STORED.get(url.path, b'<none/>'))
 

@@ -20,8 +20,9 @@ class Buffer;
 namespace Corvane::ClientCore::MessageParser_HTTP {
 
 // Moves the header, through the first blank line, out of the received bytes into `header`, and the rest into `body`.
-// False while the header has not ended; the bytes then stay.
-bool SplitHeader(Buffer& received, String& header, Buffer& body);
+// False while the header has not ended; the bytes then stay. The search may start at `searched`, the size of what was
+// searched before.
+bool SplitHeader(Buffer& received, String& header, Buffer& body, uint32_t searched = 0);
 // The status line's code.
 std::optional<uint32_t> ParseStatusCode(std::string_view header);
 // 200, 204, 206, 301, 302 and 307.

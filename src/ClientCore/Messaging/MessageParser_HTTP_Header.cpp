@@ -53,12 +53,15 @@ void ForEachField(std::string_view header, std::string_view name, Visit visit)
 
 } // namespace
 
-bool SplitHeader(Buffer& received, String& header, Buffer& body)
+bool SplitHeader(Buffer& received, String& header, Buffer& body, uint32_t searched)
 {
     const std::string_view text = received.GetText();
-    // The first empty line ends it, whether its line ends have carriage returns or not.
+    // The first empty line ends it, whether its line ends have carriage returns or not. A line end that the last search
+    // saw may begin it.
     size_t end = std::string_view::npos;
-    for (size_t newline = text.find('\n'); newline != std::string_view::npos; newline = text.find('\n', newline + 1)) {
+    const size_t from = std::min<size_t>(searched > 3 ? searched - 3 : 0, text.size());
+    for (size_t newline = text.find('\n', from); newline != std::string_view::npos;
+         newline = text.find('\n', newline + 1)) {
         if (newline + 1 < text.size() && text[newline + 1] == '\n') {
             end = newline + 2;
             break;

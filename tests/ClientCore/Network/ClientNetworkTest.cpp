@@ -130,6 +130,40 @@ TEST_F(ClientNetworkTest, AnEmptyDownloadIsAnEmptyFileAndAFailedOneFails)
         EXPECT_TRUE(RunFramesUntil([&] { return kernel.GetCacheFileStatus(name) == -2.0f; })) << name;
 }
 
+TEST_F(ClientNetworkTest, ALaunchedGameTakesItsEnvironmentFromAnAddress)
+{
+    WriteText(served / "launch.env", "%3CEnv%3E%3CVE+i%3D%220%22+n%3D%22Launch%22%3E%3CV+t%3D%222%22+n%3D%22level%22%3E"
+                                     "reef%3C%2FV%3E%3C%2FVE%3E%3C%2FEnv%3E");
+    const std::string pack =
+        "file://" +
+        SavePack(MakeGamePack(MainModel().Handler("onInit", R"(application.setCurrentUserEnvironmentVariable("seen",
+                                                 application.getCurrentUserEnvironmentVariable("level") or "nothing"))")));
+    Create();
+    kernel.LaunchPack(pack.c_str(), server.GetURL("/files/launch.env").c_str());
+    ASSERT_TRUE(
+        RunFramesUntil([&] { return !kernel.GetGameFactory()->GetGames().empty() && !GetText("seen").empty(); }));
+    EXPECT_EQ(GetText("seen"), "reef");
+}
+
+TEST_F(ClientNetworkTest, ACachedFileIsUploadedAndComesBack)
+{
+    std::string content;
+    for (int byte = 0; byte < 256; ++byte)
+        content += char(byte);
+    WriteText(served / "up.bin", content);
+    PlayModel(MainModel());
+    kernel.AddCacheFile("up.dat", server.GetURL("/files/up.bin").c_str(), {}, false);
+    ASSERT_TRUE(RunFramesUntil([&] { return kernel.GetCacheFileStatus("up.dat") == 1.0f; }));
+    ASSERT_TRUE(kernel.SendCacheFile("up.dat", server.GetURL("/stored/up").c_str()));
+    ASSERT_TRUE(RunFramesUntil([&] { return kernel.GetCacheFileSendStatus("up.dat") == 1.0f; }));
+
+    kernel.AddCacheFile("back.dat", server.GetURL("/stored/up").c_str(), {}, false);
+    ASSERT_TRUE(RunFramesUntil([&] { return kernel.GetCacheFileStatus("back.dat") == 1.0f; }));
+    File file;
+    ASSERT_TRUE(file.OpenForLoad(kernel.BuildCacheFileName("back.dat")));
+    EXPECT_EQ(file.GetBuffer().GetText(), content);
+}
+
 TEST_F(ClientNetworkTest, ScriptsFetchFilesAndSendAndReceiveDocuments)
 {
     WriteText(served / "note.txt", "fetched text");
@@ -171,7 +205,12 @@ TEST_F(ClientNetworkTest, ScriptsFetchFilesAndSendAndReceiveDocuments)
 
 TEST_F(ClientNetworkTest, ALoginWithAnOddPasswordYieldsItsUserAndServers)
 {
-    PlayModel(LoginModel(server.GetURL("/login")));
+    PlayModel(LoginModel(server.GetURL("/login"))
+                  .Handler("onLook",
+                           "local set = application.setCurrentUserEnvironmentVariable "
+                           "set('status', network.getStatus()) set('count', network.getServerCount()) "
+                           "set('first', network.getServerNameAt(0)) set('beyond', network.getServerNameAt(1)) "
+                           "set('chosen', network.getCurrentServer() ~= nil)"));
     const EngineCore::NetworkInfos& infos = *kernel.GetNetworkInfos();
     log.Clear();
     EXPECT_EQ(LogIn("player", "wrong"), EngineCore::NetworkStatus::None);
@@ -184,6 +223,14 @@ TEST_F(ClientNetworkTest, ALoginWithAnOddPasswordYieldsItsUserAndServers)
     EXPECT_EQ(infos.environmentURL.View(), server.GetURL("/env"));
     EXPECT_EQ(GetGame().GetCurrentUserID(), 42u);
     EXPECT_FALSE(log.Contains("secret-session-text"));
+
+    Post("onLook");
+    RunFrames(1);
+    EXPECT_EQ(GetNumber("status"), 2.0f);
+    EXPECT_EQ(GetNumber("count"), 1.0f);
+    EXPECT_EQ(GetText("first"), "Arena");
+    EXPECT_EQ(GetText("beyond"), "");
+    EXPECT_FALSE(GetVariable("chosen").GetBooleanValue());
 }
 
 TEST_F(ClientNetworkTest, EnvironmentsGoToTheServerThatTheLoginNamed)

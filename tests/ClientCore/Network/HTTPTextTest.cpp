@@ -142,6 +142,19 @@ TEST(HTTPTextTest, TheHeaderEndsAtTheFirstBlankLine)
     }
 }
 
+TEST(HTTPTextTest, TheSearchForTheEndGoesOnWhereItStopped)
+{
+    Buffer received = Bytes("HTTP/1.0 200 OK\r\nA: 1\r\n\r");
+    String header;
+    Buffer body;
+    EXPECT_FALSE(Parser::SplitHeader(received, header, body));
+    const uint32_t searched = received.GetSize();
+    received.AddData("\nbody");
+    EXPECT_TRUE(Parser::SplitHeader(received, header, body, searched));
+    EXPECT_EQ(header.View(), "HTTP/1.0 200 OK\r\nA: 1\r\n\r\n");
+    EXPECT_EQ(body.GetText(), "body");
+}
+
 TEST(HTTPTextTest, StatusFieldsAndCookiesAreReadFromTheirOwnLines)
 {
     const std::string_view header = "HTTP/1.1 206 Partial Content\r\n"

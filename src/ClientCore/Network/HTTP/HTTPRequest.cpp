@@ -109,7 +109,8 @@ void HTTPRequest::ReceiveStep()
         m_clock.Reset();
         if (!HasHeader()) {
             Buffer body;
-            if (!MessageParser_HTTP::SplitHeader(m_input, m_header, body)) {
+            if (!MessageParser_HTTP::SplitHeader(m_input, m_header, body, m_headerSearched)) {
+                m_headerSearched = m_input.GetSize();
                 // A header that never ends would take all memory.
                 if (m_input.GetSize() > kMaxHeaderSize) {
                     Log::WarningF(LogCategory::Loading, "%s : the response header is too long", GetURL().CStr());
@@ -253,6 +254,7 @@ void HTTPRequest::ResetResponse()
 {
     m_header.Empty();
     m_input.Empty();
+    m_headerSearched = 0;
     m_receivedBody.Empty(true);
     m_contentLength = m_transferred = m_lengthBase = m_skip = 0;
     m_noLength = m_complete = m_broken = false;

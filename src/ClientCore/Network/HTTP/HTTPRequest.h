@@ -150,6 +150,7 @@ private:
     Buffer m_output;
     uint32_t m_sendOffset = 0;
     Buffer m_input;
+    uint32_t m_headerSearched = 0; // of the input, for the end of the header
     String m_header;
     Buffer m_receivedBody;
     uint32_t m_contentLength = 0;
