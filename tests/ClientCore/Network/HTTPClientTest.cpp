@@ -299,6 +299,72 @@ TEST_F(HTTPClientThreads, AProxyCarriesWhatCannotGoDirectlyOrSaysWhyNot)
     }
 }
 
+// A host's transport that answers every request with the same page, in two polls.
+struct FakeTransport {
+    std::vector<std::string> started;
+    std::vector<uint32_t> ended;
+    int polls = 0;
+    const std::string page = "<page/>";
+
+    HTTPConnectionManager::ExternalTransport Hooks()
+    {
+        using Transport = HTTPConnectionManager::ExternalTransport;
+        Transport transport;
+        transport.startGet = {[](uint32_t channel, const char* url, const char* header, void* self) {
+                                  static_cast<FakeTransport*>(self)->started.push_back(std::to_string(channel) +
+                                                                                       " GET " + url + "\n" + header);
+                              },
+                              this};
+        transport.startPost = {
+            [](uint32_t, const char* url, const uint8_t* body, uint32_t size, bool, const char*, void* self) {
+                static_cast<FakeTransport*>(self)->started.push_back(
+                    std::string("POST ") + url + " " + std::string(reinterpret_cast<const char*>(body), size));
+            },
+            this};
+        transport.poll = {[](uint32_t, uint32_t& newBytes, uint32_t& length, const uint8_t*& data, const char*& header,
+                             void* user) -> int32_t {
+                              auto& self = *static_cast<FakeTransport*>(user);
+                              header = "HTTP/1.0 200 OK\r\n\r\n";
+                              length = uint32_t(self.page.size());
+                              // The first poll brings the header alone, the second the page.
+                              if (self.polls++ % 2 == 0)
+                                  return 1;
+                              newBytes = uint32_t(self.page.size());
+                              data = reinterpret_cast<const uint8_t*>(self.page.data());
+                              return 0;
+                          },
+                          this};
+        transport.ended = {
+            [](uint32_t channel, void* self) { static_cast<FakeTransport*>(self)->ended.push_back(channel); }, this};
+        return transport;
+    }
+};
+
+TEST_F(HTTPClientThreads, AnExternalTransportCarriesWhatItMayAndSocketsTheRest)
+{
+    FakeTransport transport;
+    Http().SetExternalTransport(transport.Hooks());
+    // Nothing listens there: only the external transport can answer.
+    const std::string closed = "http://127.0.0.1:" + std::to_string(ServerProcess::FindFreePort());
+    Exchange get, post;
+    Http().CreateGetRequest((closed + "/page").c_str(), {}, get.Hooks());
+    Http().AddPostValue("a", "1");
+    Http().CreatePostRequest((closed + "/form").c_str(), {}, post.Hooks());
+    ASSERT_TRUE(RunUntilDone({&get, &post}));
+    EXPECT_EQ(get.body, "<page/>");
+    EXPECT_EQ(post.body, "<page/>");
+    ASSERT_EQ(transport.started.size(), 2u);
+    EXPECT_TRUE(transport.started[0].starts_with("0 GET " + closed + "/page\nContent-Type:"));
+    EXPECT_EQ(transport.started[1], "POST " + closed + "/form a=1");
+    EXPECT_EQ(transport.ended, (std::vector<uint32_t>{0, 0}));
+
+    // Without it, requests go through the sockets.
+    Http().SetUseExternalTransport(false);
+    EXPECT_EQ(EchoLines(Echo(HTTPKind::Get, "/echo/direct"), "path"),
+              (std::vector<std::vector<std::string>>{{"/echo/direct"}}));
+    EXPECT_EQ(transport.started.size(), 2u);
+}
+
 TEST_F(HTTPClientThreads, DamagedRepliesEndTheirRequestsWithoutHarm)
 {
     // A login's answer, whose header and document are damaged in one way each round.

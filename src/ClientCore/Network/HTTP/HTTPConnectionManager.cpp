@@ -155,7 +155,12 @@ void HTTPConnectionManager::CreateRequest(HTTPKind kind, const String& url, cons
         return;
     }
     request->serverID = serverID;
-    request->socketsOnly = true;
+    // Uploads, and SOAP over TLS, need what only the sockets can do.
+    const bool soapOverTLS =
+        fullURL.Contains("https://") && request->GetContent().body.GetText().find("<soap") != std::string_view::npos;
+    request->socketsOnly = kind == HTTPKind::Get    ? !m_useExternalTransport
+                           : kind == HTTPKind::Post ? !m_useExternalTransport && soapOverTLS
+                                                    : false;
     request->SetConnection(host, port, tls);
     Socket::Settings& connection = request->GetConnection();
     m_network.ConfigureConnection(connection);
@@ -167,10 +172,14 @@ void HTTPConnectionManager::CreateRequest(HTTPKind kind, const String& url, cons
 void HTTPConnectionManager::FinishRequest(uint32_t channel)
 {
     HTTPRequest* request = channel < m_channels.GetCount() ? m_channels[channel].get() : nullptr;
-    if (!request || request->finished)
+    if (!request)
+        return CallEnded(channel);
+    if (request->finished)
         return;
     StoreCookies(*request);
     request->finished = true;
+    if (!request->socketsOnly)
+        CallEnded(channel);
 }
 
 void HTTPConnectionManager::StoreCookies(const HTTPRequest& request)
@@ -183,7 +192,7 @@ void HTTPConnectionManager::StoreCookies(const HTTPRequest& request)
     infos.ShareCookies(request.GetHost(), request.serverID, request.cookies);
 }
 
-void HTTPConnectionManager::CancelAllRequests(bool)
+void HTTPConnectionManager::CancelAllRequests(bool notify)
 {
     {
         const std::scoped_lock lock(m_mutex);
@@ -193,6 +202,10 @@ void HTTPConnectionManager::CancelAllRequests(bool)
     Join();
     m_queue.RemoveAll(true);
     const std::scoped_lock lock(m_mutex);
+    for (uint32_t channel = 0; channel < m_channels.GetCount(); ++channel) {
+        if (notify && m_channels[channel] && !m_channels[channel]->socketsOnly)
+            CallEnded(channel);
+    }
     m_channels.RemoveAll(true);
     m_stopping = false;
 }
@@ -254,6 +267,7 @@ void HTTPConnectionManager::EndFailed(HTTPRequest& request, uint32_t channel, st
 bool HTTPConnectionManager::UpdateChannel(uint32_t channel, std::unique_lock<std::mutex>& lock)
 {
     HTTPRequest& request = *m_channels[channel];
+    const bool progressed = PollExternal(request, channel);
 
     if (request.HasHeader() && !request.redirectSeen) {
         request.redirectSeen = true;
@@ -299,6 +313,8 @@ bool HTTPConnectionManager::UpdateChannel(uint32_t channel, std::unique_lock<std
     }
     if (request.IsDeferred() && Defer(request))
         return true;
+    if (progressed)
+        request.ResetTimeout();
     if (m_network.IsClosing() || request.IsTimedOut()) {
         const bool wholeEnough = request.HasHeader() && !request.HasAnnouncedLength() && !m_network.IsClosing();
         if (wholeEnough) {
@@ -370,6 +386,36 @@ bool HTTPConnectionManager::FollowRedirect(HTTPRequest& request, uint32_t channe
     return true;
 }
 
+// Whether new bytes came through the external transport.
+bool HTTPConnectionManager::PollExternal(HTTPRequest& request, uint32_t channel)
+{
+    if (request.socketsOnly || !m_external.poll)
+        return false;
+    uint32_t newBytes = 0;
+    uint32_t contentLength = 0;
+    const uint8_t* data = nullptr;
+    const char* header = nullptr;
+    const int32_t result = m_external.poll(channel, newBytes, contentLength, data, header);
+    request.AddExternalProgress(data ? std::span(data, newBytes) : std::span<const uint8_t>(), contentLength, header,
+                                result == 0);
+    return newBytes != 0;
+}
+
+void HTTPConnectionManager::StartTransfer(HTTPRequest& request, uint32_t channel)
+{
+    if (!HasExternalCallback() || request.socketsOnly)
+        return;
+    std::string_view header;
+    std::span<const uint8_t> body;
+    request.HandOver(header, body);
+    const std::string lines(header);
+    if (body.empty())
+        m_external.startGet(channel, request.GetURL().CStr(), lines.c_str());
+    else
+        m_external.startPost(channel, request.GetURL().CStr(), body.data(), uint32_t(body.size()),
+                             !request.GetContent().fileName.IsEmpty(), lines.c_str());
+}
+
 void HTTPConnectionManager::StartQueuedRequest(std::unique_lock<std::mutex>&)
 {
     for (uint32_t channel = 0; channel < uint32_t(m_channelCount) && !m_queue.IsEmpty(); ++channel) {
@@ -384,6 +430,7 @@ void HTTPConnectionManager::StartQueuedRequest(std::unique_lock<std::mutex>&)
                 m_channels.Resize(channel + 1);
             m_channels[channel] = std::move(m_queue[position]);
             m_queue.RemoveAt(position);
+            StartTransfer(*m_channels[channel], channel);
             return;
         }
         return;

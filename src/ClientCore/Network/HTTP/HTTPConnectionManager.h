@@ -20,6 +20,20 @@ public:
     static constexpr uint32_t kMaxRedirects = 20;
     using OpenURLHook = Hook<void(const char* url, const char* target)>;
 
+    // A transport of the host's, such as a browser, that may carry requests in place of the sockets. It is given each
+    // request's text, and polled for progress: new bytes and the response's header, once known. A poll that answers
+    // 0 says that the response is complete.
+    struct ExternalTransport {
+        Hook<void(uint32_t channel, const char* url, const char* header)> startGet;
+        Hook<void(uint32_t channel, const char* url, const uint8_t* body, uint32_t size, bool hasFileName,
+                  const char* header)>
+            startPost;
+        Hook<int32_t(uint32_t channel, uint32_t& newBytes, uint32_t& contentLength, const uint8_t*& data,
+                     const char*& header)>
+            poll;
+        Hook<void(uint32_t channel)> ended;
+    };
+
     explicit HTTPConnectionManager(NetworkManager& network);
     ~HTTPConnectionManager() override;
 
@@ -30,10 +44,11 @@ public:
     void SetLineFeedOnly(bool lineFeedOnly) { m_lineFeedOnly = lineFeedOnly; }
     void SetSourcePage(const String& page) { m_sourcePage = page; }
     const String& GetSourcePage() const { return m_sourcePage; }
-    // Whether requests may go through the host's browser. This player has no such way, so all use sockets.
+    // Whether requests may go through an external transport, when one is installed. This player installs none.
     void SetUseExternalTransport(bool use) { m_useExternalTransport = use; }
     bool GetUseExternalTransport() const { return m_useExternalTransport; }
-    bool HasExternalCallback() const { return false; }
+    void SetExternalTransport(const ExternalTransport& transport) { m_external = transport; }
+    bool HasExternalCallback() const { return m_external.startGet && m_external.startPost; }
     void SetOpenURLCallback(OpenURLHook hook) { m_openURL = hook; }
 
     // The form body of the next POST. Nothing is encoded here: callers pass encoded names and values.
@@ -74,11 +89,15 @@ private:
     bool Defer(HTTPRequest& request);
     void EndFailed(HTTPRequest& request, uint32_t channel, std::unique_lock<std::mutex>& lock);
     void StartQueuedRequest(std::unique_lock<std::mutex>& lock);
+    void StartTransfer(HTTPRequest& request, uint32_t channel);
+    bool PollExternal(HTTPRequest& request, uint32_t channel);
+    void CallEnded(uint32_t channel) { m_external.ended(channel); }
     void SetNetworkIdle();
     void WarnTimeout(const HTTPRequest& request);
 
     NetworkManager& m_network;
     OpenURLHook m_openURL;
+    ExternalTransport m_external;
 
     mutable std::mutex m_mutex; // over the channels and every request in them
     Array<Owned<HTTPRequest>> m_channels;

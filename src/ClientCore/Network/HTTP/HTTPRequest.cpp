@@ -163,6 +163,32 @@ void HTTPRequest::AddBody(std::span<const uint8_t> bytes)
     m_receivedBody.AddData(bytes.subspan(skipped));
 }
 
+void HTTPRequest::HandOver(std::string_view& header, std::span<const uint8_t>& body)
+{
+    m_handedText = m_headerText + m_rangeText;
+    header = m_handedText;
+    body = m_body.GetBytes();
+    m_output.Empty();
+    m_sendOffset = 0;
+}
+
+void HTTPRequest::AddExternalProgress(std::span<const uint8_t> bytes, uint32_t contentLength, const char* header,
+                                      bool complete)
+{
+    if (!HasHeader() && header && *header) {
+        m_header = header;
+        OnHeader();
+    }
+    if (!bytes.empty()) {
+        hasData = true;
+        m_clock.Reset();
+        AddBody(bytes);
+    }
+    if (contentLength)
+        m_contentLength = contentLength;
+    m_complete = complete;
+}
+
 void HTTPRequest::CompleteWithWhatArrived()
 {
     m_contentLength = m_transferred;

@@ -120,6 +120,9 @@ public:
     bool HasDataHook() const { return m_hooks.data != nullptr; }
     uint32_t GetTransferred() const { return m_transferred; }
     uint32_t GetDeliveredOffset() const { return m_deliveredOffset; }
+    // Hands the request text to another transport, and takes in what it reports.
+    void HandOver(std::string_view& header, std::span<const uint8_t>& body);
+    void AddExternalProgress(std::span<const uint8_t> bytes, uint32_t contentLength, const char* header, bool complete);
     // Ends a response that has no announced length, or that timed out, with what arrived.
     void CompleteWithWhatArrived();
     void TakeCookies();
@@ -139,8 +142,9 @@ private:
     HTTPHooks m_hooks;
     String m_host; // for the Host line
     String m_headerText;
-    String m_rangeText; // empty unless the request restarts from an offset
-    Buffer m_body;      // as sent, after the header builders
+    String m_rangeText;  // empty unless the request restarts from an offset
+    String m_handedText; // the header lines that an external transport was given
+    Buffer m_body;       // as sent, after the header builders
     Socket::Settings m_connection;
 
     // Shared with the worker
