@@ -3,6 +3,7 @@
 #include "EngineCore/EditionLevel/ObjectEditionData.h"
 #include "EngineCore/HighLevel/Object/ObjectAttributes/ObjectCameraAttributes.h"
 #include "EngineCore/HighLevel/Scene/Scene.h"
+#include "EngineCore/HighLevel/Terrain/Terrain.h"
 #include "EngineCore/LowLevel/Core/Files/File.h"
 
 namespace Corvane::EngineCore {
@@ -232,11 +233,21 @@ void SceneEditionManager::UpdateHandleSize()
     if (m_manipulator.mode != ManipulationMode::None) {
         if (const Object* object = GetLastObject(kAllObjectTypes, false))
             m_handleSize = std::sqrt(object->SqrDistTo(m_manipulator.referencePoint)) * kHandleSizePerUnit;
-        // TODO(terrain): otherwise measure to the last selected road point, when there is one.
+        else if (const std::optional<Vector3> point = GetLastSelectedPointPosition())
+            m_handleSize = point->DistTo(m_manipulator.referencePoint) * kHandleSizePerUnit;
     }
     const Object* camera = m_scene.GetCurrentCamera();
     if (const auto* view = camera ? camera->GetAttributes<ObjectCameraAttributes>() : nullptr)
         m_handleSize *= view->GetViewHeightFactor() * kHandleSizePerViewHeight;
+}
+
+std::optional<Vector3> SceneEditionManager::GetLastSelectedPointPosition() const
+{
+    const Terrain* terrain = m_scene.GetTerrain();
+    if (!terrain || m_tools.selectedPoints.IsEmpty())
+        return std::nullopt;
+    const auto [road, curve, point] = UnpackPoint(m_tools.selectedPoints.GetLast());
+    return terrain->GetRoadPointPosition(road, curve, point);
 }
 
 bool SceneEditionManager::IsObjectShown(const Object& object) const

@@ -8,6 +8,7 @@
 #include "EngineCore/LowLevel/Core/Text/String.h"
 
 #include <array>
+#include <optional>
 
 namespace Corvane::EngineCore {
 
@@ -123,6 +124,8 @@ public:
     uint32_t GetSelectionAt(uint32_t index) const { return m_tools.selectedChunks[index]; }
     uint32_t GetSelectedPointCount() const { return m_tools.selectedPoints.GetCount(); }
     static PointAddress UnpackPoint(uint32_t packed) { return {packed >> 20, packed >> 8 & 0xFFF, packed & 0xFF}; }
+    // None without a terrain, a selected point, or a point at that address.
+    std::optional<Vector3> GetLastSelectedPointPosition() const;
 
     // Manipulation
     Manipulator& GetManipulator() { return m_manipulator; }

@@ -1,5 +1,6 @@
 #include "EngineCore/EditionLevel/SceneEditionManager.h"
 #include "EngineCore/EditionLevel/ObjectEditionData.h"
+#include "EngineCore/HighLevel/Terrain/Terrain.h"
 #include "EngineCore/LowLevel/Core/Files/File.h"
 #include "support/KernelFixture.h"
 #include "support/SceneTesting.h"
@@ -133,6 +134,30 @@ TEST_F(SceneEditionManagerTest, AnObjectsRecordGrewByVersionAndACopyIsNotSelecte
     EXPECT_EQ(copy.GetName(), "Crate");
     EXPECT_EQ(copy.GetLayer(), 3);
     EXPECT_FALSE(copy.IsSelected() || copy.HasFlag(ObjectEditionData::Flag::SelectionMark));
+}
+
+// Without a selected object the handles grow with their distance from the last selected point of a road.
+TEST_F(SceneEditionManagerTest, HandlesMeasureToTheLastSelectedRoadPoint)
+{
+    edition.GetManipulator().mode = Mode::Translate;
+    edition.GetManipulator().referencePoint = {0, 0, 0};
+    edition.GetTools().selectedPoints.Add(1 << 20 | 1 << 8 | 2);
+    edition.UpdateHandleSize();
+    EXPECT_FLOAT_EQ(edition.GetHandleSize(), 1);
+
+    Terrain& terrain = *scene->CreateTerrain();
+    uint32_t road;
+    for (int i = 0; i < 2; ++i)
+        ASSERT_TRUE(terrain.AddRoadLayer(road));
+    terrain.GetRoadLayerAt(1).curves.AddEmpty(2);
+    for (const Vector3& point : {Vector3(1, 1, 1), Vector3(2, 2, 2), Vector3(0, 30, 40)})
+        terrain.GetRoadLayerAt(1).curves[1].AddPoint(point);
+    edition.UpdateHandleSize();
+    EXPECT_FLOAT_EQ(edition.GetHandleSize(), 50 * 0.125f);
+
+    edition.GetTools().selectedPoints.Add(1 << 20 | 2 << 8);
+    edition.UpdateHandleSize();
+    EXPECT_FLOAT_EQ(edition.GetHandleSize(), 1);
 }
 
 } // namespace

@@ -181,6 +181,14 @@ bool Terrain::GetHeightAndNormalAt(float x, float z, float& height, Vector3& nor
     return true;
 }
 
+std::optional<Vector3> Terrain::GetRoadPointPosition(uint32_t road, uint32_t curve, uint32_t point) const
+{
+    if (road >= m_roadLayers.GetCount() || curve >= m_roadLayers[road].curves.GetCount())
+        return std::nullopt;
+    const Curve3& points = m_roadLayers[road].curves[curve];
+    return point < points.GetPointCount() ? std::optional(points.GetPointAt(point)) : std::nullopt;
+}
+
 Vector3 Terrain::GetChunkPositionAt(uint32_t chunk) const
 {
     const Object* object = chunk < m_chunks.GetCount() ? m_chunks[chunk].object.Get() : nullptr;

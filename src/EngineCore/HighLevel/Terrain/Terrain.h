@@ -8,6 +8,8 @@
 #include "EngineCore/HighLevel/Terrain/TerrainChunkTree.h"
 #include "EngineCore/HighLevel/Terrain/TerrainLayers.h"
 
+#include <optional>
+
 namespace Corvane::EngineCore {
 
 class Scene;
@@ -84,6 +86,8 @@ public:
     TerrainVegetationLayer& GetVegetationLayerAt(uint32_t index) { return m_vegetationLayers[index]; }
     const TerrainVegetationLayer& GetVegetationLayerAt(uint32_t index) const { return m_vegetationLayers[index]; }
     TerrainRoadLayer& GetRoadLayerAt(uint32_t index) { return m_roadLayers[index]; }
+    // None when any of the three indices names nothing.
+    std::optional<Vector3> GetRoadPointPosition(uint32_t road, uint32_t curve, uint32_t point) const;
     GeometryModifier& GetGeometryModifierAt(uint32_t index) { return m_geometryModifiers[index]; }
 
     // The grid

@@ -3,6 +3,9 @@
 #include "support/MathMatchers.h"
 #include "support/SceneTesting.h"
 
+#include "EngineCore/HighLevel/Dynamics/SceneDynamicsManager.h"
+#include "EngineCore/LowLevel/Core/Math/Ray3.h"
+
 #include "EngineCore/HighLevel/Object/ObjectAttributes/ObjectShapeAttributes.h"
 
 #include <gmock/gmock.h>
@@ -330,6 +333,28 @@ TEST_F(TerrainFileTest, ASceneKeepsItsTerrainInItsFile)
         scene->GetTerrain()->GetVegetationLayerAt(layer).coverage.chunks.Add(c);
     EXPECT_FALSE(scene->Save());
     EXPECT_EQ(ReadBytes(home / "Scenes/Island.scn"), saved);
+}
+
+TEST_F(TerrainFileTest, RaysMeetTheGroundOfACollidingTerrain)
+{
+    const Ref<Scene> scene = GetScene("Island");
+    Authoring::TerrainWriter writer = TiltedGrid();
+    writer.flags = Terrain::kCollisionGeometry;
+    Terrain* island = scene->CreateTerrain();
+    ASSERT_TRUE(island && LoadTerrain(*island, writer.Build()));
+    scene->Reinit();
+    const SceneDynamicsManager& dynamics = scene->GetDynamicsManager();
+    for (float x = 1.5f; x < 128; x += 13.1f) {
+        for (float z = 2.5f; z < 128; z += 17.3f) {
+            const std::optional<SceneDynamicsManager::Hit> hit =
+                dynamics.GetFirstHitTerrainChunk(Ray3({x, 100, z}, {0, -1, 0}, 200));
+            ASSERT_TRUE(hit) << x << ", " << z;
+            EXPECT_EQ(hit->chunk, uint32_t(x / 32) + 4 * uint32_t(z / 32));
+            EXPECT_THAT(hit->point, IsNear(Vector3(x, TiltedPlane(x, z), z), 0.01f));
+            EXPECT_NEAR(hit->distance, 100 - TiltedPlane(x, z), 0.01f);
+        }
+    }
+    EXPECT_FALSE(dynamics.GetFirstHitTerrainChunk(Ray3({-5, 100, 5}, {0, -1, 0}, 200)));
 }
 
 TEST_F(TerrainFileTest, SectorsAreCutAcrossTheGroundFirst)
