@@ -4,6 +4,7 @@
 #include "EngineCore/HighLevel/Object/ObjectAttributes/ObjectLightAttributes.h"
 #include "EngineCore/HighLevel/Object/ObjectFactory.h"
 #include "EngineCore/Kernel/Kernel.h"
+#include "Ground.h"
 #include "Landscape.h"
 #include "Props.h"
 #include "authoring/AIModelSource.h"
@@ -67,9 +68,7 @@ void MakeScene(Workshop& workshop)
 {
     const Ref<Scene> scene = workshop.MakeScene("Lagoon");
     AddSky(workshop, *scene);
-    const Ref<Object> island = MakeIsland(workshop);
-    island->CreateAttributes(ObjectType::Collider);
-    scene->AddObject(*island);
+    LayGround(workshop, *scene);
     Stand(*scene, *MakeLighthouse(workshop), 3, -2);
     Stand(*scene, *MakeCampfire(workshop), 1, 6);
     Scatter(*scene, *MakePalm(workshop), kPalms);

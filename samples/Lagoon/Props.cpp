@@ -30,8 +30,7 @@ Ref<GFXMaterial> MakeLit(Workshop& workshop, std::string_view name, const Vector
         material.SetBaseMap(map);
         material.SetTwoSided(true);
         material.Set(MaterialFlag::DynamicLighting, true);
-        material.SetCastsDynamicShadows(name != "Island");
-        material.SetReceivesDynamicShadows(name == "Island");
+        material.SetCastsDynamicShadows(true);
     });
 }
 
@@ -98,12 +97,6 @@ void AddTrail(Workshop& workshop, Object& object, std::string_view name, const V
 }
 
 } // namespace
-
-Ref<Object> MakeIsland(Workshop& workshop)
-{
-    return workshop.MakeShape(*workshop.MakeMesh("Island", {{IslandPoint, 72, 72}}),
-                              {MakePainted(workshop, "Island", 256, IslandColor)});
-}
 
 Ref<Object> MakeCalmSea(Workshop& workshop)
 {

@@ -7,7 +7,6 @@ namespace Corvane::Lagoon {
 
 using namespace Authoring;
 
-Ref<Object> MakeIsland(Workshop& workshop);
 // Stands in for the ocean on a device without shaders.
 Ref<Object> MakeCalmSea(Workshop& workshop);
 Ref<Object> MakeLighthouse(Workshop& workshop);

@@ -64,7 +64,7 @@ TEST_P(LagoonTest, CoconutsFallOntoTheIslandAndStayThere)
     const auto heightAboveGround = [&](const Object& object) {
         const Vector3 at = positionOf(object);
         const auto ground =
-            scene->GetDynamicsManager().GetFirstHitCollider(Ray3(at + Vector3(0, 10, 0), at - Vector3(0, 10, 0)));
+            scene->GetDynamicsManager().GetFirstHitTerrainChunk(Ray3(at + Vector3(0, 10, 0), at - Vector3(0, 10, 0)));
         return ground ? ground->distance - 10 : -1.0f;
     };
     for (const Ref<Object>& coconut : coconuts)
