@@ -3,6 +3,7 @@
 #include "ClientCore/Network/NetworkManager.h"
 #include "EngineCore/HighLevel/Game/Game.h"
 #include "EngineCore/HighLevel/Game/GameFactory.h"
+#include "EngineCore/HighLevel/HUD/HUDTree.h"
 #include "authoring/GameWriter.h"
 #include "support/ByteBuilder.h"
 #include "support/KernelFixture.h"
@@ -219,6 +220,34 @@ TEST_F(GameManagerTest, OnlyRemoteUsersOwnTheirPlayers)
     manager.GetOrCreateGameUser(7)->removeRequested = true;
     manager.Update();
     EXPECT_TRUE(game->GetPlayer(0) && !game->GetPlayer(7) && game->GetPlayer(8));
+}
+
+TEST_F(GameManagerTest, AQueuedHUDCallWaitsWhileItsActionRuns)
+{
+    HUDTree& tree = *Player().GetHUDTree();
+    HUDAction& busy = *tree.CreateAction("busy");
+    busy.CommandBegin(HUDCommandType::Sleep);
+    busy.CommandPushNumber(1000);
+    busy.CommandEnd();
+    HUDAction& next = *tree.CreateAction("next");
+    tree.CallAction(&busy);
+    const String texts[] = {"\"x\"", "2"};
+    manager.QueueActionCall(ActionCall::FromTexts("busy", texts));
+    manager.QueueActionCall(ActionCall::FromTexts("missing", {}));
+    manager.QueueActionCall(ActionCall::FromTexts("next", {}));
+
+    manager.Update();
+    EXPECT_TRUE(log.Contains("Action busy already running"));
+    EXPECT_FALSE(log.Contains("No Action found named missing"));
+    EXPECT_FALSE(tree.IsActionRunning(&next));
+
+    tree.StopAction(&busy, false);
+    manager.Update();
+    EXPECT_TRUE(tree.IsActionRunning(&busy) && tree.IsActionRunning(&next));
+    EXPECT_EQ(busy.GetCallArgument(0)->GetString(), "x");
+    EXPECT_EQ(busy.GetCallArgument(1)->GetNumber(), 2.0f);
+    EXPECT_TRUE(log.Contains("No Action found named missing"));
+    EXPECT_TRUE(log.Contains("Lua call : busy : \"x\", 2 "));
 }
 
 TEST(ActionCallTest, TextsBecomeValues)

@@ -7,6 +7,7 @@
 #include "ClientCore/Network/NetworkConfiguration.h"
 #include "ClientCore/Network/NetworkManager.h"
 #include "EngineCore/HighLevel/Game/Game.h"
+#include "EngineCore/HighLevel/HUD/HUDTree.h"
 #include "EngineCore/Kernel/Kernel.h"
 #include "EngineCore/LowLevel/Core/Files/Crc32.h"
 #include "EngineCore/LowLevel/Core/Files/FileManager.h"
@@ -24,6 +25,40 @@ constexpr uint32_t DeriveApplicationKey(std::string_view name)
 {
     constexpr uint16_t kSalt = 0xC04E;
     return Crc32::Compute(name) ^ kSalt;
+}
+
+// False while the action runs, for the call to be tried again in the next frame.
+bool StartActionCall(Game* game, const ActionCall& call)
+{
+    GamePlayer* player = game ? game->GetCurrentPlayer() : nullptr;
+    HUDTree* tree = player ? player->GetHUDTree() : nullptr;
+    HUDAction* action = tree ? tree->GetActionFromTag(call.tag.CStr()) : nullptr;
+    if (!tree) {
+        Log::MessageF(LogCategory::None, "Lua call : %s ", "");
+        return true;
+    }
+    if (!action) {
+        Log::WarningF(LogCategory::None, "No Action found named %s", call.tag.CStr());
+        return true;
+    }
+    if (tree->IsActionRunning(action)) {
+        Log::WarningF(LogCategory::None, "Action %s already running", call.tag.CStr());
+        return false;
+    }
+    action->ClearCallArguments();
+    for (const AIVariable& argument : call.arguments) {
+        HUDValueSlot* slot = action->AddCallArgument();
+        if (!slot)
+            break;
+        switch (argument.GetType()) {
+        case AIVariable::Type::Number: slot->SetNumber(argument.GetNumberValue()); break;
+        case AIVariable::Type::Boolean: slot->SetBoolean(argument.GetBooleanValue()); break;
+        default: slot->SetString(argument.GetStringValue()); break;
+        }
+    }
+    tree->CallAction(action);
+    Log::MessageF(LogCategory::None, "Lua call : %s ", call.description.CStr());
+    return true;
 }
 
 } // namespace
@@ -171,15 +206,13 @@ int32_t GameManager::OnNetworkEnvironment(const uint8_t* data, int32_t size, uin
     return result;
 }
 
+// Calls are taken in order. One for an action that is still running waits, and the others wait behind it.
 void GameManager::ProcessActionCalls()
 {
-    // TODO(hud): where the current player has a HUD tree, look the action up ("No Action found named %s"), stop for
-    // this frame while it runs ("Action %s already running"), then call it with the arguments and log its description.
-    for (const ActionCall& call : m_actionCalls) {
-        if (!call.tag.IsEmpty())
-            Log::MessageF(LogCategory::None, "Lua call : %s ", "");
+    for (; !m_actionCalls.IsEmpty(); m_actionCalls.RemoveAt(0)) {
+        if (!m_actionCalls[0].tag.IsEmpty() && !StartActionCall(m_game, m_actionCalls[0]))
+            return;
     }
-    m_actionCalls.RemoveAll();
 }
 
 } // namespace Corvane::ClientCore
