@@ -12,6 +12,7 @@
 #include "EngineCore/LowLevel/Core/Images/ImageUtils.h"
 #include "EngineCore/LowLevel/Graphics/GFXDevice/GFXDevice.h"
 #include "EngineCore/LowLevel/Graphics/Meshes/GFXMeshInstance.h"
+#include "EngineCore/LowLevel/Sound/SNDDevice.h"
 #include "authoring/PackWriter.h"
 #include "platform/linux/HeadlessSurface.h"
 
@@ -23,6 +24,7 @@ namespace Corvane::Authoring {
 namespace {
 
 constexpr uint16_t kSurfaceSide = 16;
+constexpr uint32_t kMixRate = 22050;
 
 constexpr const char* kFolders[] = {
     "Games",
@@ -32,7 +34,10 @@ constexpr const char* kFolders[] = {
     "Resources/AnimClips",
     "Resources/Materials",
     "Resources/Meshes",
+    "Resources/Musics",
     "Resources/Particles",
+    "Resources/SoundBanks",
+    "Resources/Sounds",
     "Resources/Textures",
     "Resources/Trails",
 };
@@ -97,6 +102,10 @@ Workshop::Workshop(std::filesystem::path folder)
                 kernel.GetGFXDevice()->Create({.width = kSurfaceSide, .height = kSurfaceSide}),
             "a graphics device");
     kernel.SetDefaultBasePath(m_folder.string());
+    // Sounds and musics load only on a started device. This one mixes nothing unless asked.
+    SNDDevice& sound = *kernel.GetSNDDevice();
+    sound.UseLoopbackOutput(kMixRate);
+    Require(sound.Init(), "a sound device");
 }
 
 Workshop::~Workshop()
@@ -181,6 +190,20 @@ void Workshop::AddAI(Object& object, std::string_view modelName)
 Ref<Scene> Workshop::MakeScene(std::string_view name)
 {
     return Kernel::GetInstance().GetSceneFactory()->GetScene(name);
+}
+
+Ref<SNDSound> Workshop::SaveSound(std::string_view name, std::span<const uint8_t> file)
+{
+    const String path = Resource::GetFactory().BuildSavePath(SNDSound::kType, name);
+    Require(WriteFile(path.CStr(), {reinterpret_cast<const char*>(file.data()), file.size()}), name);
+    return Load<SNDSound>(name);
+}
+
+Ref<SNDMusic> Workshop::SaveMusic(std::string_view name, std::span<const uint8_t> file)
+{
+    const String path = Resource::GetFactory().BuildSavePath(SNDMusic::kType, name);
+    Require(WriteFile(path.CStr(), {reinterpret_cast<const char*>(file.data()), file.size()}), name);
+    return Load<SNDMusic>(name);
 }
 
 void Workshop::Save(const AIModelWriter& model)

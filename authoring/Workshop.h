@@ -12,6 +12,8 @@
 #include "EngineCore/LowLevel/Graphics/Meshes/GFXMesh.h"
 #include "EngineCore/LowLevel/Graphics/Textures/GFXTexture.h"
 #include "EngineCore/LowLevel/Resource/ResourceFactory.h"
+#include "EngineCore/LowLevel/Sound/SNDMusic.h"
+#include "EngineCore/LowLevel/Sound/SNDSound.h"
 #include "authoring/AIModelWriter.h"
 #include "authoring/GameWriter.h"
 #include "platform/linux/Surface.h"
@@ -58,6 +60,10 @@ public:
     // One subset for each patch.
     Ref<GFXMesh> MakeMesh(std::string_view name, std::initializer_list<Patch> patches);
     Ref<GFXTexture> MakeTexture(std::string_view name, uint32_t side, const Painter& paint);
+
+    // Sound files as they stand, such as OggVorbisWriter's.
+    Ref<SNDSound> SaveSound(std::string_view name, std::span<const uint8_t> file);
+    Ref<SNDMusic> SaveMusic(std::string_view name, std::span<const uint8_t> file);
 
     // Visible, and in no scene yet.
     Ref<Object> MakeObject(ObjectTypes types, const Vector3& position = {});

@@ -7,6 +7,7 @@
 #include "Ground.h"
 #include "Landscape.h"
 #include "Props.h"
+#include "Sounds.h"
 #include "authoring/AIModelSource.h"
 
 #include <iostream>
@@ -86,6 +87,7 @@ void MakeScene(Workshop& workshop)
     scene->AddObject(*camera);
     scene->SetObjectTag("Camera", camera->GetID());
     scene->SetCurrentCamera(camera);
+    scene->GetSoundManager().AddMusic(MakeTune(workshop));
     workshop.Save(*scene);
 }
 
@@ -94,6 +96,7 @@ void MakeGame(Workshop& workshop, const std::filesystem::path& scripts)
     for (const auto& script : std::filesystem::directory_iterator(scripts))
         workshop.Save(ReadAIModelSource(script));
 
+    MakeSoundBanks(workshop);
     workshop.SaveAsModel(*MakeCalmSea(workshop), "CalmSea");
     workshop.SaveAsModel(*MakeBoat(workshop), "Boat");
     workshop.SaveAsModel(*MakeBuoy(workshop), "Buoy");

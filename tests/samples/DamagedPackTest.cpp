@@ -83,7 +83,8 @@ void Shift(Bytes& bytes, std::mt19937& random)
 }
 
 constexpr void (*kDamages[])(Bytes&, std::mt19937&) = {Cut, ChangeBytes, PlantExtremes, Shift};
-constexpr const char* kKinds[] = {"gam", "scn", "mdo", "aim", "lub", "msh", "mat", "tga", "par", "tra", "ani", "anb"};
+constexpr const char* kKinds[] = {"gam", "scn", "mdo", "aim", "lub", "msh", "mat", "tga",
+                                  "par", "tra", "ani", "anb", "snd", "mus", "snb"};
 
 class DamagedPackTest : public SampleFixture, public testing::WithParamInterface<const char*> {
 protected:

@@ -3,6 +3,14 @@
 Buoy.hSparks = nil
 Buoy.nRingTime = 0 -- seconds since it was touched
 
+-- Its bell is heard from where it floats, fainter the farther it is.
+function Buoy.onInit()
+    local hBuoy = this.getObject()
+    object.setSoundBank(hBuoy, "Buoy")
+    sound.enableSpatialization(hBuoy, true)
+    sound.setSpatializationReferenceDistance(hBuoy, 6)
+end
+
 function Buoy.onEnterFrame()
     local hBuoy = this.getObject()
     local x, _, z = object.getTranslation(hBuoy, object.kGlobalSpace)
@@ -24,6 +32,7 @@ function Buoy.Ringing_onEnter()
     object.setTranslation(this.hSparks(), x, y + 2, z, object.kGlobalSpace)
 
     this.nRingTime(0)
+    sound.play(hBuoy, 0, 1, false, 0)
     this.postStateChange(2, "Floating")
     user.sendEvent(application.getCurrentUser(), "Lagoon", "onBuoyRung")
 end

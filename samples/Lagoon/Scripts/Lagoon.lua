@@ -8,8 +8,15 @@ function Lagoon.onInit()
 
     application.setCurrentUserScene("Lagoon")
     local hScene = application.getCurrentUserScene()
-    application.setCurrentUserActiveCamera(scene.getTaggedObject(hScene, "Camera"))
+    local hCamera = scene.getTaggedObject(hScene, "Camera")
+    application.setCurrentUserActiveCamera(hCamera)
     this.floodLagoon(hScene)
+
+    -- The waves are all around, so they play where the listener is; the tune fades in.
+    object.setSoundBank(hCamera, "Shore")
+    sound.play(hCamera, 0, 0.35, true, 0)
+    music.setVolume(hScene, 0.6, 4)
+    music.play(hScene, 0, 2)
 
     scene.createRuntimeObject(hScene, "Boat")
     scene.createRuntimeObject(hScene, "Kite")
