@@ -109,12 +109,13 @@ SSL_CTX* GetClientContext()
 
 bool Socket::WaitFor(short events, double deadline) const
 {
+    constexpr double kSlice = 0.1; // how often a cancel is looked for
     for (;;) {
         const double left = deadline - Now();
-        if (left <= 0)
+        if (left <= 0 || (m_settings.cancel && m_settings.cancel->load(std::memory_order_relaxed)))
             return false;
         pollfd entry{.fd = m_descriptor, .events = events, .revents = 0};
-        const int ready = poll(&entry, 1, static_cast<int>(left * 1000) + 1);
+        const int ready = poll(&entry, 1, static_cast<int>(std::min(left, kSlice) * 1000) + 1);
         if (ready > 0)
             return true;
         if (ready < 0 && errno != EINTR)

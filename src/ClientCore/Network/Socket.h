@@ -8,6 +8,8 @@
 #include "ClientCore/Network/Transport.h"
 #include "EngineCore/LowLevel/Core/Hook.h"
 
+#include <atomic>
+
 struct ssl_st;
 
 namespace Corvane::ClientCore {
@@ -26,6 +28,7 @@ public:
         int32_t proxyPort = kDefaultProxyPort;
         Hook<bool()> wakeUp;                       // brings the device's data link up; true when it may help
         Hook<void(const char* text)> proxyRefusal; // the proxy's answer, for the network manager to report
+        const std::atomic<bool>* cancel = nullptr; // ends the waits of a connection early once it holds true
     };
 
     Socket() = default;

@@ -8,6 +8,8 @@
 
 #include <openssl/sha.h>
 
+#include <filesystem>
+#include <map>
 #include <random>
 
 namespace Corvane::Testing {
@@ -71,14 +73,32 @@ TEST_F(ClientNetworkTest, AGamePackFromAnAddressIsCachedAndPlays)
     ASSERT_TRUE(MakeGamePack(model).Save(served / "Remote.qmk"));
     const std::string address = server.GetURL("/files/Remote.qmk");
 
+    // The files of the download cache, with the times at which they were written.
+    const auto listCache = [&] {
+        std::map<std::string, std::filesystem::file_time_type> files;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(home.Path())) {
+            if (entry.is_regular_file() && entry.path().parent_path().filename() == "Cache")
+                files[entry.path().string()] = entry.last_write_time();
+        }
+        return files;
+    };
+    std::map<std::string, std::filesystem::file_time_type> cached;
     for (int run = 0; run < 2; ++run) {
         SCOPED_TRACE(run); // the second run finds the pack in the cache, and the server confirms it
         Create();
+        log.Clear();
         ClientEngine_StartUp(address.c_str(), nullptr, nullptr);
         ASSERT_TRUE(RunFramesUntil([&] { return !kernel.GetGameFactory()->GetGames().empty(); }));
         RunFrames(2);
         EXPECT_EQ(GetText("seen"), "yes");
         EXPECT_FALSE(ClientEngine_ShouldQuit());
+        if (run == 0) {
+            cached = listCache();
+            EXPECT_EQ(cached.size(), 1u);
+        } else {
+            EXPECT_EQ(listCache(), cached);
+            EXPECT_FALSE(log.Contains("CheckCacheHeader failed"));
+        }
     }
 }
 

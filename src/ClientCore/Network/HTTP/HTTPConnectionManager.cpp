@@ -31,6 +31,7 @@ HTTPConnectionManager::~HTTPConnectionManager()
         const std::scoped_lock lock(m_mutex);
         m_stopping = true;
     }
+    m_cancelConnects = true;
     Wake();
     Join();
     for (uint32_t channel = 0; channel < m_channels.GetCount(); ++channel)
@@ -198,8 +199,10 @@ void HTTPConnectionManager::CancelAllRequests(bool notify)
         const std::scoped_lock lock(m_mutex);
         m_stopping = true;
     }
+    m_cancelConnects = true;
     Wake();
     Join();
+    m_cancelConnects = false;
     m_queue.RemoveAll(true);
     const std::scoped_lock lock(m_mutex);
     for (uint32_t channel = 0; channel < m_channels.GetCount(); ++channel) {
@@ -234,7 +237,8 @@ void HTTPConnectionManager::WarnTimeout(const HTTPRequest& request)
 
 void HTTPConnectionManager::Update()
 {
-    if (m_queue.IsEmpty() && m_channels.IsEmpty())
+    // Only this thread changes the slots, so it may look at them without the lock.
+    if (m_queue.IsEmpty() && std::ranges::none_of(m_channels, [](const Owned<HTTPRequest>& r) { return bool(r); }))
         return;
     std::unique_lock lock(m_mutex);
     bool changed = false;

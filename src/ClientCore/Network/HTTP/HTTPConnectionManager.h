@@ -101,8 +101,9 @@ private:
 
     mutable std::mutex m_mutex; // over the channels and every request in them
     Array<Owned<HTTPRequest>> m_channels;
-    bool m_stopping = false; // under the lock
-    int m_wakeUp = -1;       // an eventfd that ends the worker's wait
+    bool m_stopping = false;                    // under the lock
+    std::atomic<bool> m_cancelConnects = false; // read by a connection that the worker makes outside the lock
+    int m_wakeUp = -1;                          // an eventfd that ends the worker's wait
 
     Array<Owned<HTTPRequest>> m_queue; // main thread only
     Buffer m_pendingBody;

@@ -62,6 +62,7 @@ void HTTPConnectionManager::Run()
             // Outside the lock: the main thread goes on while the name lookup and the handshakes wait.
             Owned<Socket> socket = MakeOwned<Socket>();
             if (socket) {
+                settings.cancel = &m_cancelConnects;
                 socket->Configure(std::move(settings));
                 socket->Connect();
             }
