@@ -114,6 +114,17 @@ bool Terrain::Load(File& file)
     if (version < kVersionStoresDynamicLights)
         m_flags |= kDynamicLights;
 
+    // So that the frames to come find room for everything that they may list.
+    m_sortedChunks.Reserve(m_chunks.GetCount());
+    for (uint32_t layer = 0; layer < m_vegetationLayers.GetCount(); ++layer) {
+        uint64_t anchors = 0;
+        for (const TerrainChunk& chunk : m_chunks) {
+            if (const TerrainChunk::VegetationInfos* infos = chunk.vegetation.Get(layer))
+                anchors += infos->anchors.GetCount();
+        }
+        m_vegetationLayers[layer].instances.Reserve(anchors);
+    }
+
     Log::MessageF(LogCategory::LoadSave, "Terrain loaded (%d chunks, %d nodes, %d levels)", int(m_chunks.GetCount()),
                   int(m_chunkTree.GetNodeCount()), int(m_chunkTree.GetDepth()));
     return true;

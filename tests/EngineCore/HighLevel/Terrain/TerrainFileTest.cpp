@@ -122,6 +122,14 @@ TEST_F(TerrainFileTest, LayersAndChunksMeetThroughTheirTables)
     EXPECT_THAT(terrain.GetChunkAt(3).vegetation.GetKeys(), ElementsAre(0u));
     EXPECT_EQ(terrain.GetChunkAt(3).vegetation.GetAt(0).anchors.GetCount(), 1u);
 
+    // A chunk that a layer lists twice is read once, and what follows stays in step.
+    writer.materialLayers[0] = {.chunks = {2, 2, 0}, .maskSize = 1, .mask = {9}};
+    Terrain twice;
+    ASSERT_TRUE(LoadTerrain(twice, writer.Build()));
+    EXPECT_THAT(twice.GetMaterialLayerAt(0).coverage.chunks, ElementsAre(2u, 0u));
+    EXPECT_EQ(twice.GetMaterialLayerCount(), 3u);
+    EXPECT_EQ(twice.GetVegetationLayerCount(), 1u);
+
     // Removing layer 1 takes its key from chunk 3, and moves layer 2's down to 1.
     terrain.RemoveMaterialLayerAt(1);
     EXPECT_EQ(terrain.GetMaterialLayerCount(), 2u);
