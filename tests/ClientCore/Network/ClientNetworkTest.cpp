@@ -245,7 +245,7 @@ TEST_F(ClientNetworkTest, ALoginWithAnOddPasswordYieldsItsUserAndServers)
     EXPECT_FALSE(log.Contains("secret-session-text"));
 
     Post("onLook");
-    RunFrames(1);
+    ASSERT_TRUE(RunFramesUntil([&] { return GetVariable("status").GetType() != AIVariable::Type::Nil; }));
     EXPECT_EQ(GetNumber("status"), 2.0f);
     EXPECT_EQ(GetNumber("count"), 1.0f);
     EXPECT_EQ(GetText("first"), "Arena");
