@@ -338,5 +338,29 @@ TEST_F(HUDEventsTest, SendsEventsWithTheirArgumentsToALivingTarget)
     EXPECT_EQ(Step(2), "");
 }
 
+TEST_F(HUDEventsTest, SendsEventsToAnObjectOnlyWhileItLives)
+{
+    const Ref<AIModel> model = LoadAI(AIModelWriter("Sentry").Handler("onSay(word)", "probe.trace('sentry', word)"));
+    Object* object = &Spawn(model);
+    HUDTree& tree = *GetUser().GetHUDTree();
+    HUDAction action;
+    action.SetOwner(&tree);
+    action.CommandBegin(HUDCommandType::SendEventToObject);
+    action.CommandPushHandle({TokenKind::Object, object->IssueToken()});
+    action.CommandPushString("Sentry");
+    action.CommandPushString("onSay");
+    action.CommandPushString("hello");
+    action.CommandEnd();
+    Step();
+    tree.CallAction(&action);
+    EXPECT_EQ(Step(2), "sentry,hello");
+
+    InGame([&] { game->DestroyRuntimeObject(object->GetID(), false, true); });
+    Spawn(model); // may take the place of the other
+    Step();
+    tree.CallAction(&action);
+    EXPECT_EQ(Step(2), "");
+}
+
 } // namespace
 } // namespace Corvane::Testing
