@@ -232,6 +232,22 @@ TEST(HTTPTextTest, TheSourcePageMakesAddressesAbsolute)
     EXPECT_EQ(network.BuildAbsoluteURL("/x", "http://base.org/f/").View(), "http://base.org/x");
 }
 
+TEST(HTTPTextTest, AddressesToOpenGoToTheHostAsTheyAre)
+{
+    NetworkManager network;
+    network.Init(nullptr, nullptr);
+    std::vector<std::string> opened;
+    network.SetOpenURLCallback({[](const char* url, const char* target, void* user) {
+                                    static_cast<std::vector<std::string>*>(user)->push_back(std::string(url) + "|" +
+                                                                                            target);
+                                },
+                                &opened});
+    network.OnOpenURL("file:///tmp/a b;rm -rf x", "");
+    network.OnOpenURL("http://example.org/", "_blank");
+    network.OnOpenURL("", "_self");
+    EXPECT_EQ(opened, (std::vector<std::string>{"file:///tmp/a b;rm -rf x|_self", "http://example.org/|_blank"}));
+}
+
 TEST(HTTPTextTest, CookiesReplaceTheirOwnNameAndStayWithinTheirDomain)
 {
     String session = "sid=1; id=2; theme=dark; ";
