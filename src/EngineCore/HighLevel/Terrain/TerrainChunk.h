@@ -25,7 +25,7 @@ public:
     struct EntityAnchor {
         Vector3 position;                    // from the chunk object's translation
         std::array<int8_t, 9> orientation{}; // the rows of its x, y and z axes, times 127
-        GFXColor color;                      // its alpha is the size factor, 0 to 255 for 0 to 1
+        GFXColor color = {};                 // its alpha is the size factor, 0 to 255 for 0 to 1
         float sortKey = 0;                   // squared distance to the camera at the last ordering; never stored
     };
 

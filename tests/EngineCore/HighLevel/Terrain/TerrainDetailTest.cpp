@@ -201,5 +201,44 @@ TEST_F(TerrainDetailTest, VegetationFadesOutBetweenHalfItsSquaredDistanceAndAll)
     EXPECT_EQ(terrain.GetSortedChunks()[0].sqrDistance >= terrain.GetSortedChunks().back().sqrDistance, true);
 }
 
+TEST_F(TerrainDetailTest, AnchorsAreOrderedFarToNearOnlyWhenTheCameraHasMoved)
+{
+    ASSERT_TRUE(LoadTerrain(terrain, TiltedGrid(1, 1).Build()));
+    TerrainChunk& chunk = terrain.GetChunkAt(0); // centred on (16, 0, 16), 32 wide
+    TerrainChunk::VegetationInfos infos;
+    for (const float x : {-10.0f, 10.0f, 0.0f})
+        infos.anchors.Add({.position = {x, 0, 0}});
+    ASSERT_TRUE(chunk.vegetation.Add(0, std::move(infos)));
+    const Array<TerrainChunk::EntityAnchor, MemoryTag::Terrain>& anchors = chunk.vegetation.GetAt(0).anchors;
+    const auto order = [&] {
+        std::vector<float> xs;
+        for (const TerrainChunk::EntityAnchor& anchor : anchors)
+            xs.push_back(anchor.position.x);
+        return xs;
+    };
+
+    chunk.SortEntityAnchors({30, 5, 16}, 0);
+    EXPECT_THAT(order(), testing::ElementsAre(-10, 0, 10));
+    // Near the chunk, any move is enough.
+    std::swap(chunk.vegetation.GetAt(0).anchors[0], chunk.vegetation.GetAt(0).anchors[2]);
+    chunk.SortEntityAnchors({30, 5, 16}, 0);
+    EXPECT_THAT(order(), testing::ElementsAre(10, 0, -10));
+    chunk.SortEntityAnchors({30.1f, 5, 16}, 0);
+    EXPECT_THAT(order(), testing::ElementsAre(-10, 0, 10));
+    // Far from it, only a turn or a long way.
+    chunk.SortEntityAnchors({200, 5, 16}, 0);
+    std::swap(chunk.vegetation.GetAt(0).anchors[0], chunk.vegetation.GetAt(0).anchors[2]);
+    chunk.SortEntityAnchors({230, 5, 20}, 0);
+    EXPECT_THAT(order(), testing::ElementsAre(10, 0, -10));
+    chunk.SortEntityAnchors({200, 5, 190}, 0);
+    EXPECT_THAT(order(), testing::ElementsAre(-10, 0, 10));
+    // At the origin the order is always looked at again.
+    chunk.SortEntityAnchors({0, 0, 0}, 0);
+    EXPECT_THAT(order(), testing::ElementsAre(10, 0, -10));
+    std::swap(chunk.vegetation.GetAt(0).anchors[0], chunk.vegetation.GetAt(0).anchors[2]);
+    chunk.SortEntityAnchors({0, 0, 0}, 0);
+    EXPECT_THAT(order(), testing::ElementsAre(10, 0, -10));
+}
+
 } // namespace
 } // namespace Corvane::Testing

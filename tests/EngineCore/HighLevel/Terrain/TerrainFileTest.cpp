@@ -236,6 +236,92 @@ TEST_F(TerrainFileTest, OlderSectionsLoadWithTheirDefaults)
     }
 }
 
+TEST_F(TerrainFileTest, ModifiersAndRoadsAreReadAndWrittenFieldByField)
+{
+    ByteBuilder().Header(0).U16(0, 0, 1).U8(0, 0).U32(0).Save(home / "Resources/HeightMaps/Hills.hmp");
+    const auto section = [](uint8_t version) {
+        const bool current = version == Terrain::kFileVersion;
+        ByteBuilder modifier = ByteBuilder().U8(1, 2);
+        if (current)
+            modifier.U8(3);
+        modifier.F32(0.25f);
+        if (current)
+            modifier.F32(0.75f);
+        modifier.F32(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12).U8(23).Str("Hills").U8(0).U16(1, 5);
+        if (current)
+            modifier.U8(2, 0, 255, 128, 9);
+        ByteBuilder file = ByteBuilder().U8(version);
+        file.Section(current ? ByteBuilder().F32(0, 0, 0, 0, 0, 0).U16(0, 0, 0).U8(32).U16(1024)
+                             : ByteBuilder().F32(0, 0, 0, 0, 0, 0).U16(0, 0, 0));
+        file.Section(ByteBuilder().U16(1).Raw(modifier));
+        file.Section(current ? ByteBuilder().U32(0x000000FF, 0x404040FF, 0x808080FF, 0x000000FF).U16(0)
+                             : ByteBuilder().U32(0x404040FF, 0x808080FF, 0x000000FF).U16(0));
+        file.Section(ByteBuilder().U16(0));
+        if (current) {
+            ByteBuilder road = ByteBuilder().U16(1).Str("Coast road").U8(1, 2).Str("Asphalt").Str("").F32(0.5f);
+            road.U32(0x112233FF).F32(3, 9).U16(1).U8(3).U16(2).F32(1, 2, 3, 4, 5, 6).U16(2, 7, 65535);
+            file.Section(road);
+        }
+        file.Section(ByteBuilder().U16(0, 0));
+        if (current)
+            file.U32(0);
+        return Bytes(file);
+    };
+
+    const Bytes current = section(Terrain::kFileVersion);
+    ASSERT_TRUE(LoadTerrain(terrain, current));
+    ASSERT_EQ(terrain.GetGeometryModifierCount(), 1u);
+    const Terrain::GeometryModifier& modifier = terrain.GetGeometryModifierAt(0);
+    EXPECT_THAT(modifier.bytes, ElementsAre(3, 1, 2));
+    EXPECT_EQ(modifier.param1, 0.75f);
+    EXPECT_EQ(modifier.values[11], 12);
+    ASSERT_TRUE(modifier.heightMaps[0]);
+    EXPECT_EQ(modifier.heightMaps[0]->GetType(), Resource::Type::HeightMap);
+    EXPECT_FALSE(modifier.heightMaps[1]);
+    EXPECT_THAT(modifier.masks.chunks, ElementsAre(5u));
+    EXPECT_EQ(modifier.masks.masks.Get(5)->GetValue(1, 0), 128);
+    ASSERT_EQ(terrain.GetRoadLayerCount(), 1u);
+    const TerrainRoadLayer& road = terrain.GetRoadLayerAt(0);
+    EXPECT_EQ(road.text, "Coast road");
+    EXPECT_EQ(road.color, GFXColor(0x112233FF));
+    ASSERT_EQ(road.curves.GetCount(), 1u);
+    EXPECT_EQ(road.curves[0].GetType(), CurveType::CatmullRom);
+    EXPECT_THAT(road.curves[0].GetPointAt(1), IsNear(Vector3(4, 5, 6)));
+    EXPECT_THAT(road.storedValues, ElementsAre(7u, 65535u));
+    EXPECT_EQ(SaveTerrain(terrain), current);
+
+    // Before version 13 a modifier has no masks, before 14 no second parameter, and before 19 no first byte.
+    Terrain old;
+    ASSERT_TRUE(LoadTerrain(old, section(12)));
+    ASSERT_EQ(old.GetGeometryModifierCount(), 1u);
+    EXPECT_THAT(old.GetGeometryModifierAt(0).bytes, ElementsAre(0, 1, 2));
+    EXPECT_EQ(old.GetGeometryModifierAt(0).param1, 0.5f);
+    EXPECT_EQ(old.GetGeometryModifierAt(0).masks.masks.Get(5)->GetSize(), 0);
+    EXPECT_EQ(old.GetRoadLayerCount(), 0u);
+}
+
+TEST_F(TerrainFileTest, ReferencedResourcesAreListedByKind)
+{
+    Authoring::TerrainWriter writer = TiltedGrid();
+    writer.nodeTextures[1] = {"Far", "", ""};
+    writer.chunkTextures = {{"Near", "", ""}};
+    writer.materialLayers = {{.firstTexture = "Grass", .chunks = {0}}};
+    ASSERT_TRUE(LoadTerrain(terrain, writer.Build()));
+    const auto names = [&](bool skip, bool modifiedOnly, uint32_t flags) {
+        terrain.SetFlags(flags);
+        ResourceSearch search{.type = Resource::Type::Texture, .modifiedOnly = modifiedOnly};
+        terrain.SearchReferencedResources(search, skip);
+        std::vector<std::string> found;
+        for (const ResourceRef& ref : search.found)
+            found.emplace_back(ref.name.CStr());
+        return found;
+    };
+    EXPECT_THAT(names(false, false, 0), ElementsAre("Far", "Near", "Grass"));
+    EXPECT_THAT(names(true, false, 0), ElementsAre("Far", "Near"));
+    EXPECT_THAT(names(false, false, Terrain::kSkipNodeTextureNames), ElementsAre("Grass"));
+    EXPECT_THAT(names(false, true, 0), ElementsAre());
+}
+
 TEST_F(TerrainFileTest, ABrokenTreeIsBuiltAgain)
 {
     const Bytes good = TiltedGrid().Build();
