@@ -1,5 +1,6 @@
 #include "EngineCore/HighLevel/HUD/HUDTemplate.h"
 
+#include "EngineCore/HighLevel/HUD/HUDElement.h"
 #include "EngineCore/LowLevel/Graphics/Fonts/GFXFont.h"
 #include "EngineCore/LowLevel/Graphics/PixelMaps/GFXPixelMap.h"
 #include "EngineCore/LowLevel/Graphics/Textures/GFXRenderMap.h"

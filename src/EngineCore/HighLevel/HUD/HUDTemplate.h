@@ -14,6 +14,7 @@ class GFXFont;
 class GFXPixelMap;
 class GFXRenderMap;
 class GFXTexture;
+enum class HUDElementKind : uint8_t;
 
 class HUDTemplate final : public Resource {
 public:
@@ -21,21 +22,8 @@ public:
     // Files of every version up to this one are read; Save writes it.
     static constexpr uint8_t kVersion = 12;
 
-    // The component kinds that carry a record of their own.
-    enum class Kind : uint8_t {
-        Container = 1,
-        Button,
-        List,
-        Label,
-        Picture,
-        Edit,
-        Movie,
-        Progress,
-        Slider = 11,
-        RenderMap,
-        PixelMap = 14,
-        Check,
-    };
+    // The component kinds, each with a record of its own.
+    using Kind = HUDElementKind;
 
     // Every field that any kind may have. A new one is zero but for its kind; an older file leaves the fields it
     // lacks at the defaults that its version implies.

@@ -1,5 +1,6 @@
 #include "EngineCore/HighLevel/HUD/HUDTemplate.h"
 
+#include "EngineCore/HighLevel/HUD/HUDElement.h"
 #include "EngineCore/LowLevel/Core/Files/File.h"
 #include "EngineCore/LowLevel/Core/Log.h"
 #include "EngineCore/LowLevel/Graphics/Fonts/GFXFont.h"
@@ -184,8 +185,11 @@ void ElementFields(Desc& desc, FieldList& fields)
         fields(Reference<GFXRenderMap>{desc.renderMap, Resource::Type::RenderMap, "rendermap"});
         break;
     case Kind::PixelMap: fields(Reference<GFXPixelMap>{desc.pixelMap, Resource::Type::PixelMap, "pixelmap"}); break;
+    case Kind::None:
     case Kind::Container:
-    case Kind::Picture: break;
+    case Kind::Picture:
+    case Kind::VideoCapture:
+    case Kind::WebView: break;
     }
 }
 

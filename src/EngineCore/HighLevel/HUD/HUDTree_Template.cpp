@@ -56,17 +56,12 @@ void ApplyTextStyle(HUDElement& component, const Desc& desc)
     style.direction = desc.textDirection;
 }
 
+// A list's record has no alignments, which stay as a new description has them.
 void ApplyList(HUDElement& list, const Desc& desc)
 {
-    HUDElement::TextStyle& text = list.GetTextStyle();
-    text.height = desc.textHeight;
-    text.letterSpacing = desc.textLetterSpacing;
-    text.lineSpacing = desc.textLineSpacing;
-    text.listLeftMargin = desc.listTextLeftMargin;
-    text.listRightMargin = desc.listTextRightMargin;
-    text.textCase = desc.textCase;
-    text.encoding = desc.textEncoding;
-    text.direction = desc.textDirection;
+    ApplyTextStyle(list, desc);
+    list.GetTextStyle().listLeftMargin = desc.listTextLeftMargin;
+    list.GetTextStyle().listRightMargin = desc.listTextRightMargin;
     list.SetFont(desc.font.Get());
     list.ListEnableMouseWheelHandling(desc.listFlags & kMouseWheel);
     list.ListEnableSingleSelection(desc.listFlags & kSingleSelection);
@@ -141,8 +136,11 @@ void ApplyKind(HUDElement& component, const Desc& desc)
     case Kind::Movie: break; // TODO(movie): the clip, once components hold one.
     case Kind::RenderMap: component.RenderMapSetRenderMap(desc.renderMap.Get()); break;
     case Kind::PixelMap: component.PixelMapSetPixelMap(desc.pixelMap.Get()); break;
+    case Kind::None:
     case Kind::Container:
-    case Kind::Picture: break;
+    case Kind::Picture:
+    case Kind::VideoCapture:
+    case Kind::WebView: break;
     }
 }
 

@@ -1,4 +1,5 @@
 #include "EngineCore/HighLevel/HUD/HUDTemplate.h"
+#include "EngineCore/HighLevel/HUD/HUDElement.h"
 #include "EngineCore/LowLevel/Graphics/Fonts/GFXFont.h"
 #include "EngineCore/LowLevel/Graphics/Textures/GFXRenderMap.h"
 #include "EngineCore/LowLevel/Graphics/Textures/GFXTexture.h"
