@@ -22,9 +22,10 @@ void RenderOverlayMovie(Renderer& renderer)
 void RenderCurrentScene(Renderer& renderer, const Game& game)
 {
     GamePlayer* player = game.GetCurrentPlayer();
-    if (player)
+    if (player) {
         player->ApplyCameraToScene();
-    // TODO(hud): add the player's HUD tree to the renderer's list.
+        renderer.GetHUDManager().AddTree(player->GetHUDTree());
+    }
 
     const auto getFloat = [&](GameOption option) { return std::bit_cast<float>(game.GetOption(option)); };
     renderer.RenderStereoscopicFrame(player ? game.GetCurrentUserScene() : nullptr,
@@ -87,6 +88,8 @@ void Kernel::Render(bool preSync)
     } catch (...) {
         RecoverFromRenderFault(*renderer);
     }
+    // A frame that ended early, or broke off, would keep the trees that it collected for the next one.
+    renderer->GetHUDManager().Clear();
     device->SetRenderTarget(previousTarget);
 }
 

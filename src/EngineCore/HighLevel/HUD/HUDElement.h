@@ -270,6 +270,8 @@ public:
     // Geometry, which placing, hit testing, sliders and drawing all go through. The inverse aspect is the tree's.
     Vector2 GetOriginOffset() const;
     HUDScreenBox ComputeScreenBox(float inverseAspect) const;
+    // The same, one step down from the parent's box and aspect scale, for walks that go down a whole tree.
+    HUDScreenBox ComputeScreenBox(const HUDScreenBox& parent, float parentAspectScale, float inverseAspect) const;
     Vector2 ComputeScreenSpacePoint(const Vector2& local, float inverseAspect) const
     {
         return ComputeScreenBox(inverseAspect).ToScreen(local);
@@ -280,6 +282,7 @@ public:
     }
     // The height over the width of the component's frame in pixels, over that of the screen.
     float ComputeAspectScale(float inverseAspect) const;
+    float ComputeAspectScale(float parentAspectScale, float inverseAspect) const;
 
     // Puts this component's point on the other's, which must be of the same tree.
     void MatchScreenSpaceCenter(const HUDElement& other);

@@ -23,9 +23,17 @@ Vector2 HUDElement::GetOriginOffset() const
 // An aspect-invariant component's width is turned into its parent's units, so that it keeps its proportions in pixels.
 HUDScreenBox HUDElement::ComputeScreenBox(float inverseAspect) const
 {
-    const HUDScreenBox parent = m_parent ? m_parent->ComputeScreenBox(inverseAspect) : HUDScreenBox();
-    const float parentScale = m_parent ? m_parent->ComputeAspectScale(inverseAspect) : 1.0f;
-    const float width = HasFlag(HUDElementFlag::AspectInvariant) ? inverseAspect * m_size.x * parentScale : m_size.x;
+    if (!m_parent)
+        return ComputeScreenBox(HUDScreenBox(), 1.0f, inverseAspect);
+    return ComputeScreenBox(m_parent->ComputeScreenBox(inverseAspect), m_parent->ComputeAspectScale(inverseAspect),
+                            inverseAspect);
+}
+
+HUDScreenBox HUDElement::ComputeScreenBox(const HUDScreenBox& parent, float parentAspectScale,
+                                          float inverseAspect) const
+{
+    const float width =
+        HasFlag(HUDElementFlag::AspectInvariant) ? inverseAspect * m_size.x * parentAspectScale : m_size.x;
     const Vector2 half = Vector2(width, m_size.y) * 0.5f;
     const Vector2 center = m_look.position + half * GetOriginOffset();
     return {parent.ToScreen(center), parent.halfSize * half};
@@ -33,9 +41,14 @@ HUDScreenBox HUDElement::ComputeScreenBox(float inverseAspect) const
 
 float HUDElement::ComputeAspectScale(float inverseAspect) const
 {
-    const float parentScale = m_parent ? m_parent->ComputeAspectScale(inverseAspect) : 1.0f;
-    const float width = HasFlag(HUDElementFlag::AspectInvariant) ? inverseAspect * m_size.x * parentScale : m_size.x;
-    return parentScale * m_size.y * Math::InvIfNotNull(width);
+    return ComputeAspectScale(m_parent ? m_parent->ComputeAspectScale(inverseAspect) : 1.0f, inverseAspect);
+}
+
+float HUDElement::ComputeAspectScale(float parentAspectScale, float inverseAspect) const
+{
+    const float width =
+        HasFlag(HUDElementFlag::AspectInvariant) ? inverseAspect * m_size.x * parentAspectScale : m_size.x;
+    return parentAspectScale * m_size.y * Math::InvIfNotNull(width);
 }
 
 // Nothing moves for a parent without width or height, in which every point would be infinitely far.

@@ -57,7 +57,7 @@ bool Renderer::RenderFrame(Scene* scene, bool clear)
     SetClearColor(scene);
     if (scene)
         RenderRenderMaps(*scene);
-    // TODO(hud): render the HUD's outputs, each in a ScopedMapFrame.
+    m_hudManager.RenderOutputs();
     if (scene)
         m_reflectionManager.RenderReflectorMaps(*scene);
 
@@ -65,10 +65,10 @@ bool Renderer::RenderFrame(Scene* scene, bool clear)
     if (!m_device.BeginFrame(clear))
         return true;
 
-    // TODO(hud): no scene pass while an opaque element covers the screen.
-    if (scene && scene->GetCurrentCamera())
+    if (scene && scene->GetCurrentCamera() && !m_hudManager.IsScreenCoveredByOpaqueElement())
         RenderScene(*scene, *scene->GetCurrentCamera());
-    // TODO(hud): draw the HUD, and release what it collected unless this is one eye of two.
+    // One eye of two leaves what the HUD collected to the other.
+    m_hudManager.Draw(m_device.GetInputs().stereoEye == 0);
     m_effectManager.Draw(m_device);
 
     m_device.EndFrame();

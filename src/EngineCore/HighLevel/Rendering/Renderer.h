@@ -7,6 +7,7 @@
 
 #include "EngineCore/HighLevel/Rendering/OceanRenderer.h"
 #include "EngineCore/HighLevel/Rendering/RendererEffectManager.h"
+#include "EngineCore/HighLevel/Rendering/RendererHUDManager.h"
 #include "EngineCore/HighLevel/Rendering/RendererOcclusionManager.h"
 #include "EngineCore/HighLevel/Rendering/RendererReflectionManager.h"
 #include "EngineCore/HighLevel/Rendering/Shadows/RendererShadowManager.h"
@@ -56,6 +57,7 @@ public:
     RendererEffectManager& GetEffectManager() { return m_effectManager; }
     RendererShadowManager& GetShadowManager() { return m_shadowManager; }
     RendererOcclusionManager& GetOcclusionManager() { return m_occlusionManager; }
+    RendererHUDManager& GetHUDManager() { return m_hudManager; }
 
 private:
     void SetClearColor(const Scene* scene);
@@ -89,7 +91,7 @@ private:
     RendererShadowManager m_shadowManager{m_device};
     RendererOcclusionManager m_occlusionManager{m_device};
     RendererReflectionManager m_reflectionManager{*this};
-    // TODO(hud): the HUD manager.
+    RendererHUDManager m_hudManager{m_device};
     // TODO(edition): the edition manager, outside player mode.
     Ref<GFXMaterial> m_terrainMaterial; // set up anew for every pass
 };

@@ -92,7 +92,7 @@ bool Renderer::RenderStereoscopicFrame(Scene* scene, float separation, float con
     }
 
     const ScopedValue stereoMode(m_stereoMode, mode);
-    // TODO(hud): give the HUD manager the aspect factor for these two frames, and clear it after them.
+    const ScopedValue hudAspect(m_hudManager.GetAspectFactor(), split ? split->aspectFactor : 1);
     StereoRig rig(scene ? scene->GetCurrentCamera() : nullptr, split ? split->aspectFactor : 1, convergence);
 
     bool rendered = true;
@@ -102,6 +102,7 @@ bool Renderer::RenderStereoscopicFrame(Scene* scene, float separation, float con
         rig.MoveTo(separation * (eye == kFirstEye ? -0.5f : 0.5f));
         rendered &= RenderFrame(scene, clear && eye == kFirstEye);
     }
+    m_hudManager.Clear();
     return rendered;
 }
 
