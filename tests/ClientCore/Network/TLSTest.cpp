@@ -39,12 +39,15 @@ openssl ca -batch -config ca.cnf -cert ca.pem -keyfile ca.key -in server.csr -ou
 struct Outcome {
     bool done = false;
     int32_t size = 0;
+    uint32_t length = 0;
     std::string body;
 
-    static int32_t OnData(const uint8_t* data, int32_t size, uint32_t, bool complete, const String&, void* user, void*)
+    static int32_t OnData(const uint8_t* data, int32_t size, uint32_t length, bool complete, const String&, void* user,
+                          void*)
     {
         auto& self = *static_cast<Outcome*>(user);
         self.size = size;
+        self.length = length;
         if (data && size > 0)
             self.body.append(reinterpret_cast<const char*>(data), size_t(size));
         self.done = size == -2 || complete;
@@ -101,6 +104,8 @@ TEST_F(TLSThreads, ATrustedServerAnswersOverBothVersions)
             SCOPED_TRACE(std::string(version) + " " + host);
             const Outcome outcome = Fetch("good.pem", version, host);
             EXPECT_NE(outcome.size, -2);
+            // The page announces no length: the last call tells what came.
+            EXPECT_EQ(outcome.length, outcome.body.size());
             EXPECT_NE(outcome.body.find(version == std::string("-tls1_2") ? "TLSv1.2" : "TLSv1.3"), std::string::npos);
         }
     }

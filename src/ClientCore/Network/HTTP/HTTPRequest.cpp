@@ -131,7 +131,9 @@ void HTTPRequest::ReceiveStep()
         return;
     // The peer closed, or the connection failed: the response is whole only if nothing was announced that is missing.
     m_socket->Close();
-    if (HasHeader() && (m_noLength || m_transferred >= m_contentLength))
+    if (HasHeader() && m_noLength)
+        CompleteWithWhatArrived();
+    else if (HasHeader() && m_transferred >= m_contentLength)
         m_complete = true;
     else
         m_broken = true;
