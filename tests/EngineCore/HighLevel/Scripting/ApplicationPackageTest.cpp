@@ -1,5 +1,8 @@
 #include "EngineCore/HighLevel/Scene/SceneFactory.h"
+#include "EngineCore/HighLevel/Terrain/Terrain.h"
+#include "EngineCore/LowLevel/Core/Files/File.h"
 #include "ScriptFixture.h"
+#include "authoring/TerrainWriter.h"
 #include "support/GraphicsFixture.h"
 
 namespace Corvane::Testing {
@@ -42,6 +45,27 @@ TEST_F(ApplicationPackage, AddsASceneThatIsNamedByItsFolder)
         {"application.setCurrentUserScene('Zone/Cave'), application.getCurrentUserSceneName()", "true,Zone/Cave"},
         {"application.startCurrentUserScenePreloading('Zone/Cave')", "true"},
     });
+}
+
+TEST_F(ApplicationPackage, ASecondArgumentIsWhereTheScenesTerrainStreamsFrom)
+{
+    std::filesystem::create_directories(home / "Scenes/Zone");
+    std::filesystem::create_directories(home / "Zone/Scenes");
+    const Ref<Scene> isle = kernel.GetSceneFactory()->GetScene("Zone/Isle");
+    Terrain& terrain = *isle->CreateTerrain();
+    File file;
+    ASSERT_TRUE(file.OpenBytes(Authoring::TerrainWriter().Build()) && terrain.Load(file));
+    ASSERT_TRUE(isle->Save());
+    std::filesystem::rename(home / "Scenes/Zone/Isle.scn", home / "Zone/Scenes/Isle.scn");
+    isle->Clear();
+
+    Expect({{"application.setCurrentUserScene('Zone/Isle', 'http://127.0.0.1/isle')", "true"}});
+    ASSERT_TRUE(isle->GetTerrain());
+    EXPECT_EQ(isle->GetTerrain()->GetTextureFolder(), "http://127.0.0.1/isle/");
+    // The same scene again changes nothing, and one argument leaves the folder alone.
+    Expect({{"application.setCurrentUserScene('Zone/Isle', 'elsewhere')", "true"},
+            {"application.setCurrentUserScene('Level'), application.setCurrentUserScene('Zone/Isle')", "true,true"}});
+    EXPECT_EQ(isle->GetTerrain()->GetTextureFolder(), "http://127.0.0.1/isle/");
 }
 
 TEST_F(ApplicationPackage, GivesItsConstantsTheirNumbers)
