@@ -205,10 +205,17 @@ TEST_P(HUDDrawingTest, AColoursAlphaIsSquaredByTheOpacityAndAWaveCanHideACompone
     faded.SetOpacity(128);
     HUDElement& waved = Add(Kind::Container, {0.5f, 0}, {0.8f, 0.8f}, kRed);
     Add(Kind::Picture, {}, {0.5f, 0.5f}, kGreen, &waved);
+    // A list's rows take the opacity as it is.
+    HUDElement& list = Add(Kind::List, {0, 0.8f}, {0.4f, 0.4f}, kNone);
+    list.SetOpacity(128);
+    list.GetListStyle().evenRowsColor = kRed;
+    list.GetListStyle().rowHeight = 1;
+    list.ListAddItem("", nullptr);
 
     Picture picture = DrawHUD();
     // 255 × (128 / 255)² × 128 / 255 = 32.
     EXPECT_THAT(At(picture, {-0.5f, 0}), IsColor(32, 0, 0));
+    EXPECT_THAT(At(picture, {0, 0.8f}), IsColor(128, 0, 0));
     EXPECT_THAT(At(picture, {0.5f, 0}), IsColor(0, 255, 0));
 
     waved.SetOpacityWaveModifier(WaveType::Constant, -1, 0, 0, 0);
@@ -309,6 +316,24 @@ TEST_P(HUDDrawingTest, ProgressBarsSlidersAndPicturesShowTheirValuesAndImages)
     EXPECT_THAT(At(drawn, {0.5f, -0.5f}), IsColor(200, 100, 50));
 }
 
+TEST_P(HUDDrawingTest, ShapesAndMoviesFillTheirBoxesWithTheirColours)
+{
+    // A movie without a clip is a quad in its foreground colour, over its background.
+    HUDElement& movie = Add(Kind::Movie, {-0.5f, 0}, {0.8f, 0.8f}, kRed);
+    movie.GetLook().foregroundColor = kGreen;
+    HUDElement& ellipse = Add(Kind::Picture, {0.5f, 0}, {0.8f, 0.8f}, kBlue);
+    ellipse.GetLook().shapeType = 2;
+    HUDElement& unknown = Add(Kind::Picture, {0.5f, 0.8f}, {0.2f, 0.2f}, kBlue);
+    unknown.GetLook().shapeType = 3;
+
+    const Picture picture = DrawHUD();
+    EXPECT_THAT(At(picture, {-0.5f, 0}), IsColor(0, 255, 0));
+    EXPECT_THAT(At(picture, {-0.85f, 0.35f}), IsColor(0, 255, 0));
+    EXPECT_THAT(At(picture, {0.5f, 0}), IsColor(0, 0, 255));
+    EXPECT_THAT(At(picture, {0.85f, 0.35f}), IsColor(0, 0, 0));
+    EXPECT_THAT(At(picture, {0.5f, 0.8f}), IsColor(0, 0, 0));
+}
+
 TEST_P(HUDDrawingTest, AListDrawsItsVisibleRowsCellByCellBesideItsScrollBar)
 {
     tree->SetDefaultFont(MakeBlockFont());
@@ -395,6 +420,15 @@ TEST_P(HUDDrawingTest, AnOutputIsDrawnIntoItsMapWhichAComponentShows)
     EXPECT_THAT(At(picture, {-0.25f, 0}), IsColor(255, 0, 0));
     EXPECT_THAT(At(picture, {0.25f, 0}), IsColor(0, 0, 0));
     EXPECT_THAT(At(picture, {-0.75f, 0}), IsColor(0, 0, 0));
+
+    // The second eye's half of the target does not move what is drawn into the map.
+    hud.AddTree(tree);
+    ASSERT_TRUE(renderer.RenderStereoscopicFrame(scene, 0, 10, StereoMode::SideBySide, true));
+    const Picture stereo = Capture();
+    for (const int eye : {0, 80}) {
+        EXPECT_THAT(stereo.At(eye + 34, 50), IsColor(255, 0, 0)) << eye;
+        EXPECT_THAT(stereo.At(eye + 46, 50), IsColor(0, 0, 0)) << eye;
+    }
 }
 
 TEST_P(HUDDrawingTest, AStereoFrameDrawsTheHUDForEachEyeAndLetsGoOnce)
