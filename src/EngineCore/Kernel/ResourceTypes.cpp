@@ -47,8 +47,8 @@ void RegisterResourceTypes(ResourceFactory& factory)
     factory.SetCreator(SoundBank::kType, SoundBank::Create);
 
     // TODO(movie): movies.
-    factory.Register<HUDTemplate>();
-    factory.Register<HUDCursor>();
+    factory.SetCreator(HUDTemplate::kType, HUDTemplate::Create);
+    factory.SetCreator(HUDCursor::kType, HUDCursor::Create);
     factory.SetCreator(TerrainHeightMap::kType, TerrainHeightMap::Create);
 }
 

@@ -5,6 +5,14 @@
 
 namespace Corvane::EngineCore {
 
+Ref<Resource> HUDCursor::Create()
+{
+    Ref<HUDCursor> cursor = MakeRef<HUDCursor>();
+    if (!cursor)
+        Log::Error(LogCategory::None, "Not enougth memory to allocate HUDCursor");
+    return cursor;
+}
+
 bool HUDCursor::Save()
 {
     File file;

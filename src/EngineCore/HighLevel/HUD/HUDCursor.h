@@ -10,6 +10,8 @@ class HUDCursor final : public Resource {
 public:
     static constexpr Type kType = Type::Cursor;
 
+    // Null, after an error line, when memory is exhausted.
+    static Ref<Resource> Create();
     HUDCursor() : Resource(kType) { SetSavable(true); }
 
     bool Load() override { return false; }

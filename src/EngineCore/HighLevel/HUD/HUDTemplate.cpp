@@ -1,6 +1,7 @@
 #include "EngineCore/HighLevel/HUD/HUDTemplate.h"
 
 #include "EngineCore/HighLevel/HUD/HUDElement.h"
+#include "EngineCore/LowLevel/Core/Log.h"
 #include "EngineCore/LowLevel/Graphics/Fonts/GFXFont.h"
 #include "EngineCore/LowLevel/Graphics/PixelMaps/GFXPixelMap.h"
 #include "EngineCore/LowLevel/Graphics/Textures/GFXRenderMap.h"
@@ -24,6 +25,14 @@ Desc* AddTo(HUDTemplate::Table<Desc>& table, std::string_view tag)
 
 HUDTemplate::ElementDesc::ElementDesc() = default;
 HUDTemplate::ElementDesc::~ElementDesc() = default;
+
+Ref<Resource> HUDTemplate::Create()
+{
+    Ref<HUDTemplate> hud = MakeRef<HUDTemplate>();
+    if (!hud)
+        Log::Error(LogCategory::None, "Not enougth memory to allocate hud template");
+    return hud;
+}
 
 HUDTemplate::HUDTemplate() : Resource(kType)
 {

@@ -130,6 +130,8 @@ public:
     template <class Desc>
     using Table = StringHashTable<Owned<Desc>>;
 
+    // Null, after an error line, when memory is exhausted.
+    static Ref<Resource> Create();
     HUDTemplate();
     ~HUDTemplate() override;
 
