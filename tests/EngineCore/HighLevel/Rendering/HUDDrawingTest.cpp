@@ -78,7 +78,7 @@ protected:
 };
 CORVANE_TEST_ON_BOTH_DRIVERS(HUDDrawingTest);
 
-TEST_P(HUDDrawingTest, NestedComponentsAreDrawnWhereTheirCornersAndHitTestsSayInEveryShape)
+TEST_P(HUDDrawingTest, NestedComponentsAreDrawnWhereTheirCornersAndHitTestsSayInEveryRotation)
 {
     // By hand: A's top left corner at (-0.8, 0.8); B square in pixels, its bottom right corner near A's; D the left
     // half of A from its middle up; E square in pixels, hanging from the middle of D's top edge.
@@ -89,38 +89,64 @@ TEST_P(HUDDrawingTest, NestedComponentsAreDrawnWhereTheirCornersAndHitTestsSayIn
     b.SetAspectInvariant(true);
     e.SetAspectInvariant(true);
 
-    const struct {
+    // Held upright or upside down the screen is 160 pixels wide and 100 high; turned by a quarter, 100 by 160.
+    struct Case {
         HUDElement* element;
         Vector2 min, max;
         Pixel color;
-    } cases[] = {
+    };
+    const Case upright[] = {
         {&a, {-0.8f, -0.4f}, {0.4f, 0.8f}, {0, 0, 255}},
         {&b, {0.1525f, -0.34f}, {0.34f, -0.04f}, {255, 0, 0}},
         {&d, {-0.8f, -0.1f}, {-0.2f, 0.5f}, {0, 255, 0}},
         {&e, {-0.59375f, 0.2f}, {-0.40625f, 0.5f}, {255, 255, 0}},
     };
-    const Picture picture = DrawHUD();
-    const Vector2 pixel(2.0f / width, 2.0f / height);
-    for (const auto& [element, min, max, color] : cases) {
-        SCOPED_TRACE(testing::Message() << "element " << (element - &a));
-        const HUDScreenBox box = element->ComputeScreenBox(tree->GetInverseAspectRatio());
-        EXPECT_NEAR(box.GetMin().x, min.x, 1e-5f);
-        EXPECT_NEAR(box.GetMin().y, min.y, 1e-5f);
-        EXPECT_NEAR(box.GetMax().x, max.x, 1e-5f);
-        EXPECT_NEAR(box.GetMax().y, max.y, 1e-5f);
+    const Case turned[] = {
+        upright[0],
+        {&b, {-0.14f, -0.34f}, {0.34f, -0.04f}, {255, 0, 0}},
+        upright[2],
+        {&e, {-0.74f, 0.2f}, {-0.26f, 0.5f}, {255, 255, 0}},
+    };
 
-        // Just inside each corner, and just outside it on the diagonal.
-        for (const Vector2 corner : {min, max, Vector2(min.x, max.y), Vector2(max.x, min.y)}) {
-            const Vector2 inward((corner.x == min.x ? 1.5f : -1.5f) * pixel.x,
-                                 (corner.y == min.y ? 1.5f : -1.5f) * pixel.y);
-            EXPECT_EQ(tree->GetComponentAtPoint(corner + inward), element) << corner.x << ", " << corner.y;
-            EXPECT_NE(tree->GetComponentAtPoint(corner - inward), element) << corner.x << ", " << corner.y;
-            EXPECT_THAT(At(picture, corner + inward), IsColor(color[0], color[1], color[2]));
-            EXPECT_THAT(At(picture, corner - inward), testing::Not(IsColor(color[0], color[1], color[2])));
+    for (const int16_t rotation : {0, 90, 180, -90}) {
+        SCOPED_TRACE(testing::Message() << "rotation " << rotation);
+        device.GetOptions().screenRotation = rotation;
+        tree->UpdateAspectRatio();
+        const bool quarter = rotation == 90 || rotation == -90;
+        const Vector2 pixels = quarter ? Vector2(height, width) : Vector2(width, height);
+        const Vector2 pixel = Vector2(2, 2) / pixels;
+        // From the screen as it is held to the target.
+        const float angle = -rotation * Math::kDegToRad;
+        const auto atHeld = [&](const Picture& picture, const Vector2& held) {
+            const float cosine = std::cos(angle);
+            const float sine = std::sin(angle);
+            return At(picture, {cosine * held.x - sine * held.y, sine * held.x + cosine * held.y});
+        };
+
+        const Picture picture = DrawHUD();
+        for (const auto& [element, min, max, color] : quarter ? turned : upright) {
+            SCOPED_TRACE(testing::Message() << "colour " << +color[0] << ", " << +color[1] << ", " << +color[2]);
+            const HUDScreenBox box = element->ComputeScreenBox(tree->GetInverseAspectRatio());
+            EXPECT_NEAR(box.GetMin().x, min.x, 1e-5f);
+            EXPECT_NEAR(box.GetMin().y, min.y, 1e-5f);
+            EXPECT_NEAR(box.GetMax().x, max.x, 1e-5f);
+            EXPECT_NEAR(box.GetMax().y, max.y, 1e-5f);
+
+            // Just inside each corner, and just outside it on the diagonal.
+            for (const Vector2 corner : {min, max, Vector2(min.x, max.y), Vector2(max.x, min.y)}) {
+                const Vector2 inward((corner.x == min.x ? 1.5f : -1.5f) * pixel.x,
+                                     (corner.y == min.y ? 1.5f : -1.5f) * pixel.y);
+                EXPECT_EQ(tree->GetComponentAtPoint(corner + inward), element) << corner.x << ", " << corner.y;
+                EXPECT_NE(tree->GetComponentAtPoint(corner - inward), element) << corner.x << ", " << corner.y;
+                EXPECT_THAT(atHeld(picture, corner + inward), IsColor(color[0], color[1], color[2]));
+                EXPECT_THAT(atHeld(picture, corner - inward), testing::Not(IsColor(color[0], color[1], color[2])));
+            }
         }
+        // The aspect-invariant ones are square in pixels.
+        const Case& square = (quarter ? turned : upright)[1];
+        EXPECT_NEAR((square.max.x - square.min.x) * pixels.x, (square.max.y - square.min.y) * pixels.y, 1e-3f);
     }
-    // The aspect-invariant ones are 15 pixels on each side.
-    EXPECT_NEAR((cases[1].max.x - cases[1].min.x) * width / 2, (cases[1].max.y - cases[1].min.y) * height / 2, 1e-3f);
+    device.GetOptions().screenRotation = 0;
 }
 
 TEST_P(HUDDrawingTest, OnlyAnOpaqueComponentOverTheWholeScreenHidesTheScene)
