@@ -230,13 +230,18 @@ bool HUDTree::CreateFromTemplate(const HUDTemplate* hudTemplate, const char* pre
             timer->SetTickTime(float(timers.GetAt(i)->tickTimeMs) * 0.001f);
     }
     // Only the actions made here are given programs: those that held the tags already keep theirs.
+    // Without the room to list them, they are made without programs.
     Array<HUDAction*> created;
-    for (uint32_t i = 0; i < actions.GetCount(); ++i)
-        created.Add(CreateAction(tags(actions.GetKeyAt(i))));
+    const bool listed = created.Reserve(actions.GetCount());
+    for (uint32_t i = 0; i < actions.GetCount(); ++i) {
+        HUDAction* action = CreateAction(tags(actions.GetKeyAt(i)));
+        if (listed)
+            created.Add(action);
+    }
 
     Resolver resolver{*this, tags};
     const HUDTagResolver resolve(Resolver::Resolve, &resolver);
-    for (uint32_t i = 0; i < actions.GetCount(); ++i) {
+    for (uint32_t i = 0; i < created.GetCount(); ++i) {
         if (HUDAction* action = created[i]) {
             for (const String& text : actions.GetAt(i)->commands)
                 CompileHUDCommandText(text, *action, resolve);
