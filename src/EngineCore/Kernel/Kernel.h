@@ -35,6 +35,7 @@ class ResourceFactory;
 class Scene;
 class SceneFactory;
 class SNDDevice;
+class WEBBrowser;
 class Timer;
 struct NetworkInfos;
 
@@ -76,6 +77,7 @@ public:
     GFXDevice* GetGFXDevice() const;
     INPDevice* GetINPDevice() const;
     SNDDevice* GetSNDDevice() const;
+    WEBBrowser* GetWEBBrowser() const;
     GFXParticleSystemUpdater* GetParticleSystemUpdater() const;
     AIScriptAPI* GetScriptAPI() const;
     AINativeAPI* GetNativeAPI() const;

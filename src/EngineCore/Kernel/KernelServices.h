@@ -24,6 +24,7 @@
 #include "EngineCore/LowLevel/Input/INPDevice.h"
 #include "EngineCore/LowLevel/Resource/ResourceFactory.h"
 #include "EngineCore/LowLevel/Sound/SNDDevice.h"
+#include "EngineCore/LowLevel/Web/WEBBrowser.h"
 
 namespace Corvane::EngineCore {
 
@@ -38,6 +39,7 @@ struct Kernel::Services {
     Owned<GameFactory> gameFactory;
     Owned<INPDevice> inputDevice;
     Owned<SNDDevice> soundDevice;
+    Owned<WEBBrowser> webBrowser;
     Ref<Game> currentGame;
 
     Owned<GFXDevice> graphicsDevice;

@@ -27,7 +27,7 @@ bool Kernel::CreateServices()
     services.soundDevice = MakeOwned<SNDDevice>(MemoryTag::Sounds);
     // TODO(movie): the movie player.
     // TODO(capture): the video device and the camera-image processor.
-    // TODO(hud): the web browser.
+    services.webBrowser = MakeOwned<WEBBrowser>();
 
     services.particleUpdater = MakeOwned<GFXParticleSystemUpdater>();
 
@@ -58,8 +58,9 @@ bool Kernel::HasAllServices() const
     const Services& services = m_services;
     return services.timer && services.objectFactory && services.objectModelFactory && services.resourceFactory &&
            services.sceneFactory && services.gameFactory && services.graphicsDevice && services.inputDevice &&
-           services.soundDevice && services.particleUpdater && services.scriptAPI && services.nativeAPI &&
-           services.fileManager && services.locationManager && services.localization && services.networkInfos;
+           services.soundDevice && services.webBrowser && services.particleUpdater && services.scriptAPI &&
+           services.nativeAPI && services.fileManager && services.locationManager && services.localization &&
+           services.networkInfos;
 }
 
 // Lets go of everything that holds resources, objects or scenes, while their factories are still there.
@@ -121,7 +122,7 @@ void Kernel::DestroyServices()
     graphics.receiveCacheFile = {};
     services.particleUpdater = nullptr;
 
-    // TODO(hud): free the web browser.
+    services.webBrowser = nullptr;
     // TODO(capture): free the camera-image processor and the video device.
     // TODO(movie): free the movie player.
 
@@ -178,6 +179,11 @@ INPDevice* Kernel::GetINPDevice() const
 SNDDevice* Kernel::GetSNDDevice() const
 {
     return m_services.soundDevice.get();
+}
+
+WEBBrowser* Kernel::GetWEBBrowser() const
+{
+    return m_services.webBrowser.get();
 }
 
 GFXParticleSystemUpdater* Kernel::GetParticleSystemUpdater() const

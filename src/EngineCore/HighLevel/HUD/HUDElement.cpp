@@ -2,11 +2,13 @@
 
 #include "EngineCore/HighLevel/HUD/HUDAction.h"
 #include "EngineCore/HighLevel/HUD/HUDTree.h"
+#include "EngineCore/Kernel/Kernel.h"
 #include "EngineCore/LowLevel/Core/Log.h"
 #include "EngineCore/LowLevel/Graphics/Fonts/GFXFont.h"
 #include "EngineCore/LowLevel/Graphics/PixelMaps/GFXPixelMap.h"
 #include "EngineCore/LowLevel/Graphics/Textures/GFXRenderMap.h"
 #include "EngineCore/LowLevel/Graphics/Textures/GFXTexture.h"
+#include "EngineCore/LowLevel/Web/WEBBrowser.h"
 
 #include <algorithm>
 
@@ -15,6 +17,8 @@ namespace Corvane::EngineCore {
 namespace {
 
 constexpr Flags<HUDElementFlag> kActiveFocusable = {HUDElementFlag::Active, HUDElementFlag::Focusable};
+constexpr uint16_t kWebViewSize = 512; // pixels
+constexpr std::string_view kWebViewAddress = "about:blank";
 
 } // namespace
 
@@ -47,6 +51,13 @@ void HUDElement::ReleaseKind()
         ListRemoveAllItems();
         m_columns.RemoveAll();
         break;
+    case HUDElementKind::WebView:
+        if (m_webViewID != WEBBrowser::kNoView) {
+            if (WEBBrowser* browser = Kernel::GetInstance().GetWEBBrowser())
+                browser->DestroyView(m_webViewID);
+            m_webViewID = WEBBrowser::kNoView;
+        }
+        break;
     default: break;
     }
 }
@@ -68,7 +79,11 @@ void HUDElement::SetType(HUDElementKind kind)
     case HUDElementKind::VideoCapture:
         // TODO(capture): ask the video device for a hold on the camera, and remember whether it granted one.
         break;
-    // This system has no web views: asked for one, the web device makes none.
+    case HUDElementKind::WebView:
+        if (WEBBrowser* browser = Kernel::GetInstance().GetWEBBrowser();
+            browser && browser->CreateView(kWebViewSize, kWebViewSize, m_webViewID))
+            browser->OpenURL(m_webViewID, kWebViewAddress);
+        break;
     default: break;
     }
 }
@@ -190,6 +205,12 @@ void HUDElement::SetAction(HUDElementEvent event, const HUDAction* action)
 bool HUDElement::HasLostAction(HUDElementEvent event) const
 {
     return !m_actions[ToUnderlying(event)].IsEmpty() && !GetAction(event);
+}
+
+GFXTexture* HUDElement::WebGetTexture() const
+{
+    const WEBBrowser* browser = Kernel::GetInstance().GetWEBBrowser();
+    return browser && m_webViewID != WEBBrowser::kNoView ? browser->GetViewTexture(m_webViewID) : nullptr;
 }
 
 void HUDElement::SetImage(HUDElementImage image, GFXTexture* texture)

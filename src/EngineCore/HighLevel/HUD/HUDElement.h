@@ -259,9 +259,9 @@ public:
     GFXPixelMap* GetPixelMap() const { return m_pixelMap; }
     void PixelMapSetPixelMap(GFXPixelMap* pixelMap);
     // TODO(movie): the clip of a movie component, MovieSetClip.
-    // This system has no web views: the web device makes none, so a web view never has a texture.
+    // The web device's view of a web component, 0xFFFF for none, and its texture.
     uint16_t GetWebViewID() const { return m_webViewID; }
-    GFXTexture* WebGetTexture() const { return nullptr; }
+    GFXTexture* WebGetTexture() const;
 
     // Multiplies the opacity where the component is drawn. Null until it is set.
     const WaveFunction* GetOpacityWave() const { return m_opacityWave.get(); }

@@ -77,5 +77,14 @@ TEST_F(HUDOutputTest, AnOutputHoldsItsRootComponentsUntilTheLastOneLeaves)
     EXPECT_EQ(tree->GetRegistry().GetComponents().GetCount(), 0u);
 }
 
+TEST_F(HUDOutputTest, AWebComponentGetsNoViewFromAnEmptyWebDevice)
+{
+    HUDElement& web = *tree->CreateComponent(Kind::WebView);
+    EXPECT_EQ(web.GetWebViewID(), 0xFFFF);
+    EXPECT_EQ(web.WebGetTexture(), nullptr);
+    web.SetType(Kind::Label);
+    EXPECT_EQ(web.GetWebViewID(), 0xFFFF);
+}
+
 } // namespace
 } // namespace Corvane::Testing
