@@ -241,15 +241,29 @@ void HUDTemplate::ReadElements(File& file, uint8_t version)
     const uint32_t end = SectionEnd(file);
     const auto count = file.Read<uint32_t>();
     FieldList fields(file, version);
+    // How many zeros each repeated tag has been given so far. Names are only added here, so those with fewer zeros
+    // are still taken, and a file of one tag repeated takes linear time.
+    StringHashTable<uint32_t> zerosByTag;
     for (uint32_t index = 0; index < count && !IsCut(file, end) && file.GetPosition() < end; ++index) {
-        auto tag = file.Read<String>();
+        const auto read = file.Read<String>();
         const auto kind = file.Read<Kind>();
         // A repeated tag gains zeros until it is new.
+        uint32_t* zeros = zerosByTag.Get(read);
+        String tag = read;
+        if (zeros)
+            tag += std::string(*zeros, '0');
         ElementDesc* desc = nullptr;
-        while (!(desc = AddElementDesc(tag, kind)) && (tag.IsEmpty() || m_elements.Contains(tag)))
+        uint32_t added = 0;
+        while (!(desc = AddElementDesc(tag, kind)) && (tag.IsEmpty() || m_elements.Contains(tag))) {
             tag += '0';
+            ++added;
+        }
         if (!desc)
             return;
+        if (zeros)
+            *zeros += added;
+        else
+            zerosByTag.Add(read, added);
         file >> desc->parentTag;
         ElementFields(*desc, fields);
         if (IsCut(file, end)) {

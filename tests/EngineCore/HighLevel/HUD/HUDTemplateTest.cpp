@@ -279,6 +279,23 @@ TEST_F(HUDTemplateTest, RepeatedTagsGainZerosAndRepeatedActionsAreDropped)
     EXPECT_EQ((*hud->GetTimerDescs().Get("x"))->tickTimeMs, 5u);
 }
 
+TEST_F(HUDTemplateTest, ManyRepeatedTagsLoadInLinearTime)
+{
+    // A tag that another one's zeros have taken is passed over as well.
+    HUDTemplateWriter writer(0);
+    for (const char* tag : {"t", "t0", "t", "t"})
+        writer.Element({.tag = tag, .kind = 1});
+    for (int index = 0; index < 5000; ++index)
+        writer.Element({.tag = "many", .kind = 1});
+    const Ref<HUDTemplate> hud = Load(writer);
+    ASSERT_TRUE(hud);
+    const auto& elements = hud->GetElementDescs();
+    for (const char* tag : {"t", "t0", "t00", "t000"})
+        EXPECT_TRUE(elements.Contains(tag)) << tag;
+    EXPECT_EQ(elements.GetCount(), 5004u);
+    EXPECT_TRUE(elements.Contains("many" + std::string(4999, '0')));
+}
+
 TEST_F(HUDTemplateTest, CutAndFalseFilesLoadWhatIsWhole)
 {
     const std::string whole = EveryKind(12).Build();
