@@ -5,6 +5,7 @@
 #include "platform/linux/GameFiles.h"
 #include "platform/linux/HeadlessSurface.h"
 #include "platform/linux/InputFeed.h"
+#include "platform/linux/QuietAudio.h"
 #include "platform/linux/Window.h"
 
 #include <csignal>
@@ -182,6 +183,7 @@ Failure Player::SaveScreenshot() const
 std::optional<std::string> Play(const CommandLine& commandLine)
 {
     CatchStopSignals();
+    QuietAudioLibraries();
     const auto located = GameFiles::Locate(commandLine.game, commandLine.home);
     if (const GameFiles* files = std::get_if<GameFiles>(&located))
         return Player(commandLine, *files).Run();

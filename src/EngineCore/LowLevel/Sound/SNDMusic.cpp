@@ -36,11 +36,12 @@ float SNDMusic::GetPlaybackCursor() const
 }
 
 // The stream reads from the bytes, which therefore change only while there is none.
+// Without a started device the music stays empty, and says nothing: the device has said that there is no sound.
 bool SNDMusic::Load()
 {
     SNDDevice* device = SNDContext::Get().GetInitializedDevice();
     if (!device)
-        return false;
+        return true;
     CloseStream();
     File file;
     if (!OpenResourceFile(file, true))

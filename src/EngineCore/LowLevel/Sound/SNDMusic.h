@@ -23,7 +23,8 @@ public:
 
     uint32_t GetMemorySize() const override { return Resource::GetMemorySize() + m_bytes.GetSize(); }
 
-    // Fails, saying nothing, while the sound device has not started. The bytes stay even when no stream opens.
+    // Loads nothing, and says nothing, while the sound device has not started. The bytes stay even when no stream
+    // opens.
     bool Load() override;
     bool Reload() override;
     // There is nothing to write.

@@ -40,11 +40,12 @@ void SNDSound::FreeSample()
     m_sample = 0;
 }
 
+// Without a started device the sound stays empty, and says nothing: the device has said that there is no sound.
 bool SNDSound::Load()
 {
     SNDDevice* device = SNDContext::Get().GetInitializedDevice();
     if (!device)
-        return false;
+        return true;
     File file;
     if (!OpenResourceFile(file, true))
         return false;

@@ -20,7 +20,7 @@ public:
     uint32_t GetSample() const { return m_sample; }
     float GetLength() const { return m_length; } // seconds
 
-    // Fails, saying nothing, while the sound device has not started.
+    // Loads nothing, and says nothing, while the sound device has not started.
     bool Load() override;
     bool Reload() override;
     // There is nothing to write.

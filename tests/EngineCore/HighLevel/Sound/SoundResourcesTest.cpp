@@ -1,3 +1,4 @@
+#include "EngineCore/HighLevel/Sound/SoundBank.h"
 #include "EngineCore/LowLevel/Resource/ResourceFactory.h"
 #include "EngineCore/LowLevel/Sound/SNDMusic.h"
 #include "EngineCore/LowLevel/Sound/SNDSound.h"
@@ -46,17 +47,18 @@ TEST_F(SoundResourcesTest, BigSoundFilesLoadAfterAWarning)
     }
 }
 
-TEST_F(SoundResourcesTest, NothingLoadsWhileTheDeviceHasNotStarted)
+TEST_F(SoundResourcesTest, WhileTheDeviceHasNotStartedSoundsLoadEmptyAndSayNothing)
 {
     WriteSound("Wave", WaveFile(Tone(441, 4410)));
     WriteMusic("Song", Authoring::EncodeOggVorbis(Tone(441, 4410)));
+    WriteBank("Bank", {{0, "Wave"}});
     device.Shutdown();
     log.Clear();
-    SNDSound sound;
-    sound.SetName("Wave");
-    SNDMusic music;
-    music.SetName("Song");
-    EXPECT_FALSE(sound.Load() || music.Load());
+    const Ref<SoundBank> bank = Load<SoundBank>("Bank");
+    const Ref<SNDMusic> song = Load<SNDMusic>("Song");
+    ASSERT_TRUE(bank && song);
+    EXPECT_EQ(bank->GetSound(0)->GetSample(), 0u) << "its name is kept for the bank";
+    EXPECT_EQ(song->GetStream(), 0u);
     EXPECT_TRUE(log.Problems().empty());
 }
 
