@@ -6,6 +6,7 @@
 #include "EngineCore/LowLevel/Graphics/Textures/GFXRenderMap.h"
 #include "RenderingFixture.h"
 #include "authoring/GameWriter.h"
+#include "support/DrivenClock.h"
 
 namespace Corvane::Testing {
 namespace {
@@ -305,6 +306,30 @@ TEST_P(HUDDrawingTest, LabelsButtonsChecksAndEditBoxesDrawTheirTextsInTheirBoxes
     for (const float x : {0.175f, 0.425f, 0.675f})
         EXPECT_THAT(At(picture, {x, -0.5f}), ShowsGlyph(0, 0, 255)) << x;
     EXPECT_THAT(At(picture, {0.85f, -0.5f}), IsColor(0, 0, 0));
+}
+
+TEST_P(HUDDrawingTest, OnlyTheFocusedEditBoxHasACaretAndItBlinks)
+{
+    tree->SetDefaultFont(MakeBlockFont());
+    HUDElement& edit = Add(Kind::Edit, {0, 0}, {1, 0.4f}, kNone);
+    edit.EditSetText("R R");
+    edit.EditSetCursorPos(1);
+    edit.SetOpacity(64);
+
+    // Over four frames a quarter of a blink apart, the caret shows in some and not in others.
+    DrivenClock clock;
+    const auto countChanges = [&] {
+        const Picture first = DrawHUD();
+        int changes = 0;
+        for (int frame = 1; frame < 4; ++frame) {
+            clock.Advance(Math::kPi / 10);
+            changes += first.CountDifferences(DrawHUD(), 8);
+        }
+        return changes;
+    };
+    EXPECT_EQ(countChanges(), 0);
+    ASSERT_TRUE(tree->SetFocus(&edit));
+    EXPECT_GT(countChanges(), 0);
 }
 
 TEST_P(HUDDrawingTest, ProgressBarsSlidersAndPicturesShowTheirValuesAndImages)
