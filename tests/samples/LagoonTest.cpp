@@ -11,6 +11,8 @@
 #include "support/GraphicsFixture.h"
 #include "support/Picture.h"
 
+#include <cstdlib>
+
 namespace Corvane::Testing {
 namespace {
 
@@ -76,6 +78,25 @@ TEST_P(LagoonTest, CoconutsFallOntoTheIslandAndStayThere)
         EXPECT_NEAR(heightAboveGround(*coconut), 0.2f, 0.02f);
         EXPECT_TRUE(coconut->GetController<DYNController>()->IsIdle());
     }
+}
+
+// The smoke draws random numbers on a thread of its own, and the wall clock would move the boat a little differently
+// each time: only a fixed frame rate makes two runs alike.
+TEST_P(LagoonTest, TwoRunsAtAFixedFrameRateDrawTheSamePicture)
+{
+    const auto play = [&](int run) {
+        const std::string shot = home / ("shot" + std::to_string(run) + ".bmp");
+        const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY XDG_DATA_HOME='" + home / "data" +
+                                    "' timeout -s KILL 120 '" CORVANE_PLAYER "' --headless --size 240x160 " +
+                                    (GetParam() == DriverType::GLES ? "--gles1 " : "") +
+                                    "--fixed-fps 60 --frames 120 --screenshot '" + shot + "' '" + kSamplePack.string() +
+                                    "' >/dev/null 2>&1";
+        EXPECT_EQ(std::system(command.c_str()), 0) << command;
+        return ReadBytes(shot);
+    };
+    const Bytes first = play(1);
+    ASSERT_GT(first.size(), 240u * 160u * 3u);
+    EXPECT_TRUE(first == play(2));
 }
 
 TEST_P(LagoonTest, RemembersTheLastVisit)

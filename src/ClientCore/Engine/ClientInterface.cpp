@@ -129,6 +129,11 @@ void ClientEngine_SetPlayerMode(PlayerMode mode)
         engine->SetPlayerMode(mode);
 }
 
+void ClientEngine_SetFixedFrameRate(uint32_t framesPerSecond)
+{
+    Kernel::GetInstance().SetFixedFrameTime(framesPerSecond != 0 ? 1.0 / framesPerSecond : 0.0);
+}
+
 void ClientEngine_SetLogCallbacks(Log::Callback message, Log::Callback warning, Log::Callback error)
 {
     Log::SetMessageCallback(message);

@@ -60,6 +60,10 @@ void ClientEngine_SetViewportRotation(uint32_t code);
 uint32_t ClientEngine_GetViewportRotation();
 void ClientEngine_SetPlayerMode(PlayerMode mode);
 
+// Before Create. Each frame then moves the game's time on by exactly 1 / rate s, whatever the wall clock says, and
+// runs that are given the same input draw the same pictures. 0 follows the wall clock.
+void ClientEngine_SetFixedFrameRate(uint32_t framesPerSecond);
+
 // Needs no engine.
 void ClientEngine_SetLogCallbacks(Log::Callback message, Log::Callback warning, Log::Callback error);
 void ClientEngine_SetOpenURLCallback(OpenURLCallback callback, void* userData);

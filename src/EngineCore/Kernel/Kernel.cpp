@@ -53,7 +53,8 @@ bool Kernel::Init(RunMode runMode)
         return true;
     m_files.runMode = runMode;
 
-    Math::Init();
+    constexpr uint32_t kRepeatableSeed = 1;
+    m_fixedFrameTime > 0 ? Math::Init(kRepeatableSeed) : Math::Init();
     InitNoiseTables();
     RegisterNames();
     if (!GFXFont::InitFontEngine()) {

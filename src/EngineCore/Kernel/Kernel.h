@@ -61,6 +61,12 @@ public:
     // Chooses the magic in the headers of new resources, scenes and games.
     ResourceFormat GetResourceFormat() const { return m_files.resourceFormat; }
 
+    // Before Init. Each frame then moves time on by exactly this many seconds, whatever the wall clock says; the random
+    // numbers start from a fixed seed, and particles finish each step in the frame that asks for it. A run that is
+    // given the same input thus draws the same pictures. 0 follows the wall clock.
+    void SetFixedFrameTime(double seconds) { m_fixedFrameTime = seconds > 0 ? seconds : 0; }
+    double GetFixedFrameTime() const { return m_fixedFrameTime; }
+
     // Steps and renders every running game. False when a game's step failed.
     bool RunOneFrame();
     // With `preSync` the clocks advance before the drawing, otherwise after it.
@@ -198,6 +204,7 @@ private:
     Scene* m_defaultScene = nullptr;
     bool m_initialized = false;
     bool m_renderFailed = false;
+    double m_fixedFrameTime = 0;
 
     AddFileHook m_addFile;
     FileStatusHook m_fileStatus;

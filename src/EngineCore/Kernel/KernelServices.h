@@ -29,6 +29,7 @@
 namespace Corvane::EngineCore {
 
 struct Kernel::Services {
+    Owned<SteppedClock> fixedClock; // the clock of every timer, when frames have a fixed time
     Owned<Timer> timer;
 
     Owned<ObjectFactory> objectFactory;

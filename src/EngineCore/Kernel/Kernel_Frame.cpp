@@ -40,6 +40,8 @@ bool Kernel::RunOneFrame()
 {
     if (!m_initialized)
         return false;
+    if (SteppedClock* clock = m_services.fixedClock.get())
+        clock->Step();
     GetTimer()->Update();
     GetFileManager()->Update();
     GetLocationManager()->Update();

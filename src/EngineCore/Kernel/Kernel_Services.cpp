@@ -13,6 +13,9 @@ using namespace std::chrono_literals;
 bool Kernel::CreateServices()
 {
     Services& services = m_services;
+    // Before the first timer, which would otherwise start on the wall clock.
+    if (m_fixedFrameTime > 0 && (services.fixedClock = MakeOwned<SteppedClock>({}, m_fixedFrameTime)))
+        Clock::Set(services.fixedClock.get());
     services.timer = MakeOwned<Timer>();
     services.objectFactory = MakeOwned<ObjectFactory>();
     services.objectModelFactory = MakeOwned<ObjectModelFactory>();
@@ -30,6 +33,8 @@ bool Kernel::CreateServices()
     services.webBrowser = MakeOwned<WEBBrowser>();
 
     services.particleUpdater = MakeOwned<GFXParticleSystemUpdater>();
+    if (services.particleUpdater)
+        services.particleUpdater->SetFinishesEachStep(m_fixedFrameTime > 0);
 
     services.scriptAPI = MakeOwned<AIScriptAPI>(MemoryTag::AI);
     services.nativeAPI = MakeOwned<AINativeAPI>(MemoryTag::AI, GetScriptAPI());
@@ -56,6 +61,8 @@ bool Kernel::CreateServices()
 bool Kernel::HasAllServices() const
 {
     const Services& services = m_services;
+    if (m_fixedFrameTime > 0 && !services.fixedClock)
+        return false;
     return services.timer && services.objectFactory && services.objectModelFactory && services.resourceFactory &&
            services.sceneFactory && services.gameFactory && services.graphicsDevice && services.inputDevice &&
            services.soundDevice && services.webBrowser && services.particleUpdater && services.scriptAPI &&
@@ -134,6 +141,10 @@ void Kernel::DestroyServices()
     // Textures and buffers that are still alive see that the device has gone.
     graphics.device = nullptr;
     services.graphicsDevice = nullptr;
+
+    if (services.fixedClock)
+        Clock::Set(nullptr);
+    services.fixedClock = nullptr;
 }
 
 Timer* Kernel::GetTimer() const

@@ -16,6 +16,8 @@ GAME is a pack, or a folder with VZRMain.qmk and perhaps VZRStartup.qmk.
   --headless          no display needed; unpaced, and every frame is drawn and finished
   --frames N          stop after N drawn frames
   --screenshot FILE   the last frame, as .bmp, .tga or .jpg
+  --fixed-fps N       every frame moves the game's time on by exactly 1/N s, so
+                      that two runs with the same input draw the same pictures
   --help
 
 Scripts get the mouse as the first touch, and as a mouse with its left button and
@@ -50,6 +52,12 @@ bool ParseFrames(CommandLine& line, std::string_view text)
     return ParsePositive(text, line.frameLimit);
 }
 
+bool ParseFixedFrameRate(CommandLine& line, std::string_view text)
+{
+    constexpr uint32_t kMaxRate = 10000;
+    return ParsePositive(text, line.fixedFrameRate) && line.fixedFrameRate <= kMaxRate;
+}
+
 bool ParseScreenshot(CommandLine& line, std::string_view text)
 {
     const std::string extension = GetExtension(line.screenshot = text);
@@ -70,6 +78,7 @@ constexpr struct Option {
     {"--home", nullptr, ParseHome, "a folder"},
     {"--frames", nullptr, ParseFrames, "a number above 0"},
     {"--screenshot", nullptr, ParseScreenshot, "a .bmp, .tga or .jpg file"},
+    {"--fixed-fps", nullptr, ParseFixedFrameRate, "a number from 1 to 10000"},
 };
 
 } // namespace

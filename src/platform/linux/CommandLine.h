@@ -20,7 +20,8 @@ struct CommandLine {
     std::filesystem::path home;       // empty for the game's own
     std::filesystem::path screenshot; // empty for none
     ScreenSize size{960, 640};
-    uint64_t frameLimit = 0; // 0 for none
+    uint64_t frameLimit = 0;     // 0 for none
+    uint32_t fixedFrameRate = 0; // 0 to follow the wall clock
     bool forceGLES1 = false;
     bool headless = false;
     bool help = false;

@@ -96,6 +96,7 @@ bool Player::StartClient()
 {
     const Log::Callback print = [](LogCategory, const char* text) { std::fprintf(stderr, "%s\n", text); };
     ClientEngine_SetLogCallbacks(print, print, print);
+    ClientEngine_SetFixedFrameRate(m_commandLine.fixedFrameRate);
     if (!ClientEngine_Create(m_files.home.c_str()))
         return false;
     ClientEngine_SetViewportRotation(0);

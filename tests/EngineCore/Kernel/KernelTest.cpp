@@ -1,8 +1,11 @@
 #include "EngineCore/HighLevel/Game/NetworkInfos.h"
 #include "EngineCore/LowLevel/Core/Files/Buffer.h"
+#include "EngineCore/LowLevel/Core/Math/Math.h"
+#include "EngineCore/LowLevel/Core/Timer.h"
 #include "support/KernelFixture.h"
 
 #include <gmock/gmock.h>
+#include <thread>
 
 namespace Corvane::EngineCore {
 namespace {
@@ -30,6 +33,35 @@ TEST_F(KernelTest, StartsAgainAfterAShutdownAndLeaksNothing)
     EXPECT_FALSE(kernel.WillShutdown());
     EXPECT_EQ(kernel.GetResourceFactory(), nullptr);
     EXPECT_EQ(Memory::GetUsedMemory(), bytesBefore);
+}
+
+TEST_F(KernelTest, AFixedFrameTimeMovesEveryClockByExactlyThatMuchInEachFrameAndFixesTheRandomNumbers)
+{
+    const auto restart = [&](double frameTime) {
+        kernel.Shutdown();
+        kernel.SetFixedFrameTime(frameTime);
+        EXPECT_TRUE(kernel.Init(RunMode::Player));
+    };
+    const auto runFrames = [&](int count) {
+        for (int frame = 0; frame < count; ++frame) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(15));
+            EXPECT_TRUE(kernel.RunOneFrame());
+        }
+    };
+
+    restart(0.25);
+    const int32_t firstDraw = Math::Rand();
+    Timer timer;
+    runFrames(3);
+    EXPECT_EQ(kernel.GetTimer()->GetElapsed(), 0.75f);
+    EXPECT_EQ(timer.Update(), 0.75f);
+    restart(0.25);
+    EXPECT_EQ(Math::Rand(), firstDraw);
+
+    restart(0.0);
+    timer.Reset();
+    runFrames(2);
+    EXPECT_GE(timer.Update(), 0.03f);
 }
 
 TEST_F(KernelTest, CacheNamesLieInTheFolderOfTheirType)

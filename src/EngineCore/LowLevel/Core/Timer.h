@@ -2,6 +2,9 @@
 // Clock, which a test or a tool can replace in order to drive time itself.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
+
 namespace Corvane::EngineCore {
 
 class Clock {
@@ -15,6 +18,22 @@ public:
     static Clock& Get();
     // Not owned. Null returns to the system's monotonic clock.
     static void Set(Clock* clock);
+};
+
+// Time that moves only when told, by whole steps, so that what is measured with it does not depend on how fast the
+// machine is. Sleeping passes no time. Steps come from one thread; any thread may read.
+class SteppedClock final : public Clock {
+public:
+    explicit SteppedClock(double stepSeconds) : m_stepSeconds(stepSeconds) {}
+
+    void Step() { ++m_steps; }
+
+    double Now() override { return double(m_steps) * m_stepSeconds; }
+    void Sleep(double) override {}
+
+private:
+    const double m_stepSeconds;
+    std::atomic<uint64_t> m_steps = 0;
 };
 
 class Timer {

@@ -90,8 +90,9 @@ float ComputePolygonArea(const Vector3* points, uint32_t count);
 bool OrientedBoxesIntersect(const Vector3& halfSizeA, const Vector3& centerA, const Vector3 (&axesA)[3],
                             const Vector3& halfSizeB, const Vector3& centerB, const Vector3 (&axesB)[3]);
 
-// Seeds both generators from the clock.
+// Seeds both generators from the clock, or from the seed given.
 bool Init();
+bool Init(uint32_t seed);
 // Restarts the uniform generator. The seed counts modulo 2^31 - 1, and 0 stands for 1.
 void SetRandomSeed(uint32_t seed);
 // 1 to 2^31 - 2.

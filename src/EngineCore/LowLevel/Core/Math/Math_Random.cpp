@@ -32,8 +32,13 @@ uint32_t SeedFromClock()
 
 bool Init()
 {
-    SetRandomSeed(SeedFromClock());
-    gaussianState.store(SeedFromClock(), std::memory_order_relaxed);
+    return Init(SeedFromClock());
+}
+
+bool Init(uint32_t seed)
+{
+    SetRandomSeed(seed);
+    gaussianState.store(std::max(seed & kModulus, 1u), std::memory_order_relaxed);
 
     // Seeds a few seconds apart begin with similar numbers.
     constexpr int kWarmUpDraws = 8;

@@ -33,6 +33,8 @@ bool GFXParticleSystemUpdater::QueueStep(ParticleSimulation& simulation)
         simulation.SetState(State::Stepping);
     }
     m_stepQueued.notify_one();
+    if (m_finishesEachStep)
+        WaitForStep(simulation);
     return true;
 }
 

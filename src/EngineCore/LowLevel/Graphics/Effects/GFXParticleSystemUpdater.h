@@ -24,6 +24,9 @@ public:
     bool QueueStep(ParticleSimulation& simulation);
     void WaitForStep(const ParticleSimulation& simulation);
     void WaitForEmptyQueue();
+    // Each step is then finished before QueueStep returns, so that no step overlaps the rest of the frame. Slower, but
+    // the particles and the random numbers that they draw no longer depend on how busy the machine is.
+    void SetFinishesEachStep(bool finishes) { m_finishesEachStep = finishes; }
 
 private:
     void Run() override;
@@ -34,6 +37,7 @@ private:
     std::condition_variable m_stepFinished;
     Queue<ParticleSimulation*> m_steps; // the first stays here while it runs
     bool m_stop = false;
+    bool m_finishesEachStep = false;
 };
 
 } // namespace Corvane::EngineCore
