@@ -18,6 +18,8 @@ GAME is a pack, or a folder with VZRMain.qmk and perhaps VZRStartup.qmk.
   --screenshot FILE   the last frame, as .bmp, .tga or .jpg
   --fixed-fps N       every frame moves the game's time on by exactly 1/N s, so
                       that two runs with the same input draw the same pictures
+  --verbose           also the engine's own messages, which otherwise go only to
+                      the log file
   --help
 
 Scripts get the mouse as the first touch, and as a mouse with its left button and
@@ -73,6 +75,7 @@ constexpr struct Option {
 } kOptions[] = {
     {"--gles1", &CommandLine::forceGLES1},
     {"--headless", &CommandLine::headless},
+    {"--verbose", &CommandLine::verbose},
     {"--help", &CommandLine::help},
     {"--size", nullptr, ParseSize, "a size such as 960x640"},
     {"--home", nullptr, ParseHome, "a folder"},

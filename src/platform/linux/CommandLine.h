@@ -24,6 +24,7 @@ struct CommandLine {
     uint32_t fixedFrameRate = 0; // 0 to follow the wall clock
     bool forceGLES1 = false;
     bool headless = false;
+    bool verbose = false;
     bool help = false;
 };
 

@@ -25,6 +25,19 @@ constexpr int kMaxWaitingTurns = 1000;
 constexpr auto kIdleTurn = 1ms;
 
 volatile std::sig_atomic_t stopRequested = 0;
+bool showsEngineMessages = false;
+
+void Print(LogCategory, const char* text)
+{
+    std::fprintf(stderr, "%s\n", text);
+}
+
+// The terminal is for what a game's maker needs: the problems, and what the scripts say. The log file has it all.
+void PrintMessage(LogCategory category, const char* text)
+{
+    if (showsEngineMessages || Log::IsScriptLine())
+        Print(category, text);
+}
 
 void CatchStopSignals()
 {
@@ -94,8 +107,8 @@ Failure Player::OpenSurface()
 // standard error before the engine starts, so that what it says while it starts is seen there too.
 bool Player::StartClient()
 {
-    const Log::Callback print = [](LogCategory, const char* text) { std::fprintf(stderr, "%s\n", text); };
-    ClientEngine_SetLogCallbacks(print, print, print);
+    showsEngineMessages = m_commandLine.verbose;
+    ClientEngine_SetLogCallbacks(PrintMessage, Print, Print);
     ClientEngine_SetFixedFrameRate(m_commandLine.fixedFrameRate);
     if (!ClientEngine_Create(m_files.home.c_str()))
         return false;

@@ -147,7 +147,7 @@ TEST_F(PlayerTest, ShowsTheSceneOnBothDriversWithAndWithoutAWindow)
     for (const auto& [launcher, options, extension] : cases) {
         SCOPED_TRACE(launcher + " " + options);
         const Outcome outcome =
-            Run(options + " --size 96x64 --frames 3 --screenshot shot." + extension + " Game", launcher);
+            Run(options + " --verbose --size 96x64 --frames 3 --screenshot shot." + extension + " Game", launcher);
         ASSERT_EQ(outcome.status, 0) << outcome.errors;
         EXPECT_EQ(outcome.errors.find("OpenGL ES-CM") != std::string::npos, options.ends_with("--gles1"));
         ExpectScene(extension);
@@ -160,11 +160,30 @@ TEST_F(PlayerTest, TheScreenshotOfAGameThatQuitsStillShowsIt)
         "onEnterFrame", "this.frames(this.frames() + 1) if this.frames() == 3 then application.quit() end"));
     SaveGame(MakeStartUpPack(), "Game/VZRStartup.qmk");
     fs::rename(folder / "Game", folder / "Tom & Jerry");
-    const Outcome outcome = Run("--headless --size 96x64 --screenshot shot.tga 'Tom & Jerry'");
+    const Outcome outcome = Run("--headless --verbose --size 96x64 --screenshot shot.tga 'Tom & Jerry'");
     ASSERT_EQ(outcome.status, 0) << outcome.errors;
     EXPECT_THAT(outcome.errors, HasSubstr("Plugin Version release : 2.1.8.8\n"));
     EXPECT_THAT(outcome.errors, HasSubstr("VZRStartup.qmk loaded"));
     ExpectScene("tga");
+}
+
+TEST_F(PlayerTest, TheTerminalShowsWhatScriptsSayAndWhatWentWrongAndTheLogFileEverything)
+{
+    SaveGame(MakeGamePack(MainModel()
+                              .Handler("onInit", "log.message('said ', 1) log.warning('warned') log.error('failed')")
+                              .Handler("onEnterFrame", "missing()")));
+    const Outcome quiet = Run("--headless --size 16x16 --frames 3 Game");
+    ASSERT_EQ(quiet.status, 0) << quiet.errors;
+    EXPECT_EQ(quiet.errors,
+              "said 1\nwarned\nfailed\n[Handler] Main.onEnterFrame (line 1): attempt to call global 'missing' (a nil "
+              "value)\n");
+    const std::string logFile = ReadText(fs::directory_iterator(folder / "data/corvane")->path() / "VZRClient.log");
+    EXPECT_THAT(logFile, HasSubstr("Registered AIModel 'Main'"));
+    EXPECT_THAT(logFile, HasSubstr("!!! [Handler] Main.onEnterFrame (line 1)"));
+
+    const Outcome verbose = Run("--headless --verbose --size 16x16 --frames 3 Game");
+    EXPECT_THAT(verbose.errors, HasSubstr("Registered AIModel 'Main'\n"));
+    EXPECT_THAT(verbose.errors, HasSubstr("\nsaid 1\n"));
 }
 
 TEST_F(PlayerTest, EveryWayToStopSavesForTheNextRun)

@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <ctime>
 #include <mutex>
+#include <thread>
 
 namespace Corvane::EngineCore::Log {
 
@@ -25,6 +26,9 @@ constinit std::mutex streamMutex;
 constinit std::FILE* logStream = nullptr;
 
 constinit std::array<const char*, 256> categoryNames{};
+
+// The thread that writes a script's line, if any: scripts run on the main thread alone.
+std::atomic<std::thread::id> scriptLineWriter;
 
 void Write(const Level& level, LogCategory category, const char* text)
 {
@@ -111,6 +115,22 @@ void MessageF(LogCategory category, const char* format, ...)
     va_start(arguments, format);
     WriteFormatted(messages, category, format, arguments);
     va_end(arguments);
+}
+
+bool IsScriptLine()
+{
+    return scriptLineWriter.load() == std::this_thread::get_id();
+}
+
+ScriptLine::ScriptLine() : m_outer(IsScriptLine())
+{
+    scriptLineWriter = std::this_thread::get_id();
+}
+
+ScriptLine::~ScriptLine()
+{
+    if (!m_outer)
+        scriptLineWriter = std::thread::id();
 }
 
 void ResetCategories()

@@ -48,6 +48,21 @@ void Message(LogCategory category, const char* text);
 [[gnu::format(printf, 2, 3)]] void WarningF(LogCategory category, const char* format, ...);
 [[gnu::format(printf, 2, 3)]] void MessageF(LogCategory category, const char* format, ...);
 
+// Lines that a game's scripts write, as against the engine's own: a host that keeps its terminal for what a game's
+// maker needs asks this in its callbacks. While a ScriptLine lives, what its thread logs is the script's.
+bool IsScriptLine();
+
+class ScriptLine {
+public:
+    ScriptLine();
+    ScriptLine(const ScriptLine&) = delete;
+    ScriptLine& operator=(const ScriptLine&) = delete;
+    ~ScriptLine();
+
+private:
+    bool m_outer;
+};
+
 // Category names are constant texts, kept by the main thread. The first one registered for a category stays.
 void ResetCategories();
 void RegisterCategory(LogCategory category, const char* name);

@@ -40,6 +40,7 @@ String Describe(ScriptValue value)
 template <void (*Write)(LogCategory, const char*)>
 void WriteLine(ScriptValues values)
 {
+    const Log::ScriptLine scriptLine;
     if (values.GetCount() == 1 && values[0].GetType() == ScriptCall::Type::String)
         return Write(LogCategory::Scripting, values[0].GetText());
 
