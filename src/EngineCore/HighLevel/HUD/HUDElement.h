@@ -18,6 +18,7 @@
 #include "EngineCore/LowLevel/Core/Timer.h"
 
 #include <array>
+#include <optional>
 
 namespace Corvane::EngineCore {
 
@@ -392,6 +393,7 @@ private:
     bool IsUTF8() const { return m_textStyle.encoding == 1; }
     uint32_t GetCharLength(uint32_t offset) const;
     void MatchPoint(const HUDElement& other, const Vector2& local);
+    std::optional<Vector2> MeasureInParent(const HUDElement& other) const;
 
     HUDTree& m_tree;
     mutable Token m_token;

@@ -93,37 +93,32 @@ void HUDElement::MatchScreenSpaceBottomRightCorner(const HUDElement& other)
     MatchPoint(other, {1.0f, -1.0f});
 }
 
-// The other's corners, in this component's parent's frame.
+// The other's extent, in this component's parent's frame. None inside a parent without width or height.
+std::optional<Vector2> HUDElement::MeasureInParent(const HUDElement& other) const
+{
+    const HUDTree& tree = GetTree();
+    if (!tree.Owns(&other))
+        return std::nullopt;
+    const float inverseAspect = tree.GetInverseAspectRatio();
+    const Vector2 size = other.ComputeScreenBox(inverseAspect).halfSize * 2.0f;
+    if (!m_parent)
+        return size;
+    const HUDScreenBox parent = m_parent->ComputeScreenBox(inverseAspect);
+    if (parent.halfSize.x == 0.0f || parent.halfSize.y == 0.0f)
+        return std::nullopt;
+    return size / parent.halfSize;
+}
+
 void HUDElement::MatchScreenSpaceWidth(const HUDElement& other)
 {
-    HUDTree& tree = GetTree();
-    if (!tree.Owns(&other))
-        return;
-    const float inverseAspect = tree.GetInverseAspectRatio();
-    HUDScreenBox box = {other.ComputeScreenBox(inverseAspect)};
-    if (m_parent) {
-        const HUDScreenBox parent = m_parent->ComputeScreenBox(inverseAspect);
-        if (parent.halfSize.x == 0.0f || parent.halfSize.y == 0.0f)
-            return;
-        box = {parent.ToLocal(box.center), box.halfSize / parent.halfSize};
-    }
-    SetSize({2.0f * box.halfSize.x, m_size.y});
+    if (const std::optional<Vector2> size = MeasureInParent(other))
+        SetSize({size->x, m_size.y});
 }
 
 void HUDElement::MatchScreenSpaceHeight(const HUDElement& other)
 {
-    HUDTree& tree = GetTree();
-    if (!tree.Owns(&other))
-        return;
-    const float inverseAspect = tree.GetInverseAspectRatio();
-    HUDScreenBox box = {other.ComputeScreenBox(inverseAspect)};
-    if (m_parent) {
-        const HUDScreenBox parent = m_parent->ComputeScreenBox(inverseAspect);
-        if (parent.halfSize.x == 0.0f || parent.halfSize.y == 0.0f)
-            return;
-        box = {parent.ToLocal(box.center), box.halfSize / parent.halfSize};
-    }
-    SetSize({m_size.x, 2.0f * box.halfSize.y});
+    if (const std::optional<Vector2> size = MeasureInParent(other))
+        SetSize({m_size.x, size->y});
 }
 
 // Sliders
