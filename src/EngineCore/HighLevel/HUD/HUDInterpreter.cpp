@@ -106,8 +106,8 @@ public:
     HUDValueSlot* Register(const Value& value) { return m_action.GetRegister(ToByte(value.number)); }
 
     // One frame of an interpolating command, on a property of the component.
-    template <class Value_, class Property>
-    Flow Interpolate(HUDElement* element, Value_ target, const Values& v, uint32_t curve, Property property)
+    template <class PropertyValue, class Property>
+    Flow Interpolate(HUDElement* element, PropertyValue target, const Values& v, uint32_t curve, Property property)
     {
         if (!element) {
             Elapsed() = 0;
@@ -116,11 +116,11 @@ public:
         struct Bound {
             HUDElement& element;
             Property& property;
-            Value_ Get() const { return property.Get(element); }
-            void Set(Value_ value) const { property.Set(element, value); }
+            PropertyValue Get() const { return property.Get(element); }
+            void Set(PropertyValue value) const { property.Set(element, value); }
         } bound{*element, property};
         const HUDInterpolation interpolation{ToByte(v[curve].number), v[curve + 1].number};
-        return StepHUDInterpolation(bound, target, std::equal_to<Value_>(), interpolation, m_timeStep, Elapsed())
+        return StepHUDInterpolation(bound, target, std::equal_to<PropertyValue>(), interpolation, m_timeStep, Elapsed())
                    ? Flow::Yield
                    : Flow::Next;
     }
@@ -704,6 +704,9 @@ bool HUDInterpreter::Run(bool& finished)
     const std::span<const uint8_t> program = m_action.GetProgram();
     uint32_t& cursor = m_action.m_cursor;
     for (;;) {
+        // A stray end marker stands alone.
+        while (cursor < program.size() && program[cursor] == kHUDEndOfCommand)
+            ++cursor;
         // The end, and a command without its end marker, which does not run: the action is over.
         const std::optional<uint32_t> end =
             cursor < program.size() ? FindHUDCommandEnd(program, cursor + 1) : std::nullopt;
@@ -716,10 +719,6 @@ bool HUDInterpreter::Run(bool& finished)
         finished = false;
         const uint32_t start = cursor;
         const uint8_t type = program[start];
-        if (type == kHUDEndOfCommand) {
-            ++cursor;
-            continue;
-        }
         cursor = *end + 1;
         const Command* command = FindCommand(type);
         if (!command)

@@ -254,9 +254,17 @@ TEST_F(HUDActionsTest, MissingSurplusAndUnknownOperandsRunNoPayloadAsCommands)
         action.CommandPushHandle(timer.GetHandle());
         action.CommandEnd();
     }
+    // A stray end marker, before a command whose type byte would read as a string's tag.
+    HUDElement& label = *tree.CreateComponent(HUDElementKind::Label);
+    action.CommandBegin(kHUDEndOfCommand);
+    action.CommandBegin(HUDCommandType::SetOpacity);
+    action.CommandPushHandle(label.GetHandle());
+    action.CommandPushNumber(7);
+    action.CommandEnd();
     Start(action, timer);
     tree.CallAction(&action);
     tree.Update(0.1f);
+    EXPECT_EQ(label.GetOpacity(), 7);
     EXPECT_TRUE(timer.IsRunning());
     EXPECT_FALSE(tree.IsActionRunning(&action));
 
