@@ -1,6 +1,7 @@
 // The OpenAL back end, heard through a loopback device that mixes mono frames when asked.
 #include "EngineCore/LowLevel/Sound/Decoding/OGGMemoryReader.h"
 #include "EngineCore/LowLevel/Sound/SNDDevice.h"
+#include "EngineCore/LowLevel/Sound/SNDStreamSource.h"
 #include "authoring/OggVorbisWriter.h"
 #include "support/ByteBuilder.h"
 #include "support/LogCapture.h"
@@ -185,6 +186,48 @@ TEST_F(OpenALTest, AStoppedMusicStartsAgainFromTheBeginningAndEightStreamsAreAll
     for (const uint32_t stream : streams)
         device.CloseStream(stream);
     EXPECT_TRUE(device.OpenStreamFromMemory(ninth, file));
+}
+
+// Hands over a chunk of PCM each time it is drained, as a movie's sound or the mix of voices would.
+class ToneSource final : public SNDStreamSource {
+public:
+    explicit ToneSource(uint32_t channelCount) : m_channelCount(channelCount) {}
+
+    bool Drain(Sink& sink) override
+    {
+        std::vector<int16_t> chunk;
+        for (const int16_t sample : Tone(441, 2048))
+            chunk.insert(chunk.end(), m_channelCount == 0 ? 2 : m_channelCount, sample);
+        return sink.Write({AsBytes(chunk), m_channelCount, kMixRate});
+    }
+    bool IsPaused() const override { return paused; }
+
+    bool paused = false;
+
+private:
+    uint32_t m_channelCount;
+};
+
+TEST_F(OpenALTest, SourceStreamsPlayWhatArrivesAndPauseWithTheirSource)
+{
+    ToneSource mono(1), surround(3);
+    ASSERT_TRUE(device.OpenSourceStream(surround));
+    ASSERT_TRUE(device.OpenSourceStream(mono));
+    EXPECT_LT(Peak(Mix(2048)), 0.001f) << "nothing before the first update";
+    for (int i = 0; i < 4; ++i) {
+        device.Update({});
+        EXPECT_NEAR(Peak(Mix(2048)), 0.5f, 0.002f) << "three channels are refused, one plays" << i;
+    }
+    mono.paused = true;
+    device.Update({});
+    EXPECT_LT(Peak(Mix(2048)), 0.001f);
+    mono.paused = false;
+    device.Update({});
+    EXPECT_NEAR(Peak(Mix(2048)), 0.5f, 0.002f) << "resumed with its source";
+    device.CloseSourceStream(mono);
+    device.Update({});
+    EXPECT_LT(Peak(Mix(2048)), 0.001f);
+    device.CloseSourceStream(surround);
 }
 
 // A RIFF file of 16-bit mono PCM.
