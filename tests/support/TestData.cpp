@@ -9,6 +9,13 @@ namespace Corvane::Testing {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// No test plays through a sound card, run by ctest or not: those that listen mix on their own.
+[[maybe_unused]] const bool kSilentSoundDevice = setenv("ALSOFT_DRIVERS", "null", 0) == 0;
+
+} // namespace
+
 fs::path SourcePath(const fs::path& relativeToRepository)
 {
     return fs::path(CORVANE_SOURCE_DIR) / relativeToRepository;
