@@ -1,9 +1,11 @@
 #include "platform/linux/GameFiles.h"
 
-#include "EngineCore/LowLevel/Core/Files/Crc32.h"
+#include "EngineCore/HighLevel/Game/Game.h"
+#include "EngineCore/HighLevel/Game/GameFactory.h"
 #include "EngineCore/LowLevel/Platform/Platform.h"
 #include "EngineCore/LowLevel/Resource/PakFile.h"
 
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <unistd.h>
@@ -26,14 +28,44 @@ const char* FindFault(const fs::path& pack)
     return PakFile::CheckFile(pack.c_str()) ? nullptr : "not a game pack, or not a whole one";
 }
 
-// The checksum keeps games of the same name apart.
+// The name comes from the pack, and must not lead the folder anywhere else.
+std::string ToFolderName(std::string_view name)
+{
+    constexpr size_t kMaxLength = 64;
+    std::string folder;
+    for (const char character : name.substr(0, kMaxLength)) {
+        const bool plain = std::isalnum(static_cast<unsigned char>(character)) || std::strchr(" -_.", character);
+        folder += plain ? character : '_';
+    }
+    if (folder.empty() || folder.front() == '.')
+        folder.insert(0, "_");
+    return folder;
+}
+
+// A game is known by its name and application identifier, wherever its pack lies and whatever it is called. Empty when
+// the pack holds no game.
+std::string FindIdentity(const fs::path& mainPack)
+{
+    PakFile pack;
+    String name(GameFactory::GetFolder());
+    if (!pack.Open(mainPack.c_str(), {.mainEntry = &name}) || name == GameFactory::GetFolder())
+        return {};
+    pack.SetEnabled(true);
+    Buffer file;
+    uint32_t size = 0;
+    const String entry = String(GameFactory::GetFolder()) + name + '.' + GameFactory::GetExtension();
+    const uint32_t id = pack.OpenFile(entry.View(), file, size) ? Game::ReadApplicationID(file.GetBytes()) : 0;
+    return ToFolderName(name.View()) + (id != 0 ? String::Format("-%.8x", id).CStr() : "");
+}
+
 fs::path GetDefaultHome(const GameFiles& files)
 {
     const char* variable = std::getenv("XDG_DATA_HOME");
     const fs::path data = variable && fs::path(variable).is_absolute()
                               ? fs::path(variable)
                               : fs::path(Platform::GetHomeDirectory().CStr()) / ".local/share";
-    return data / "corvane" / (files.title + String::Format("-%.8x", Crc32::Compute(files.mainPack.c_str())).CStr());
+    const std::string identity = FindIdentity(files.mainPack);
+    return data / "corvane" / (identity.empty() ? ToFolderName(files.title) : identity);
 }
 
 fs::path Resolve(const fs::path& path)

@@ -10,7 +10,8 @@ namespace Corvane::Linux {
 // Every path is absolute.
 struct GameFiles {
     // Checks the packs, for which the client would wait for ever, and makes the home folder. Without a `home`, it is
-    // the game's own among the user's data. On failure, the file and the cause.
+    // the game's own among the user's data, named after the game's name and application identifier, so that a game
+    // that is moved or copied keeps its saves. On failure, the file and the cause.
     static std::variant<GameFiles, std::string> Locate(const std::filesystem::path& game,
                                                        const std::filesystem::path& home);
 

@@ -209,6 +209,31 @@ TEST_F(PlayerTest, EveryWayToStopSavesForTheNextRun)
     EXPECT_TRUE(fs::exists(fs::directory_iterator(folder / "data/corvane")->path() / "Saves/Runs.qms"));
 }
 
+TEST_F(PlayerTest, ACopiedGameFindsTheSavesOfItsOriginal)
+{
+    const auto save = [&](const std::string& name, uint32_t id) {
+        SaveGame(MakeGamePack(MainModel().Handler("onInit", R"(application.loadCurrentUserEnvironment("Runs")
+                                  local runs = (application.getCurrentUserEnvironmentVariable("runs") or 0) + 1
+                                  application.setCurrentUserEnvironmentVariable("runs", runs)
+                                  application.saveCurrentUserEnvironment()
+                                  log.message("run ", string.format("%d", runs)))"),
+                              {.name = name, .applicationID = id}));
+    };
+    const auto play = [&](const std::string& game) { return Run("--headless --size 16x16 --frames 1 '" + game + "'"); };
+
+    save("../Tale", 0xC0FFEE);
+    EXPECT_THAT(play("Game").errors, HasSubstr("run 1\n"));
+    fs::create_directories(folder / "Elsewhere");
+    fs::copy(folder / "Game", folder / "Elsewhere/Tale copy", fs::copy_options::recursive);
+    EXPECT_THAT(play("Elsewhere/Tale copy").errors, HasSubstr("run 2\n"));
+    EXPECT_TRUE(fs::exists(folder / "data/corvane/_.._Tale-00c0ffee/Saves/Runs.qms"));
+
+    // Another game of the same name is another game.
+    save("../Tale", 0xBEEF);
+    EXPECT_THAT(play("Game").errors, HasSubstr("run 1\n"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder / "data/corvane"), {}), 2);
+}
+
 TEST_F(PlayerTest, ABadGameEndsTheRunAtOnceWithItsNameAndTheCause)
 {
     const Bytes whole = MakeGamePack(MainModel().Handler("onInit", "")).Build();

@@ -58,6 +58,9 @@ public:
     const String& GetName() const { return m_name; }
     const Manifest& GetManifest() const { return m_manifest; }
     [[nodiscard]] bool Load();
+    // The application identifier that a game file holds, read without loading anything that it names. 0 when the file
+    // holds none, or is broken before it.
+    static uint32_t ReadApplicationID(std::span<const uint8_t> gameFile);
 
     // The path of the application's pack, and its folder with the final slash.
     void SetApplicationPath(std::string_view path);

@@ -191,6 +191,36 @@ private:
     const uint8_t m_version;
 };
 
+// Before version 16 the identifier follows the other blocks, which are skipped as ReadContent reads them: from version
+// 11 on, all of them are there but the options.
+uint32_t Game::ReadApplicationID(std::span<const uint8_t> gameFile)
+{
+    File file;
+    ResourceFileHeader header;
+    if (!file.OpenBytes(gameFile) || !header.Read(file) || header.version < kVersionInfo)
+        return 0;
+    const auto skipList = [&](auto skipItem) {
+        for (uint32_t count = file.ReadCount(kMinNameSize); count > 0 && !file.HasOverrun(); --count)
+            skipItem();
+    };
+    const auto skipName = [&] { file >> Spare<String>(); };
+    const auto skipSection = [&] { const FileSection section(file); };
+
+    if (header.version < kVersionInfoFirst) {
+        skipList(skipName);
+        file >> Spare<String>() >> Spare<String>();
+        skipList([&] { file >> Spare<String>() >> Spare<uint32_t>(); });
+        skipList([&] { file >> Spare<uint8_t>() >> Spare<String>(); });
+        skipList(skipName);
+        skipSection();
+        if (header.version >= kVersionOptions)
+            skipSection();
+        skipSection();
+    }
+    const auto id = file.Read<uint32_t>();
+    return file.HasOverrun() ? 0 : id;
+}
+
 bool Game::Load()
 {
     Log::MessageF(kLog, "Loading game '%s'", m_name.CStr());

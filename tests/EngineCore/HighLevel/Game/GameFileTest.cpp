@@ -96,6 +96,7 @@ TEST_F(GameFileTest, EveryVersionGivesItsContent)
         const Game::Manifest& manifest = game->GetManifest();
         EXPECT_EQ(manifest.format, ResourceFormat::I);
         EXPECT_EQ(manifest.applicationID, version > 10 ? 77u : 0u);
+        EXPECT_EQ(Game::ReadApplicationID(Bytes(FullFile(version))), manifest.applicationID);
         EXPECT_EQ(manifest.infoText, version > 12 ? "about" : "");
         EXPECT_EQ(manifest.resources.GetCount(), version > 4);
         EXPECT_EQ(manifest.editionData.GetCount(), version > 5);
@@ -123,6 +124,8 @@ TEST_F(GameFileTest, ABrokenFileFailsAndLeavesNothing)
 {
     for (const int version : {3, 15, 16}) {
         const Bytes whole = FullFile(version);
+        EXPECT_EQ(Game::ReadApplicationID(std::span(whole).first(20)), version == 16 ? 77u : 0u);
+        EXPECT_EQ(Game::ReadApplicationID(std::span(whole).first(whole.size() - 1)), version > 10 ? 77u : 0u);
         for (size_t size = 0; size < whole.size(); ++size) {
             // Whole sections may be absent from the end, but not the info that version 15 keeps behind the first three.
             const bool loads = sectionStarts.contains(size) && (version == 16 || size == *sectionStarts.rbegin());
