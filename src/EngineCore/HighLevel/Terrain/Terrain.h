@@ -152,6 +152,9 @@ private:
     }
     template <class Layer, class Entries>
     void RemoveLayerAt(Array<Layer, MemoryTag::Terrain>& layers, Entries TerrainChunk::*entries, uint32_t index);
+    template <class Layer, class Entries>
+    void LoadCoveringLayers(File& file, uint8_t version, Array<Layer, MemoryTag::Terrain>& layers,
+                            Entries TerrainChunk::*entries);
     bool IsInside(float x, float z) const;
 
     void LoadChunks(File& file, uint8_t version);

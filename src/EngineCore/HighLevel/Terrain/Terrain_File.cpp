@@ -171,35 +171,32 @@ void Terrain::LoadMaterialLayers(File& file, uint8_t version)
             file >> m_colors[0];
         if (version >= kVersionMaterialColors)
             file >> m_colors[1] >> m_colors[2] >> m_colors[3];
-        const uint32_t count = file.ReadCount<uint16_t>(kStoredLayerSize);
-        ReadRecords(
-            file, count, m_materialLayers, [&](uint32_t& index) { return AddMaterialLayer(index); },
-            [&](TerrainMaterialLayer& layer, uint32_t index) {
-                if (!layer.Load(file, version) || index == kNoIndex)
-                    return;
-                for (const uint32_t c : layer.coverage.chunks) {
-                    if (c < m_chunks.GetCount() && !m_chunks[c].materials.Contains(index))
-                        m_chunks[c].materials.AddEmpty(index);
-                }
-            });
+        LoadCoveringLayers(file, version, m_materialLayers, &TerrainChunk::materials);
     });
 }
 
 void Terrain::LoadVegetationLayers(File& file, uint8_t version)
 {
-    ReadSubsection(file, [&] {
-        const uint32_t count = file.ReadCount<uint16_t>(kStoredLayerSize);
-        ReadRecords(
-            file, count, m_vegetationLayers, [&](uint32_t& index) { return AddVegetationLayer(index); },
-            [&](TerrainVegetationLayer& layer, uint32_t index) {
-                if (!layer.Load(file, version) || index == kNoIndex)
-                    return;
-                for (const uint32_t c : layer.coverage.chunks) {
-                    if (c < m_chunks.GetCount() && !m_chunks[c].vegetation.Contains(index))
-                        m_chunks[c].vegetation.AddEmpty(index);
-                }
-            });
-    });
+    ReadSubsection(file, [&] { LoadCoveringLayers(file, version, m_vegetationLayers, &TerrainChunk::vegetation); });
+}
+
+// Each chunk that a layer covers gets an entry under the layer's index; one that it already has, with the vegetation
+// that its record brought, stays as it is.
+template <class Layer, class Entries>
+void Terrain::LoadCoveringLayers(File& file, uint8_t version, Array<Layer, MemoryTag::Terrain>& layers,
+                                 Entries TerrainChunk::*entries)
+{
+    const uint32_t count = file.ReadCount<uint16_t>(kStoredLayerSize);
+    ReadRecords(
+        file, count, layers, [&](uint32_t& index) { return Append(layers, index); },
+        [&](Layer& layer, uint32_t index) {
+            if (!layer.Load(file, version) || index == kNoIndex)
+                return;
+            for (const uint32_t c : layer.coverage.chunks) {
+                if (c < m_chunks.GetCount() && !(m_chunks[c].*entries).Contains(index))
+                    (m_chunks[c].*entries).AddEmpty(index);
+            }
+        });
 }
 
 void Terrain::LoadRoadLayers(File& file, uint8_t version)

@@ -1,7 +1,9 @@
 // The chunk grid: its bounds and size, the neighbours of a chunk, and the stitching of shared borders before a save.
 #include "EngineCore/HighLevel/Terrain/Terrain.h"
 
+#include <algorithm>
 #include <tuple>
+#include <utility>
 
 namespace Corvane::EngineCore {
 
@@ -25,26 +27,19 @@ void Terrain::UpdateBoundsAndGridSize()
     for (uint32_t i = 1; i < m_chunks.GetCount(); ++i) {
         const Box& chunk = m_chunks[i].box;
         const Box before = box;
-        if (chunk.max.x > before.max.x + kGridTolerance) {
-            box.max.x = chunk.max.x;
-            ++m_gridWidth;
+        // A chunk that reaches out of the box on x or z starts another column or row.
+        for (auto [axis, count] : {std::pair{0, &m_gridWidth}, std::pair{2, &m_gridHeight}}) {
+            if (chunk.max[axis] > before.max[axis] + kGridTolerance) {
+                box.max[axis] = chunk.max[axis];
+                ++*count;
+            }
+            if (chunk.min[axis] < before.min[axis] - kGridTolerance) {
+                box.min[axis] = chunk.min[axis];
+                ++*count;
+            }
         }
-        if (chunk.min.x < before.min.x - kGridTolerance) {
-            box.min.x = chunk.min.x;
-            ++m_gridWidth;
-        }
-        if (chunk.max.y > before.max.y)
-            box.max.y = chunk.max.y;
-        if (chunk.min.y < before.min.y)
-            box.min.y = chunk.min.y;
-        if (chunk.max.z > before.max.z + kGridTolerance) {
-            box.max.z = chunk.max.z;
-            ++m_gridHeight;
-        }
-        if (chunk.min.z < before.min.z - kGridTolerance) {
-            box.min.z = chunk.min.z;
-            ++m_gridHeight;
-        }
+        box.max.y = std::max(before.max.y, chunk.max.y);
+        box.min.y = std::min(before.min.y, chunk.min.y);
     }
 }
 
