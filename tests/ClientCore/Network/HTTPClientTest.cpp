@@ -240,6 +240,13 @@ TEST_F(HTTPClientThreads, ServersKeepTheirCookiesAndRedirectsFollowTheirLocation
     EXPECT_EQ(EchoLines(Echo(HTTPKind::Get), "cookie"),
               (std::vector<std::vector<std::string>>{{"theme=dark; sid=xyz; "}}));
 
+    // A redirect to the same host takes its cookies along; one to another host takes that host's own.
+    EXPECT_EQ(EchoLines(Echo(HTTPKind::Get, "/redirect?to=/echo"), "cookie"),
+              (std::vector<std::vector<std::string>>{{"theme=dark; sid=xyz; "}}));
+    const std::string elsewhere = "http://localhost:" + std::to_string(server.GetPort()) + "/echo";
+    EXPECT_EQ(EchoLines(Echo(HTTPKind::Get, "/redirect?to=" + elsewhere), "cookie"),
+              (std::vector<std::vector<std::string>>{}));
+
     Http().AddPostValue("kept", "1");
     const std::string echo = Echo(HTTPKind::Post, "/redirect?to=echo%3Fmoved%3D1");
     EXPECT_NE(echo.find("method POST"), std::string::npos);
