@@ -79,6 +79,23 @@ TEST_F(InputFeedTest, AKeyCarriesTheFirstCharacterThatItTyped)
     EXPECT_THAT(keyEvents(), ElementsAre(std::tuple(0, 4, false), std::tuple(0, 35, true)));
 }
 
+TEST_F(InputFeedTest, TypedTextReachesTheFocusedEditBox)
+{
+    HUDTree& tree = *GetPlayer().GetHUDTree();
+    HUDElement& edit = *tree.CreateComponent(HUDElementKind::Edit);
+    edit.SetSize({1, 1});
+    edit.EditSetTextEncoding(1);
+    ASSERT_TRUE(tree.SetFocus(&edit));
+    for (const char* text : {"\xC3\xA9", "t", "\xC3\xA9"}) {
+        feed.SetKey(4, true);
+        feed.TypeText(text);
+        feed.SetKey(4, false);
+        Step();
+        Step();
+    }
+    EXPECT_EQ(edit.GetText(), "\xC3\xA9t\xC3\xA9");
+}
+
 TEST_F(InputFeedTest, TiltTurnsGravityWithoutChangingIt)
 {
     feed.SetTilt({1, -1});
