@@ -1,4 +1,4 @@
-// A reusable piece of HUD as a resource: descriptions of components, actions and timers by their tags inside the
+// A reusable set of HUD components, actions and timers, as a resource: their descriptions by their tags inside the
 // template, and the tag of the action that an instance starts with. HUD trees instantiate it under a prefix; it never
 // draws or runs anything itself. Shared through Ref, main thread only.
 #pragma once

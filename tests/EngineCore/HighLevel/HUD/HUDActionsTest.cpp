@@ -95,6 +95,33 @@ TEST_F(HUDActionsTest, RunsEveryListedActionOnceAnUpdateInStartOrder)
     EXPECT_TRUE(second.IsRunning());
 }
 
+TEST_F(HUDActionsTest, TimersStartTheirActionsInTheOrderTheyWereMade)
+{
+    HUDElement& label = *tree.CreateComponent(HUDElementKind::Label);
+    const auto setText = [&](const char* tag, const char* text) {
+        HUDAction& action = *tree.CreateAction(tag);
+        action.CommandBegin(T::SetLabelText);
+        action.CommandPushHandle(label.GetHandle());
+        action.CommandPushString(text);
+        action.CommandEnd();
+        return &action;
+    };
+    HUDAction* second = setText("second", "second");
+    HUDAction* first = setText("first", "first");
+    for (HUDAction* action : {first, second}) {
+        HUDTimer& timer = *tree.CreateTimer();
+        timer.SetAction(action);
+        timer.SetTickTime(0.5f);
+        timer.Start();
+    }
+    tree.Update(0.25f);
+    EXPECT_EQ(label.GetText(), "");
+    // Both fire, and both actions run in this update, the second timer's last.
+    tree.Update(0.25f);
+    EXPECT_EQ(label.GetText(), "second");
+    EXPECT_FALSE(tree.IsActionRunning(first) || tree.IsActionRunning(second));
+}
+
 TEST_F(HUDActionsTest, ARunningActionIsNotRestartedButAStoppedOneIs)
 {
     HUDAction& action = NewAction();
