@@ -6,7 +6,9 @@
 #include "EngineCore/HighLevel/Object/Object.h"
 #include "EngineCore/HighLevel/Scene/Scene.h"
 #include "EngineCore/HighLevel/Scene/SceneFactory.h"
+#include "EngineCore/HighLevel/Sound/SoundController.h"
 #include "EngineCore/Kernel/Kernel.h"
+#include "EngineCore/LowLevel/Sound/SNDDevice.h"
 #include "SampleFixture.h"
 #include "support/GraphicsFixture.h"
 #include "support/Picture.h"
@@ -49,6 +51,33 @@ TEST_P(LagoonTest, PlaysWithoutComplaintAndShowsItsScene)
     EXPECT_THAT(picture.At(136, 97), IsColor(215, 35, 30, kTolerance)) << "a stripe of the lighthouse, below the smoke";
     EXPECT_GT(picture.At(127, 73)[0], 200) << "the fire, in front of grass";
     EXPECT_THAT(picture.At(182, 39), IsColor(185, 120, 70, kTolerance)) << "the boat, four seconds along its course";
+}
+
+TEST_P(LagoonTest, TheWavesTheTuneAndTheBuoysBellsAreGivenToTheSoundDevice)
+{
+    const GLContext context(GetParam(), kScreen);
+    HeadlessClient client(kSamplePack, home.Path(), kScreen);
+    ASSERT_TRUE(Play(client, 40));
+    ASSERT_TRUE(Kernel::GetInstance().GetSNDDevice()->IsInitialized());
+    const Ref<Scene> scene = Kernel::GetInstance().GetSceneFactory()->GetScene("Lagoon");
+    ASSERT_TRUE(scene);
+    const SoundController* waves = scene->GetTaggedObject("Camera")->GetController<SoundController>();
+    ASSERT_TRUE(waves);
+    EXPECT_TRUE(waves->IsSoundPlaying(0));
+    const SNDMusic* tune = scene->GetSoundManager().GetCurrentMusic();
+    ASSERT_TRUE(tune) << "faded in";
+    EXPECT_EQ(tune->GetName().View(), "Tune");
+    EXPECT_NE(tune->GetStream(), 0u);
+
+    int bells = 0;
+    for (const Object& object : scene->GetObjects()) {
+        const SoundController* bell = object.GetController<SoundController>();
+        if (bell && bell->GetSoundBank()->GetSound(0)->GetName() == "Bell") {
+            EXPECT_TRUE(bell->IsSpatializationEnabled());
+            ++bells;
+        }
+    }
+    EXPECT_EQ(bells, 7);
 }
 
 TEST_P(LagoonTest, CoconutsFallOntoTheIslandAndStayThere)
