@@ -20,11 +20,24 @@ GAME is a pack, or a folder with VZRMain.qmk and perhaps VZRStartup.qmk.
                       that two runs with the same input draw the same pictures
   --verbose           also the engine's own messages, which otherwise go only to
                       the log file
-  --help
+  -h, --help
+  --version
+
+Each game keeps what it writes in a folder of its own, named after the game's name
+and application identifier: $XDG_DATA_HOME/corvane/NAME, or
+~/.local/share/corvane/NAME without that variable. There are its log VZRClient.log,
+its saves in Saves/, its configuration VZRClient.cfg and its download cache in
+Cache/. A copy of the game elsewhere finds the same folder.
+
+The terminal shows the warnings, the errors and the lines that scripts log; the
+log file has everything.
 
 Scripts get the mouse as the first touch, and as a mouse with its left button and
 its wheel; the keys, with the text that they type; and the arrow keys also tilt
 the device.
+
+Exit status: 0 when the game ends, is stopped or has drawn its frames; 1 when it
+cannot be loaded or drawn, or the screenshot cannot be written; 2 for wrong usage.
 )";
 
 namespace {
@@ -77,6 +90,8 @@ constexpr struct Option {
     {"--headless", &CommandLine::headless},
     {"--verbose", &CommandLine::verbose},
     {"--help", &CommandLine::help},
+    {"-h", &CommandLine::help},
+    {"--version", &CommandLine::version},
     {"--size", nullptr, ParseSize, "a size such as 960x640"},
     {"--home", nullptr, ParseHome, "a folder"},
     {"--frames", nullptr, ParseFrames, "a number above 0"},
@@ -105,7 +120,7 @@ std::variant<CommandLine, std::string> CommandLine::Parse(std::span<const char* 
         else if (next == arguments.end() || !option->parse(line, *next++))
             return argument + " needs " + option->expects;
     }
-    if (line.game.empty() && !line.help)
+    if (line.game.empty() && !line.help && !line.version)
         return "no game given";
     return line;
 }

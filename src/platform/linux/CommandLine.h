@@ -26,6 +26,7 @@ struct CommandLine {
     bool headless = false;
     bool verbose = false;
     bool help = false;
+    bool version = false;
 };
 
 // In lower case, without the dot.

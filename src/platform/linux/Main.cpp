@@ -1,3 +1,4 @@
+#include "ClientCore/ClientCore.h"
 #include "platform/linux/Player.h"
 
 #include <cstdio>
@@ -17,6 +18,10 @@ int main(int argc, char** argv)
     }
     if (commandLine->help) {
         std::fputs(CommandLine::kUsage, stdout);
+        return EXIT_SUCCESS;
+    }
+    if (commandLine->version) {
+        std::printf("corvane-player %s\n", Corvane::ClientCore::kClientVersion);
         return EXIT_SUCCESS;
     }
 

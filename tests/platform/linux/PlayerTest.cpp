@@ -300,8 +300,14 @@ TEST_F(PlayerTest, InAWindowScriptsGetTheClicksTheWheelTheKeysAndTheTilt)
 TEST_F(PlayerTest, TellsWrongUsageFromAFailure)
 {
     SaveGame(MakeGamePack(MainModel()));
+    EXPECT_EQ(Run("--version").errors, "corvane-player 2.1.8.8\n");
+    EXPECT_EQ(Run("-h").errors, Run("--help").errors);
+    EXPECT_THAT(Run("--help").errors,
+                testing::AllOf(HasSubstr("$XDG_DATA_HOME/corvane/NAME"), HasSubstr("Exit status")));
     const std::pair<const char*, int> cases[] = {
         {"--help", 0},
+        {"--fixed-fps 0 Game", 2},
+        {"--fixed-fps 60x Game", 2},
         {"", 2},
         {"Game Game", 2},
         {"--fast Game", 2},
