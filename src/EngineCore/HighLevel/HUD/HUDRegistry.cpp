@@ -1,5 +1,7 @@
 #include "EngineCore/HighLevel/HUD/HUDRegistry.h"
 
+#include "EngineCore/HighLevel/AI/AIStack.h"
+
 #include "EngineCore/LowLevel/Core/Log.h"
 
 namespace Corvane::EngineCore {
@@ -98,6 +100,8 @@ void HUDRegistry::Destroy(Register<T>& objects, T& object)
     const uint32_t index = objects.IndexOf(object);
     if (index == kNoIndex)
         return;
+    // A script that holds a handle to it finds nothing from here on.
+    AIStack::InvalidateHandles(&object);
     const typename Register<T>::Entry& entry = objects.m_bySerial.GetAt(index);
     if (entry.tagged)
         objects.m_tags.Remove(entry.tag.View());

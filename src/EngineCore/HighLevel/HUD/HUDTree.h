@@ -151,6 +151,8 @@ public:
     Hit GetComponentAtPointEx(const Vector2& point) const;
     HUDElement* GetComponentAtPoint(const Vector2& point) const { return GetComponentAtPointEx(point).component; }
     HUDElement* GetHoveredElement() const { return m_pointer.hovered; }
+    // What the last input step found under the cursor.
+    const Hit& GetUnderCursor() const { return m_pointer.underCursor; }
 
     // Which input events go to which AI model, from the first binding on.
     void BindEvent(uint32_t type, uint32_t filter, uint32_t destination, std::string_view model);

@@ -1,5 +1,6 @@
 // Calls every row of every package, in both forms, with arguments that no sane script passes.
 // It finds the most under the sanitizers.
+#include "EngineCore/HighLevel/HUD/HUDTree.h"
 #include "EngineCore/HighLevel/Scripting/Native/Plugin.h"
 #include "EngineCore/HighLevel/XML/XMLObject.h"
 #include "EngineCore/LowLevel/Core/Files/Crc32.h"
@@ -18,7 +19,16 @@ constexpr size_t kArgumentCount = 16;
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
 // Rows whose signature does not tell how many results they give.
-const std::set<std::string> kIrregularRows = {"string.toNumber", "table.getLast"};
+const std::set<std::string> kIrregularRows = {
+    "string.toNumber",
+    "table.getLast",
+    // These promise a result and give none.
+    "hud.setRenderMap",
+    "hud.setPixelMap",
+    "hud.setListItemsBackgroundImage",
+    "hud.setListItemsBackgroundImageSelected",
+    "hud.setListItemIconAt",
+};
 
 std::optional<int> GetPromisedResultCount(const std::string& name, const ScriptAPIFunction& row)
 {
@@ -55,7 +65,23 @@ protected:
 
         const Value stale = Value::FromHandle(1'000'000);
         const Value plain[] = {{}, kNaN, 1e30f, -1e30f, "text", stale, Handle(HandleKind::Object, nullptr)};
+        HUDTree& hud = *GetUser().GetHUDTree();
+        HUDElement& list = *hud.CreateComponent(HUDElementKind::List, "list");
+        list.ListAddItem("row", nullptr);
+        HUDElement& container = *hud.CreateComponent(HUDElementKind::Container);
+        container.SetContainer(*hud.CreateComponent(HUDElementKind::Slider));
+        HUDAction& action = *hud.CreateAction("action");
+        hud.CallAction(&action);
+        HUDTimer& timer = *hud.CreateTimer();
+        // A component that has died since its handle was made.
+        const Value dead = Handle(HandleKind::HUDComponent, hud.CreateComponent(HUDElementKind::Label));
+        hud.DestroyComponent(hud.GetRegistry().GetComponents().GetAt(hud.GetRegistry().GetComponents().GetCount() - 1));
         std::vector<Value> firsts = {
+            Handle(HandleKind::HUDComponent, &list),
+            Handle(HandleKind::HUDComponent, &container),
+            Handle(HandleKind::HUDAction, &action),
+            Handle(HandleKind::HUDTimer, &timer),
+            dead,
             Handle(HandleKind::Object, &Spawn()),
             Handle(HandleKind::User, &GetUser()),
             Handle(HandleKind::Scene, scene),
@@ -78,6 +104,7 @@ protected:
         }
         game->GetMessageManager().Clear();
         game->GetAIStack().GetHandles().Clear();
+        hud.Clear();
         game->DestroyAllRuntimeObjects();
         log.Clear();
     }

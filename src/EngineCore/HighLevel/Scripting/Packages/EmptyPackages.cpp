@@ -9,9 +9,6 @@ constexpr ScriptAPIPackage kProjectorPackage("projector");
 constexpr ScriptAPIPackage kSfxPackage("sfx");
 constexpr ScriptAPIPackage kShapePackage("shape");
 
-// TODO(hud): fill this package.
-constexpr ScriptAPIPackage kHUDPackage("hud");
-
 // TODO(capture): fill these packages.
 constexpr ScriptAPIPackage kMicrophonePackage("microphone");
 constexpr ScriptAPIPackage kVideoPackage("video");

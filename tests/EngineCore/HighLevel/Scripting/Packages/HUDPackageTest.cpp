@@ -1,0 +1,321 @@
+#include "EngineCore/HighLevel/HUD/HUDTree.h"
+#include "EngineCore/Kernel/Kernel.h"
+#include "EngineCore/LowLevel/Input/INPDevice.h"
+#include "SceneScriptFixture.h"
+
+namespace Corvane::Testing {
+namespace {
+
+using namespace EngineCore;
+
+// `me` is the user, `new(kind, tag)` makes a component and `H` is the package.
+class HUDPackage : public SceneScriptFixture {
+protected:
+    std::string On(std::string_view code)
+    {
+        return Run("local H, me = hud, application.getCurrentUser() "
+                   "local function new(kind, tag) return hud.newComponent(me, kind, tag) end " +
+                   std::string(code));
+    }
+
+    HUDTree& GetHUD() const { return *GetUser().GetHUDTree(); }
+
+    // Lines of any level that hold the text.
+    long Count(std::string_view text) const
+    {
+        LogCapture::Lines lines = log.Messages();
+        const LogCapture::Lines problems = log.Problems();
+        lines.insert(lines.end(), problems.begin(), problems.end());
+        return std::ranges::count_if(lines, [&](const std::string& line) { return line.find(text) != line.npos; });
+    }
+};
+
+TEST_F(HUDPackage, MakesFindsAndDestroysComponents)
+{
+    EXPECT_EQ(On("local a = new(H.kComponentTypeLabel, 'a') local b = new(259) "
+                 "show(H.getComponentType(a), H.getComponentType(b), H.getComponentTag(a), H.getComponentTag(b)) "
+                 "show(H.getComponentCount(me), H.getComponent(me, 'a') ~= nil, H.getComponent(me, ''), "
+                 "H.getComponent(me, nil), new(4, 'a'), H.getComponentAt(me, -1) ~= nil, H.getComponentAt(me, 2))"),
+              "4,3,a,nil 2,true,nil,nil,nil,true,nil");
+    // A destroyed component's handle and its children's are dead for the rest of the handler.
+    EXPECT_EQ(On("local box = new(1, 'box') local child = new(2) show(H.setComponentContainer(child, box)) "
+                 "H.destroyComponent(box) show(H.getComponentType(child), H.getComponentTag(box), "
+                 "H.getComponentCount(me), H.getComponent(me, 'box'))"),
+              "true nil,nil,2,nil");
+}
+
+TEST_F(HUDPackage, RefusesAContainerThatWouldCloseALoop)
+{
+    EXPECT_EQ(On("local outer, inner, label = new(1), new(1), new(4) "
+                 "show(H.setComponentContainer(inner, outer), H.setComponentContainer(outer, inner), "
+                 "H.setComponentContainer(outer, outer), H.setComponentContainer(inner, label), "
+                 "H.setComponentContainer(inner, nil), H.getComponentContainer(inner) == outer, "
+                 "H.getComponentContainer(outer))"),
+              "true,false,false,false,false,false,nil");
+    // Handles compare as new handles; the tag shows that the container is the outer one.
+    EXPECT_EQ(On("local outer, inner = new(1, 'o'), new(1) H.setComponentContainer(inner, outer) "
+                 "show(H.getComponentTag(H.getComponentContainer(inner)))"),
+              "o");
+}
+
+TEST_F(HUDPackage, ConvertsPercentsDegreesAndBytes)
+{
+    EXPECT_EQ(On("local c = new(4) show(H.getComponentPosition(c)) show(H.getComponentPosition(nil)) "
+                 "H.setComponentPosition(c, 0, 100) H.setComponentSize(c, 50, 25) H.setComponentRotation(c, 90) "
+                 "show(H.getComponentPosition(c)) show(H.getComponentSize(c)) show(H.getComponentRotation(c)) "
+                 "H.setComponentZOrder(c, 300) H.setComponentOpacity(c, -5) show(H.getComponentZOrder(c), "
+                 "H.getComponentOpacity(c), H.getComponentZOrder(nil)) "
+                 "H.setComponentBackgroundColor(c, 1, 256, 300, 0 / 0) show(H.getComponentBackgroundColor(c)) "
+                 "show(H.getComponentForegroundColor(c)) show(H.getComponentBorderColor(nil))"),
+              "50,50 50,50 0,100 50,25 90 44,0,nil 1,0,44,0 255,255,255,255 0,0,0,0");
+    EXPECT_EQ(On("local c = new(4) show(H.getComponentShapeRoundRectangleCornerRadius(c)) "
+                 "H.setComponentShapeRoundRectangleCornerRadius(c, 80) "
+                 "show(H.getComponentShapeRoundRectangleCornerRadius(c)) "
+                 "H.setComponentShapeRoundRectangleCornerRadius(c, 260) "
+                 "show(H.getComponentShapeRoundRectangleCornerRadius(c)) "
+                 "show(H.getComponentBackgroundImageUVOffset(c)) show(H.getComponentBackgroundImageUVOffset(nil)) "
+                 "H.setComponentBackgroundImageUVScale(c, 2, 3) H.setComponentBackgroundImageAddressingMode(c, 0, 257) "
+                 "show(H.getComponentBackgroundImageUVScale(c)) show(H.getComponentBackgroundImageAddressingMode(c)) "
+                 "H.setComponentOrigin(c, H.kOriginTopLeft) H.setComponentFillMode(c, 2) H.setComponentShapeType(c, 9) "
+                 "show(H.getComponentOrigin(c), H.getComponentFillMode(c), H.getComponentShapeType(c), "
+                 "H.getComponentBlendMode(c))"),
+              "5 50 4 0,0 1,1 2,3 0,1 5,2,9,0");
+}
+
+TEST_F(HUDPackage, GivesScreenSpaceCornersThroughContainers)
+{
+    EXPECT_EQ(On("local c = new(4) H.setComponentPosition(c, 50, 50) H.setComponentSize(c, 50, 50) "
+                 "show(H.getComponentScreenSpaceTopRightCorner(c)) show(H.getComponentScreenSpaceBottomLeftCorner(c)) "
+                 "local box = new(1) H.setComponentPosition(box, 25, 25) H.setComponentSize(box, 50, 50) "
+                 "H.setComponentContainer(c, box) show(H.getComponentScreenSpaceCenter(c)) "
+                 "show(H.getComponentScreenSpaceTopRightCorner(c)) show(H.getComponentScreenSpaceCenter(nil)) "
+                 "local other = new(4) H.setComponentSize(other, 10, 10) "
+                 "H.matchComponentScreenSpaceBottomLeftCorner(other, c) "
+                 "show(H.getComponentScreenSpaceCenter(other))"),
+              "75,75 25,25 25,25 37.5,37.5 nil,nil 12.5,12.5");
+}
+
+TEST_F(HUDPackage, SetsStateAndEventActions)
+{
+    EXPECT_EQ(On("local b, l = new(2), new(4) local a = H.newAction(me, 'go') "
+                 "show(H.setFocus(b), H.getFocusedComponent(me) ~= nil, H.setFocus(l), H.setFocus(nil)) "
+                 "H.setComponentVisible(b, false) show(H.isComponentVisible(b), H.getFocusedComponent(me), "
+                 "H.isComponentActive(b), H.isComponentActive(l), H.isComponentVisible(nil))"),
+              "true,true,false,false false,nil,true,false,false");
+    HUDElement& button = *GetHUD().GetRegistry().GetComponents().GetAt(0);
+    HUDAction& action = *GetHUD().GetActionFromTag("go");
+    On("local b, a = H.getComponentAt(me, 0), H.getAction(me, 'go') "
+       "H.addComponentEventHandler(b, H.kEventTypeLooseFocus, a) H.addComponentEventHandler(b, 9, a) "
+       "H.addComponentEventHandler(b, 257, a) H.setButtonOnClickAction(b, a) H.setButtonOnClickAction(b, nil)");
+    EXPECT_EQ(button.GetAction(HUDElementEvent::LoseFocus), &action);
+    EXPECT_EQ(button.GetAction(HUDElementEvent::A), &action);
+    EXPECT_EQ(button.GetAction(HUDElementEvent::KeyUp), nullptr);
+    On("local b = H.getComponentAt(me, 0) H.addComponentEventHandler(b, H.kEventTypeLooseFocus, nil) "
+       "H.setListOnSelectionChangedAction(b, nil)");
+    EXPECT_EQ(button.GetAction(HUDElementEvent::LoseFocus), nullptr);
+    EXPECT_EQ(button.GetAction(HUDElementEvent::A), nullptr);
+}
+
+TEST_F(HUDPackage, TextFamiliesShareOneText)
+{
+    EXPECT_EQ(On("local l = new(4) show(H.getLabelText(l), H.getLabelTextHeight(l), H.getButtonTextLetterSpacing(l), "
+                 "H.getCheckTextLineSpacing(l)) H.setButtonText(l, 'hi') H.setLabelTextHeight(l, 30) "
+                 "H.setCheckTextHeight(l, 80) H.setLabelTextAlignment(l, 257, 2) H.setEditTextCase(l, H.kCaseFixed) "
+                 "show(H.getLabelText(l), H.getEditTextHeight(l), H.getCheckTextAlignment(l)) "
+                 "show(H.getButtonTextCase(l), H.getLabelTextAlignment(nil)) "
+                 "H.enableButtonTextAntialiasing(l, true) show(H.isListTextAntialiasingEnabled(l), "
+                 "H.getLabelTextTotalLineCount(l), H.setLabelFont(l, ''), H.setLabelFont(l, 'Missing'), "
+                 "H.getLabelFontName(l))"),
+              ",50,5,5 hi,30,1,2 1,0,0 true,0,true,false,");
+    EXPECT_EQ(On("local e, c = new(6), new(15) H.setEditTextMaxLength(e, 3) H.setEditText(e, 'abcde') "
+                 "show(H.getEditText(e), H.getEditTextMaxLength(e)) H.setEditTextMaxLength(e, 70000) "
+                 "H.setEditSecure(e, true) show(H.getEditTextMaxLength(e), H.isEditSecure(e), H.getEditText(e)) "
+                 "H.setCheckState(c, true) show(H.getCheckState(c), H.getCheckState(nil), H.setCheckIcons(c, '', ''))"),
+              "abc,3 4464,true,abc true,false,false");
+    EXPECT_EQ(GetHUD().GetRegistry().GetComponents().GetAt(1)->EditGetCursorPos(), 3);
+}
+
+TEST_F(HUDPackage, EditsListItemsAndColumns)
+{
+    EXPECT_EQ(On("local l = new(H.kComponentTypeList) show(H.getListColumnCount(l), H.getListItemCount(l), "
+                 "H.addListItem(l, 'a'), H.addListItem(l, 'b'), H.addListItem(l), H.addListItem(nil, 'x'), "
+                 "H.addListColumn(l), H.addListColumn(nil)) "
+                 "H.setListItemTextAt(l, 0, 3, 'x') H.setListItemTextAt(l, 3, 0, 'y') "
+                 "H.setListItemTextAt(l, 0, 65536, 'far') H.removeListItemAt(l, -1) "
+                 "show(H.getListItemCount(l), H.getListItemTextAt(l, 0, 0), H.getListItemTextAt(l, 0, 1), "
+                 "H.getListItemTextAt(l, 5, 0)) "
+                 "H.setListColumnWidthAt(l, 7, 50) H.setListColumnWidthAt(l, 1, 40) "
+                 "H.setListColumnTextAlignmentAt(l, 1, 258, H.kAlignTop) show(H.getListColumnCount(l))"),
+              "1,0,0,1,2,nil,1,-1 2,b,, 2");
+    const HUDElement& list = *GetHUD().GetRegistry().GetComponents().GetAt(0);
+    EXPECT_FLOAT_EQ(list.ListGetColumnAt(1).width, 0.4f);
+    EXPECT_EQ(list.ListGetColumnAt(1).alignH, 2);
+    EXPECT_EQ(list.ListGetColumnAt(1).alignV, 4);
+    EXPECT_EQ(list.ListGetItemAt(0).texts.GetCount(), 1u);
+}
+
+TEST_F(HUDPackage, SelectsListItemsByTheSelectionRule)
+{
+    EXPECT_EQ(On("local l = new(3) for i = 1, 4 do H.addListItem(l, 'r' .. i) end "
+                 "H.selectListItemAt(l, 2, true) H.selectListItemAt(l, 0, true) "
+                 "show(H.getListSelectedItemCount(l), H.getListSelectedItemAt(l, 0), H.getListSelectedItemAt(l, 1), "
+                 "H.getListSelectedItemAt(l, 2), H.getListSelectedItemAt(nil, 0)) "
+                 "H.enableListSingleSelection(l, true) H.selectListAllItems(l, true) "
+                 "show(H.getListSelectedItemCount(l), H.getListSelectedItemAt(l, 0)) "
+                 "H.enableListSingleSelectionToggling(l, false) H.selectListItemAt(l, 3, false) "
+                 "show(H.getListSelectedItemCount(l)) H.enableListSingleSelectionToggling(l, true) "
+                 "H.selectListItemAt(l, 3, false) show(H.getListSelectedItemCount(l)) "
+                 "H.enableListSelection(l, false) H.selectListItemAt(l, 1, true) show(H.getListSelectedItemAt(l, 0))"),
+              "2,0,2,-1,0 1,3 1 0 1");
+}
+
+TEST_F(HUDPackage, ScrollsListsInPercentOfTheirRange)
+{
+    // Eight rows of a quarter each: the block is twice the list, so half of it can scroll away.
+    EXPECT_EQ(On("local l = new(3) H.setListItemsHeight(l, 25) for i = 1, 8 do H.addListItem(l, 'r') end "
+                 "show(H.getListItemsHeight(l), H.getListVerticalScrollPos(l)) H.setListVerticalScrollPos(l, 50) "
+                 "show(H.getListVerticalScrollPos(l)) H.setListVerticalScrollPos(l, 300) "
+                 "show(H.getListVerticalScrollPos(l)) H.setListVerticalScrollPos(l, -1) "
+                 "show(H.getListVerticalScrollPos(l)) local short = new(3) H.addListItem(short, 'r') "
+                 "H.setListVerticalScrollPos(short, 50) show(H.getListVerticalScrollPos(short)) "
+                 "H.setListItemsBackgroundColor(l, 1, 2, 3, 4) show(H.getListItemsBackgroundColorOdd(l)) "
+                 "show(H.getListItemsBackgroundColorEven(l)) show(H.getListItemsBackgroundColorSelected(l))"),
+              "25,0 50 100 0 0 1,2,3,4 1,2,3,4 68,68,68,255");
+    const HUDElement& list = *GetHUD().GetRegistry().GetComponents().GetAt(0);
+    EXPECT_FLOAT_EQ(list.ListGetVerticalScrollRange(), 0.5f);
+}
+
+TEST_F(HUDPackage, KeepsSlidersAndProgressBarsApart)
+{
+    EXPECT_EQ(On("local s, p, l = new(H.kComponentTypeSlider), new(H.kComponentTypeProgress), new(4) "
+                 "H.setSliderValue(s, 300) show(H.getSliderValue(s)) H.setSliderValue(s, -3) show(H.getSliderValue(s)) "
+                 "H.setSliderValue(s, 12.9) show(H.getSliderValue(s)) H.setSliderRange(s, 10, 20) "
+                 "show(H.getSliderValue(s)) H.setSliderValue(s, 0) show(H.getSliderValue(s)) "
+                 "H.setSliderRange(s, 40000, 0) show(H.getSliderRange(s)) show(H.getSliderRange(l)) "
+                 "H.setSliderType(s, 2) H.setProgressType(s, 3) H.setProgressValue(s, 9) "
+                 "show(H.getProgressType(s), H.getSliderType(s), H.getProgressValue(s), H.getSliderValue(l)) "
+                 "H.setProgressValue(p, 300) H.setSliderValue(p, 5) H.setProgressType(p, 1) "
+                 "show(H.getProgressValue(p), H.getSliderValue(p), H.getProgressType(p), H.getSliderType(p)) "
+                 "show(H.setSliderThumbImage(s, ''), H.setSliderThumbImage(l, ''))"),
+              "255 0 12 12 10 -25536,0 nil,nil 2,2,0,0 44,0,1,0 true,false");
+}
+
+TEST_F(HUDPackage, DrivesTimersFocusAndModalMode)
+{
+    EXPECT_EQ(On("local t = H.newTimer(me) show(H.getTimerCount(me), H.getTimerAt(me, 0) ~= nil, H.getTimerAt(me, 1)) "
+                 "H.setTimerTickTime(t, 0.5) H.destroyTimer(t) show(H.getTimerCount(me)) "
+                 "local c = new(2) show(H.enterModalMode(c), H.enterModalMode(c), H.enterModalMode(nil)) "
+                 "H.leaveModalMode(c) show(H.enterModalMode(c))"),
+              "1,true,nil 0 true,false,false true");
+    EXPECT_EQ(GetHUD().GetModalElements().size(), 1u);
+    // A remote user's HUD is not the scripts' to see.
+    game->CreatePlayer(4)->SetLocal(false);
+    EXPECT_EQ(On("local other = application.getUser(4) show(H.getCursorPosition(other)) "
+                 "show(H.getComponentCount(other), H.getTimerCount(other), H.getActionCount(other)) "
+                 "H.forceCursorShape(me, 256) show(H.getUnderCursorComponent(me), H.getUnderCursorListItem(me))"),
+              "50,50 0,0,0 nil,nil");
+    EXPECT_EQ(GetHUD().GetCursorShape(), HUDCursorShape::Default);
+}
+
+TEST_F(HUDPackage, ReadsWhatLiesUnderTheCursor)
+{
+    // A list over the left half, with four rows of a quarter of it each; the cursor is moved over its third row.
+    kernel.GetINPDevice()->EnableMouse();
+    On("local l = hud.newComponent(me, 3, 'list') H.setComponentPosition(l, 25, 50) H.setComponentSize(l, 50, 100) "
+       "H.setListItemsHeight(l, 25) for i = 1, 4 do H.addListItem(l, 'r' .. i) end "
+       "H.setCursorPosition(me, 20, 30)");
+    Step();
+    EXPECT_EQ(On("show(H.getCursorPosition(me)) show(H.getComponentTag(H.getUnderCursorComponent(me)), "
+                 "H.getUnderCursorListItem(me))"),
+              "20,30 list,2");
+    On("H.setCursorPosition(me, 80, 30)");
+    Step();
+    EXPECT_EQ(On("show(H.getUnderCursorComponent(me), H.getUnderCursorListItem(me))"), "nil,nil");
+}
+
+TEST_F(HUDPackage, FindsTheComponentAtAPoint)
+{
+    EXPECT_EQ(On("local a, b = new(4, 'a'), new(4, 'b') for _, c in ipairs({a, b}) do "
+                 "H.setComponentSize(c, 20, 20) end H.setComponentZOrder(b, 200) "
+                 "show(H.getComponentTag(H.getComponentAtPoint(me, 50, 50))) H.setComponentOpacity(b, 0) "
+                 "show(H.getComponentTag(H.getComponentAtPoint(me, 50, 50)), H.getComponentAtPoint(me, 5, 5))"),
+              "b a,nil");
+}
+
+TEST_F(HUDPackage, WritesTheBytesOfActionCommands)
+{
+    On("local a, c = H.newAction(me, 'prog'), new(4, 'c') "
+       "H.pushActionCommandArgument(a, 1) "
+       "H.beginActionCommand(a, H.kCommandTypeSetVisible) H.pushActionCommandArgument(a, c) "
+       "H.pushActionCommandArgument(a, true) H.endActionCommand(a) H.pushActionCommandArgument(a, 2) "
+       "H.beginActionCommand(a, 257) H.pushActionCommandArgument(a, 'abc') H.pushActionCommandArgument(a, 0.5) "
+       "H.pushActionCommandArgument(a, nil) H.pushActionCommandRuntimeArgument(a, H.kRuntimeValueRegister3) "
+       "H.endActionCommand(a) H.beginActionCommand(a, -3) H.endActionCommand(a)");
+    const HUDAction& action = *GetHUD().GetActionFromTag("prog");
+    const uint32_t token = GetHUD().GetElementFromTag("c")->GetHandle().token;
+    const uint8_t kComponent = uint8_t(TokenKind::HUDComponent);
+    const std::vector<uint8_t> expected = {4,
+                                           10,
+                                           kComponent,
+                                           uint8_t(token),
+                                           uint8_t(token >> 8),
+                                           uint8_t(token >> 16),
+                                           uint8_t(token >> 24),
+                                           1,
+                                           1,
+                                           0xFF,
+                                           1,
+                                           9,
+                                           4,
+                                           0,
+                                           0,
+                                           0,
+                                           'a',
+                                           'b',
+                                           'c',
+                                           0,
+                                           8,
+                                           0,
+                                           0,
+                                           0,
+                                           0x3F,
+                                           10,
+                                           0,
+                                           0,
+                                           0,
+                                           0,
+                                           0,
+                                           11,
+                                           17,
+                                           0xFF,
+                                           0,
+                                           0xFF};
+    const std::span<const uint8_t> program = action.GetProgram();
+    EXPECT_EQ(std::vector<uint8_t>(program.begin(), program.end()), expected);
+    EXPECT_EQ(Count("HUD : Trying to push an argument into a locked action..."), 2);
+}
+
+TEST_F(HUDPackage, CallsActionsWithArgumentsAndControlsThemByTag)
+{
+    EXPECT_EQ(On("local a = H.newAction(me, 'go') local b = H.newAction(me, 'go') local c = H.newAction(me, 'x', 3) "
+                 "show(a ~= nil, b, H.getActionCount(me), H.getActionAt(me, 2) ~= nil, H.getActionAt(me, 3)) "
+                 "H.beginActionCommand(a, H.kCommandTypeSleep) H.pushActionCommandArgument(a, 1000) "
+                 "H.endActionCommand(a) show(H.callAction(me, 'go', 5, 'five', true, 1, 2), "
+                 "H.callAction(me, 'go'), H.callAction(me, 'none'), H.isActionRunning(me, 'go'), "
+                 "H.isActionPaused(me, 'go')) H.pauseAction(me, 'go') show(H.isActionPaused(me, 'go')) "
+                 "H.stopAction(me, 'go') show(H.isActionRunning(me, 'go'), H.isActionPaused(me, 'go')) "
+                 "H.pauseAction(me, 'go') show(H.callAction(me, 'go', nil, 7), H.isActionPaused(me, 'go'))"),
+              "true,nil,2,false,nil true,false,false,true,false true false,false true,false");
+    EXPECT_EQ(Count("Could not create action : tag 'go' already in use"), 1);
+    EXPECT_EQ(Count("hud.callAction : action 'go' already running"), 1);
+    EXPECT_EQ(Count("hud.callAction : action 'none' not found"), 1);
+    EXPECT_EQ(Count("Unsupported argument type"), 1);
+
+    const HUDAction& action = *GetHUD().GetActionFromTag("go");
+    EXPECT_EQ(action.GetCallArgumentCount(), 1);
+    EXPECT_EQ(action.GetCallArgument(0)->GetNumber(), 7.0f);
+    EXPECT_EQ(GetHUD().GetRegistry().GetActions().GetCount(), 2u);
+}
+
+} // namespace
+} // namespace Corvane::Testing
