@@ -317,6 +317,18 @@ TEST_F(ParticleThreads, DrawOneFrameBehind)
     }
 }
 
+// As runs at a fixed frame rate have them: a frame then draws what the step before it made, however busy the machine.
+TEST_F(ParticleThreads, StepsThatFinishBeforeTheirFrameGoesOnNeedNoWait)
+{
+    kernel.GetParticleSystemUpdater()->SetFinishesEachStep(true);
+    Run(1);
+    for (int frame = 0; frame < 4; ++frame) {
+        Run(1);
+        EXPECT_NEAR(First().position.z, -float(frame), 0.01f);
+    }
+    kernel.GetParticleSystemUpdater()->SetFinishesEachStep(false);
+}
+
 TEST_F(ParticleThreads, SurviveChangesWhileStepsRun)
 {
     // More emitters than the queue holds.
