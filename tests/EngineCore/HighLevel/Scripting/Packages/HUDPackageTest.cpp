@@ -2,6 +2,7 @@
 #include "EngineCore/Kernel/Kernel.h"
 #include "EngineCore/LowLevel/Input/INPDevice.h"
 #include "SceneScriptFixture.h"
+#include "authoring/HUDTemplateWriter.h"
 
 namespace Corvane::Testing {
 namespace {
@@ -315,6 +316,72 @@ TEST_F(HUDPackage, CallsActionsWithArgumentsAndControlsThemByTag)
     EXPECT_EQ(action.GetCallArgumentCount(), 1);
     EXPECT_EQ(action.GetCallArgument(0)->GetNumber(), 7.0f);
     EXPECT_EQ(GetHUD().GetRegistry().GetActions().GetCount(), 2u);
+}
+
+TEST_F(HUDPackage, WritesTheSameProgramAsATemplateText)
+{
+    using Writer = Authoring::HUDTemplateWriter;
+    ASSERT_TRUE(Writer()
+                    .Element({.tag = "panel", .kind = Writer::kLabel})
+                    .Timer("clock", 500, "")
+                    .Action("prog", {"<7><4,5>panel<1,2>50<1,4>-2.5", "<29><4,5>panel<2,5>hello", "<4><4,5>panel<3,1>1",
+                                     "<15><5,5>clock", "<2><6,4>prog<3,1>0<8,1>7<8,2>14", "<13><1,3>250"})
+                    .Save(home.Path(), "Menu"));
+    EXPECT_EQ(On("show(H.newTemplateInstance(me, '', 'm'), H.newTemplateInstance(me, 'Menu', nil), "
+                 "H.newTemplateInstance(me, 'Missing', 'm'), H.newTemplateInstance(me, 'Menu', 'm'), "
+                 "H.getComponentTag(H.getComponent(me, 'm.panel')), H.getTimerCount(me)) "
+                 "local c, t, p, a = H.getComponent(me, 'm.panel'), H.getTimerAt(me, 0), H.getAction(me, 'm.prog'), "
+                 "H.newAction(me, 'lua') "
+                 "local function command(type, ...) H.beginActionCommand(a, type) "
+                 "for _, v in ipairs({...}) do H.pushActionCommandArgument(a, v) end H.endActionCommand(a) end "
+                 "command(H.kCommandTypeSetPosition, c, 50, -2.5) command(H.kCommandTypeSetLabelText, c, 'hello') "
+                 "command(H.kCommandTypeSetVisible, c, true) command(H.kCommandTypeStartTimer, t) "
+                 "H.beginActionCommand(a, H.kCommandTypeCallAction) H.pushActionCommandArgument(a, p) "
+                 "H.pushActionCommandArgument(a, false) "
+                 "H.pushActionCommandRuntimeArgument(a, H.kRuntimeValueCallArgument0) "
+                 "H.pushActionCommandRuntimeArgument(a, H.kRuntimeValueRegister0) H.endActionCommand(a) "
+                 "command(H.kCommandTypeSleep, 250)"),
+              "false,false,false,true,m.panel,1");
+    const std::span<const uint8_t> lua = GetHUD().GetActionFromTag("lua")->GetProgram();
+    const std::span<const uint8_t> text = GetHUD().GetActionFromTag("m.prog")->GetProgram();
+    EXPECT_GT(lua.size(), 60u);
+    EXPECT_EQ(std::vector<uint8_t>(lua.begin(), lua.end()), std::vector<uint8_t>(text.begin(), text.end()));
+
+    // The instance goes with its prefix, and only with its own.
+    On("new(4, 'mm.panel') H.destroyTemplateInstance(me, 'm')");
+    EXPECT_EQ(On("show(H.getComponentCount(me), H.getTimerCount(me), H.getActionCount(me), "
+                 "H.getComponent(me, 'mm.panel') ~= nil)"),
+              "1,0,1,true");
+}
+
+TEST_F(HUDPackage, StartsATimersActionOnlyOnceATimerCommandHasStartedIt)
+{
+    // Each tick writes the label's text, which the test clears before every frame.
+    EXPECT_EQ(
+        On("local t, tick, start = H.newTimer(me), H.newAction(me, 'tick'), H.newAction(me, 'start') "
+           "H.beginActionCommand(tick, H.kCommandTypeSetLabelText) H.pushActionCommandArgument(tick, new(4, 'out')) "
+           "H.pushActionCommandArgument(tick, 'tick') H.endActionCommand(tick) "
+           "H.setTimerOnTickAction(t, tick) H.setTimerOnTickAction(t, nil) H.setTimerTickTime(t, 0.5) "
+           "H.beginActionCommand(start, H.kCommandTypeStartTimer) H.pushActionCommandArgument(start, t) "
+           "H.endActionCommand(start) show(H.getTimerCount(me))"),
+        "1");
+    HUDElement& out = *GetHUD().GetElementFromTag("out");
+    const HUDTimer& timer = *GetHUD().GetRegistry().GetTimers().GetAt(0);
+    Step(20);
+    EXPECT_EQ(out.GetText(), "");
+    EXPECT_FALSE(timer.IsRunning());
+
+    On("H.callAction(me, 'start')");
+    Step();
+    EXPECT_TRUE(timer.IsRunning());
+    // Frames of 1/16 s: the timer fires at the eighth frame after it started, and every eight frames from then on.
+    int ticks = 0;
+    for (int frame = 0; frame < 32; ++frame) {
+        out.SetText("");
+        Step();
+        ticks += out.GetText() == "tick";
+    }
+    EXPECT_EQ(ticks, 4);
 }
 
 } // namespace
