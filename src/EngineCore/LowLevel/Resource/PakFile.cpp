@@ -133,6 +133,10 @@ bool PakFile::ReadEntry(const PakFileEntry& entry, Buffer& output)
 // Nothing marks an entry as compressed or stored. Its checksum tells, by matching one of the two ways of scrambling.
 PakFile::ReadResult PakFile::Unpack(const PakFileEntry& entry, Buffer& output)
 {
+    const Codec codec = m_index.version >= PakIndex::kVersionZLIB ? Codec::ZLIB : Codec::NRV2B;
+    // A stored entry's sizes are equal, so this holds for both ways.
+    if (entry.unpackedSize > GetMaxUnpackedSize(codec, entry.storedSize))
+        return ReadResult::BadCompression;
     Buffer data;
     if (!AppendData(entry, 0, entry.storedSize, data))
         return ReadResult::BadChecksum;
@@ -140,7 +144,6 @@ PakFile::ReadResult PakFile::Unpack(const PakFileEntry& entry, Buffer& output)
     const bool canBeStored = m_index.version >= PakIndex::kVersionStoredEntries;
 
     if (Crc32::Compute(data.GetBytes()) == entry.crc) {
-        const Codec codec = m_index.version >= PakIndex::kVersionZLIB ? Codec::ZLIB : Codec::NRV2B;
         const uint32_t room = std::min(entry.unpackedSize, UINT32_MAX - 1) + 1;
         const bool decompressed = Decompress(codec, data.GetBytes(), room, output);
         // Both ways are the same for a small entry, and a stored one may itself be a zlib stream.

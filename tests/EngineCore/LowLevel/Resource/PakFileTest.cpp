@@ -173,6 +173,79 @@ TEST_F(Packs, AnEntryWithASoundChecksumAndABrokenStreamFails)
     EXPECT_TRUE(log.Contains("PakFile::OpenFile : Decompression failed - file must be corrupted"));
 }
 
+// An NRV2B stream written bit by bit: the decoder fetches a byte of flags whenever it runs out of them, between the
+// literal and offset bytes.
+class NRV2BStream {
+public:
+    NRV2BStream& Bit(bool bit)
+    {
+        if (m_bitsLeft == 0) {
+            m_flagsAt = m_bytes.size();
+            m_bytes.push_back(0);
+            m_bitsLeft = 8;
+        }
+        --m_bitsLeft;
+        m_bytes[m_flagsAt] |= uint8_t(bit) << m_bitsLeft;
+        return *this;
+    }
+    NRV2BStream& Byte(uint8_t value)
+    {
+        m_bytes.push_back(value);
+        return *this;
+    }
+    // A number of at least 2: its bits below the leading one, each followed by whether it is the last.
+    NRV2BStream& Gamma(uint32_t value)
+    {
+        int top = 31;
+        while (!(value >> top))
+            --top;
+        for (int bit = top - 1; bit >= 0; --bit)
+            Bit((value >> bit) & 1).Bit(bit == 0);
+        return *this;
+    }
+    // One literal, then a copy of it `length` times, then the end.
+    static Bytes Run(uint8_t literal, uint32_t length)
+    {
+        NRV2BStream stream;
+        stream.Bit(1).Byte(literal).Bit(0).Gamma(3).Byte(0); // an offset of 1
+        stream.Bit(0).Bit(0).Gamma(length - 3);              // lengths above 3 have a code of their own
+        stream.Bit(0).Gamma(0x1000002).Byte(0xFF);
+        return std::move(stream.m_bytes);
+    }
+
+private:
+    Bytes m_bytes;
+    size_t m_flagsAt = 0;
+    int m_bitsLeft = 0;
+};
+
+TEST_F(Packs, AnOldEntryIsNotGivenMoreRoomThanItsPackedBytesCanFill)
+{
+    const struct {
+        uint32_t runLength;
+        uint32_t unpackedSize;
+        bool reads;
+    } cases[] = {
+        {3000, 3001, true},
+        {3000, 0x8A000000, false},       // the size alone asks for too much
+        {0x8A000000, 0x8A000001, false}, // a sound stream that a few bytes make grow without end
+    };
+    for (const auto& [runLength, unpackedSize, reads] : cases) {
+        SCOPED_TRACE(runLength);
+        const Bytes stream = NRV2BStream::Run('x', runLength);
+        const ByteBuilder table =
+            ByteBuilder().Str("a").U32(0, stream.size(), unpackedSize, Crc32::Compute(stream)).U16(0);
+        ASSERT_TRUE(Open(ByteBuilder().U8(1).U32(8, 0, 0, 0, 1, 25 + table.Size()).Raw(table).Raw(stream)));
+        Buffer output;
+        uint32_t totalSize;
+        EXPECT_EQ(pack.OpenFile("a", output, totalSize), reads);
+        if (reads) {
+            EXPECT_EQ(BytesOf(output), Bytes(runLength + 1, 'x'));
+        }
+        EXPECT_LT(output.GetCapacity(), 8'000'000u);
+    }
+}
+
 TEST_F(Packs, OpeningTakesTimeInProportionToTheEntries)
 {
     const auto processorTimeToOpen = [&](uint32_t count) {

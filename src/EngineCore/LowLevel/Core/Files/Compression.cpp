@@ -86,9 +86,15 @@ uint32_t ZLIBDecompressBeginning(std::span<const uint8_t> source, void* destinat
     return result == Z_STREAM_END ? kept : 0;
 }
 
+uint64_t GetMaxUnpackedSize(Codec codec, uint64_t packedSize)
+{
+    return packedSize * (codec == Codec::ZLIB ? kZLIBMaxRatio : kNRV2BMaxRatio);
+}
+
 bool Decompress(Codec codec, std::span<const uint8_t> source, uint32_t maxSize, Buffer& output)
 {
     output.Empty();
+    maxSize = uint32_t(std::min<uint64_t>(maxSize, GetMaxUnpackedSize(codec, source.size())));
     for (uint64_t room = std::max(kFirstAttemptSize, source.size() * kFirstAttemptRatio);; room *= kRoomGrowth) {
         auto size = uint32_t(std::min<uint64_t>(room, maxSize));
         if (!output.Reserve(size))

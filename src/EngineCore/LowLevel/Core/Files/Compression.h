@@ -21,8 +21,13 @@ inline constexpr uint32_t kZLIBMaxRatio = 1032;
 
 enum class Codec { ZLIB, NRV2B };
 
+// The most that `packedSize` bytes of a stream may give. UCL's NRV2B encoder stays below 660 times; the same margin as
+// zlib's is left above it.
+inline constexpr uint64_t kNRV2BMaxRatio = 1032;
+uint64_t GetMaxUnpackedSize(Codec codec, uint64_t packedSize);
+
 // Replaces the output by at most `maxSize` bytes. The limit may come from an untrusted file: memory is taken only as
-// the stream proves to need it.
+// the stream proves to need it, and never more than the source can expand to.
 bool Decompress(Codec codec, std::span<const uint8_t> source, uint32_t maxSize, Buffer& output);
 
 } // namespace Corvane::EngineCore
