@@ -1,5 +1,6 @@
 #include "EngineCore/LowLevel/Graphics/Effects/ParticleIsosurface.h"
 
+#include "EngineCore/LowLevel/Core/Math/Saturate.h"
 #include "EngineCore/LowLevel/Graphics/Effects/MarchingCubes.h"
 #include "EngineCore/LowLevel/Graphics/Meshes/GFXVertexBuffer.h"
 
@@ -26,13 +27,16 @@ void ForEachIndex(uint32_t size, Visitor visit)
 bool ParticleIsosurface::Create()
 {
     m_vertices.RemoveAll();
-    return m_vertices.Reserve(kMaxVertexCount) && m_grid.Resize(kGridSize * kGridSize * kGridSize);
+    m_sources.RemoveAll();
+    return m_vertices.Reserve(kMaxVertexCount) && m_sources.Reserve(kMaxSources) &&
+           m_grid.Resize(kGridSize * kGridSize * kGridSize);
 }
 
 void ParticleIsosurface::Destroy()
 {
     m_vertices.RemoveAll(true);
     m_grid.RemoveAll(true);
+    m_sources.RemoveAll(true);
 }
 
 void ParticleIsosurface::Build(std::span<const GFXParticle> particles, const Box& bounds)
@@ -43,19 +47,49 @@ void ParticleIsosurface::Build(std::span<const GFXParticle> particles, const Box
     const Vector3 origin = bounds.min - margin;
     const Vector3 step = (bounds.max + margin - origin).Abs() / float(kGridSize);
 
+    GatherSources(particles, bounds);
     ForEachIndex(kGridSize, [&](uint32_t x, uint32_t y, uint32_t z) {
-        At(x, y, z) = Sample(origin + step * Vector3(float(x), float(y), float(z)), particles);
+        At(x, y, z) = Sample(origin + step * Vector3(float(x), float(y), float(z)));
     });
     ForEachIndex(kGridSize - 1, [&](uint32_t x, uint32_t y, uint32_t z) { PolygonizeCell(x, y, z); });
 }
 
-ParticleIsosurface::GridPoint ParticleIsosurface::Sample(const Vector3& position,
-                                                         std::span<const GFXParticle> particles)
+void ParticleIsosurface::GatherSources(std::span<const GFXParticle> particles, const Box& bounds)
+{
+    const auto strengthOf = [](const GFXParticle& particle) { return particle.size * particle.color.GetAF(); };
+    if (particles.size() <= kMaxSources) {
+        for (const GFXParticle& particle : particles)
+            m_sources.Add({particle.position, strengthOf(particle)});
+        return;
+    }
+
+    // Each source first sums its particles' positions weighted by strength.
+    m_sources.Resize(kLatticeSize * kLatticeSize * kLatticeSize);
+    const Vector3 extent = bounds.max - bounds.min;
+    const auto cellOf = [&](float position, float from, float size) {
+        const float share = size > 0.0f ? (position - from) / size : 0.0f;
+        return std::min(Saturate<uint32_t>(share * float(kLatticeSize)), kLatticeSize - 1);
+    };
+    for (const GFXParticle& particle : particles) {
+        const uint32_t x = cellOf(particle.position.x, bounds.min.x, extent.x);
+        const uint32_t y = cellOf(particle.position.y, bounds.min.y, extent.y);
+        const uint32_t z = cellOf(particle.position.z, bounds.min.z, extent.z);
+        Source& source = m_sources[(x * kLatticeSize + y) * kLatticeSize + z];
+        const float strength = strengthOf(particle);
+        source.position += particle.position * strength;
+        source.strength += strength;
+    }
+    m_sources.RemoveIf([](const Source& source) { return source.strength == 0.0f; });
+    for (Source& source : m_sources)
+        source.position = source.position / source.strength;
+}
+
+ParticleIsosurface::GridPoint ParticleIsosurface::Sample(const Vector3& position) const
 {
     GridPoint point{0.0f, position, {}};
-    for (const GFXParticle& particle : particles) {
-        const Vector3 away = position - particle.position;
-        const float strength = particle.size * particle.color.GetAF() * Math::InvIfNotNull(away.SqrLength());
+    for (const Source& source : m_sources) {
+        const Vector3 away = position - source.position;
+        const float strength = source.strength * Math::InvIfNotNull(away.SqrLength());
         point.value += strength;
         point.normal += away.Normalized() * strength;
     }

@@ -24,7 +24,9 @@ public:
     bool Create();
     void Destroy();
 
-    // `bounds` holds the particles; the sampled space is a little wider.
+    // `bounds` holds the particles; the sampled space is a little wider. Up to kMaxSources particles give the exact
+    // surface; beyond that, the particles in each cell of a coarse lattice over `bounds` act as one, at their centre of
+    // strength, so that a step's work stays bounded whatever the count.
     void Build(std::span<const GFXParticle> particles, const Box& bounds);
     // A triangle list.
     std::span<const Vertex> GetVertices() const { return m_vertices; }
@@ -38,12 +40,22 @@ private:
     };
 
     static constexpr uint32_t kGridSize = 32;
+    static constexpr uint32_t kLatticeSize = 5;
+    static constexpr uint32_t kMaxSources = 128;
+    static_assert(kLatticeSize * kLatticeSize * kLatticeSize <= kMaxSources);
+
+    struct Source {
+        Vector3 position;
+        float strength = 0.0f;
+    };
 
     GridPoint& At(uint32_t x, uint32_t y, uint32_t z) { return m_grid[(x * kGridSize + y) * kGridSize + z]; }
-    static GridPoint Sample(const Vector3& position, std::span<const GFXParticle> particles);
+    void GatherSources(std::span<const GFXParticle> particles, const Box& bounds);
+    GridPoint Sample(const Vector3& position) const;
     void PolygonizeCell(uint32_t x, uint32_t y, uint32_t z);
 
     Array<GridPoint> m_grid;
+    Array<Source> m_sources;
     Array<Vertex> m_vertices;
 };
 

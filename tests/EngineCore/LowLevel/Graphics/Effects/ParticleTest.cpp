@@ -6,6 +6,7 @@
 #include "support/KernelFixture.h"
 #include "support/MathMatchers.h"
 
+#include <ctime>
 #include <deque>
 #include <map>
 
@@ -265,6 +266,48 @@ TEST(Isosurface, OfOneParticleIsAClosedSphere)
     }
     for (const auto& [edge, count] : edges)
         ASSERT_TRUE(count == 1 && edges.contains({edge.second, edge.first}));
+}
+
+TEST(Isosurface, ManyParticlesTakeLittleTimeAndGiveTheSurfaceOfTheirClusters)
+{
+    const Vector3 centres[] = {{-0.6f, 0.01f, 0.03f}, {0.62f, -0.02f, 0.01f}};
+    constexpr uint32_t kCount = 65535; // the most that a file can ask for
+    std::vector<GFXParticle> many(kCount), few(2);
+    Box bounds{centres[0], centres[0]};
+    for (uint32_t i = 0; i < kCount; ++i) {
+        // Around each centre in pairs that balance, each pair weaker than the last.
+        const float spread = 1e-4f * float(i / 2 % 7) * (i % 4 < 2 ? 1.0f : -1.0f);
+        many[i].position = centres[i % 2] + Vector3(spread, -spread, spread * 0.5f);
+        many[i].size = 0.1f / float(kCount / 2 + (i % 2 == 0));
+        many[i].color = GFXColor(0xFFFFFFFF);
+        bounds.Extend(many[i].position);
+    }
+    for (int i = 0; i < 2; ++i) {
+        few[i].position = centres[i];
+        few[i].size = 0.1f; // two apart blobs: where they merge, a small change moves the waist far
+        few[i].color = GFXColor(0xFFFFFFFF);
+    }
+
+    ParticleIsosurface exact, clustered;
+    exact.Build(few, bounds);
+    const std::clock_t start = std::clock();
+    clustered.Build(many, bounds);
+    const std::clock_t spent = std::clock() - start;
+    EXPECT_LT(spent, CLOCKS_PER_SEC / 2) << "every particle at every grid point takes minutes";
+
+    // Within a twentieth of a grid cell, about 0.1 here: a float sum of 32768 weighted positions drifts a little, and
+    // a grid point that lies right on the surface may fall to either side, so vertices are matched by place.
+    const auto expected = exact.GetVertices(), actual = clustered.GetVertices();
+    ASSERT_FALSE(expected.empty());
+    EXPECT_NEAR(double(actual.size()), double(expected.size()), 0.01 * double(expected.size()));
+    for (const auto& [from, to] : {std::pair{&actual, &expected}, std::pair{&expected, &actual}}) {
+        for (const ParticleIsosurface::Vertex& vertex : *from) {
+            const auto near = [&](const ParticleIsosurface::Vertex& other) {
+                return vertex.position.IsEqualTo(other.position, 5e-3f) && vertex.normal.IsEqualTo(other.normal, 1e-2f);
+            };
+            ASSERT_TRUE(std::ranges::any_of(*to, near)) << vertex.position.x << " " << vertex.position.y;
+        }
+    }
 }
 
 // One particle meets only the simplest cubes. Here each of the 256 stands amid empty space.
