@@ -16,6 +16,7 @@ struct GraphicsOptions {
     uint16_t width = 64;
     uint16_t height = 64;
     bool offscreenBuffers = false;
+    EngineCore::RunMode runMode = EngineCore::RunMode::Player;
 };
 
 // Starts the device of a kernel that is running. The context must outlive the kernel.
@@ -26,7 +27,10 @@ void ExpectNoGLError();
 class GraphicsFixture : private GLContext, public KernelFixture {
 protected:
     explicit GraphicsFixture(const GraphicsOptions& options = {})
-        : GLContext(options.driver, {options.width, options.height}), width(options.width), height(options.height)
+        : GLContext(options.driver, {options.width, options.height}),
+          KernelFixture(options.runMode),
+          width(options.width),
+          height(options.height)
     {
         StartGraphics(options);
     }

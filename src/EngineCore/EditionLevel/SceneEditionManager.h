@@ -62,8 +62,18 @@ public:
 
         Vector3 brushPosition;
         Vector3 brushNormal;
+        float brushSize = 0;
         std::array<Array<Vector3>, 2> outlines;
         Array<Vertex> vertices;
+
+        // The measuring tool is shown while its state is 1, the rubber band (in overlay units) while dragged.
+        uint32_t measureState = 0;
+        Vector3 measureStart;
+        Vector3 measureEnd;
+        uint32_t rectangleSelectionState = 0;
+        Vector2 rectangleSelectionStart;
+        Vector2 rectangleSelectionEnd;
+        String statusText;
     };
 
     // The runtime carries these from load to save and does not interpret them. They are in the order of the file.
@@ -139,6 +149,8 @@ public:
 
     // Display. Bit 0 shows dummies, the next ten the kinds of attributes, and the rest are the overlay's options.
     bool IsFlagSet(uint32_t bits) const { return (m_displayFlags & bits) != 0; }
+    uint32_t GetDisplayFlags() const { return m_displayFlags; }
+    void SetDisplayFlags(uint32_t flags) { m_displayFlags = flags; }
     bool IsObjectShown(const Object& object) const;
     uint32_t GetEditionMode() const { return m_tools.editionMode; }
     uint32_t GetToolState() const { return m_toolState; }

@@ -28,7 +28,9 @@ Owned<Renderer> Renderer::Create(GFXDevice& device)
     Owned<Renderer> renderer = MakeOwned<Renderer>({}, device);
     const bool complete = renderer && renderer->m_defaultMaterial && renderer->m_terrainMaterial &&
                           renderer->m_shapes.HasResources() && renderer->m_skyBox.HasResources() &&
-                          renderer->m_ocean.HasResources();
+                          renderer->m_ocean.HasResources() &&
+                          (Kernel::GetInstance().IsPlayerMode() ||
+                           (renderer->m_editionManager && renderer->m_editionManager->HasResources()));
     return complete ? std::move(renderer) : nullptr;
 }
 
@@ -39,6 +41,11 @@ Renderer::Renderer(GFXDevice& device)
 {
     if (m_defaultMaterial)
         m_defaultMaterial->SetEmissiveColor(kMissingMaterialColor);
+    if (!Kernel::GetInstance().IsPlayerMode()) {
+        m_editionManager = MakeOwned<RendererEditionManager>(MemoryTag::General, device);
+        if (m_editionManager)
+            m_editionManager->SetRenderer(this);
+    }
 }
 
 bool Renderer::RenderFrame(Scene* scene, bool clear)

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "EngineCore/HighLevel/Rendering/OceanRenderer.h"
+#include "EngineCore/HighLevel/Rendering/RendererEditionManager.h"
 #include "EngineCore/HighLevel/Rendering/RendererEffectManager.h"
 #include "EngineCore/HighLevel/Rendering/RendererHUDManager.h"
 #include "EngineCore/HighLevel/Rendering/RendererOcclusionManager.h"
@@ -58,6 +59,8 @@ public:
     RendererShadowManager& GetShadowManager() { return m_shadowManager; }
     RendererOcclusionManager& GetOcclusionManager() { return m_occlusionManager; }
     RendererHUDManager& GetHUDManager() { return m_hudManager; }
+    // Null in player mode.
+    RendererEditionManager* GetEditionManager() const { return m_editionManager.get(); }
 
 private:
     void SetClearColor(const Scene* scene);
@@ -77,6 +80,8 @@ private:
                               std::span<const VegetationElement> shown);
     void DrawCurves();
     void DrawEffects();
+    // True when the scene and the renderer both have an edition manager, and it drew.
+    bool DrawEditionOverlays(Scene& scene, const Object& camera);
 
     GFXDevice& m_device;
     Ref<GFXMaterial> m_defaultMaterial;
@@ -92,8 +97,8 @@ private:
     RendererOcclusionManager m_occlusionManager{m_device};
     RendererReflectionManager m_reflectionManager{*this};
     RendererHUDManager m_hudManager{m_device};
-    // TODO(edition): the edition manager, outside player mode.
-    Ref<GFXMaterial> m_terrainMaterial; // set up anew for every pass
+    Owned<RendererEditionManager> m_editionManager; // outside player mode
+    Ref<GFXMaterial> m_terrainMaterial;             // set up anew for every pass
 };
 
 } // namespace Corvane::EngineCore

@@ -70,7 +70,8 @@ bool Renderer::RenderScene(Scene& scene, Object& camera, const ReflectorView* re
 
     inputs.ambientColor = environment.ambientColor;
     SetupFog(pass);
-    // TODO(edition): in the main view, let the edition manager prepare the pass.
+    if (mainView && m_editionManager)
+        m_editionManager->PrepareScenePass(&scene);
     DrawTerrainChunks(pass);
     DrawShapeRenderLists(pass);
     DrawTerrainVegetation(pass);
@@ -82,9 +83,16 @@ bool Renderer::RenderScene(Scene& scene, Object& camera, const ReflectorView* re
     if (mainView) {
         postEffects.ApplyPostEffects();
         m_device.GetContext().SetStandingStencilTest(std::nullopt);
-        // TODO(edition): restore the camera's matrices and draw the overlays.
+        m_device.SetViewMatrix(view->GetViewMatrix(), &view->GetInverseViewMatrix());
+        m_device.SetProjectionMatrix(view->GetProjectionMatrix());
+        DrawEditionOverlays(scene, camera);
     }
     return true;
+}
+
+bool Renderer::DrawEditionOverlays(Scene& scene, const Object& camera)
+{
+    return scene.GetEditionManager() && m_editionManager && m_editionManager->Draw(scene, camera);
 }
 
 bool Renderer::SetupCamera(ObjectCameraAttributes& view, const ReflectorView* reflector)

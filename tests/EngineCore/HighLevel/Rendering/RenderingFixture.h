@@ -27,8 +27,9 @@ inline constexpr GFXColor kWhite{0x808080FF};
 
 class RenderingFixture : public GraphicsFixture {
 protected:
-    explicit RenderingFixture(DriverType driver = DriverType::GLES2, bool offscreenBuffers = false)
-        : GraphicsFixture({driver, 160, 100, offscreenBuffers})
+    explicit RenderingFixture(DriverType driver = DriverType::GLES2, bool offscreenBuffers = false,
+                              RunMode runMode = RunMode::Player)
+        : GraphicsFixture({driver, 160, 100, offscreenBuffers, runMode})
     {
         environment.background.color = GFXColor::Black();
         environment.ambientColor = GFXColor::Black();
