@@ -18,30 +18,32 @@ float Floor(float volume)
 
 } // namespace
 
-int32_t HUDSounds::GetChannel(const SNDDevice& device, uint32_t index) const
+int32_t HUDSounds::GetChannel(const SNDDevice& device, const Entry& entry)
 {
-    if (index >= m_entries.GetCount())
-        return -1;
-    const Entry& entry = m_entries[index];
     return entry.channel >= 0 && device.GetChannelStartCount(entry.channel) == entry.startCount ? entry.channel : -1;
 }
 
-HUDSounds::Entry* HUDSounds::Reach(uint32_t index)
+int32_t HUDSounds::GetChannel(const SNDDevice& device, uint32_t index) const
 {
-    if (index >= m_entries.GetCount() && m_entries.AddEmpty(index + 1 - m_entries.GetCount()) == kNoIndex)
-        return nullptr;
-    return &m_entries[index];
+    const Entry* entry = m_entries.Get(index);
+    return entry ? GetChannel(device, *entry) : -1;
 }
 
 void HUDSounds::Play(SNDDevice& device, uint32_t index, uint32_t sample, float volume, bool loop)
 {
-    Entry* entry = Reach(index);
-    if (!entry || sample == 0)
+    if (sample == 0)
         return;
     const int32_t channel = GetChannel(device, index);
     if (channel < 0) {
-        entry->channel = device.PlaySound(sample, Floor(volume), loop, kPriority, nullptr, 0.0f, 1.0f, 0.0f);
-        entry->startCount = entry->channel >= 0 ? device.GetChannelStartCount(entry->channel) : 0;
+        Entry entry;
+        entry.channel = device.PlaySound(sample, Floor(volume), loop, kPriority, nullptr, 0.0f, 1.0f, 0.0f);
+        if (entry.channel < 0) {
+            m_entries.Remove(index);
+            return;
+        }
+        entry.startCount = device.GetChannelStartCount(entry.channel);
+        if (!m_entries.Set(index, entry) && !m_entries.Add(index, entry))
+            device.StopChannel(entry.channel); // a sound that could not be remembered could not be stopped
     } else if (device.IsChannelPaused(channel)) {
         device.PauseChannel(channel, false);
         device.SetChannelVolume(channel, Floor(volume));
@@ -51,26 +53,21 @@ void HUDSounds::Play(SNDDevice& device, uint32_t index, uint32_t sample, float v
 
 void HUDSounds::Pause(SNDDevice& device, uint32_t index, bool pause)
 {
-    if (Reach(index); GetChannel(device, index) >= 0)
-        device.PauseChannel(m_entries[index].channel, pause);
+    if (const int32_t channel = GetChannel(device, index); channel >= 0)
+        device.PauseChannel(channel, pause);
 }
 
 void HUDSounds::Stop(SNDDevice& device, uint32_t index)
 {
-    Entry* entry = Reach(index);
-    if (!entry)
-        return;
     const int32_t channel = GetChannel(device, index);
-    if (channel < 0)
-        *entry = {};
-    else if (device.StopChannel(channel))
-        *entry = {};
+    if (channel < 0 || device.StopChannel(channel))
+        m_entries.Remove(index);
 }
 
 void HUDSounds::SetVolume(SNDDevice& device, uint32_t index, float volume)
 {
-    if (Reach(index); GetChannel(device, index) >= 0)
-        device.SetChannelVolume(m_entries[index].channel, Floor(volume));
+    if (const int32_t channel = GetChannel(device, index); channel >= 0)
+        device.SetChannelVolume(channel, Floor(volume));
 }
 
 bool HUDSounds::IsPaused(SNDDevice& device, uint32_t index) const
@@ -89,8 +86,8 @@ void HUDSounds::StopAll(SNDDevice& device)
 {
     if (device.IsSuspended())
         return;
-    for (uint32_t index = 0; index < m_entries.GetCount(); ++index) {
-        if (const int32_t channel = GetChannel(device, index); channel >= 0)
+    for (const Entry& entry : m_entries.GetValues()) {
+        if (const int32_t channel = GetChannel(device, entry); channel >= 0)
             device.StopChannel(channel);
     }
     m_entries.RemoveAll();
@@ -100,11 +97,10 @@ void HUDSounds::ForgetEnded(SNDDevice& device)
 {
     if (m_entries.IsEmpty() || device.IsSuspended())
         return;
-    for (uint32_t index = 0; index < m_entries.GetCount(); ++index) {
-        const int32_t channel = GetChannel(device, index);
-        if (channel < 0 || !device.IsChannelPlaying(channel))
-            m_entries[index] = {};
-    }
+    m_entries.RemoveIf([&](uint32_t, const Entry& entry) {
+        const int32_t channel = GetChannel(device, entry);
+        return channel < 0 || !device.IsChannelPlaying(channel);
+    });
 }
 
 } // namespace Corvane::EngineCore

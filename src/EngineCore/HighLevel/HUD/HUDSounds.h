@@ -2,11 +2,12 @@
 // turned down later, and forgotten once it has ended. HUD sounds sit at the listener and do not fade with distance.
 // Part of a HUD tree; main thread only.
 //
-// The callers have checked the index against the bank. A channel that has started another sound since is no longer
+// The callers have checked the index against the bank, whose indices may be sparse and large: only the sounds that
+// were started take an entry. A channel that has started another sound since is no longer
 // this sound's: each entry keeps the count of starts that its channel had.
 #pragma once
 
-#include "EngineCore/LowLevel/Core/Containers/Array.h"
+#include "EngineCore/LowLevel/Core/Containers/HashTable.h"
 
 namespace Corvane::EngineCore {
 
@@ -39,9 +40,9 @@ private:
 
     // -1 for none.
     int32_t GetChannel(const SNDDevice& device, uint32_t index) const;
-    Entry* Reach(uint32_t index);
+    static int32_t GetChannel(const SNDDevice& device, const Entry& entry);
 
-    Array<Entry> m_entries; // by sound index
+    IntegerHashTable<Entry> m_entries; // by sound index
 };
 
 } // namespace Corvane::EngineCore

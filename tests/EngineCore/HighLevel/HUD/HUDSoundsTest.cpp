@@ -63,7 +63,7 @@ TEST_F(HUDSoundsTest, ASoundPlaysOnceUntilItEndsAndResumesWithTheNewVolume)
     sounds.Play(device, 3, 30, 0.9f, true);
     ASSERT_EQ(channels.size(), 1u);
     EXPECT_EQ(channels.begin()->second.gain, 0.5f);
-    EXPECT_EQ(sounds.GetEntryCount(), 4u);
+    EXPECT_EQ(sounds.GetEntryCount(), 1u);
     EXPECT_FALSE(sounds.IsPlaying(device, 2));
 
     sounds.Pause(device, 3, true);
@@ -107,6 +107,21 @@ TEST_F(HUDSoundsTest, AChannelThatAnotherSoundTookIsNoLongerThisSounds)
     sounds.Play(device, 0, 10, 1.0f, false);
     EXPECT_EQ(channels.size(), 2u);
     EXPECT_TRUE(sounds.IsPlaying(device, 0));
+}
+
+// A bank may give its sounds any indices: the largest takes no more room than the first.
+TEST_F(HUDSoundsTest, TheLargestIndexTakesOneEntry)
+{
+    constexpr uint32_t kLast = 0xFFFFFFFE;
+    sounds.Play(device, kLast, 10, 1.0f, false);
+    sounds.Pause(device, kLast - 1, true);
+    sounds.SetVolume(device, kLast - 2, 0.5f);
+    sounds.Stop(device, kLast - 3);
+    EXPECT_EQ(sounds.GetEntryCount(), 1u);
+    EXPECT_TRUE(sounds.IsPlaying(device, kLast));
+    sounds.Stop(device, kLast);
+    EXPECT_EQ(sounds.GetEntryCount(), 0u);
+    EXPECT_TRUE(channels.empty());
 }
 
 } // namespace
