@@ -15,7 +15,11 @@ HeadlessClient::HeadlessClient(const std::filesystem::path& pack, const std::fil
     ClientEngine_Create(home.c_str());
     ClientEngine_SetSurface(nullptr, 0, 0, size.width, size.height);
     ClientEngine_SetPlayerMode(PlayerMode::Standalone);
-    ClientEngine_StartUp(nullptr, ("file://" + std::filesystem::absolute(pack).string()).c_str(), nullptr);
+    // A pack from a server is launched as the start-up pack, which the client fetches through its cache.
+    if (const std::string& address = pack.native(); address.starts_with("http://"))
+        ClientEngine_StartUp(address.c_str(), nullptr, nullptr);
+    else
+        ClientEngine_StartUp(nullptr, ("file://" + std::filesystem::absolute(pack).string()).c_str(), nullptr);
 }
 
 HeadlessClient::~HeadlessClient()

@@ -10,6 +10,7 @@ namespace Corvane::Authoring {
 
 class HeadlessClient {
 public:
+    // The pack is a file, or an address that starts with http://.
     HeadlessClient(const std::filesystem::path& pack, const std::filesystem::path& home,
                    EngineCore::Platform::ScreenSize size);
     HeadlessClient(const HeadlessClient&) = delete;

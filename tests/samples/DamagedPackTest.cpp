@@ -1,10 +1,15 @@
 // Valid packs that hold one broken file. What the game then does is open; the engine has to survive it.
+#include "ClientCore/Cache/CacheEntry.h"
+#include "ClientCore/Engine/ClientInterface.h"
+#include "EngineCore/HighLevel/Terrain/Terrain.h"
 #include "EngineCore/LowLevel/Core/Memory/Memory.h"
 #include "SampleFixture.h"
 #include "authoring/PackWriter.h"
 #include "support/ByteBuilder.h"
+#include "support/ServerProcess.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <map>
 #include <random>
@@ -83,6 +88,26 @@ void Shift(Bytes& bytes, std::mt19937& random)
 }
 
 constexpr void (*kDamages[])(Bytes&, std::mt19937&) = {Cut, ChangeBytes, PlantExtremes, Shift};
+
+// Damages the bytes from `start` on in place. A section's size in front of them is made to fit, so that the damage
+// stays with the reader of that section.
+void DamageInPlace(Bytes& bytes, size_t start, size_t length, uint32_t round, std::mt19937& random,
+                   bool sizedSection = false)
+{
+    Bytes part(bytes.begin() + start, bytes.begin() + start + length);
+    kDamages[round % std::size(kDamages)](part, random);
+    bytes.erase(bytes.begin() + start, bytes.begin() + start + length);
+    bytes.insert(bytes.begin() + start, part.begin(), part.end());
+    if (sizedSection) {
+        const auto size = uint32_t(part.size());
+        std::memcpy(&bytes[start - sizeof(size)], &size, sizeof(size)); // little-endian, as the files are
+    }
+}
+
+DriverType DriverOfRound(uint32_t round)
+{
+    return round / std::size(kDamages) % 2 ? DriverType::GLES : DriverType::GLES2;
+}
 constexpr const char* kKinds[] = {"gam", "scn", "mdo", "aim", "lub", "msh", "mat", "tga",
                                   "par", "tra", "ani", "anb", "snd", "mus", "snb"};
 
@@ -121,7 +146,7 @@ TEST_P(DamagedPackTest, LeavesTheEngineStanding)
 
         Files files = sound;
         kDamages[round % std::size(kDamages)](files[victim], random);
-        PlayPackOf(files, round / std::size(kDamages) % 2 ? DriverType::GLES : DriverType::GLES2);
+        PlayPackOf(files, DriverOfRound(round));
     }
     EXPECT_FALSE(log.Problems().empty()) << "no damage was ever noticed";
 }
@@ -146,13 +171,83 @@ TEST_F(DamagedPackTest, LeavesTheEngineStandingWithDamagedBodies)
         std::cout << "round " << round << ": the body at " << start << std::endl;
 
         Files files = sample;
-        Bytes& bytes = files["Scenes/Lagoon.scn"];
-        Bytes record(bytes.begin() + start, bytes.begin() + start + kRecordSize);
-        kDamages[round % std::size(kDamages)](record, random);
-        bytes.erase(bytes.begin() + start, bytes.begin() + start + kRecordSize);
-        bytes.insert(bytes.begin() + start, record.begin(), record.end());
-        PlayPackOf(files, round / std::size(kDamages) % 2 ? DriverType::GLES : DriverType::GLES2);
+        DamageInPlace(files["Scenes/Lagoon.scn"], start, kRecordSize, round, random);
+        PlayPackOf(files, DriverOfRound(round));
     }
+}
+
+// The island's terrain, the section of the scene that begins with the terrain's version: its chunks, node tree,
+// vegetation and flags.
+TEST_F(DamagedPackTest, LeavesTheEngineStandingWithADamagedTerrain)
+{
+    const Files sample = ReadSampleFiles();
+    const Bytes& scene = sample.at("Scenes/Lagoon.scn");
+    std::vector<std::pair<size_t, uint32_t>> sections;
+    for (size_t at = 0; at + sizeof(uint32_t) < scene.size(); ++at) {
+        uint32_t size;
+        std::memcpy(&size, &scene[at], sizeof(size));
+        if (size > 1000 && size <= scene.size() - at - sizeof(size) &&
+            scene[at + sizeof(size)] == Terrain::kFileVersion)
+            sections.emplace_back(at + sizeof(size), size);
+    }
+    ASSERT_EQ(sections.size(), 1u);
+    const auto [start, size] = sections[0];
+
+    const uint32_t first = GetSetting("CORVANE_DAMAGE_FIRST", 0);
+    const uint32_t count = GetSetting("CORVANE_DAMAGE_ROUNDS", 12);
+    for (uint32_t round = first; round - first < count; ++round) {
+        std::mt19937 random(round);
+        std::cout << "round " << round << ": the terrain" << std::endl;
+        Files files = sample;
+        DamageInPlace(files["Scenes/Lagoon.scn"], start, size, round, random, true);
+        PlayPackOf(files, DriverOfRound(round));
+    }
+    EXPECT_FALSE(log.Problems().empty()) << "no damage was ever noticed";
+}
+
+// The pack as a server sends it, header and all, damaged on its way: the client downloads it into its cache, then
+// plays what arrived.
+TEST_F(DamagedPackTest, LeavesTheEngineStandingWithADamagedDownload)
+{
+    const Bytes pack = ReadBytes(kSamplePack);
+    const std::string header =
+        "HTTP/1.0 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: " + std::to_string(pack.size()) +
+        "\r\nLast-Modified: Mon, 28 Dec 2026 10:00:00 GMT\r\n\r\n";
+    Bytes reply(header.begin(), header.end());
+    reply.insert(reply.end(), pack.begin(), pack.end());
+    std::filesystem::create_directories(home / "served");
+    ServerProcess server;
+    ASSERT_TRUE(server.StartHTTP(home / "served"));
+
+    const uint32_t first = GetSetting("CORVANE_DAMAGE_FIRST", 0);
+    const uint32_t count = GetSetting("CORVANE_DAMAGE_ROUNDS", 12);
+    uint32_t played = 0;
+    for (uint32_t round = first; round - first < count; ++round) {
+        std::mt19937 random(round);
+        std::cout << "round " << round << ": the pack's reply" << std::endl;
+        Bytes damaged = reply;
+        kDamages[round % std::size(kDamages)](damaged, random);
+        WriteBytes(home / "served/Reply", damaged);
+
+        const GLContext context(DriverOfRound(round), kScreen);
+        // A cache of its own, or the pack of the round before would be found there.
+        Authoring::HeadlessClient client(server.GetURL("/rawfile/Reply"), home / ("client" + std::to_string(round)),
+                                         kScreen);
+        const auto start = std::chrono::steady_clock::now();
+        bool started = false;
+        // A download that failed is the host's to report.
+        while (!started && !*ClientCore::ClientEngine_GetFailure() && !ClientCore::ClientEngine_ShouldQuit() &&
+               ClientCore::ClientEngine_GetAwaitedPackStatus() != ClientCore::CacheStatus::kFailed) {
+            ASSERT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60))
+                << "the download hangs: " << testing::PrintToString(log.Problems());
+            clock.Advance(kFrameTime); // the cache's waits run on the engine's clock
+            started = client.RunFrame();
+        }
+        if (started)
+            played += Play(client, 4);
+        EXPECT_LT(Memory::GetUsedMemory(), kMemoryLimit);
+    }
+    EXPECT_GT(played, 0u) << "no damaged pack ever arrived";
 }
 
 INSTANTIATE_TEST_SUITE_P(, DamagedPackTest, testing::ValuesIn(kKinds), [](const auto& info) { return info.param; });

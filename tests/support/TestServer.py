@@ -105,6 +105,15 @@ class Handler(BaseHTTPRequestHandler):
         """Exactly the bytes given, header and all, and then the end of the connection."""
         self.wfile.write(bytes.fromhex(query.get("hex", "")))
 
+    def serve_rawfile(self, url, query, body):
+        """The bytes of a file under FOLDER, header and all, and then the end of the connection."""
+        with open(os.path.join(ROOT, url.path[len("/rawfile/"):]), "rb") as f:
+            data = f.read()
+        try:
+            self.wfile.write(data)
+        except (BrokenPipeError, ConnectionResetError):
+            pass
+
     def serve_short(self, url, query, body):
         self.wfile.write(b"HTTP/1.0 200 OK\r\nContent-Length: 100\r\n\r\n0123456789")
 
