@@ -17,7 +17,8 @@ GAME is a pack, or a folder with VZRMain.qmk and perhaps VZRStartup.qmk.
   --frames N          stop after N drawn frames
   --screenshot FILE   the last frame, as .bmp, .tga or .jpg
   --fixed-fps N       every frame moves the game's time on by exactly 1/N s, so
-                      that two runs with the same input draw the same pictures
+                      that two runs with the same input draw the same pictures;
+                      N from 10 to 10000
   --verbose           also the engine's own messages, which otherwise go only to
                       the log file
   -h, --help
@@ -67,10 +68,13 @@ bool ParseFrames(CommandLine& line, std::string_view text)
     return ParsePositive(text, line.frameLimit);
 }
 
+// A game's frame time is at most 0.1 s unless its scripts say otherwise, so that slower rates would not be kept.
 bool ParseFixedFrameRate(CommandLine& line, std::string_view text)
 {
+    constexpr uint32_t kMinRate = 10;
     constexpr uint32_t kMaxRate = 10000;
-    return ParsePositive(text, line.fixedFrameRate) && line.fixedFrameRate <= kMaxRate;
+    return ParsePositive(text, line.fixedFrameRate) && line.fixedFrameRate >= kMinRate &&
+           line.fixedFrameRate <= kMaxRate;
 }
 
 bool ParseScreenshot(CommandLine& line, std::string_view text)
@@ -96,7 +100,7 @@ constexpr struct Option {
     {"--home", nullptr, ParseHome, "a folder"},
     {"--frames", nullptr, ParseFrames, "a number above 0"},
     {"--screenshot", nullptr, ParseScreenshot, "a .bmp, .tga or .jpg file"},
-    {"--fixed-fps", nullptr, ParseFixedFrameRate, "a number from 1 to 10000"},
+    {"--fixed-fps", nullptr, ParseFixedFrameRate, "a number from 10 to 10000"},
 };
 
 } // namespace

@@ -306,7 +306,7 @@ TEST_F(PlayerTest, TellsWrongUsageFromAFailure)
                 testing::AllOf(HasSubstr("$XDG_DATA_HOME/corvane/NAME"), HasSubstr("Exit status")));
     const std::pair<const char*, int> cases[] = {
         {"--help", 0},
-        {"--fixed-fps 0 Game", 2},
+        {"--fixed-fps 9 Game", 2},
         {"--fixed-fps 60x Game", 2},
         {"", 2},
         {"Game Game", 2},
