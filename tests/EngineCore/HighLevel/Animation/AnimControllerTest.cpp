@@ -277,6 +277,46 @@ TEST_F(AnimControllerTest, SettersKeepTheirLimitsAndIgnoreLayersPastTheLast)
     EXPECT_EQ(controller.GetLayer(3)->cursor, -60);
 }
 
+TEST_F(AnimControllerTest, ABankSetsTheFirstLayersRangeButNotItsClip)
+{
+    WriteClip("Late", R"({"kind": "clip", "version": 4, "channels": [{"name": "Hip", "tracks": [
+        {"type": 1, "curve": 1, "keys": [[10, [0, 0, 0]], [50, [4, 4, 4]]]}]}]})");
+    const Ref<AnimBank> bank = WriteBank("Late", R"({"kind": "bank", "version": 2, "clips": [[3, "Late"]]})");
+    ASSERT_TRUE(bank);
+    controller.SetPlaybackCursor(2, 33);
+    controller.SetAnimBank(bank);
+    const AnimController::Layer& first = *controller.GetLayer(0);
+    EXPECT_EQ(first.clip, 0u);
+    EXPECT_EQ(first.firstKeyFrame, 10u);
+    EXPECT_EQ(first.lastKeyFrame, 50u);
+    EXPECT_EQ(first.cursor, 10);
+    EXPECT_EQ(controller.GetLayer(2)->cursor, 33);
+    EXPECT_EQ(controller.GetLayer(2)->lastKeyFrame, 1u);
+
+    // Layer 0 plays clip 0, which the bank lacks: it poses nothing until it is given the clip.
+    controller.SetPlaybackCursor(0, 30);
+    controller.Update(0, nullptr, true);
+    EXPECT_EQ(Pose("Hip").localTranslation, Vector3(0, 1, 0));
+    controller.ChangeClip(0, 3);
+    controller.SetPlaybackCursor(0, 30);
+    controller.Update(0, nullptr, true);
+    EXPECT_EQ(Pose("Hip").localTranslation, Vector3(2, 2, 2));
+
+    // A finished Once layer comes back with a new clip, even one the bank lacks, and keeps its range.
+    controller.SetPlaybackMode(1, uint32_t(Mode::LoopMirrored));
+    controller.SetPlaybackCursor(1, 1);
+    controller.UpdatePlaybackCursors(0);
+    controller.SetPlaybackMode(1, uint32_t(Mode::Once));
+    controller.UpdatePlaybackCursors(0);
+    ASSERT_TRUE(controller.GetLayer(1)->bits.Has(Bit::OutOfRange));
+    ASSERT_FALSE(controller.GetLayer(1)->bits.Has(Bit::Forward));
+    controller.ChangeClip(1, 99);
+    EXPECT_FALSE(controller.GetLayer(1)->bits.Has(Bit::OutOfRange));
+    EXPECT_TRUE(controller.GetLayer(1)->bits.Has(Bit::Forward));
+    EXPECT_EQ(controller.GetLayer(1)->lastKeyFrame, 1u);
+    EXPECT_EQ(controller.GetLayer(1)->cursor, 1);
+}
+
 TEST_F(AnimControllerTest, ASkeletonThatNobodySawForASecondIsLeftAsItWas)
 {
     UseClips(WalkClip(4));
