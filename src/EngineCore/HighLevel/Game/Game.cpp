@@ -166,6 +166,9 @@ void Game::Reset()
     m_pendingDestructions.RemoveAll();
     m_pendingUnloads.RemoveAll();
     m_clock.Reset();
+    // A fixed frame time holds from the first frame on.
+    if (const double fixedFrameTime = Kernel::GetInstance().GetFixedFrameTime(); fixedFrameTime > 0)
+        m_clock.SetFrameTime(float(fixedFrameTime));
     m_state = State::Stopped;
     m_frameCount = 0;
     m_defaultUserID = 0;

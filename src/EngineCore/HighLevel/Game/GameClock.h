@@ -18,6 +18,8 @@ public:
     float GetAverageFrameTime() const { return m_averageFrameTime; }
     float GetAverageFrameRate() const { return m_averageFrameTime != 0.0f ? 1.0f / m_averageFrameTime : 0.0f; }
     void ResetAverageFrameTime(uint32_t sampleCount);
+    // For the first frame after a reset, which has nothing measured to go by.
+    void SetFrameTime(float seconds) { m_frameTime = m_averageFrameTime = seconds; }
 
     float GetTotalFrameTime() const { return m_totalFrameTime; }
     float GetMinFrameTime() const { return m_minFrameTime; }

@@ -263,6 +263,15 @@ TEST_F(GameTest, TheFrameTimeIsScaledSleptOnAndClamped)
     EXPECT_EQ(time.GetFrameTime(), 0.0305f);
 }
 
+TEST_F(GameTest, AFixedFrameTimeIsAlsoThatOfTheFirstFrame)
+{
+    kernel.SetFixedFrameTime(0.25);
+    game->Stop();
+    EXPECT_TRUE(game->Start());
+    kernel.SetFixedFrameTime(0);
+    EXPECT_EQ(game->GetClock().GetFrameTime(), 0.25f);
+}
+
 TEST_F(GameTest, OptionsAreStoredEvenWhenInvalidAndAppliedOnlyOnRequest)
 {
     using enum GameOption;
