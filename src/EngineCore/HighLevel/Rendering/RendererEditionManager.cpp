@@ -179,16 +179,27 @@ void RendererEditionManager::ResetDrawState()
     m_device.GetInputs().fog.enabled = false;
 }
 
-bool RendererEditionManager::Draw(Scene& scene, const Object& /*camera*/)
+bool RendererEditionManager::Draw(Scene& scene, const Object& camera)
 {
     m_scene = &scene;
+    m_camera = &camera;
     SceneEditionManager& edition = *scene.GetEditionManager();
     edition.UpdateHandleSize();
     ResetDrawState();
 
-    // TODO(edition): collider meshes, reflector rectangles, navigation and the terrain selection.
-    // TODO(edition): the highlighted object, drawn as a collider.
-    // TODO(edition): the symbols of cameras, dummies, lights, sensors, groups, occluders, sfx and projectors.
+    DrawColliderSymbols();
+    DrawReflectorSymbols();
+    // TODO(edition): navigation and the terrain selection.
+    DrawHighlightedObject();
+
+    DrawCameraSymbols();
+    DrawDummySymbols();
+    DrawLightSymbols();
+    DrawSensorSymbols();
+    DrawGroupSymbols();
+    DrawOccluderSymbols();
+    DrawSfxSymbols();
+    DrawProjectorSymbols();
     // TODO(edition): outlines, bounds, skeletons, dynamics shapes and sound ranges of the selected objects.
 
     for (uint32_t i = 0; i < m_prepareDrawCallbacks.GetCount(); ++i) {

@@ -202,6 +202,26 @@ private:
     void DrawQueries();
     void DrawMesh(Mesh mesh, const Matrix44& model);
 
+    // Symbols of objects, in the order that the pass draws them.
+    bool BeginSymbols(uint32_t flag);
+    bool IsSymbolShown(const Object& object, bool exceptCamera) const;
+    GFXMaterial& BindSymbolMaterial(Material material, uint8_t opacity);
+    void DrawSymbolMesh(Mesh mesh, const Matrix44& model, bool everySubset = false);
+    // Circles in the three planes of the axes.
+    void DrawThreeRings(const Vector3& position, float scale);
+    void DrawColliderMesh(const Object& object);
+    void DrawColliderSymbols();
+    void DrawReflectorSymbols();
+    void DrawHighlightedObject();
+    void DrawCameraSymbols();
+    void DrawDummySymbols();
+    void DrawLightSymbols();
+    void DrawSensorSymbols();
+    void DrawGroupSymbols();
+    void DrawOccluderSymbols();
+    void DrawSfxSymbols();
+    void DrawProjectorSymbols();
+
     // Screen-space tools.
     void DrawMeasure(const SceneEditionManager& edition);
     void DrawEditionModeShapes(const SceneEditionManager& edition);
@@ -211,7 +231,8 @@ private:
 
     GFXDevice& m_device;
     Renderer* m_renderer = nullptr;
-    Scene* m_scene = nullptr; // of the pass under way
+    Scene* m_scene = nullptr;         // of the pass under way
+    const Object* m_camera = nullptr; // its view
     std::array<Ref<GFXMesh>, kMeshCount> m_meshes;
     std::array<Ref<GFXMaterial>, kMaterialCount> m_materials;
     Array<DrawQuery> m_worldQueries;

@@ -1,4 +1,10 @@
+#include "EngineCore/EditionLevel/ObjectEditionData.h"
 #include "EngineCore/EditionLevel/SceneEditionManager.h"
+#include "EngineCore/HighLevel/Object/ObjectAttributes/ObjectOccluderAttributes.h"
+#include "EngineCore/HighLevel/Object/ObjectAttributes/ObjectProjectorAttributes.h"
+#include "EngineCore/HighLevel/Object/ObjectAttributes/ObjectSensorAttributes.h"
+#include "EngineCore/HighLevel/Object/ObjectAttributes/ObjectSfxAttributes.h"
+#include "EngineCore/LowLevel/Graphics/Effects/GFXParticleSystem.h"
 #include "EngineCore/LowLevel/Graphics/Fonts/GFXFont.h"
 #include "RenderingFixture.h"
 
@@ -11,6 +17,8 @@ using Manager = RendererEditionManager;
 
 class EditionOverlaysTest : public testing::WithParamInterface<DriverType>, public RenderingFixture {
 protected:
+    static bool IsES2() { return GetParam() == DriverType::GLES2; }
+
     EditionOverlaysTest() : RenderingFixture(GetParam(), false, RunMode::Editor)
     {
         edition.SetDisplayFlags(0);
@@ -46,6 +54,17 @@ protected:
         const int row = int(picture.height / 2 + 10 * y);
         return Count(picture, column - 1, row - 1, column + 1, row + 1, test) > 0;
     }
+
+    // Within a few pixels of a point of the plane z = 0.
+    static int CountAround(const Picture& picture, float x, float y, int reach, const std::function<bool(Pixel)>& test)
+    {
+        const int column = int(picture.width / 2 + 10 * x);
+        const int row = int(picture.height / 2 + 10 * y);
+        return Count(picture, std::max(column - reach, 0), std::max(row - reach, 0),
+                     std::min(column + reach, picture.width - 1), std::min(row + reach, picture.height - 1), test);
+    }
+
+    static void Select(Object& object) { object.GetEditionData()->SetSelected(true, false); }
 
     static bool IsBlack(const Pixel& pixel) { return pixel[0] + pixel[1] + pixel[2] == 0; }
 
@@ -125,6 +144,93 @@ TEST_P(EditionOverlaysTest, QueuedShapesLandWhereTheyWereQueuedAndLastOnePass)
     OnEachPass([](Manager&) {});
     const Picture next = Render();
     EXPECT_EQ(Count(next, 0, 0, width - 1, height - 1, IsBlack), width * height);
+}
+
+TEST_P(EditionOverlaysTest, EachKindOfObjectHasItsSymbol)
+{
+    Object& other = AddCamera({-6, 3, 0});
+    Select(other);
+    Object& dummy = AddObject({}, {-2, 3, 0});
+    Select(dummy);
+    Object& point = AddLight(ObjectLightAttributes::Type::Point, GFXColor::White(), {2, 3, 0});
+    Select(point);
+    Object& sun = AddLight(ObjectLightAttributes::Type::Directional, GFXColor::White(), {5, 3, 0});
+    Aim(sun, {10, 3, 0});
+    Select(sun);
+
+    Object& sensor = AddObject(ObjectType::Sensor, {-6, -1, 0});
+    uint32_t volume = 0;
+    auto& sensors = *sensor.GetAttributes<ObjectSensorAttributes>();
+    ASSERT_TRUE(sensors.AddSensor(volume));
+    sensors.SetSensorShapeTypeAt(volume, ObjectSensorAttributes::ShapeType::Box);
+    sensors.SetSensorBoxAt(volume, Box{{-1, -1, -1}, {1, 1, 1}});
+    Select(sensor);
+    Object& group = AddObject(ObjectType::Group, {-2, -1, 0});
+    Select(group);
+    Object& occluder = AddObject(ObjectType::Occluder, {2, -1, 0});
+    occluder.GetAttributes<ObjectOccluderAttributes>()->AddTriangle({-1, -1, 0}, {1, -1, 0}, {0, 1, 0});
+    Object& projector = AddObject(ObjectType::Projector, {6, -1, 0});
+    auto& lens = *projector.GetAttributes<ObjectProjectorAttributes>();
+    lens.SetFieldOfView(std::atan(0.5f));
+    lens.SetMaxClipDistance(2);
+    Aim(projector, {6, -10, 0});
+    Select(projector);
+    Object& collider = AddObject(ObjectTypes(ObjectType::Shape) | ObjectTypes(ObjectType::Collider), {0, -4, 0});
+    collider.GetAttributes<ObjectShapeAttributes>()->SetMesh(MakeBox({3, 1, 1}));
+    GetInstance(collider).SetMaterial(0, MakeGlowing(GFXColor::Black()));
+    Object& sfx = AddObject(ObjectType::Sfx, {-6, -4, 0});
+    const Ref<GFXParticleSystem> sparks = Make<GFXParticleSystem>();
+    sparks->GetSettings().emitterType = EmitterType::Sphere;
+    sparks->GetSettings().emitterParamB = 0.8f;
+    sfx.GetAttributes<ObjectSfxAttributes>()->AddParticleSystem(sparks);
+    Select(sfx);
+    edition.SetDisplayFlags(0xFFFF & ~Manager::kShowShapes);
+    const Picture picture = Render();
+
+    const auto isGrey = [](Pixel p) { return p[0] > 60 && std::abs(p[0] - p[1]) < 12 && std::abs(p[1] - p[2]) < 12; };
+    const auto isOlive = [](Pixel p) { return p[0] > 200 && p[1] > 200 && p[2] < 50; };
+    const auto isMagenta = [](Pixel p) { return p[0] > 150 && p[2] > 150 && p[1] < 50; };
+    const auto isGreen = [](Pixel p) { return p[1] > 150 && p[0] < 100 && p[2] < 100; };
+    EXPECT_GT(CountAround(picture, -6, 3, 6, isGrey), 10);
+    EXPECT_GT(CountAround(picture, -2, 3, 1, isOlive), 0);
+    EXPECT_EQ(CountAround(picture, -2, 3, 6, isOlive), CountAround(picture, -2, 3, 2, isOlive));
+    // A point light's range, and a sun's arrow along its way.
+    EXPECT_GT(CountAround(picture, 3, 3, 1, isOlive), 0);
+    EXPECT_GT(CountAround(picture, 2, 3, 1, isOlive), 0);
+    EXPECT_TRUE(IsBlack(At(picture, 2.5f, 3)));
+    EXPECT_GT(CountAround(picture, 5.5f, 3, 1, isOlive), 0);
+    EXPECT_EQ(CountAround(picture, 4.5f, 3, 1, isOlive), 0);
+    // The sensor's box, the group's small rings, the occluder's triangle and the projector's frustum.
+    // A detecting volume is drawn filled, faintly.
+    EXPECT_GT(CountAround(picture, -4.9f, -1, 4, isMagenta), 0);
+    const Pixel& filled = At(picture, -6, -1);
+    EXPECT_GT(filled[0], 20);
+    EXPECT_LT(filled[0], 120);
+    EXPECT_GT(CountAround(picture, -2, -1, 2, isGreen), 0);
+    EXPECT_GT(CountAround(picture, 2, -2, 1, [](Pixel p) { return p[0] > 100 && p[0] == p[2] && p[1] == 0; }), 0);
+    EXPECT_GT(CountAround(picture, 6, -2, 3, isGreen), 0);
+    // The collider, lit in its own colour, as an outline pass that OpenGL ES 1.1 refuses.
+    const Pixel& wall = At(picture, 0, -4);
+    if (IsES2()) {
+        EXPECT_GT(wall[0], wall[1] + 20);
+        EXPECT_GT(wall[1], 0);
+    } else {
+        EXPECT_TRUE(IsBlack(wall));
+    }
+
+    // A sphere emitter: rings of its radius round a small one.
+    const auto isBlue = [](Pixel p) { return p[2] > 200 && p[0] < 50 && p[1] < 50; };
+    EXPECT_GT(CountAround(picture, -5.2f, -4, 1, isBlue), 0);
+    EXPECT_GT(CountAround(picture, -6, -4, 1, isBlue), 0);
+
+    edition.SetDisplayFlags(0);
+    EXPECT_EQ(Count(Render(), 0, 0, width - 1, height - 1, IsBlack), width * height);
+
+    // The object under the pointer is drawn as a collider is, whatever is shown.
+    tools.highlightedObject = &collider;
+    tools.highlighting = true;
+    const Pixel highlighted = At(Render(), 0, -4);
+    EXPECT_EQ(highlighted[0] > highlighted[1] + 20, IsES2());
 }
 
 TEST_P(EditionOverlaysTest, ACallbackWithoutAFunctionIsSkipped)
