@@ -5,6 +5,7 @@
 #include "EngineCore/HighLevel/Object/ObjectFactory.h"
 #include "EngineCore/Kernel/Kernel.h"
 #include "Ground.h"
+#include "Hud.h"
 #include "Landscape.h"
 #include "Props.h"
 #include "Sounds.h"
@@ -97,6 +98,7 @@ void MakeGame(Workshop& workshop, const std::filesystem::path& scripts)
         workshop.Save(ReadAIModelSource(script));
 
     MakeSoundBanks(workshop);
+    MakeHudFont(workshop);
     workshop.SaveAsModel(*MakeCalmSea(workshop), "CalmSea");
     workshop.SaveAsModel(*MakeBoat(workshop), "Boat");
     workshop.SaveAsModel(*MakeBuoy(workshop), "Buoy");

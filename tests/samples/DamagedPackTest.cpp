@@ -109,7 +109,7 @@ DriverType DriverOfRound(uint32_t round)
     return round / std::size(kDamages) % 2 ? DriverType::GLES : DriverType::GLES2;
 }
 constexpr const char* kKinds[] = {"gam", "scn", "mdo", "aim", "lub", "msh", "mat", "tga",
-                                  "par", "tra", "ani", "anb", "snd", "mus", "snb"};
+                                  "par", "tra", "ani", "anb", "snd", "mus", "snb", "fnt"};
 
 class DamagedPackTest : public SampleFixture, public testing::WithParamInterface<const char*> {
 protected:

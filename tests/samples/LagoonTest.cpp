@@ -3,6 +3,7 @@
 #include "EngineCore/HighLevel/Dynamics/SceneDynamicsManager.h"
 #include "EngineCore/HighLevel/Game/Game.h"
 #include "EngineCore/HighLevel/Game/GameFactory.h"
+#include "EngineCore/HighLevel/HUD/HUDTree.h"
 #include "EngineCore/HighLevel/Object/Object.h"
 #include "EngineCore/HighLevel/Scene/Scene.h"
 #include "EngineCore/HighLevel/Scene/SceneFactory.h"
@@ -31,8 +32,11 @@ protected:
         HeadlessClient client(kSamplePack, home.Path(), kScreen);
         EXPECT_TRUE(Play(client, frameCount));
         ExpectNoGLError();
-        for (Game* game : Kernel::GetInstance().GetGameFactory()->GetGames())
+        for (Game* game : Kernel::GetInstance().GetGameFactory()->GetGames()) {
             EXPECT_STREQ(game->GetAIStack().GetLastError().CStr(), "");
+            const HUDElement* score = game->GetCurrentPlayer()->GetHUDTree()->GetElementFromTag("Score");
+            EXPECT_TRUE(score && score->GetText().View().starts_with("Buoys rung: ")) << "the score on the HUD";
+        }
         return Picture::Read(kScreen.width, kScreen.height);
     }
 };

@@ -1,6 +1,7 @@
 -- The user's model: it sets the stage and keeps the score, which lasts from one visit to the next.
 
 Lagoon.nBuoyCount = 7
+Lagoon.nRungThisVisit = 0
 
 function Lagoon.onInit()
     application.loadCurrentUserEnvironment("Logbook")
@@ -11,6 +12,7 @@ function Lagoon.onInit()
     local hCamera = scene.getTaggedObject(hScene, "Camera")
     application.setCurrentUserActiveCamera(hCamera)
     this.floodLagoon(hScene)
+    this.showHud()
 
     -- The waves are all around, so they play where the listener is; the tune fades in.
     object.setSoundBank(hCamera, "Shore")
@@ -43,8 +45,47 @@ function Lagoon.floodLagoon(hScene)
     scene.setOceanFresnelBias(hScene, 0.15)
 end
 
+-- This visit's score in the top right corner, and under it a button that plays the tune again.
+function Lagoon.showHud()
+    local hUser = application.getCurrentUser()
+    local hScore = hud.newComponent(hUser, hud.kComponentTypeLabel, "Score")
+    hud.setComponentOrigin(hScore, hud.kOriginTopRight)
+    hud.setComponentPosition(hScore, 98, 98)
+    hud.setComponentSize(hScore, 30, 8)
+    hud.setComponentBackgroundColor(hScore, 0, 0, 0, 96)
+    hud.setLabelFont(hScore, "Sans")
+    hud.setLabelTextAlignment(hScore, hud.kAlignLeft, hud.kAlignCenter)
+    this.showScore()
+
+    local hButton = hud.newComponent(hUser, hud.kComponentTypeButton, "Tune")
+    hud.setComponentOrigin(hButton, hud.kOriginTopRight)
+    hud.setComponentPosition(hButton, 98, 88)
+    hud.setComponentSize(hButton, 14, 8)
+    hud.setButtonFont(hButton, "Sans")
+    hud.setButtonText(hButton, "Tune")
+
+    local hAction = hud.newAction(hUser, "PlayTune")
+    hud.beginActionCommand(hAction, hud.kCommandTypeSendEventToUser)
+    hud.pushActionCommandArgument(hAction, hUser)
+    hud.pushActionCommandArgument(hAction, "Lagoon")
+    hud.pushActionCommandArgument(hAction, "onTunePressed")
+    hud.endActionCommand(hAction)
+    hud.setButtonOnClickedAction(hButton, hAction)
+end
+
+function Lagoon.showScore()
+    local hScore = hud.getComponent(application.getCurrentUser(), "Score")
+    hud.setLabelText(hScore, string.format("Buoys rung: %d", this.nRungThisVisit()))
+end
+
+function Lagoon.onTunePressed()
+    music.play(application.getCurrentUserScene(), 0, 2)
+end
+
 function Lagoon.onBuoyRung()
     log.message("Buoys rung: ", this.count("Buoys"))
+    this.nRungThisVisit(this.nRungThisVisit() + 1)
+    this.showScore()
 end
 
 -- Adds one to an entry of the logbook, saves it, and gives the new number as text.
