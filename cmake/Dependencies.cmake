@@ -19,3 +19,6 @@ pkg_check_modules(Lua REQUIRED IMPORTED_TARGET lua5.1-c++)
 pkg_check_modules(OpenAL REQUIRED IMPORTED_TARGET openal freealut)
 pkg_check_modules(Vorbis REQUIRED IMPORTED_TARGET vorbisfile vorbis ogg)
 pkg_check_modules(VorbisEncoder REQUIRED IMPORTED_TARGET vorbisenc)
+# Movies decode through the legacy theora_* calls, which libtheoradec carries; theoraenc writes the test clips.
+pkg_check_modules(Theora REQUIRED IMPORTED_TARGET theoradec)
+pkg_check_modules(TheoraEncoder REQUIRED IMPORTED_TARGET theoraenc)

@@ -22,6 +22,7 @@
 #include "EngineCore/LowLevel/Graphics/GFXDevice/GFXDevice.h"
 #include "EngineCore/LowLevel/Graphics/Textures/GFXRenderTarget.h"
 #include "EngineCore/LowLevel/Input/INPDevice.h"
+#include "EngineCore/LowLevel/Movie/MOVPlayer.h"
 #include "EngineCore/LowLevel/Resource/ResourceFactory.h"
 #include "EngineCore/LowLevel/Sound/SNDDevice.h"
 #include "EngineCore/LowLevel/Web/WEBBrowser.h"
@@ -40,6 +41,7 @@ struct Kernel::Services {
     Owned<GameFactory> gameFactory;
     Owned<INPDevice> inputDevice;
     Owned<SNDDevice> soundDevice;
+    Owned<MOVPlayer> moviePlayer;
     Owned<WEBBrowser> webBrowser;
     Ref<Game> currentGame;
 

@@ -4,18 +4,21 @@
 #include "EngineCore/LowLevel/Core/Log.h"
 #include "EngineCore/LowLevel/Graphics/GFXDevice/GFXDevice.h"
 #include "EngineCore/LowLevel/Graphics/Textures/GFXRenderTarget.h"
+#include "EngineCore/LowLevel/Movie/MOVMovie.h"
 
 namespace Corvane::EngineCore {
 
 namespace {
 
-void RenderOverlayMovie(Renderer& renderer)
+void RenderOverlayMovie(Renderer& renderer, const Game& game)
 {
     GFXDevice& device = renderer.GetDevice();
     if (!device.BeginFrame(false))
         return;
-    // TODO(movie): pass the picture of the game's overlay movie.
-    renderer.RenderOverlayMovie({});
+    MoviePicture picture;
+    if (MOVMovie* movie = game.GetOverlayMovie())
+        picture = {movie->GetTexture(), movie->GetFrameWidth(), movie->GetFrameHeight()};
+    renderer.RenderOverlayMovie(picture);
     device.EndFrame();
 }
 
@@ -108,7 +111,7 @@ void Kernel::RenderContent(Renderer& renderer)
     if (!game)
         renderer.RenderFrame(m_defaultScene, true);
     else if (game->IsOverlayMoviePlaying())
-        RenderOverlayMovie(renderer);
+        RenderOverlayMovie(renderer, *game);
     else if (game->GetOption(GameOption::RenderingEnabled) != 0)
         RenderCurrentScene(renderer, *game);
 }

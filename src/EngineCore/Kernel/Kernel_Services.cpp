@@ -28,7 +28,7 @@ bool Kernel::CreateServices()
     services.inputDevice = MakeOwned<INPDevice>();
 
     services.soundDevice = MakeOwned<SNDDevice>(MemoryTag::Sounds);
-    // TODO(movie): the movie player.
+    services.moviePlayer = MakeOwned<MOVPlayer>();
     // TODO(capture): the video device and the camera-image processor.
     services.webBrowser = MakeOwned<WEBBrowser>();
 
@@ -55,6 +55,7 @@ bool Kernel::CreateServices()
     graphics.particleUpdater = GetParticleSystemUpdater();
     graphics.receiveCacheFile = GFXContext::ReceiveFileHook::Bind<&Kernel::ReceiveCacheFile>(*this);
     SNDContext::Get().device = GetSNDDevice();
+    MOVContext::Get().player = services.moviePlayer.get();
     return true;
 }
 
@@ -65,9 +66,9 @@ bool Kernel::HasAllServices() const
         return false;
     return services.timer && services.objectFactory && services.objectModelFactory && services.resourceFactory &&
            services.sceneFactory && services.gameFactory && services.graphicsDevice && services.inputDevice &&
-           services.soundDevice && services.webBrowser && services.particleUpdater && services.scriptAPI &&
-           services.nativeAPI && services.fileManager && services.locationManager && services.localization &&
-           services.networkInfos;
+           services.soundDevice && services.moviePlayer && services.webBrowser && services.particleUpdater &&
+           services.scriptAPI && services.nativeAPI && services.fileManager && services.locationManager &&
+           services.localization && services.networkInfos;
 }
 
 // Lets go of everything that holds resources, objects or scenes, while their factories are still there.
@@ -131,7 +132,8 @@ void Kernel::DestroyServices()
 
     services.webBrowser = nullptr;
     // TODO(capture): free the camera-image processor and the video device.
-    // TODO(movie): free the movie player.
+    MOVContext::Get().player = nullptr;
+    services.moviePlayer = nullptr;
 
     services.inputDevice = nullptr;
 

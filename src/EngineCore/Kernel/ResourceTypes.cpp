@@ -14,6 +14,7 @@
 #include "EngineCore/LowLevel/Graphics/Textures/GFXRenderMap.h"
 #include "EngineCore/LowLevel/Graphics/Textures/GFXTextureClip.h"
 #include "EngineCore/LowLevel/Graphics/Textures/GFXTextureCube.h"
+#include "EngineCore/LowLevel/Movie/MOVMovie.h"
 #include "EngineCore/LowLevel/Resource/ResourceFactory.h"
 #include "EngineCore/LowLevel/Sound/SNDMusic.h"
 
@@ -46,7 +47,7 @@ void RegisterResourceTypes(ResourceFactory& factory)
     factory.SetCreator(SNDMusic::kType, SNDMusic::Create);
     factory.SetCreator(SoundBank::kType, SoundBank::Create);
 
-    // TODO(movie): movies.
+    factory.SetCreator(MOVMovie::kType, MOVMovie::Create);
     factory.SetCreator(HUDTemplate::kType, HUDTemplate::Create);
     factory.SetCreator(HUDCursor::kType, HUDCursor::Create);
     factory.SetCreator(TerrainHeightMap::kType, TerrainHeightMap::Create);

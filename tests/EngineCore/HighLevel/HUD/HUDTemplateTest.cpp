@@ -72,7 +72,7 @@ class HUDTemplateTest : public GraphicsFixture {
 protected:
     HUDTemplateTest()
     {
-        // The resources that the samples name, but for the movie, which no type loads yet.
+        // The resources that the samples name, but for the movie: a missing movie loads closed, and waits for its file.
         Bytes tga = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 1, 0, 24, 0, 0, 0, 0};
         for (const char* name :
              {"Back", "On", "Off", "Rows", "Selected", "T", "B", "BgT", "BgM", "BgB", "ThT", "ThM", "ThB"})
@@ -188,7 +188,7 @@ void ExpectLoaded(const Element& e, const HUDTemplate::ElementDesc& d, int v)
         EXPECT_EQ(d.sliderThumbImage ? d.sliderThumbImage->GetName() : "", "On");
     }
     EXPECT_EQ(d.renderMap ? d.renderMap->GetName() : "", e.kind == 12 ? "Mirror" : "");
-    EXPECT_EQ(d.movie, nullptr);
+    EXPECT_EQ(d.movie ? d.movie->GetName() : "", e.kind == 7 ? "Mirror" : "");
 }
 
 TEST_F(HUDTemplateTest, ReadsEveryVersionWithItsDefaults)
@@ -219,12 +219,12 @@ TEST_F(HUDTemplateTest, ReadsEveryVersionWithItsDefaults)
         EXPECT_EQ(tick.tickTimeMs, 1500u);
         EXPECT_EQ(tick.onTickAction, "start");
     }
-    EXPECT_THAT(log.Problems(), testing::Contains("Could not load movie : 'Mirror'"));
+    EXPECT_THAT(log.Problems(), testing::Contains(testing::HasSubstr("Movies/Mirror.ogg")));
 }
 
 TEST_F(HUDTemplateTest, SavesTheNewestVersionAsItWasRead)
 {
-    // The movie cannot be loaded, so it is the one kind that would not come back whole.
+    // The movie's file is missing, so it is the one kind that would not come back whole.
     HUDTemplateWriter writer = HUDTemplateWriter(12).InitialAction("start");
     for (uint8_t kind : kKinds) {
         if (kind != 7)

@@ -3,6 +3,7 @@
 #include "EngineCore/LowLevel/Graphics/PixelMaps/GFXPixelMap.h"
 #include "EngineCore/LowLevel/Graphics/Textures/GFXRenderMap.h"
 #include "EngineCore/LowLevel/Graphics/Textures/GFXTextureClip.h"
+#include "EngineCore/LowLevel/Movie/MOVMovie.h"
 #include "EngineCore/LowLevel/Resource/ResourceFactory.h"
 
 namespace Corvane::EngineCore {
@@ -47,7 +48,7 @@ GFXTexture* MapSlot::GetTexture(float time) const
     case MapKind::Texture: return static_cast<GFXTexture*>(m_source.Get());
     case MapKind::TextureClip: return static_cast<GFXTextureClip&>(*m_source).GetFrameAtTime(time);
     case MapKind::RenderMap: return static_cast<GFXRenderMap&>(*m_source).GetColorTexture();
-    case MapKind::Movie: return nullptr; // TODO(movie): MOVMovie::GetTexture.
+    case MapKind::Movie: return static_cast<MOVMovie&>(*m_source).GetTexture();
     case MapKind::PixelMap: return static_cast<GFXPixelMap&>(*m_source).GetTexture();
     case MapKind::None: break;
     }

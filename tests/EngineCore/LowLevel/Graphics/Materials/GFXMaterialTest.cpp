@@ -186,8 +186,14 @@ TEST_F(MaterialTest, AMissingMapIsNamedByItsKindAndLeavesTheSlotEmpty)
         log.Clear();
         const Ref<GFXMaterial> material = Load({20, flags, secondFlags, {"Gone"}});
         ASSERT_TRUE(material) << std::hex << flags;
-        EXPECT_FALSE(material->HasBaseMap() || material->HasEffectMap());
-        EXPECT_EQ(log.Problems().back(), std::string("Could not load ") + kind + " : 'Gone'");
+        // A movie whose file is missing loads closed, and opens once the file is there.
+        if (std::string_view(kind) == "movie") {
+            EXPECT_TRUE(material->HasBaseMap() || material->HasEffectMap());
+            EXPECT_THAT(log.Problems().back(), testing::HasSubstr("Movies/Gone.ogg"));
+        } else {
+            EXPECT_FALSE(material->HasBaseMap() || material->HasEffectMap());
+            EXPECT_EQ(log.Problems().back(), std::string("Could not load ") + kind + " : 'Gone'");
+        }
         EXPECT_EQ(material->GetFresnelColor().rgba, 0x1F202122u);
     }
 }

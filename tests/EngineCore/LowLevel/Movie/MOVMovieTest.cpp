@@ -1,0 +1,332 @@
+#include "EngineCore/LowLevel/Movie/MOVMovie.h"
+#include "EngineCore/LowLevel/Graphics/Textures/GFXTexture.h"
+#include "EngineCore/LowLevel/Movie/MOVPlayer.h"
+#include "EngineCore/LowLevel/Sound/SNDDevice.h"
+#include "authoring/OggTheoraWriter.h"
+#include "support/GraphicsFixture.h"
+#include "support/LogCapture.h"
+#include "support/SoundTesting.h"
+
+#include <theora/theoradec.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <fstream>
+#include <random>
+#include <thread>
+
+namespace Corvane::EngineCore {
+namespace {
+
+using Authoring::ChromaLayout;
+
+// A gradient that moves with the frame number, so that each frame differs from every other.
+void Paint(uint32_t frame, std::span<uint8_t> y, std::span<uint8_t> u, std::span<uint8_t> v, uint32_t width)
+{
+    for (size_t i = 0; i < y.size(); ++i)
+        y[i] = uint8_t((i % width) * 3 + (i / width) + frame * 9);
+    const size_t chromaWidth = u.size() == y.size() ? width : width / 2;
+    for (size_t i = 0; i < u.size(); ++i) {
+        u[i] = uint8_t(64 + (i % chromaWidth) + frame * 5);
+        v[i] = uint8_t(200 - (i / chromaWidth) - frame * 3);
+    }
+}
+
+// The frames as a decoder other than the movie's own gives them, turned into pixels by the colour formula.
+std::vector<std::vector<uint8_t>> ExpectedFrames(const std::vector<uint8_t>& file, int textureWidth, int rows)
+{
+    ogg_sync_state sync;
+    ogg_sync_init(&sync);
+    char* target = ogg_sync_buffer(&sync, long(file.size()));
+    std::copy(file.begin(), file.end(), target);
+    ogg_sync_wrote(&sync, long(file.size()));
+    th_info info;
+    th_comment comment;
+    th_setup_info* setup = nullptr;
+    th_info_init(&info);
+    th_comment_init(&comment);
+    ogg_stream_state stream;
+    bool streamOpen = false;
+    th_dec_ctx* decoder = nullptr;
+    std::vector<std::vector<uint8_t>> frames;
+    ogg_page page;
+    ogg_packet packet;
+    while (ogg_sync_pageout(&sync, &page) > 0) {
+        if (ogg_page_bos(&page) && !streamOpen) {
+            ogg_stream_init(&stream, ogg_page_serialno(&page));
+            streamOpen = true;
+        }
+        if (!streamOpen || ogg_page_serialno(&page) != stream.serialno)
+            continue;
+        ogg_stream_pagein(&stream, &page);
+        while (ogg_stream_packetout(&stream, &packet) > 0) {
+            if (!decoder) {
+                if (th_decode_headerin(&info, &comment, &setup, &packet) > 0)
+                    continue;
+                // The movie decodes at the highest post-processing level while it keeps up.
+                decoder = th_decode_alloc(&info, setup);
+                int level = 0;
+                th_decode_ctl(decoder, TH_DECCTL_GET_PPLEVEL_MAX, &level, sizeof(level));
+                th_decode_ctl(decoder, TH_DECCTL_SET_PPLEVEL, &level, sizeof(level));
+            }
+            if (th_decode_packetin(decoder, &packet, nullptr) != 0)
+                continue;
+            th_ycbcr_buffer planes;
+            th_decode_ycbcr_out(decoder, planes);
+            const MOVPlanes view{planes[0].width, planes[0].height, planes[1].width,  planes[1].height, planes[0].data,
+                                 planes[1].data,  planes[2].data,   planes[0].stride, planes[1].stride};
+            std::vector<uint8_t> pixels(size_t(textureWidth) * rows * 4, 0);
+            MOVConvertPlanes(view, pixels, textureWidth, rows, 4, false);
+            frames.push_back(std::move(pixels));
+        }
+    }
+    th_decode_free(decoder);
+    th_setup_free(setup);
+    th_info_clear(&info);
+    th_comment_clear(&comment);
+    if (streamOpen)
+        ogg_stream_clear(&stream);
+    ogg_sync_clear(&sync);
+    return frames;
+}
+
+bool SameColours(std::span<const uint8_t> movie, const std::vector<uint8_t>& expected)
+{
+    if (movie.size() != expected.size())
+        return false;
+    for (size_t i = 0; i < movie.size(); i += 4) {
+        if (!std::equal(movie.begin() + i, movie.begin() + i + 3, expected.begin() + i))
+            return false;
+    }
+    return true;
+}
+
+class MovieTest : public Testing::GraphicsFixture {
+protected:
+    // Steps by hand: the kernel's player is not told of the movies.
+    MOVPlayer* const m_player = MOVContext::Get().player;
+    SNDDevice& sound = *kernel.GetSNDDevice();
+
+    // One pass of the player, the frame that draws the movie and the sound device's share of that time.
+    std::vector<float> Advance(MOVMovie& movie, float seconds)
+    {
+        EXPECT_TRUE(movie.TryLockUpdate());
+        movie.Step(seconds);
+        movie.UnlockUpdate();
+        movie.GetTexture();
+        sound.Update({});
+        std::vector<float> heard(size_t(seconds * Testing::kMixRate));
+        sound.Render(heard);
+        return heard;
+    }
+    MovieTest()
+    {
+        MOVContext::Get().player = nullptr;
+        sound.UseLoopbackOutput(Testing::kMixRate);
+        EXPECT_TRUE(sound.Init());
+    }
+    ~MovieTest() override { MOVContext::Get().player = m_player; }
+
+    Ref<MOVMovie> Open(const std::vector<uint8_t>& bytes, const char* name = "clip.ogg")
+    {
+        std::ofstream(home.Path() / name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        return CreateExternalMovie(name);
+    }
+};
+
+struct Clip {
+    const char* name;
+    ChromaLayout chroma;
+    uint32_t width, height, frames;
+    int quality;
+    double audioSeconds; // 0 without sound
+};
+
+TEST_F(MovieTest, ShowsEveryFrameOfEachLayoutInItsColoursAndEndsAtFullProgress)
+{
+    const Clip clips[] = {
+        {"420", ChromaLayout::Subsampled420, 64, 48, 12, 48, 0},
+        {"422 with short sound", ChromaLayout::Subsampled422, 48, 32, 15, 48, 0.2},
+        {"444", ChromaLayout::Full444, 32, 32, 8, 48, 0},
+        {"420 above 256 KiB", ChromaLayout::Subsampled420, 320, 240, 40, 63, 1.6},
+    };
+    for (const Clip& clip : clips) {
+        SCOPED_TRACE(clip.name);
+        const std::vector<int16_t> tone = Testing::Tone(440, size_t(clip.audioSeconds * 22050), 0.5, 22050);
+        Authoring::OggTheoraSettings settings{.width = clip.width,
+                                              .height = clip.height,
+                                              .chroma = clip.chroma,
+                                              .frameCount = clip.frames,
+                                              .quality = clip.quality,
+                                              .audio = tone};
+        const std::vector<uint8_t> bytes = Authoring::EncodeOggTheora(
+            settings, [&](uint32_t f, auto y, auto u, auto v) { Paint(f, y, u, v, clip.width); });
+        if (std::string_view(clip.name).find("256") != std::string_view::npos) {
+            EXPECT_GT(bytes.size(), 256u * 1024);
+        }
+
+        Ref<MOVMovie> movie = Open(bytes, (std::string(clip.name) + ".ogg").c_str());
+        ASSERT_TRUE(movie);
+        ASSERT_NE(movie->GetTexture(), nullptr);
+        EXPECT_EQ(movie->GetTextureWidth(), std::bit_ceil(clip.width));
+        EXPECT_EQ(movie->GetTextureHeight(), std::bit_ceil(clip.height));
+        EXPECT_EQ(movie->GetAudioChannelCount(), clip.audioSeconds > 0 ? 1u : 0u);
+        const auto expected = ExpectedFrames(bytes, movie->GetTextureWidth(), clip.height);
+        ASSERT_EQ(expected.size(), clip.frames);
+
+        std::vector<bool> seen(expected.size());
+        const float step = 1.0f / movie->GetFrameRate() / 4;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        for (int pass = 0; !movie->IsPaused() && std::chrono::steady_clock::now() < deadline; ++pass) {
+            ASSERT_LE(movie->GetPlaybackProgress(), 0.99f);
+            Advance(*movie, step);
+            if (movie->IsBuffering())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            for (size_t f = 0; f < expected.size(); ++f) {
+                if (SameColours(movie->GetPixels().first(expected[f].size()), expected[f]))
+                    seen[f] = true;
+            }
+        }
+        movie->GetTexture();
+        if (SameColours(movie->GetPixels().first(expected.back().size()), expected.back()))
+            seen.back() = true;
+        EXPECT_TRUE(movie->IsPaused());
+        EXPECT_EQ(movie->GetPlaybackProgress(), 1.0f);
+        EXPECT_EQ(std::count(seen.begin(), seen.end(), false), 0);
+        EXPECT_TRUE(seen.back());
+    }
+}
+
+} // namespace
+} // namespace Corvane::EngineCore
+
+namespace Corvane::EngineCore {
+namespace {
+
+std::vector<uint8_t> SmallClip(uint32_t frames, double audioSeconds = 0)
+{
+    const std::vector<int16_t> tone = Testing::Tone(440, size_t(audioSeconds * 22050), 0.5, 22050);
+    Authoring::OggTheoraSettings settings{.width = 32, .height = 16, .frameCount = frames, .audio = tone};
+    return Authoring::EncodeOggTheora(settings, [](uint32_t f, auto y, auto u, auto v) { Paint(f, y, u, v, 32); });
+}
+
+float Loudness(const std::vector<float>& heard)
+{
+    return Testing::Peak(heard);
+}
+
+TEST_F(MovieTest, ResumesItsSoundAfterAPauseAndStopsToACleanStart)
+{
+    Ref<MOVMovie> movie = Open(SmallClip(50, 2.0));
+    ASSERT_TRUE(movie);
+    ASSERT_EQ(movie->GetAudioFrequency(), 22050u);
+    float before = 0;
+    for (int pass = 0; pass < 40; ++pass)
+        before = std::max(before, Loudness(Advance(*movie, 0.01f)));
+    EXPECT_GT(before, 0.1f);
+
+    movie->Pause();
+    const float clock = movie->GetClock();
+    for (int pass = 0; pass < 20; ++pass)
+        Advance(*movie, 0.01f);
+    EXPECT_EQ(movie->GetClock(), clock);
+    EXPECT_LT(Loudness(Advance(*movie, 0.05f)), 0.01f);
+
+    movie->Play();
+    float after = 0;
+    for (int pass = 0; pass < 40; ++pass)
+        after = std::max(after, Loudness(Advance(*movie, 0.01f)));
+    EXPECT_GT(after, 0.1f);
+
+    movie->Stop();
+    movie->GetTexture();
+    EXPECT_TRUE(movie->IsPaused());
+    EXPECT_EQ(movie->GetClock(), 0.0f);
+    const std::span<const uint8_t> pixels = movie->GetPixels();
+    for (size_t i = 0; i < pixels.size(); i += 4)
+        ASSERT_EQ((std::array{pixels[i], pixels[i + 1], pixels[i + 2], pixels[i + 3]}),
+                  (std::array<uint8_t, 4>{0, 0, 0, 255}));
+    movie->Play();
+    Advance(*movie, 0.01f);
+    EXPECT_NEAR(movie->GetPlaybackCursor(), 1.0f / 25, 1e-6);
+}
+
+TEST_F(MovieTest, KeysOutTheTransparentColourWithinItsTolerance)
+{
+    // One grey level in every pixel: Y = 128 with neutral chroma converts to (128, 128, 128).
+    Authoring::OggTheoraSettings settings{.width = 16, .height = 16, .frameCount = 2, .audio = {}};
+    const auto grey = [](uint32_t, auto y, auto u, auto v) {
+        std::ranges::fill(y, 128), std::ranges::fill(u, 128), std::ranges::fill(v, 128);
+    };
+    struct Case {
+        uint32_t key;
+        uint8_t alpha;
+    } cases[] = {{128u << 24 | 128u << 16 | 128u << 8 | 0, 0},
+                 {140u << 24 | 128u << 16 | 128u << 8 | 16, 0},
+                 {150u << 24 | 128u << 16 | 128u << 8 | 16, 255},
+                 {128u << 24 | 128u << 16 | 100u << 8 | 16, 255}};
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(index);
+        Ref<MOVMovie> movie =
+            Open(Authoring::EncodeOggTheora(settings, grey), (std::to_string(index++) + ".ogg").c_str());
+        ASSERT_TRUE(movie);
+        movie->SetTransparentColor(c.key);
+        Advance(*movie, 0.01f);
+        ASSERT_EQ(movie->GetPixels()[0], 128);
+        EXPECT_EQ(movie->GetPixels()[3], c.alpha);
+        movie->ClearTransparentColor();
+        EXPECT_EQ(movie->GetPixels()[3], 255);
+    }
+}
+
+TEST_F(MovieTest, OpensOnlyOggPathsWithAThreeLetterExtension)
+{
+    const std::vector<uint8_t> clip = SmallClip(2);
+    Open(clip, "upper.OGG");
+    EXPECT_TRUE(CreateExternalMovie("upper.OGG"));
+    Testing::LogCapture log;
+    EXPECT_FALSE(CreateExternalMovie("clip.avi"));
+    EXPECT_FALSE(CreateExternalMovie("clip.mp4"));
+    EXPECT_FALSE(CreateExternalMovie("a.og"));
+    EXPECT_THAT(log.Problems(), testing::Contains(testing::HasSubstr("unsupported file extension")));
+
+    // A file that is not there yet leaves the movie closed, and each request for its picture tries again.
+    Ref<MOVMovie> late = CreateExternalMovie("late.ogg");
+    ASSERT_TRUE(late);
+    EXPECT_TRUE(late->IsClosed());
+    EXPECT_EQ(late->GetTexture(), nullptr);
+    Open(clip, "late.ogg");
+    EXPECT_NE(late->GetTexture(), nullptr);
+    EXPECT_FALSE(late->IsClosed());
+}
+
+// Damage as files met in the wild have it: cut short, bytes changed, bytes taken out. Each movie plays to its end or
+// for a while, and the engine goes on.
+TEST_F(MovieTest, SurvivesDamagedFiles)
+{
+    const std::vector<uint8_t> clip = SmallClip(20, 0.8);
+    for (uint32_t round = 0; round < 24; ++round) {
+        std::mt19937 random(round);
+        std::vector<uint8_t> bytes = clip;
+        switch (round % 3) {
+        case 0: bytes.resize(random() % bytes.size()); break;
+        case 1:
+            for (int i = 0; i < 8; ++i)
+                bytes[random() % bytes.size()] = uint8_t(random());
+            break;
+        default: {
+            const size_t at = random() % bytes.size();
+            bytes.erase(bytes.begin() + at, bytes.begin() + std::min(at + 1 + random() % 64, bytes.size()));
+        }
+        }
+        Ref<MOVMovie> movie = Open(bytes, ("damaged" + std::to_string(round) + ".ogg").c_str());
+        for (int pass = 0; movie && pass < 200 && !movie->IsPaused(); ++pass)
+            Advance(*movie, 0.02f);
+    }
+}
+
+} // namespace
+} // namespace Corvane::EngineCore
