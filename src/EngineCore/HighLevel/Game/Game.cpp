@@ -9,6 +9,7 @@
 #include "EngineCore/HighLevel/Scripting/AIScriptAPI.h"
 #include "EngineCore/Kernel/Kernel.h"
 #include "EngineCore/LowLevel/Core/Log.h"
+#include "EngineCore/LowLevel/Movie/MOVMovie.h"
 #include "EngineCore/LowLevel/Resource/ResourceFactory.h"
 #include "EngineCore/LowLevel/Sound/SNDDevice.h"
 
@@ -227,7 +228,11 @@ bool Game::PlayOverlayMovie(std::string_view name)
 {
     if (m_overlayMovieName != name) {
         StopOverlayMovie();
-        // TODO(movie): open and play the movie resource, and keep its name when it plays.
+        Ref<MOVMovie> movie = LoadMovieResource(String(name));
+        if (movie && movie->Play()) {
+            m_overlayMovie = movie;
+            m_overlayMovieName = name;
+        }
     }
     return IsOverlayMoviePlaying();
 }
@@ -236,9 +241,13 @@ bool Game::PlayOverlayExternalMovie(std::string_view path)
 {
     if (m_overlayMovieName != path) {
         StopOverlayMovie();
-        // TODO(movie): without the hook, open and play the file.
-        if (m_hooks.playOverlayExternalMovie(*this, String(path)))
+        if (m_hooks.playOverlayExternalMovie) {
+            if (m_hooks.playOverlayExternalMovie(*this, String(path)))
+                m_overlayMovieName = path;
+        } else if (Ref<MOVMovie> movie = CreateExternalMovie(String(path)); movie && movie->Play()) {
+            m_overlayMovie = movie;
             m_overlayMovieName = path;
+        }
     }
     return IsOverlayMoviePlaying();
 }
@@ -246,7 +255,10 @@ bool Game::PlayOverlayExternalMovie(std::string_view path)
 void Game::StopOverlayMovie()
 {
     m_hooks.stopOverlayExternalMovie(*this);
-    // TODO(movie): stop and release the movie.
+    if (m_overlayMovie) {
+        m_overlayMovie->Stop();
+        m_overlayMovie = nullptr;
+    }
     m_overlayMovieName.Empty();
 }
 

@@ -14,6 +14,7 @@
 
 namespace Corvane::EngineCore {
 
+class MOVMovie;
 class ObjectModel;
 
 // What the client does for a game. Any of them may be empty.
@@ -153,6 +154,8 @@ public:
     bool PlayOverlayExternalMovie(std::string_view path);
     void StopOverlayMovie();
     bool IsOverlayMoviePlaying() const { return !m_overlayMovieName.IsEmpty(); }
+    // Null while none plays, or while the client plays it.
+    MOVMovie* GetOverlayMovie() const { return m_overlayMovie.Get(); }
 
 private:
     class Reader;
@@ -234,6 +237,7 @@ private:
     Array<Ref<ObjectModel>> m_pinnedModels;
     Array<Ref<Resource>> m_pinnedResources;
     String m_overlayMovieName;
+    Ref<MOVMovie> m_overlayMovie;
 };
 
 } // namespace Corvane::EngineCore

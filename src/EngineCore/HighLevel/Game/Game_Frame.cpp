@@ -5,6 +5,8 @@
 #include "EngineCore/HighLevel/Scene/Scene.h"
 #include "EngineCore/Kernel/Kernel.h"
 #include "EngineCore/LowLevel/Input/INPDevice.h"
+#include "EngineCore/LowLevel/Movie/MOVMovie.h"
+#include "EngineCore/LowLevel/Movie/MOVPlayer.h"
 #include "EngineCore/LowLevel/Sound/SNDDevice.h"
 
 namespace Corvane::EngineCore {
@@ -40,7 +42,8 @@ bool Game::RunOneFrame()
 
     kernel.GetINPDevice()->Update();
     // TODO(capture): update the video device.
-    // TODO(movie): stop the overlay movie when its progress has reached 1.
+    if (IsOverlayMoviePlaying() && m_overlayMovie && m_overlayMovie->GetPlaybackProgress() >= 1.0f)
+        StopOverlayMovie();
 
     kernel.SetCurrentGame(this);
     if (m_frameCount != 0) {
@@ -97,7 +100,8 @@ void Game::UpdateSound()
 void Game::FinishFrame()
 {
     UpdateSound();
-    // TODO(movie): update the movie player.
+    if (MOVPlayer* player = MOVContext::Get().player)
+        player->Update();
 
     while (!m_pendingDestructions.IsEmpty())
         DestroyRuntimeObject(TakeLast(m_pendingDestructions), false, true);

@@ -1,0 +1,55 @@
+#include "authoring/OggTheoraWriter.h"
+#include "support/GameFixture.h"
+#include "support/GraphicsFixture.h"
+
+#include <chrono>
+#include <thread>
+
+namespace Corvane::Testing {
+namespace {
+
+class OverlayMovieTest : private GLContext, public GameFixture {
+protected:
+    static constexpr int kSize = 32;
+    OverlayMovieTest() : GLContext(EngineCore::DriverType::GLES2, {kSize, kSize})
+    {
+        StartGraphics({.width = kSize, .height = kSize});
+    }
+    ~OverlayMovieTest() override { ExpectNoGLError(); }
+};
+
+// Bright grey frames, so that the overlay shows against the black that it clears to.
+std::vector<uint8_t> GreyClip()
+{
+    const Authoring::OggTheoraSettings settings{.width = 32, .height = 32, .frameCount = 10, .audio = {}};
+    return Authoring::EncodeOggTheora(settings, [](uint32_t, auto y, auto u, auto v) {
+        std::ranges::fill(y, 200), std::ranges::fill(u, 128), std::ranges::fill(v, 128);
+    });
+}
+
+TEST_F(OverlayMovieTest, PlaysOverTheSceneUntilItsEndReachesTheScript)
+{
+    const std::vector<uint8_t> clip = GreyClip();
+    WriteBytes(home / "Intro.ogg", Bytes(clip.begin(), clip.end()));
+    AddUserAI(AIModelWriter("Main")
+                  .Handler("onInit", "probe.trace(application.playOverlayExternalMovie('Intro.ogg'))")
+                  .Handler("onEnterFrame", "if not application.isOverlayMoviePlaying() then probe.trace('ended') end"));
+    EXPECT_EQ(Step(), "true");
+
+    bool shown = false;
+    std::string trace;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (trace.find("ended") == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+        InGame([&] { kernel.Render(true); });
+        shown = shown || Picture::Read(kSize, kSize).Center()[0] > 150;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        trace += Step();
+    }
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(trace, "ended");
+    EXPECT_FALSE(game->IsOverlayMoviePlaying());
+    EXPECT_EQ(game->GetOverlayMovie(), nullptr);
+}
+
+} // namespace
+} // namespace Corvane::Testing
