@@ -7,6 +7,7 @@
 #include "ClientCore/Engine/OptionsManager.h"
 #include "ClientCore/Engine/SystemInfo.h"
 #include "ClientCore/Game/GameManager.h"
+#include "ClientCore/Messaging/MessageBuilder_QMBIN.h"
 #include "ClientCore/Network/HTTP/HTTPConnectionManager.h"
 #include "ClientCore/Network/NetworkManager.h"
 #include "EngineCore/HighLevel/Game/Game.h"
@@ -245,7 +246,7 @@ void ClientEngine::UnloadApplication(bool closePacks)
     }
     m_launchAddress.Empty();
     m_launchEnvironment.Empty();
-    // TODO(network): release the storage of the two shared message buffers.
+    MessageBuilder_QMBIN::ReleaseFrameScratchBuffer();
 }
 
 } // namespace Corvane::ClientCore

@@ -34,6 +34,7 @@ public:
     // Neither is owned.
     void SetNetworkManager(NetworkManager* network) { m_network = network; }
     void SetGame(Game* game);
+    Game* GetGame() const { return m_game; }
     // Serves the game's hooks from now on, and starts it afresh. Null only lets go of the game.
     void InitGame(Game* game, const String& applicationAddress);
     // Forgets the users. Packs that stay open can still serve the game's last handlers.
@@ -56,6 +57,7 @@ public:
 
     // Users. A remote one has a player for as long as a game runs.
     uint32_t GetLocalUserID() const { return m_localUserID; }
+    uint32_t GetGameUserCount() const { return m_users.GetCount(); }
     void AddNewGameUser(uint32_t userID, uint32_t sceneID);
     // The record lasts until the users next change. Null without memory.
     GameUser* GetOrCreateGameUser(uint32_t userID);

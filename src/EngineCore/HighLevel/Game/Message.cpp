@@ -65,7 +65,8 @@ MessageReader::MessageReader(std::span<const uint8_t> stream) : m_record(stream)
     if (m_address.IsForObject())
         m_address.objectID = m_fields.Read<uint32_t>();
     m_modelName = m_fields.Read_string();
-    m_argumentsLeft = m_fields.Read<uint8_t>();
+    m_argumentCount = m_fields.Read<uint8_t>();
+    m_argumentsLeft = m_argumentCount;
 }
 
 std::optional<MessageReader::Argument> MessageReader::NextArgument()

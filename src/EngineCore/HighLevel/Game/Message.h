@@ -81,6 +81,8 @@ public:
     std::span<const uint8_t> GetBytes() const { return m_record; }
     const MessageAddress& GetAddress() const { return m_address; }
     std::string_view GetModelName() const { return m_modelName; }
+    // As the record gives it, whatever has been read.
+    uint8_t GetArgumentCount() const { return m_argumentCount; }
 
     // Nothing after the last one.
     std::optional<Argument> NextArgument();
@@ -96,6 +98,7 @@ private:
     CommandReader m_fields;
     MessageAddress m_address;
     std::string_view m_modelName;
+    uint8_t m_argumentCount = 0;
     uint8_t m_argumentsLeft = 0;
 };
 
