@@ -10,6 +10,7 @@
 #include <ode/ode.h>
 
 #include <cmath>
+#include <limits>
 
 namespace Corvane::EngineCore::ODE {
 
@@ -30,9 +31,11 @@ inline bool IsFinite(const Vector3& v)
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
 
+// The library's values come back into floats: one beyond their range counts as no number either.
 inline bool IsFinite(const dReal* v)
 {
-    return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]);
+    constexpr double kLargest = std::numeric_limits<float>::max();
+    return std::fabs(v[0]) <= kLargest && std::fabs(v[1]) <= kLargest && std::fabs(v[2]) <= kLargest;
 }
 
 inline Vector3 ToVector3(const dReal* v)

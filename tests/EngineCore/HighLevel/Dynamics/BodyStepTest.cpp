@@ -177,6 +177,20 @@ TEST_F(BodyStepTest, WithDynamicsOffTheObjectOnlyFollowsItsScript)
     EXPECT_EQ(PositionOf(*ball), Vector3(0, 4, 0));
 }
 
+// The library works in doubles: a state that it still holds as a number may be beyond what the object can take.
+TEST_F(BodyStepTest, ABodyDrivenBeyondTheFloatRangeReturnsToWhereItWasAtRest)
+{
+    const Ref<Object> ball = MakeSphere({0, 3, 0});
+    auto& body = *ball->GetController<DYNController>();
+    body.EnableGravity(false);
+    body.SetMass(1e-30f);
+    RunSteps(1);
+    body.AddForce({3e38f, 0, 0});
+    RunSteps(1);
+    EXPECT_EQ(PositionOf(*ball), Vector3(0, 3, 0));
+    EXPECT_EQ(body.GetLinearVelocity(), Vector3());
+}
+
 TEST_F(BodyStepTest, TheSettingsOfTheWorldHaveBounds)
 {
     world.SetIterationsPerStep(0);
