@@ -6,6 +6,10 @@ set(CMAKE_EXPORT_COMPILE_COMMANDS ON)
 # Without contraction, float results are the same on every processor and at every optimisation level.
 add_compile_options(-Wall -Wextra -Werror -ffp-contract=off -fno-math-errno -ffunction-sections -fdata-sections)
 add_link_options(-Wl,--gc-sections)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    # Debian 12's libstdc++ calls its own deprecated get_temporary_buffer from stable_sort, and clang 19 reports it.
+    add_compile_options(-Wno-deprecated-declarations)
+endif()
 
 set(CORVANE_SANITIZERS "" CACHE STRING "Comma-separated list for -fsanitize")
 if(CORVANE_SANITIZERS)

@@ -12,7 +12,7 @@ namespace Corvane::EngineCore {
 
 namespace {
 
-constexpr uint8_t kVersionNoInlineTexts = 2;
+[[maybe_unused]] constexpr uint8_t kVersionNoInlineTexts = 2;
 constexpr uint8_t kVersionHandlerFlags = 3;
 constexpr uint8_t kVersionStoredWord = 4;
 constexpr uint8_t kVersionSingleGroup = 5; // before, the members came in a base group and a meta group

@@ -192,7 +192,7 @@ void Object::LoadAttributes(File& file, uint8_t version, ObjectTypes stored)
         if (!stored.Has(type) || file.HasOverrun())
             continue;
         if (HasType(type))
-            m_attributes[IndexOf(type)]->Load(file, version);
+            (void)m_attributes[IndexOf(type)]->Load(file, version);
         else
             SkipSection(file);
     }

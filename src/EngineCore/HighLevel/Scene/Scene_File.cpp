@@ -124,7 +124,7 @@ void Scene::TransferEnvironment(File& file, uint8_t version)
 {
     m_environment.TransferSections(file, version);
     if (version >= kVersionOcean)
-        file.IsReadOnly() ? m_ocean.Load(file, version) : m_ocean.Save(file);
+        (void)(file.IsReadOnly() ? m_ocean.Load(file, version) : m_ocean.Save(file));
     m_environment.TransferShadowSection(file, version);
 }
 

@@ -31,7 +31,7 @@ ScriptCall::ScriptCall(int argumentCount, const VZRX::AIVariable* arguments, VZR
 
 const VZRX::AIVariable& ScriptCall::GetNative(uint32_t index) const
 {
-    static constexpr VZRX::AIVariable kNil;
+    static constexpr VZRX::AIVariable kNil{};
     return index < m_argumentCount ? m_arguments[index] : kNil;
 }
 

@@ -127,13 +127,19 @@ void SetListImage(HUDElement& list, const char* name)
 template <HUDElementImage Top, HUDElementImage Middle, HUDElementImage Bottom>
 bool SetListImages(HUDElement& list, const char* top, const char* middle, const char* bottom)
 {
-    return SetImage<Top>(list, top) | SetImage<Middle>(list, middle) | SetImage<Bottom>(list, bottom);
+    // Each image is set, whatever the others give.
+    const bool topChanged = SetImage<Top>(list, top);
+    const bool middleChanged = SetImage<Middle>(list, middle);
+    const bool bottomChanged = SetImage<Bottom>(list, bottom);
+    return topChanged || middleChanged || bottomChanged;
 }
 
 template <HUDElementImage Top, HUDElementImage Bottom>
 bool SetListArrowImages(HUDElement& list, const char* top, const char* bottom)
 {
-    return SetImage<Top>(list, top) | SetImage<Bottom>(list, bottom);
+    const bool topChanged = SetImage<Top>(list, top);
+    const bool bottomChanged = SetImage<Bottom>(list, bottom);
+    return topChanged || bottomChanged;
 }
 
 inline bool SetListTextFont(HUDElement& list, const char* name)
