@@ -1,0 +1,38 @@
+// What the fuzzing programs share: a home folder of their own and a quiet log.
+#pragma once
+
+#include "EngineCore/LowLevel/Core/Files/FileContext.h"
+#include "EngineCore/LowLevel/Core/Text/String.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+namespace Corvane::Fuzzing {
+
+// A folder for this process, made once and set as the home directory.
+inline const std::filesystem::path& Home()
+{
+    static const std::filesystem::path home = [] {
+        std::filesystem::path path =
+            std::filesystem::temp_directory_path() / ("corvane-fuzz-" + std::to_string(getpid()));
+        std::filesystem::create_directories(path);
+        EngineCore::FileContext::Get().SetHomeDirectory(path.string() + "/");
+        return path;
+    }();
+    return home;
+}
+
+// Writes the input to a file in the home folder and gives its path.
+inline EngineCore::String WriteInput(const char* name, const uint8_t* data, size_t size)
+{
+    const std::filesystem::path path = Home() / name;
+    if (FILE* file = std::fopen(path.c_str(), "wb")) {
+        std::fwrite(data, 1, size, file);
+        std::fclose(file);
+    }
+    return EngineCore::String(path.string());
+}
+
+} // namespace Corvane::Fuzzing
