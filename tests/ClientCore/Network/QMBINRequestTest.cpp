@@ -29,7 +29,10 @@ ByteBuilder Frame(char kind, uint32_t first, uint32_t second, const ByteBuilder&
     return std::move(ByteBuilder().Text("SMS3").U8(kind).U32(payload.Size(), first, second).Raw(payload));
 }
 
-Bytes Of(const Buffer& buffer) { return {buffer.GetBytes().begin(), buffer.GetBytes().end()}; }
+Bytes Of(const Buffer& buffer)
+{
+    return {buffer.GetBytes().begin(), buffer.GetBytes().end()};
+}
 
 class QMBINRequestTest : public KernelFixture, public QMBINEndpoint {
 protected:

@@ -22,7 +22,10 @@ void Drain(Buffer& from, Buffer& to)
     from.Empty();
 }
 
-void WriteWordAt(Buffer& buffer, uint32_t position, uint32_t word) { buffer.WriteDataAt(sizeof word, &word, position); }
+void WriteWordAt(Buffer& buffer, uint32_t position, uint32_t word)
+{
+    buffer.WriteDataAt(sizeof word, &word, position);
+}
 
 } // namespace
 
@@ -119,9 +122,15 @@ bool QMBINRequest::SendMessageFor(uint32_t command, uint32_t userID)
     return true;
 }
 
-void QMBINRequest::AppendMessage(std::span<const uint8_t> frames) { Queue(frames, false); }
+void QMBINRequest::AppendMessage(std::span<const uint8_t> frames)
+{
+    Queue(frames, false);
+}
 
-void QMBINRequest::AppendSoundMessage(std::span<const uint8_t> frames) { Queue(frames, true); }
+void QMBINRequest::AppendSoundMessage(std::span<const uint8_t> frames)
+{
+    Queue(frames, true);
+}
 
 void QMBINRequest::AppendRelayedMessage(std::span<const uint8_t> frame)
 {
@@ -290,19 +299,12 @@ uint32_t QMBINRequest::DeliverFrames(Buffer& source, Inbox& inbox)
             }
         }
         switch (frame.header.kind) {
-        case QMBINFrameKind::System:
-            inbox.system.AddData(whole);
-            break;
+        case QMBINFrameKind::System: inbox.system.AddData(whole); break;
         case QMBINFrameKind::UserMessage:
         case QMBINFrameKind::SceneMessage:
-        case QMBINFrameKind::BroadcastMessage:
-            inbox.messages.AddData(whole);
-            break;
-        case QMBINFrameKind::Sound:
-            inbox.sound.AddData(whole);
-            break;
-        default:
-            break;
+        case QMBINFrameKind::BroadcastMessage: inbox.messages.AddData(whole); break;
+        case QMBINFrameKind::Sound: inbox.sound.AddData(whole); break;
+        default: break;
         }
     }
 }

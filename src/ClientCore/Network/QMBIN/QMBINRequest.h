@@ -138,12 +138,12 @@ private:
 
     Buffer m_receive;
     std::mutex m_inboxMutex;
-    Inbox m_arrived;  // filled by the connection thread
-    Inbox m_fetched;  // read by the main thread
+    Inbox m_arrived; // filled by the connection thread
+    Inbox m_fetched; // read by the main thread
     std::mutex m_sendMutex;
-    Buffer m_queued;       // frames, then sound frames, waiting for the connection thread
+    Buffer m_queued; // frames, then sound frames, waiting for the connection thread
     Buffer m_queuedSound;
-    Buffer m_sending;      // what the connection thread is sending, from m_sent on
+    Buffer m_sending; // what the connection thread is sending, from m_sent on
     uint32_t m_sent = 0;
     Buffer m_scratch;
 };
