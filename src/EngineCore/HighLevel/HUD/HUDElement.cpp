@@ -8,6 +8,7 @@
 #include "EngineCore/LowLevel/Graphics/PixelMaps/GFXPixelMap.h"
 #include "EngineCore/LowLevel/Graphics/Textures/GFXRenderMap.h"
 #include "EngineCore/LowLevel/Graphics/Textures/GFXTexture.h"
+#include "EngineCore/LowLevel/Movie/MOVMovie.h"
 #include "EngineCore/LowLevel/Web/WEBBrowser.h"
 
 #include <algorithm>
@@ -231,6 +232,11 @@ void HUDElement::RenderMapSetRenderMap(GFXRenderMap* renderMap)
 void HUDElement::PixelMapSetPixelMap(GFXPixelMap* pixelMap)
 {
     m_pixelMap = pixelMap;
+}
+
+void HUDElement::MovieSetClip(MOVMovie* movie)
+{
+    m_movie = movie;
 }
 
 void HUDElement::SetOpacityWaveModifier(WaveType type, float base, float amplitude, float phase, float frequency)

@@ -24,6 +24,7 @@ namespace Corvane::EngineCore {
 
 class GFXFont;
 class GFXPixelMap;
+class MOVMovie;
 class GFXRenderMap;
 class GFXTexture;
 class HUDAction;
@@ -259,7 +260,8 @@ public:
     void RenderMapSetRenderMap(GFXRenderMap* renderMap);
     GFXPixelMap* GetPixelMap() const { return m_pixelMap; }
     void PixelMapSetPixelMap(GFXPixelMap* pixelMap);
-    // TODO(movie): the clip of a movie component, MovieSetClip.
+    MOVMovie* GetMovie() const { return m_movie; }
+    void MovieSetClip(MOVMovie* movie);
     // The web device's view of a web component, 0xFFFF for none, and its texture.
     uint16_t GetWebViewID() const { return m_webViewID; }
     GFXTexture* WebGetTexture() const;
@@ -415,6 +417,7 @@ private:
     std::array<Ref<GFXTexture>, kHUDElementImageCount> m_images;
     Ref<GFXRenderMap> m_renderMap;
     Ref<GFXPixelMap> m_pixelMap;
+    Ref<MOVMovie> m_movie;
     std::array<HUDHandle, kHUDElementEventCount> m_actions;
     Owned<WaveFunction> m_opacityWave;
 

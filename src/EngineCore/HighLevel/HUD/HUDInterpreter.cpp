@@ -10,6 +10,7 @@
 #include "EngineCore/LowLevel/Core/Log.h"
 #include "EngineCore/LowLevel/Core/Math/Saturate.h"
 #include "EngineCore/LowLevel/Graphics/Textures/GFXTexture.h"
+#include "EngineCore/LowLevel/Movie/MOVMovie.h"
 #include "EngineCore/LowLevel/Resource/ResourceFactory.h"
 
 namespace Corvane::EngineCore {
@@ -379,9 +380,11 @@ Flow StopTimer(HUDInterpreter& in, const Values& v, HUDOperandReader&)
     return Flow::Next;
 }
 
-// TODO(movie): play, pause and stop the component's movie clip.
-Flow MovieCommand(HUDInterpreter&, const Values&, HUDOperandReader&)
+template <void (*Control)(MOVMovie&)>
+Flow MovieCommand(HUDInterpreter& in, const Values& v, HUDOperandReader&)
 {
+    if (HUDElement* component = in.Component(v[0]); component && component->GetMovie())
+        Control(*component->GetMovie());
     return Flow::Next;
 }
 
@@ -563,9 +566,9 @@ constexpr HUDInterpreter::Command kCommands[] = {
     {T::PauseTimer, {O::Timer}, PauseTimer},
     {T::StopTimer, {O::Timer}, StopTimer},
     {T::SetCursorPosition, {O::Number, O::Number}, SetCursorPosition},
-    {T::PlayMovie, {O::Component}, MovieCommand},
-    {T::PauseMovie, {O::Component}, MovieCommand},
-    {T::StopMovie, {O::Component}, MovieCommand},
+    {T::PlayMovie, {O::Component}, MovieCommand<[](MOVMovie& movie) { movie.Play(); }>},
+    {T::PauseMovie, {O::Component}, MovieCommand<[](MOVMovie& movie) { movie.Pause(); }>},
+    {T::StopMovie, {O::Component}, MovieCommand<[](MOVMovie& movie) { movie.Stop(); }>},
     {T::InterpolateProgressValue, {O::Component, O::Number, O::Number, O::Number}, InterpolateProgressValue},
     {T::SendEventToUser, {O::User, O::Text, O::Text}, SendEventToUser},
     {T::StopAction, {O::Action}, StopAction},

@@ -112,7 +112,7 @@ public:
         int16_t sliderValue = 0;
         Ref<GFXTexture> sliderThumbImage;
 
-        Ref<Resource> movie; // TODO(movie): a movie clip, once there are any.
+        Ref<Resource> movie; // a movie clip: the reader takes only resources of that type
         Ref<GFXRenderMap> renderMap;
         Ref<GFXPixelMap> pixelMap;
     };

@@ -6,6 +6,7 @@
 #include "EngineCore/LowLevel/Graphics/PixelMaps/GFXPixelMap.h"
 #include "EngineCore/LowLevel/Graphics/Textures/GFXRenderMap.h"
 #include "EngineCore/LowLevel/Graphics/Textures/GFXTexture.h"
+#include "EngineCore/LowLevel/Movie/MOVMovie.h"
 
 namespace Corvane::EngineCore {
 
@@ -133,7 +134,7 @@ void ApplyKind(HUDElement& component, const Desc& desc)
         component.SliderSetThumbImage(desc.sliderThumbImage.Get());
         break;
     }
-    case Kind::Movie: break; // TODO(movie): the clip, once components hold one.
+    case Kind::Movie: component.MovieSetClip(static_cast<MOVMovie*>(desc.movie.Get())); break;
     case Kind::RenderMap: component.RenderMapSetRenderMap(desc.renderMap.Get()); break;
     case Kind::PixelMap: component.PixelMapSetPixelMap(desc.pixelMap.Get()); break;
     case Kind::None:

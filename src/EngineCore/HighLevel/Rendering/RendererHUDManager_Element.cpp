@@ -4,6 +4,7 @@
 #include "EngineCore/LowLevel/Graphics/GFXDevice/GFXDevice.h"
 #include "EngineCore/LowLevel/Graphics/PixelMaps/GFXPixelMap.h"
 #include "EngineCore/LowLevel/Graphics/Textures/GFXRenderMap.h"
+#include "EngineCore/LowLevel/Movie/MOVMovie.h"
 
 #include <cmath>
 
@@ -124,6 +125,7 @@ void RendererHUDManager::DrawContent(HUDElement& element, const Placement& place
     const HUDTree& tree = element.GetTree();
     const std::string_view text = element.GetText().View();
     const GFXTexture* picture = nullptr;
+    Vector2 uvScale{1, 1};
 
     switch (element.GetType()) {
     case HUDElementKind::Label:
@@ -164,8 +166,12 @@ void RendererHUDManager::DrawContent(HUDElement& element, const Placement& place
         // TODO(capture): the video device's capture texture, scaled to the captured size; nothing without either.
         return;
 
+    // The picture fills the lower left of a larger texture.
     case HUDElementKind::Movie:
-        // TODO(movie): the clip's current picture, scaled to the part of its texture that the picture fills.
+        if (MOVMovie* movie = element.GetMovie(); movie && (picture = movie->GetTexture()) != nullptr &&
+                                                  movie->GetTextureWidth() != 0 && movie->GetTextureHeight() != 0)
+            uvScale = {float(movie->GetFrameWidth()) / movie->GetTextureWidth(),
+                       float(movie->GetFrameHeight()) / movie->GetTextureHeight()};
         break;
     case HUDElementKind::RenderMap:
         picture = element.GetRenderMap() ? element.GetRenderMap()->GetColorTexture() : nullptr;
@@ -184,7 +190,8 @@ void RendererHUDManager::DrawContent(HUDElement& element, const Placement& place
                             .angle = element.GetLook().rotation,
                             .color = colors.foreground,
                             .blend = GetBlend(element),
-                            .texture = picture});
+                            .texture = picture,
+                            .uvScale = uvScale});
     }
 }
 

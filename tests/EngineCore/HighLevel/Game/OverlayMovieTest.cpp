@@ -53,3 +53,36 @@ TEST_F(OverlayMovieTest, PlaysOverTheSceneUntilItsEndReachesTheScript)
 
 } // namespace
 } // namespace Corvane::Testing
+
+namespace Corvane::Testing {
+namespace {
+
+TEST_F(OverlayMovieTest, AHUDMovieComponentShowsItsClipAndReportsItsEnd)
+{
+    const std::vector<uint8_t> clip = GreyClip();
+    WriteBytes(home / "Intro.ogg", Bytes(clip.begin(), clip.end()));
+    AddUserAI(AIModelWriter("Main")
+                  .Handler("onInit", "local c = hud.newComponent(application.getCurrentUser(), hud.kComponentTypeMovie)"
+                                     " hud.setComponentSize(c, 100, 100) hud.setComponentPosition(c, 50, 50)"
+                                     " hud.setComponentVisible(c, true)"
+                                     " probe.trace(hud.setMovieExternalClip(c, 'Intro.ogg'))")
+                  .Handler("onEnterFrame",
+                           "local c = hud.getComponentAtPoint(application.getCurrentUser(), 50, 50)"
+                           " if c and hud.getMoviePlaybackProgress(c) == 255 then probe.trace('ended') end"));
+    EXPECT_EQ(Step(), "true");
+
+    bool shown = false;
+    std::string trace;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (trace.find("ended") == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+        InGame([&] { kernel.Render(true); });
+        shown = shown || Picture::Read(kSize, kSize).Center()[0] > 150;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        trace += Step();
+    }
+    EXPECT_TRUE(shown);
+    EXPECT_THAT(trace, testing::StartsWith("ended"));
+}
+
+} // namespace
+} // namespace Corvane::Testing

@@ -4,6 +4,7 @@
 #include "EngineCore/HighLevel/Scripting/Packages/HUD/HUDFunctions.h"
 #include "EngineCore/LowLevel/Graphics/PixelMaps/GFXPixelMap.h"
 #include "EngineCore/LowLevel/Graphics/Textures/GFXRenderMap.h"
+#include "EngineCore/LowLevel/Movie/MOVMovie.h"
 
 namespace Corvane::EngineCore::ScriptHUD {
 
@@ -33,21 +34,56 @@ inline GFXPixelMap* GetPixelMap(HUDElement& component)
     return component.GetPixelMap();
 }
 
-// TODO(movie): load the clip into the component, report its progress and drive its playback.
-inline bool SetMovieClip(HUDElement&, const char*)
+// The slot is emptied first, so a name that finds no movie leaves none.
+template <bool kExternal>
+bool SetMovieClip(HUDElement& component, const char* name)
 {
-    return false;
+    component.MovieSetClip(nullptr);
+    const Ref<MOVMovie> movie =
+        kExternal ? CreateExternalMovie(String(name ? name : "")) : LoadMovieResource(String(name ? name : ""));
+    component.MovieSetClip(movie.Get());
+    return movie != nullptr;
 }
 
+// Reads its arguments and does nothing.
 inline void SetMovieOnStopAction(HUDElement&, HUDAction*) {}
 
-inline float GetMovieProgress(HUDElement&)
+inline float GetMovieBufferingProgress(HUDElement& component)
 {
-    return 0.0f;
+    MOVMovie* movie = component.GetType() == HUDElementKind::Movie ? component.GetMovie() : nullptr;
+    return movie ? movie->GetBufferingProgress() * 255.0f : 0.0f;
 }
 
-inline void SetMovieTransparentColor(HUDElement&, ByteColor) {}
+inline float GetMoviePlaybackProgress(HUDElement& component)
+{
+    MOVMovie* movie = component.GetType() == HUDElementKind::Movie ? component.GetMovie() : nullptr;
+    return movie ? movie->GetPlaybackProgress() * 255.0f : 0.0f;
+}
 
-inline void ControlMovie(HUDElement&) {}
+inline float GetMoviePlaybackCursor(HUDElement& component)
+{
+    MOVMovie* movie = component.GetType() == HUDElementKind::Movie ? component.GetMovie() : nullptr;
+    return movie ? movie->GetPlaybackCursor() * 1000.0f : 0.0f;
+}
+
+// A negative tolerance takes the colour key away.
+inline void SetMovieTransparentColor(HUDElement& component, uint8_t red, uint8_t green, uint8_t blue, float tolerance)
+{
+    MOVMovie* movie = component.GetType() == HUDElementKind::Movie ? component.GetMovie() : nullptr;
+    if (!movie)
+        return;
+    const int16_t wanted = int16_t(uint16_t(uint32_t(Saturate<int32_t>(tolerance))));
+    if (wanted < 0)
+        return movie->ClearTransparentColor();
+    movie->SetTransparentColor(uint32_t(red) << 24 | uint32_t(green) << 16 | uint32_t(blue) << 8 |
+                               (uint32_t(wanted) & 0xFF));
+}
+
+template <void (*Control)(MOVMovie&)>
+void ControlMovie(HUDElement& component)
+{
+    if (MOVMovie* movie = component.GetType() == HUDElementKind::Movie ? component.GetMovie() : nullptr)
+        Control(*movie);
+}
 
 } // namespace Corvane::EngineCore::ScriptHUD
