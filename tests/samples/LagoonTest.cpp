@@ -1,3 +1,4 @@
+#include "ClientCore/Engine/ClientInterface.h"
 #include "EngineCore/HighLevel/AI/AIStack.h"
 #include "EngineCore/HighLevel/Dynamics/DYNController.h"
 #include "EngineCore/HighLevel/Dynamics/SceneDynamicsManager.h"
@@ -5,6 +6,7 @@
 #include "EngineCore/HighLevel/Game/GameFactory.h"
 #include "EngineCore/HighLevel/HUD/HUDTree.h"
 #include "EngineCore/HighLevel/Object/Object.h"
+#include "EngineCore/HighLevel/Object/ObjectAttributes/ObjectCameraAttributes.h"
 #include "EngineCore/HighLevel/Scene/Scene.h"
 #include "EngineCore/HighLevel/Scene/SceneFactory.h"
 #include "EngineCore/HighLevel/Sound/SoundController.h"
@@ -14,7 +16,9 @@
 #include "support/GraphicsFixture.h"
 #include "support/Picture.h"
 
+#include <cmath>
 #include <cstdlib>
+#include <numbers>
 
 namespace Corvane::Testing {
 namespace {
@@ -23,6 +27,8 @@ using namespace EngineCore;
 using Authoring::HeadlessClient;
 
 constexpr Platform::ScreenSize kScreen = {240, 160};
+constexpr uint8_t kKeyUp = 30; // the input package's codes
+constexpr uint8_t kKeyRight = 32;
 
 class LagoonTest : public SampleFixture, public testing::WithParamInterface<DriverType> {
 protected:
@@ -111,6 +117,71 @@ TEST_P(LagoonTest, CoconutsFallOntoTheIslandAndStayThere)
         EXPECT_NEAR(heightAboveGround(*coconut), 0.2f, 0.02f);
         EXPECT_TRUE(coconut->GetController<DYNController>()->IsIdle());
     }
+}
+
+// The player's clicks and keys, handed to the client as a host hands them.
+TEST_P(LagoonTest, AClickRingsABuoyAndTheArrowKeysSteerTheBoat)
+{
+    const GLContext context(GetParam(), kScreen);
+    HeadlessClient client(kSamplePack, home.Path(), kScreen);
+    ASSERT_TRUE(Play(client, 2));
+    const Ref<Scene> scene = Kernel::GetInstance().GetSceneFactory()->GetScene("Lagoon");
+    ASSERT_TRUE(scene);
+    const Ref<Object> boat = scene->GetTaggedObject("Boat");
+    ASSERT_TRUE(boat);
+    const auto positionOf = [](const Object& object) { return object.GetTransform().GetTranslation(Space::Global); };
+
+    // The buoy farthest from the boat, which it cannot have rung.
+    Object* buoy = nullptr;
+    for (Object& object : scene->GetObjects()) {
+        const SoundController* bell = object.GetController<SoundController>();
+        if (bell && bell->GetSoundBank()->GetSound(0)->GetName() == "Bell" &&
+            (!buoy || positionOf(object).SqrDistTo(positionOf(*boat)) > positionOf(*buoy).SqrDistTo(positionOf(*boat))))
+            buoy = &object;
+    }
+    ASSERT_TRUE(buoy);
+    const SoundController& bell = *buoy->GetController<SoundController>();
+    EXPECT_FALSE(bell.IsSoundPlaying(0));
+    Object& camera = *scene->GetTaggedObject("Camera");
+    const Vector3 onScreen = camera.GetAttributes<ObjectCameraAttributes>()->ProjectPoint(positionOf(*buoy));
+    const HUDElement& score = *Kernel::GetInstance()
+                                   .GetGameFactory()
+                                   ->GetGames()
+                                   .front()
+                                   ->GetCurrentPlayer()
+                                   ->GetHUDTree()
+                                   ->GetElementFromTag("Score");
+    const std::string before(score.GetText().View());
+    log.Clear();
+    ClientCore::ClientEngine_OnMouseMove(onScreen.x, onScreen.y);
+    ClientCore::ClientEngine_OnMouseButtonDown();
+    ASSERT_TRUE(Play(client, 1));
+    ClientCore::ClientEngine_OnMouseButtonUp();
+    ASSERT_TRUE(Play(client, 1));
+    EXPECT_TRUE(bell.IsSoundPlaying(0)) << "clicked at " << onScreen.x << ", " << onScreen.y;
+    EXPECT_TRUE(log.Contains("Buoys rung:"));
+    EXPECT_NE(score.GetText().View(), before) << "the score on the HUD";
+
+    // Held for two seconds, the right arrow takes the boat 6 m out to sea, and the up arrow makes it faster.
+    const auto radius = [&] { return std::hypot(positionOf(*boat).x, positionOf(*boat).z); };
+    ASSERT_NEAR(radius(), 17.0f, 0.01f);
+    ClientCore::ClientEngine_OnKeyboardKey(kKeyRight, true, 0);
+    ASSERT_TRUE(Play(client, 20));
+    ClientCore::ClientEngine_OnKeyboardKey(kKeyRight, false, 0);
+    ASSERT_TRUE(Play(client, 5));
+    EXPECT_NEAR(radius(), 23.0f, 0.4f);
+
+    const auto angle = [&] { return std::atan2(positionOf(*boat).x, positionOf(*boat).z); };
+    const auto turnIn = [&](int frames) {
+        const float start = angle();
+        EXPECT_TRUE(Play(client, frames));
+        return std::remainder(angle() - start, 2 * std::numbers::pi_v<float>);
+    };
+    const float slow = turnIn(5);
+    ClientCore::ClientEngine_OnKeyboardKey(kKeyUp, true, 0);
+    ASSERT_TRUE(Play(client, 10));
+    const float fast = turnIn(5);
+    EXPECT_GT(fast, slow * 1.5f);
 }
 
 // The smoke draws random numbers on a thread of its own, and the wall clock would move the boat a little differently

@@ -21,6 +21,10 @@ function Buoy.onSensorCollisionBegin(nSensorID, hTargetObject, nTargetSensorID)
     this.Ringing()
 end
 
+function Buoy.onClick()
+    this.Ringing()
+end
+
 function Buoy.Floating_onEnter()
     object.setRotation(this.getObject(), 0, 0, 0, object.kGlobalSpace)
 end

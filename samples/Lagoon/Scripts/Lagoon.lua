@@ -20,7 +20,8 @@ function Lagoon.onInit()
     music.setVolume(hScene, 0.6, 4)
     music.play(hScene, 0, 2)
 
-    scene.createRuntimeObject(hScene, "Boat")
+    local hBoat = scene.createRuntimeObject(hScene, "Boat")
+    scene.setRuntimeObjectTag(hScene, hBoat, "Boat")
     scene.createRuntimeObject(hScene, "Kite")
     for i = 1, this.nBuoyCount() do
         local hBuoy = scene.createRuntimeObject(hScene, "Buoy")
@@ -80,6 +81,38 @@ end
 
 function Lagoon.onTunePressed()
     music.play(application.getCurrentUserScene(), 0, 2)
+end
+
+-- A click on a buoy rings it.
+function Lagoon.onMouseButtonDown(nButton, nPointX, nPointY, nRayPntX, nRayPntY, nRayPntZ, nRayDirX, nRayDirY, nRayDirZ)
+    local hScene = application.getCurrentUserScene()
+    local hHit = scene.getFirstHitSensor(hScene, nRayPntX, nRayPntY, nRayPntZ, nRayDirX, nRayDirY, nRayDirZ, 100)
+    if hHit and object.hasAIModel(hHit, "Buoy") then
+        object.sendEvent(hHit, "Buoy", "onClick")
+    end
+end
+
+-- The arrow keys steer the boat: left and right move it in towards the island or out to sea, up and down change its
+-- speed. It keeps its heading until the key is let go.
+function Lagoon.onKeyboardKeyDown(kKeyCode)
+    this.steer(kKeyCode, 1)
+end
+
+function Lagoon.onKeyboardKeyUp(kKeyCode)
+    this.steer(kKeyCode, 0)
+end
+
+function Lagoon.steer(kKeyCode, nPressed)
+    local hBoat = scene.getTaggedObject(application.getCurrentUserScene(), "Boat")
+    if kKeyCode == input.kKeyLeft then
+        object.sendEvent(hBoat, "Boat", "onSteer", -nPressed)
+    elseif kKeyCode == input.kKeyRight then
+        object.sendEvent(hBoat, "Boat", "onSteer", nPressed)
+    elseif kKeyCode == input.kKeyUp then
+        object.sendEvent(hBoat, "Boat", "onThrottle", nPressed)
+    elseif kKeyCode == input.kKeyDown then
+        object.sendEvent(hBoat, "Boat", "onThrottle", -nPressed)
+    end
 end
 
 function Lagoon.onBuoyRung()
