@@ -19,6 +19,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <numbers>
+#include <regex>
+#include <sstream>
 
 namespace Corvane::Testing {
 namespace {
@@ -201,6 +203,30 @@ TEST_P(LagoonTest, TwoRunsAtAFixedFrameRateDrawTheSamePicture)
     const Bytes first = play(1);
     ASSERT_GT(first.size(), 240u * 160u * 3u);
     EXPECT_TRUE(first == play(2));
+}
+
+// The player, as a person starts it, without a sound card: all that it says is what the game logs, and the first
+// visit's missing logbook. Whoever builds with the sanitizers plays it with them.
+TEST_P(LagoonTest, ThePlayerPlaysItAndSaysNothingElse)
+{
+    const std::string output = home / "output.txt";
+    const std::string shot = home / "shot.bmp";
+    const std::string command =
+        "env -u DISPLAY -u WAYLAND_DISPLAY ALSOFT_DRIVERS=null XDG_DATA_HOME='" + home / "data" +
+        "' timeout -s KILL 200 '" CORVANE_PLAYER "' --headless --size 240x160 " +
+        (GetParam() == DriverType::GLES ? "--gles1 " : "") + "--fixed-fps 30 --frames 150 --screenshot '" + shot +
+        "' '" + kSamplePack.string() + "' >'" + output + "' 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    EXPECT_GT(ReadBytes(shot).size(), 240u * 160u * 3u);
+
+    const std::regex expected("Failed to load local player environment .*Logbook\\.qms\\.|"
+                              "Welcome to the lagoon, visit 1|Buoys rung: [1-9]");
+    const Bytes said = ReadBytes(output);
+    std::istringstream lines(std::string(said.begin(), said.end()));
+    int count = 0;
+    for (std::string line; std::getline(lines, line); ++count)
+        EXPECT_TRUE(std::regex_match(line, expected)) << line;
+    EXPECT_GE(count, 3) << "five seconds, and at least one buoy rung";
 }
 
 TEST_P(LagoonTest, RemembersTheLastVisit)
