@@ -30,6 +30,9 @@ public:
         bool constrained = false;
         Axis constrainedAxis = Axis::None; // All applies to scaling only
         Vector3 referencePoint;            // handles grow with their distance from it
+        Axis activeAxis = Axis::None;      // its handle is drawn highlighted, and All highlights every one
+        bool local = false;                // arrows turn with the object
+        bool planar = false;               // arrows for X and Z only, along the world's axes
     };
 
     // A point of one of the terrain's roads.
@@ -154,6 +157,7 @@ public:
     bool IsObjectShown(const Object& object) const;
     uint32_t GetEditionMode() const { return m_tools.editionMode; }
     uint32_t GetToolState() const { return m_toolState; }
+    void SetToolState(uint32_t state) { m_toolState = state; }
     Tools& GetTools() { return m_tools; }
     const Tools& GetTools() const { return m_tools; }
     const Settings& GetSettings() const { return m_settings; }

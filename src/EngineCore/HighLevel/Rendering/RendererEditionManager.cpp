@@ -208,7 +208,8 @@ bool RendererEditionManager::Draw(Scene& scene, const Object& camera)
             info.callback(*this, info.userData);
     }
 
-    // TODO(edition): sector boxes and tag names, then the manipulator.
+    // TODO(edition): sector boxes and tag names.
+    DrawManipulator();
 
     DrawMeasure(edition);
     DrawEditionModeShapes(edition);

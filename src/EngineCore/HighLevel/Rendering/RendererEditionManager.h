@@ -222,6 +222,22 @@ private:
     void DrawSfxSymbols();
     void DrawProjectorSymbols();
 
+    // The handles at the selection, over everything else.
+    struct HandleSet {
+        Vector3 position;
+        Quaternion rotation;
+        float size = 1;
+        uint8_t activeAxis = 0; // 1 X, 2 Y, 3 Z, 4 all
+        std::array<bool, 3> enabled{};
+    };
+    void DrawManipulator();
+    void DrawArrowManipulator(const HandleSet& handles);
+    void DrawPlanarArrowManipulator(const HandleSet& handles);
+    void DrawBallManipulator(const HandleSet& handles);
+    void DrawBoxManipulator(const HandleSet& handles);
+    void BeginHandles();
+    void DrawHandle(const HandleSet& handles, uint32_t axis, Mesh mesh, const Vector3& scale);
+
     // Screen-space tools.
     void DrawMeasure(const SceneEditionManager& edition);
     void DrawEditionModeShapes(const SceneEditionManager& edition);

@@ -233,6 +233,79 @@ TEST_P(EditionOverlaysTest, EachKindOfObjectHasItsSymbol)
     EXPECT_EQ(highlighted[0] > highlighted[1] + 20, IsES2());
 }
 
+TEST_P(EditionOverlaysTest, TheManipulatorShowsItsModeAtTheLastSelectedObject)
+{
+    // FIXME: OpenGL ES 1.1 draws the lit heads along X and Y black.
+    if (!IsES2())
+        GTEST_SKIP();
+    using Mode = SceneEditionManager::ManipulationMode;
+    using Axis = SceneEditionManager::Axis;
+    Object& object = AddObject(ObjectType::Group);
+    Select(object);
+    edition.RebuildSelection();
+    edition.SetAllowedManipulations(true);
+    SceneEditionManager::Manipulator& manipulator = edition.GetManipulator();
+    manipulator.referencePoint = {0, 0, 10}; // handles 1.875 long
+
+    enum Head : uint8_t { None, Red, Green, Olive, Grey };
+    const auto headAt = [](const Picture& picture, int x0, int y0, int x1, int y1) {
+        const auto share = [&](auto test) { return Count(picture, x0, y0, x1, y1, test); };
+        if (share([](Pixel p) { return p[0] > 60 && p[1] > 60 && p[2] < 20 && std::abs(p[0] - p[1]) < 20; }) > 2)
+            return Olive;
+        if (share([](Pixel p) { return p[0] > 60 && p[1] < 20; }) > 2)
+            return Red;
+        if (share([](Pixel p) { return p[1] > 60 && p[0] < 20; }) > 2)
+            return Green;
+        if (share([](Pixel p) { return p[0] > 10 && std::abs(p[0] - p[2]) < 8 && std::abs(p[1] - p[2]) < 8; }) > 2)
+            return Grey;
+        return None;
+    };
+    struct Case {
+        Mode mode;
+        Axis active;
+        bool planar;
+        uint32_t toolState;
+        bool lockedY;
+        Head x;
+        Head y;
+    };
+    for (const Case& c : {
+             Case{Mode::Translate, Axis::None, false, 0, false, Red, Green},
+             Case{Mode::Rotate, Axis::X, false, 0, false, Olive, Green},
+             Case{Mode::Scale, Axis::All, false, 0, true, Olive, Grey},
+             Case{Mode::Translate, Axis::None, true, 0, false, Red, None},
+             Case{Mode::Translate, Axis::None, false, 10, false, None, None},
+             Case{Mode::None, Axis::None, false, 0, false, None, None},
+         }) {
+        SCOPED_TRACE(testing::Message() << int(c.mode) << " " << int(c.active) << " " << c.planar << " "
+                                        << c.toolState);
+        manipulator.mode = c.mode;
+        manipulator.activeAxis = c.active;
+        manipulator.planar = c.planar;
+        edition.SetToolState(c.toolState);
+        edition.SetAllowedManipulations(true);
+        if (c.lockedY) {
+            manipulator.constrained = true;
+            manipulator.constrainedAxis = Axis::All;
+            edition.UpdateAllowedManipulations(object);
+            object.GetEditionData()->SetAllowedManipulations(ObjectEditionData::kAllManipulations & ~(1u << 7));
+            edition.UpdateAllowedManipulations(object);
+        } else {
+            manipulator.constrained = false;
+        }
+        const Picture picture = Render();
+        EXPECT_EQ(headAt(picture, 92, 46, 101, 54), c.x);
+        EXPECT_EQ(headAt(picture, 76, 61, 84, 71), c.y);
+        object.GetEditionData()->SetAllowedManipulations(ObjectEditionData::kAllManipulations);
+    }
+
+    // Never at the camera that looks.
+    manipulator.mode = Mode::Translate;
+    camera.GetEditionData()->SetSelected(true, false);
+    edition.RebuildSelection();
+    EXPECT_EQ(Count(Render(), 0, 0, width - 1, height - 1, IsBlack), width * height);
+}
+
 TEST_P(EditionOverlaysTest, ACallbackWithoutAFunctionIsSkipped)
 {
     overlays.GetPrepareDrawCallbacks().Add({});
