@@ -179,7 +179,7 @@ TEST_F(MovieTest, ShowsEveryFrameOfEachLayoutInItsColoursAndEndsAtFullProgress)
         std::vector<bool> seen(expected.size());
         const float step = 1.0f / movie->GetFrameRate() / 4;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        for (int pass = 0; !movie->IsPaused() && std::chrono::steady_clock::now() < deadline; ++pass) {
+        while (!movie->IsPaused() && std::chrono::steady_clock::now() < deadline) {
             ASSERT_LE(movie->GetPlaybackProgress(), 0.99f);
             Advance(*movie, step);
             if (movie->IsBuffering())
