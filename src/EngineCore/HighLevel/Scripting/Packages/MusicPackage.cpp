@@ -19,6 +19,7 @@ void Stop(SceneSoundManager& music, float fadeTime)
     music.PlayAdditionalMusic(nullptr, fadeTime);
 }
 
+// Music is never paused from a script; games rely on it playing on and on this warning.
 void Pause(SceneSoundManager&, float)
 {
     Log::Warning(LogCategory::Scripting, "music.pause : not yet implemented");

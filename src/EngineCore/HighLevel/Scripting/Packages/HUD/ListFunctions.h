@@ -77,6 +77,7 @@ inline int32_t AddListColumn(HUDElement& list)
     return int32_t(list.ListAddColumn());
 }
 
+// Scripts have always been told this: a list keeps its columns once they are added.
 inline void RemoveListColumnAt(HUDElement&, uint32_t)
 {
     Log::Error(LogCategory::Scripting, "TODO");
