@@ -236,6 +236,7 @@ private:
     void DrawBallManipulator(const HandleSet& handles);
     void DrawBoxManipulator(const HandleSet& handles);
     void BeginHandles();
+    void SetLitModelMatrix(const Matrix44& model);
     void DrawHandle(const HandleSet& handles, uint32_t axis, Mesh mesh, const Vector3& scale);
 
     // Screen-space tools.

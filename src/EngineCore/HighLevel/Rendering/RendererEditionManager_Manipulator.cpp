@@ -86,6 +86,13 @@ void RendererEditionManager::BeginHandles()
     m_device.SetColorVertexBuffer(nullptr);
 }
 
+// The fixed pipeline takes the overlay light into the handle's own space through the inverse.
+void RendererEditionManager::SetLitModelMatrix(const Matrix44& model)
+{
+    Matrix44 inverse;
+    m_device.SetModelMatrix(model, inverse.SetInverse(model) ? &inverse : nullptr);
+}
+
 // The meshes point along +Z; a quarter turn lays them along X or Y.
 void RendererEditionManager::DrawHandle(const HandleSet& handles, uint32_t axis, Mesh mesh, const Vector3& scale)
 {
@@ -98,7 +105,7 @@ void RendererEditionManager::DrawHandle(const HandleSet& handles, uint32_t axis,
 
     Matrix44 model;
     model.Set(handles.position, handles.rotation * kTurns[axis], scale);
-    m_device.SetModelMatrix(model, nullptr);
+    SetLitModelMatrix(model);
     const GFXMesh& shape = GetMesh(mesh);
 
     const bool highlighted = handles.activeAxis == axis + 1 || handles.activeAxis == kAllAxes;
@@ -143,7 +150,7 @@ void RendererEditionManager::DrawBoxManipulator(const HandleSet& handles)
         DrawHandle(handles, axis, Mesh::BoxHandle, {kShaftThickness * s, kShaftThickness * s, s});
     Matrix44 model;
     model.Set(handles.position, handles.rotation, Vector3::One() * (kCenterCube * s));
-    m_device.SetModelMatrix(model, nullptr);
+    SetLitModelMatrix(model);
     m_device.SetMaterial(&GetMaterial(Material::DarkGrey));
     BindPlainGeometry(m_device, *GetMesh(Mesh::QueryBox).GetSubset(0), 1);
     m_device.DrawPrimitives();

@@ -235,9 +235,6 @@ TEST_P(EditionOverlaysTest, EachKindOfObjectHasItsSymbol)
 
 TEST_P(EditionOverlaysTest, TheManipulatorShowsItsModeAtTheLastSelectedObject)
 {
-    // FIXME: OpenGL ES 1.1 draws the lit heads along X and Y black.
-    if (!IsES2())
-        GTEST_SKIP();
     using Mode = SceneEditionManager::ManipulationMode;
     using Axis = SceneEditionManager::Axis;
     Object& object = AddObject(ObjectType::Group);
@@ -353,7 +350,7 @@ TEST_P(EditionOverlaysTest, ScreenElementsSitInTheirCorners)
     edition.SetDisplayFlags(Manager::kShowAxes);
     const Picture picture = Render();
 
-    // OpenGL ES 1.1 draws the overlay's colours at half their brightness.
+    // OpenGL ES 1.1 smooths the overlay's lines over two pixels, each at about half the brightness.
     const auto isFrame = [](Pixel p) { return p[0] > 100 && p[0] == p[1] && p[1] == p[2]; };
     // The rubber band: a faint fill in a light frame.
     EXPECT_GT(Count(picture, 40, 73, 120, 76, isFrame), 40);
