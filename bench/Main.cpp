@@ -1,5 +1,9 @@
 // Prints how the engine compares with a bare OpenGL ES loop. Every measurement has a process of its own, so that none
 // inherits another's memory or warm driver.
+//   corvane-bench WORK-FOLDER                  makes the games and times both contestants
+//   corvane-bench --count bare|engine N WORK   plays a few frames for callgrind, which run.sh starts, to count the
+//                                              instructions of the main thread in CountFrames
+
 #include "Allocations.h"
 #include "BareLoop.h"
 #include "EngineCore/LowLevel/Core/Log.h"
@@ -7,6 +11,7 @@
 #include "platform/linux/FrameCapture.h"
 #include "platform/linux/HeadlessSurface.h"
 
+#include <GLES2/gl2.h>
 #include <algorithm>
 #include <chrono>
 #include <climits>
@@ -17,6 +22,7 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <valgrind/callgrind.h>
 
 using namespace Corvane;
 using namespace Corvane::Bench;
@@ -27,6 +33,8 @@ namespace {
 constexpr int kRoundCount = 5;
 constexpr int kWarmUpFrames = 10;
 constexpr int kTimedFrames = 30;
+constexpr int kCountedWarmUpFrames = 10;
+constexpr int kCountedFrames = 4;
 
 struct Figures {
     double firstFrameMs = HUGE_VAL;
@@ -113,6 +121,34 @@ Figures Time(const path& screenshot, const Arguments&... arguments)
     return figures;
 }
 
+// callgrind counts only what the main thread does in here. glFinish makes the driver do its share of the frame.
+template <class Contestant>
+[[gnu::noinline]] bool CountFrames(Contestant& contestant, int frames)
+{
+    bool succeeded = true;
+    for (int frame = 0; frame < frames; ++frame) {
+        succeeded = succeeded && contestant.RunFrame();
+        glFinish();
+    }
+    return succeeded;
+}
+
+template <class Contestant, class... Arguments>
+void Count(const Arguments&... arguments)
+{
+    const auto surface = Linux::CreateHeadlessSurface(kScreen, Linux::GLESVersion::ES2);
+    Require(surface != nullptr, "no OpenGL ES 2.0 context");
+    Contestant contestant(arguments...);
+    for (int frame = 0; frame < kCountedWarmUpFrames; ++frame) {
+        Require(contestant.RunFrame(), "a frame failed");
+        glFinish();
+    }
+    CALLGRIND_START_INSTRUMENTATION;
+    Require(CountFrames(contestant, kCountedFrames), "a frame failed");
+    CALLGRIND_STOP_INSTRUMENTATION;
+    std::printf("%d frames\n", kCountedFrames);
+}
+
 template <class Contestant, class... Arguments>
 Figures Measure(const path& screenshot, const Arguments&... arguments)
 {
@@ -143,54 +179,74 @@ bool AreAlike(const path& first, const path& second)
 
 void Report(const char* what, double figure, double goal)
 {
-    std::printf("%-58s %8.2f   goal %5.1f   %s\n", what, figure, goal, figure <= goal ? "met" : "MISSED");
+    std::printf("%-58s %8.2f   goal %5.2f   %s\n", what, figure, goal, figure <= goal ? "met" : "MISSED");
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    Require(argc == 2, "usage: corvane-bench WORK-FOLDER");
-    const path work = std::filesystem::absolute(argv[1]);
-    RunInOwnProcess([&] {
-        MakeTurningCubes({2000}, work / "turning-2000");
-        MakeTurningCubes({8000}, work / "turning-8000");
-        MakeFleetingCubes(2000, work / "fleeting-2000");
-        MakeFleetingCubes(20000, work / "fleeting-20000");
-    });
-
+    // The figures must not depend on whether the machine has a sound card.
+    setenv("ALSOFT_DRIVERS", "null", 0);
     // A game whose script has failed would run very fast.
     const auto fail = [](EngineCore::LogCategory, const char* text) { Require(false, text); };
     EngineCore::Log::SetWarningCallback(fail);
     EngineCore::Log::SetErrorCallback(fail);
 
+    if (argc == 5 && std::string_view(argv[1]) == "--count") {
+        const std::string_view contestant = argv[2];
+        const int count = std::atoi(argv[3]);
+        const path game = std::filesystem::absolute(argv[4]) / ("turning-" + std::to_string(count));
+        Require(count > 0 && (contestant == "bare" || contestant == "engine"), "usage: --count bare|engine N WORK");
+        if (contestant == "bare")
+            Count<BareLoop>(CubeField{count});
+        else
+            Count<Authoring::HeadlessClient>(game / "Cubes.qmk", game / "home", kScreen);
+        return EXIT_SUCCESS;
+    }
+
+    Require(argc == 2, "usage: corvane-bench WORK-FOLDER");
+    const path work = std::filesystem::absolute(argv[1]);
+    RunInOwnProcess([&] {
+        for (const int count : {2000, 8000, 20000})
+            MakeTurningCubes({count}, work / ("turning-" + std::to_string(count)));
+        MakeFleetingCubes(2000, work / "fleeting-2000");
+        MakeFleetingCubes(20000, work / "fleeting-20000");
+    });
+
     KeepFreedMemory();
-    Figures bare, turning, turningMany, fleeting, fleetingMany;
+    Figures bare, bareMany, turning, turningMany, turningMost, fleeting, fleetingMany;
     for (int round = 0; round < kRoundCount; ++round) {
         bare.KeepBest(Measure<BareLoop>(work / "turning-2000/Bare.bmp", CubeField{2000}));
         turning.KeepBest(MeasureGame(work / "turning-2000"));
         turningMany.KeepBest(MeasureGame(work / "turning-8000"));
+        bareMany.KeepBest(Measure<BareLoop>(work / "turning-20000/Bare.bmp", CubeField{20000}));
+        turningMost.KeepBest(MeasureGame(work / "turning-20000"));
         fleeting.KeepBest(MeasureGame(work / "fleeting-2000"));
         fleetingMany.KeepBest(MeasureGame(work / "fleeting-20000"));
     }
 
     Measure<BareLoop>(work / "turning-8000/Bare.bmp", CubeField{8000});
-    for (const path& folder : {work / "turning-2000", work / "turning-8000"})
+    for (const path& folder : {work / "turning-2000", work / "turning-8000", work / "turning-20000"})
         Require(AreAlike(folder / "Bare.bmp", folder / "Frame.bmp"), "the two pictures differ");
 
     std::printf("%-36s %10s %16s %10s\n", "", "frame, ms", "first frame, ms", "peak, MB");
     for (const auto& [name, figures] : {std::pair{"bare loop, 2,000 cubes", bare},
                                         {"engine, 2,000 cubes", turning},
                                         {"engine, 8,000 cubes", turningMany},
+                                        {"bare loop, 20,000 cubes", bareMany},
+                                        {"engine, 20,000 cubes", turningMost},
                                         {"creating and destroying 2,000", fleeting},
                                         {"creating and destroying 20,000", fleetingMany}})
         std::printf("%-36s %10.2f %16.1f %10.1f\n", name, figures.frameMs, figures.firstFrameMs, figures.peakMB);
 
     std::puts("");
-    Report("frame of 2,000 cubes, times the bare loop's", turning.frameMs / bare.frameMs, 1.5);
+    Report("frame of 2,000 cubes, times the bare loop's", turning.frameMs / bare.frameMs, 1.3);
+    Report("frame of 20,000 cubes, times the bare loop's", turningMost.frameMs / bareMany.frameMs, 1.35);
     Report("cost of a cube among 8,000, times that among 2,000", turningMany.frameMs / 4 / turning.frameMs, 1.2);
     Report("first frame, ms later than the bare loop's", turning.firstFrameMs - bare.firstFrameMs, 50);
     Report("peak memory, MB above the bare loop's", turning.peakMB - bare.peakMB, 15);
-    Report("allocations in a steady frame", double(turning.allocations + turningMany.allocations) / kTimedFrames, 0);
+    Report("allocations in a steady frame",
+           double(turning.allocations + turningMany.allocations + turningMost.allocations) / kTimedFrames, 0);
     Report("creating and destroying 20,000 objects, times 2,000", fleetingMany.frameMs / fleeting.frameMs, 15);
 }
