@@ -78,6 +78,13 @@ bool ServerProcess::StartProxy(bool grants)
                  true);
 }
 
+bool ServerProcess::StartScript(const std::string& script, const std::vector<std::string>& arguments)
+{
+    std::vector<std::string> command{"python3", SourcePath("tests/support/" + script).string()};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    return Spawn(command, true);
+}
+
 bool ServerProcess::StartListening(const std::vector<std::string>& arguments, uint16_t port)
 {
     if (!Spawn(arguments, false))

@@ -19,6 +19,8 @@ public:
     bool StartHTTP(const std::string& folder);
     // TestServer.py as a SOCKS 4 proxy that grants or refuses every connection.
     bool StartProxy(bool grants);
+    // Another Python program of this folder that reports the port that it took.
+    bool StartScript(const std::string& script, const std::vector<std::string>& arguments);
     // Any program that is to listen on `port`; true once a connection to it succeeds.
     bool StartListening(const std::vector<std::string>& arguments, uint16_t port);
     void Stop();
