@@ -353,7 +353,7 @@ bool Socket::HasBufferedInput() const
     return m_ended || (m_tls && SSL_pending(m_tls) > 0);
 }
 
-bool Socket::Listen(uint16_t port)
+bool Socket::Listen(uint16_t port, const String& bindAddress)
 {
     Close();
     m_settings.port = port;
@@ -376,6 +376,11 @@ bool Socket::Listen(uint16_t port)
     address.sin_family = AF_INET;
     address.sin_port = htons(port);
     address.sin_addr.s_addr = htonl(INADDR_ANY);
+    if (!bindAddress.IsEmpty() && inet_pton(AF_INET, bindAddress.CStr(), &address.sin_addr) != 1) {
+        Log::WarningF(kLog, "Cannot bind listener to %s.", bindAddress.CStr());
+        Close();
+        return false;
+    }
     if (bind(m_descriptor, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
         Log::WarningF(kLog, "Cannot bind listener (error code : %d).", errno);
         Close();
@@ -404,6 +409,16 @@ bool Socket::Accept(Socket& connection)
     connection.m_ioError = connection.m_connectFailed = connection.m_ended = false;
     SetFlag(descriptor, IPPROTO_TCP, TCP_NODELAY);
     return true;
+}
+
+Owned<Transport> Socket::Accept(uint32_t& peerAddress)
+{
+    peerAddress = 0;
+    Owned<Socket> connection = MakeOwned<Socket>();
+    if (!connection || !Accept(*connection))
+        return nullptr;
+    peerAddress = connection->GetPeerAddress();
+    return connection;
 }
 
 } // namespace Corvane::ClientCore

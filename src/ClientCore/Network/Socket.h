@@ -45,10 +45,12 @@ public:
     int GetDescriptor() const override { return m_descriptor; }
     bool HasBufferedInput() const override;
 
-    // Listens on every local address. False, with a warning, for port 0 and when the system refuses.
-    bool Listen(uint16_t port);
+    // Listens on the dotted IPv4 address, or on every local one when it is empty. False, with a warning, for port 0
+    // and when the system refuses.
+    bool Listen(uint16_t port, const String& address = {});
     // A connection that waits on this listener, or false when none does.
     bool Accept(Socket& connection);
+    Owned<Transport> Accept(uint32_t& peerAddress) override;
 
     // Of the last address looked up or accepted, in network byte order.
     uint32_t GetPeerAddress() const { return m_peerAddress; }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "ClientCore/ClientCore.h"
+#include "EngineCore/LowLevel/Core/Memory/Owned.h"
 
 #include <span>
 
@@ -33,6 +34,14 @@ public:
     virtual int32_t Send(std::span<const uint8_t> bytes) = 0;
     // Appends what is pending: the count, 0 when nothing is, kEndOfStream once the peer has closed, or kFailed.
     virtual int32_t Receive(Buffer& buffer) = 0;
+
+    // Of a transport that listens: a connection that waits, with its peer's IPv4 address in network byte order, or
+    // null when none does.
+    virtual Owned<Transport> Accept(uint32_t& peerAddress)
+    {
+        peerAddress = 0;
+        return nullptr;
+    }
 
     // For polling: -1 for a transport whose data arrive by other means.
     virtual int GetDescriptor() const { return -1; }

@@ -6,8 +6,8 @@
 #include "ClientCore/Network/Socket.h"
 #include "EngineCore/HighLevel/Game/Game.h"
 #include "EngineCore/HighLevel/Game/GameFactory.h"
+#include "QMBINTesting.h"
 #include "authoring/GameWriter.h"
-#include "support/ByteBuilder.h"
 #include "support/KernelFixture.h"
 #include "support/ServerProcess.h"
 
@@ -23,16 +23,8 @@ using namespace ClientCore;
 using namespace std::string_view_literals;
 
 constexpr uint32_t kKey = 0xBEEF;
-
-ByteBuilder Frame(char kind, uint32_t first, uint32_t second, const ByteBuilder& payload)
-{
-    return std::move(ByteBuilder().Text("SMS3").U8(kind).U32(payload.Size(), first, second).Raw(payload));
-}
-
-Bytes Of(const Buffer& buffer)
-{
-    return {buffer.GetBytes().begin(), buffer.GetBytes().end()};
-}
+constexpr uint32_t kGreetedUser = 42;
+constexpr uint32_t kPeerAddress = 0x0100007F;
 
 class QMBINRequestTest : public KernelFixture, public QMBINEndpoint {
 protected:
@@ -50,8 +42,15 @@ protected:
 
     const MessageBuilder_QMBIN::FrameContext& GetFrameContext() const override { return context; }
     bool AcceptsApplicationKey(uint32_t key) const override { return key == kKey; }
-    Owned<Transport> MakeTransport(const String& host, uint16_t to) override
+    bool IsGreetedUserAt(uint32_t userID, uint32_t address) const override
     {
+        return userID == kGreetedUser && address == kPeerAddress;
+    }
+    Owned<Transport> MakeTransport(TransportMode mode, const String& host, uint16_t to) override
+    {
+        askedModes.push_back(mode);
+        if (mode != TransportMode::Sockets)
+            return nullptr;
         Owned<Socket> socket = MakeOwned<Socket>();
         Socket::Settings settings;
         settings.host = host;
@@ -89,34 +88,46 @@ protected:
     MessageBuilder_QMBIN::FrameContext context{.tag = kClientTag};
     uint16_t port = 0;
     Socket listener;
+    std::vector<TransportMode> askedModes;
 };
 
 TEST_F(QMBINRequestTest, AClientGreetsAndSortsFramesSplitAtAnyOffset)
 {
     QMBINRequest request(*this, QMBINRequest::Role::Client);
     request.SetHost(String("127.0.0.1"), port);
-    ASSERT_TRUE(request.SendMessage(uint32_t(QMBINCommand::Hello)));
-    ASSERT_TRUE(request.SendStep());
-    ASSERT_TRUE(request.IsLinked());
+    ASSERT_TRUE(request.Connect());
     Socket peer;
     ASSERT_TRUE(AcceptPeer(peer));
+
+    // What was queued before the greeting waits behind it.
+    ASSERT_TRUE(request.SendMessage(uint32_t(QMBINCommand::Ping)));
+    ASSERT_TRUE(request.SendStep());
+    EXPECT_FALSE(request.HasPendingOutput());
+    Buffer hello;
+    ASSERT_TRUE(MessageBuilder_QMBIN::WriteSystemMessage(context, 0, uint32_t(QMBINCommand::Hello), hello));
+    request.QueueGreeting(hello.GetBytes());
+    ASSERT_TRUE(request.SendStep());
     Buffer greeting;
-    for (int attempt = 0; attempt < 1000 && greeting.GetSize() < 21; ++attempt) {
+    for (int attempt = 0; attempt < 1000 && greeting.GetSize() < 38; ++attempt) {
         peer.Receive(greeting);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    EXPECT_EQ(Of(greeting), ByteBuilder().Text("SMN3").U8('S').U32(4, 0, 4, kKey).Get());
+    EXPECT_EQ(Of(greeting),
+              ByteBuilder().Text("SMN3").U8('S').U32(4, 0, 4, kKey).Text("SMN3").U8('S').U32(0, 0, 256).Get());
 
-    const Bytes hello = Frame('S', 0, 4, ByteBuilder().U32(1).Str("Default\0"sv).U32(2).U8('U').U32(9));
-    const Bytes message = ByteBuilder().Text("SMN3").U8('M').U32(3, 4, 9).U8(1, 2, 3);
+    const Bytes welcome = Frame('S', 0, 4, ByteBuilder().U32(1).Str("Default\0"sv).U32(2).U8('U').U32(9));
+    const Bytes message = Frame("SMN3", 'M', 4, 9, Record(kUserEventKind, 9, "onHit"));
+    const Bytes twoRecords =
+        Frame("SMN3", 'M', 4, 9, ByteBuilder().Raw(Record(kUserEventKind, 9, "a")).Raw(Record(kUserEventKind, 9, "b")));
+    const Bytes elsewhere = Frame("SMN3", 'M', 4, 9, Record(kUserEventKind, 8, "onHit"));
     const Bytes sound = Frame('N', 4, 0, ByteBuilder().U32(2).U32(8000 | 1 << 16).U8(7, 7));
-    const Bytes stream = ByteBuilder().Text("junk").Raw(hello).Raw(message).Raw(sound);
+    const Bytes stream = ByteBuilder().Text("junk").Raw(welcome).Raw(twoRecords).Raw(message).Raw(elsewhere).Raw(sound);
     for (const size_t split : {size_t(1), size_t(6), size_t(21), size_t(30), stream.size() - 1}) {
         ASSERT_EQ(peer.Send(std::span(stream).first(split)), int32_t(split));
         EXPECT_TRUE(request.ReceiveStep());
         ASSERT_EQ(peer.Send(std::span(stream).subspan(split)), int32_t(stream.size() - split));
-        QMBINRequest::Inbox& inbox = Await(request, stream.size() - 4);
-        EXPECT_EQ(Of(inbox.system), hello) << split;
+        QMBINRequest::Inbox& inbox = Await(request, welcome.size() + message.size() + sound.size());
+        EXPECT_EQ(Of(inbox.system), welcome) << split;
         EXPECT_EQ(Of(inbox.messages), message) << split;
         EXPECT_EQ(Of(inbox.sound), sound) << split;
         inbox.Empty();
@@ -149,20 +160,27 @@ TEST_F(QMBINRequestTest, AServedClientSpeaksOnlyOnceGreetedAndAnOversizedFrameCl
     const Bytes ping = Frame('S', 0, 256, {});
     const Bytes wrongHello = Frame('S', 0, 4, ByteBuilder().U32(kKey + 1));
     const Bytes hello = Frame('S', 0, 4, ByteBuilder().U32(kKey));
-    const Bytes join = Frame('S', 0, 1, ByteBuilder().U32(kKey).Str("Room\0"sv));
-    const Bytes message = Frame('M', 3, 0, ByteBuilder().U8(1, 2, 3));
+    const Bytes join = Frame('S', 3, 1, ByteBuilder().U32(kKey).Str("Room\0"sv));
+    const Bytes message = Frame('M', 3, 7, Record(kUserEventKind, 7, "onHit"));
     const Bytes before = ByteBuilder().Raw(message).Raw(join).Raw(wrongHello).Raw(ping);
     ASSERT_EQ(client.Send(before), int32_t(before.size()));
     EXPECT_EQ(Of(Await(request, ping.size()).system), ping);
     EXPECT_FALSE(request.HasGreeted());
     request.Fetch().Empty();
 
+    // Once greeted, nothing more is heard until the user is bound; then every frame speaks for that user.
     const Bytes after = ByteBuilder().Raw(hello).Raw(join).Raw(message);
     ASSERT_EQ(client.Send(after), int32_t(after.size()));
-    QMBINRequest::Inbox& inbox = Await(request, after.size());
+    EXPECT_EQ(Of(Await(request, hello.size()).system), hello);
     EXPECT_TRUE(request.HasGreeted());
-    EXPECT_EQ(Of(inbox.system), ByteBuilder().Raw(hello).Raw(join).Get());
-    EXPECT_EQ(Of(inbox.messages), message);
+    request.Fetch().Empty();
+    EXPECT_TRUE(request.ReceiveStep());
+    EXPECT_TRUE(request.Fetch().IsEmpty());
+    request.Bind(kGreetedUser);
+    EXPECT_TRUE(request.HasUndelivered());
+    QMBINRequest::Inbox& inbox = Await(request, join.size() + message.size());
+    EXPECT_EQ(Of(inbox.system), Frame('S', kGreetedUser, 1, ByteBuilder().U32(kKey).Str("Room\0"sv)).Get());
+    EXPECT_EQ(Of(inbox.messages), Frame('M', kGreetedUser, 7, Record(kUserEventKind, 7, "onHit")).Get());
 
     const Bytes huge = ByteBuilder().Text("SMS3").U8('M').U32(kMaxFramePayload + 1, 1, 2);
     ASSERT_EQ(client.Send(huge), int32_t(huge.size()));
@@ -173,6 +191,39 @@ TEST_F(QMBINRequestTest, AServedClientSpeaksOnlyOnceGreetedAndAnOversizedFrameCl
     }
     EXPECT_TRUE(closed);
     EXPECT_FALSE(request.IsLinked());
+}
+
+// A second connection from a greeted client's address may carry that user's sound, and nothing else.
+TEST_F(QMBINRequestTest, AVoiceConnectionSpeaksOnlyForAGreetedUserOfItsAddress)
+{
+    const Bytes sound = Frame('N', kGreetedUser, 0, ByteBuilder().U32(2).U32(8000 | 1 << 16).U8(7, 7));
+    const Bytes stranger = Frame('N', kGreetedUser + 1, 0, ByteBuilder().U32(1).U32(8000 | 1 << 16).U8(7));
+    const Bytes message = Frame('M', kGreetedUser, 7, Record(kUserEventKind, 7, "onHit"));
+    for (const uint32_t address : {kPeerAddress, kPeerAddress + 1}) {
+        QMBINRequest request(*this, QMBINRequest::Role::ServedClient);
+        request.Adopt(nullptr, address);
+        Buffer stream(ByteBuilder().Raw(stranger).Raw(sound).Raw(message).Raw(sound).Get());
+        QMBINRequest::Inbox inbox;
+        EXPECT_EQ(request.DeliverFrames(stream, inbox), stream.GetSize());
+        const bool admitted = address == kPeerAddress;
+        EXPECT_EQ(request.IsVoice(), admitted);
+        EXPECT_EQ(Of(inbox.sound), admitted ? ByteBuilder().Raw(sound).Raw(sound).Get() : Bytes());
+        EXPECT_TRUE(inbox.messages.IsEmpty());
+    }
+}
+
+// A peer reached through the host's peer session is asked of that transport; the reserved kinds ask nothing.
+TEST_F(QMBINRequestTest, TheTransportFollowsTheModeAndAPeerPort)
+{
+    QMBINRequest peer(*this, QMBINRequest::Role::Client);
+    peer.SetHost(String("Peer"), QMBINRequest::kPeerPort);
+    EXPECT_FALSE(peer.Connect());
+    EXPECT_EQ(peer.GetTransportMode(), TransportMode::PeerSession);
+    QMBINRequest none(*this, QMBINRequest::Role::Client, TransportMode::Reserved3);
+    none.SetHost(String("127.0.0.1"), port);
+    EXPECT_FALSE(none.Connect());
+    EXPECT_FALSE(none.IsClosed());
+    EXPECT_EQ(askedModes, std::vector{TransportMode::PeerSession});
 }
 
 } // namespace

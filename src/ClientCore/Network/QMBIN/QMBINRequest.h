@@ -18,6 +18,10 @@
 
 namespace Corvane::ClientCore {
 
+// How a request reaches its peer: through TCP sockets, or through a peer session of the host's, which a second
+// transport serves. The other two kinds are never available and carry nothing.
+enum class TransportMode : int32_t { Sockets = 1, PeerSession = 2, Reserved3 = 3, Reserved4 = 4 };
+
 // What a request needs of the manager that owns it.
 class QMBINEndpoint {
 public:
@@ -27,19 +31,28 @@ public:
     // Any thread: whether a greeting with this key admits its client.
     virtual bool AcceptsApplicationKey(uint32_t key) const = 0;
     // The connection thread: a transport for a request that connects to host and port. Null when none can be had.
-    virtual Owned<Transport> MakeTransport(const String& host, uint16_t port) = 0;
+    virtual Owned<Transport> MakeTransport(TransportMode mode, const String& host, uint16_t port) = 0;
+    // Main thread: a transport that listens on the port, or null, with a warning, when it cannot.
+    virtual Owned<Transport> MakeListener(TransportMode mode, uint16_t port);
+    // The connection thread, with the requests held still: whether another connection from the same address has
+    // greeted as this user, so that this one may carry the user's sound.
+    virtual bool IsGreetedUserAt(uint32_t userID, uint32_t peerAddress) const;
+    // Any thread: frames wait to be sent.
+    virtual void OnOutputQueued() {}
 };
 
 class QMBINRequest {
 public:
     static constexpr float kKeepAliveSeconds = 20.0f;
     static constexpr uint16_t kNoPort = 0xFFFF;
+    static constexpr uint16_t kPeerPort = 0; // a peer of the host's peer session
     static constexpr std::string_view kNoHost = "LocalHost";
 
     enum class Role : uint8_t {
         Client,       // to the server
         ServedClient, // the server's end of a client's connection: it speaks only once it has greeted
         Local,        // the server's own user: frames are delivered at once
+        Listener,     // the server's listening end
     };
 
     // Whole frames, in the order system, messages, sound.
@@ -51,7 +64,7 @@ public:
         void Empty();
     };
 
-    QMBINRequest(QMBINEndpoint& endpoint, Role role);
+    QMBINRequest(QMBINEndpoint& endpoint, Role role, TransportMode mode = TransportMode::Sockets);
     QMBINRequest(const QMBINRequest&) = delete;
     QMBINRequest& operator=(const QMBINRequest&) = delete;
     ~QMBINRequest();
@@ -63,6 +76,16 @@ public:
     void SetUserID(uint32_t userID) { m_userID = userID; }
     // Of a served client, once its greeting had a key that the endpoint accepts.
     bool HasGreeted() const { return m_greeted; }
+    // Main thread: the served client's user, whom its greeting gave. Every later frame of its own speaks for that
+    // user, whatever it claims.
+    void Bind(uint32_t userID);
+    bool IsBound() const { return m_bound; }
+
+    TransportMode GetTransportMode() const { return m_mode; }
+    void SetTransportMode(TransportMode mode) { m_mode = mode; }
+    // The peer of a peer-session request; empty for none.
+    const String& GetPeerName() const { return m_peerName; }
+    void SetPeerName(const String& name) { m_peerName = name; }
 
     // Main thread, with the connection thread stopped or not yet stepping this request.
     void SetHost(const String& host, uint16_t port);
@@ -73,15 +96,22 @@ public:
     void Adopt(Owned<Transport> transport, uint32_t peerAddress);
     uint32_t GetPeerAddress() const { return m_peerAddress; }
 
-    bool IsLinked() const { return m_linked; }
+    // Main thread, for a listener. False, with a warning, when the port cannot be had.
+    bool Listen(uint16_t port);
+    // The connection thread, for a listener: a connection that waits, or null.
+    Owned<Transport> Accept(uint32_t& peerAddress);
+
+    bool IsLinked() const { return m_linked || !m_peerName.IsEmpty(); }
     bool IsClosed() const { return m_givenUp || m_connectFailed; }
     bool HasGivenUp() const { return m_givenUp; }
     void SetGivenUp(bool givenUp) { m_givenUp = givenUp; }
     uint32_t GetFailureCount() const { return m_failures; }
     void CountFailure();
     void ResetFailures() { m_failures = 0; }
-    Timer& GetRetryTimer() { return m_retryTimer; }
-    bool IsKeepAliveDue();
+    // Seconds since the last failure, and since data last arrived.
+    float UpdateRetryTimer();
+    float UpdateKeepAliveTimer();
+    bool IsKeepAliveDue() { return UpdateKeepAliveTimer() > kKeepAliveSeconds; }
     void ResetKeepAlive();
     bool IsPingPending() const { return m_pingPending; }
     void SetPingPending() { m_pingPending = true; }
@@ -95,35 +125,53 @@ public:
     // A scene or broadcast frame for this request's user: its second id becomes that user's. Local delivery takes
     // the record alone, as a user event for the local user.
     void AppendRelayedMessage(std::span<const uint8_t> frame);
+    // A client's connection sends nothing until it has greeted: these frames go out first, before what waits.
+    void QueueGreeting(std::span<const uint8_t> frames);
+    bool IsAwaitingGreeting() const { return m_awaitingGreeting; }
 
     // Main thread: the frames that arrived since the last call. Never waits for the connection thread.
     Inbox& Fetch();
 
-    // Connection thread. False on failure: no link, an I/O error or the end of the stream.
+    // Connection thread. Connect may wait, for a bounded time; Reconnect closes first, and a failure of it stays a
+    // failure to be counted rather than a final one.
+    bool Connect();
+    bool Reconnect();
+    // False on failure: no link, an I/O error or the end of the stream.
     bool ReceiveStep();
     bool SendStep();
-    // Whether bytes wait to be sent.
+    // Whether bytes wait to be sent; of sound alone.
     bool HasPendingOutput();
+    bool HasPendingSound();
+    // Received bytes that wait for the main thread to bind the user who greeted.
+    bool HasUndelivered() const { return m_held && m_bound; }
     int GetDescriptor() const { return m_transport ? m_transport->GetDescriptor() : -1; }
+    bool HasBufferedInput() const { return m_transport && m_transport->HasBufferedInput(); }
     void Close();
 
     // Moves the whole frames at the front of `source` into `inbox`, and gives the bytes that they, and any bytes
     // before them, took up. Stops at an incomplete frame; closes the link at one that is too long, which consumes
-    // everything. A served client that has not greeted may only greet or ping.
+    // everything. A served client that has not greeted may only greet or ping, and once it has greeted, waits until
+    // it is bound. A message frame must hold exactly one record of its kind.
     uint32_t DeliverFrames(Buffer& source, Inbox& inbox);
 
 private:
-    bool Connect();
     void Queue(std::span<const uint8_t> frames, bool sound);
+    // For a served client: whether the frame may pass, and what it says once its first id is the bound user's.
+    enum class Admission { Pass, Drop, Wait };
+    Admission Admit(Buffer& source, uint32_t start, const QMBINFrame& frame);
 
     QMBINEndpoint& m_endpoint;
     const Role m_role;
-    bool m_voice = false;
+    TransportMode m_mode;
+    std::atomic<bool> m_voice = false;
     std::atomic<uint32_t> m_userID = 0;
     std::atomic<bool> m_greeted = false;
+    std::atomic<bool> m_bound = false;
+    std::atomic<bool> m_held = false; // frames after the greeting wait for Bind
 
     String m_host = String(kNoHost);
     uint16_t m_port = kNoPort;
+    String m_peerName;
     uint32_t m_peerAddress = 0;
     Owned<Transport> m_transport;
     std::atomic<bool> m_linked = false;
@@ -132,9 +180,10 @@ private:
     std::atomic<bool> m_oversized = false;
     std::atomic<uint32_t> m_failures = 0;
     std::atomic<bool> m_pingPending = false;
+    std::atomic<bool> m_awaitingGreeting = false;
+    std::mutex m_timerMutex;
     Timer m_keepAlive;
     Timer m_retryTimer;
-    std::mutex m_timerMutex;
 
     Buffer m_receive;
     std::mutex m_inboxMutex;
