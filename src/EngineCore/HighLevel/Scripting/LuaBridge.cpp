@@ -105,6 +105,11 @@ bool LuaBridge::CallEntryPoint(const AIModel& model, AIEntryPoint entryPoint)
     PushModelTable(state, *registered);
     PushKey(state, name);
     Descend(state);
+    // A handler whose script did not load is missing, and its loading has said why.
+    if (lua_isnil(state, -1)) {
+        lua_pop(state, 1);
+        return false;
+    }
     if (m_lua.CallOnTop(0))
         return true;
 

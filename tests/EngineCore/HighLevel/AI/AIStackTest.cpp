@@ -115,13 +115,20 @@ TEST_F(AIStackTest, ACompiledHandlerInAFolderFindsItsPackagesAndNamesItsErrors)
 
 TEST_F(AIStackTest, ABrokenScriptMarksItsModelAndSparesTheRest)
 {
-    AIInstance& instance = Add(AIModelWriter("M").Function("broken", "if").Handler("onInit", "probe.trace('ran')"));
+    AIInstance& instance = Add(AIModelWriter("M")
+                                   .Function("broken", "if")
+                                   .Handler("onInit", "probe.trace('ran')")
+                                   .Handler("onEnterFrame", "local x = = 1"));
     instance.Start();
     EXPECT_EQ(TakeTrace(), "ran");
+    EXPECT_TRUE(controller.Update());
     EXPECT_EQ(kernel.GetFaultyAIModel(), instance.GetModel());
     EXPECT_THAT(log.Problems(), testing::ElementsAre("LUA Error ! Unable to load buffer",
                                                      "M_Function_broken: [string \"M_Function_broken\"]:2: "
-                                                     "unexpected symbol near 'end'"));
+                                                     "unexpected symbol near 'end'",
+                                                     "LUA Error ! Unable to load buffer",
+                                                     "M_Handler_onEnterFrame: [string \"M_Handler_onEnterFrame\"]:1: "
+                                                     "unexpected symbol near '='"));
 }
 
 TEST_F(AIStackTest, GlobalsThatAScriptOverwritesFailOnlyTheirUsers)
