@@ -256,8 +256,11 @@ TEST_F(OpenALTest, SoundFilesGoThroughTheLibraryAndVAGAlwaysPlaysAsOneRate)
     const uint8_t mp3[] = {0xFF, 0xFB, 0x90, 0x64, 0, 0, 0, 0};
     EXPECT_FALSE(device.CreateSampleFromMemory(sample, mp3, false, 0, 0));
     EXPECT_EQ(sample, 0u);
-    EXPECT_EQ(log.Problems(), LogCapture::Lines({"MP3 files not supported anymore. Use OGG Vorbis instead.",
-                                                 "SND Driver Error : Unsupported file type."}));
+    const int16_t pcm[] = {0, 1, 2, 3};
+    EXPECT_FALSE(device.CreateSampleFromMemory(sample, AsBytes(pcm), true, 1, 0));
+    EXPECT_EQ(log.Problems(),
+              LogCapture::Lines({"MP3 files not supported anymore. Use OGG Vorbis instead.",
+                                 "SND Driver Error : Unsupported file type.", "SND Driver Error : AL_INVALID_VALUE"}));
 
     // A setter's error is not left for the next file to trip over.
     const int32_t channel = device.PlaySound(sample == 0 ? 1 : sample, -1, false, 0, nullptr, -1, -1, 0);

@@ -64,19 +64,22 @@ ALint GetBufferInt(ALuint buffer, ALenum parameter)
     return value;
 }
 
-bool BufferSample(ALuint& buffer, ALenum format, std::span<const uint8_t> pcm, uint32_t frequency)
+// The library's error, which is the one to report.
+ALenum BufferSample(ALuint& buffer, ALenum format, std::span<const uint8_t> pcm, uint32_t frequency)
 {
+    alGetError();
     alGenBuffers(1, &buffer);
-    if (alGetError() != AL_NO_ERROR || !alIsBuffer(buffer)) {
+    if (const ALenum error = alGetError(); error != AL_NO_ERROR || !alIsBuffer(buffer)) {
         buffer = 0;
-        return false;
+        return error != AL_NO_ERROR ? error : AL_INVALID_NAME;
     }
     alBufferData(buffer, format, pcm.data(), ALsizei(pcm.size()), ALsizei(frequency));
-    if (alGetError() == AL_NO_ERROR)
-        return true;
+    const ALenum error = alGetError();
+    if (error == AL_NO_ERROR)
+        return error;
     alDeleteBuffers(1, &buffer);
     buffer = 0;
-    return false;
+    return error;
 }
 
 } // namespace
@@ -251,17 +254,16 @@ bool ALBackend::CreateSample(uint32_t& sample, std::span<const uint8_t> data, bo
     ALuint buffer = 0;
     ALenum error = AL_NO_ERROR;
     if (raw) {
-        BufferSample(buffer, channels == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16, data, frequency);
-        error = buffer ? AL_NO_ERROR : alGetError();
+        error = BufferSample(buffer, channels == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16, data, frequency);
         sample = buffer;
     } else if (data.size() >= 4 && std::memcmp(data.data(), "VAGp", 4) == 0) {
         Array<uint8_t> pcm;
         const uint64_t capacity = uint64_t(data.size()) * kVAGExpansion;
+        error = AL_OUT_OF_MEMORY;
         if (pcm.AddEmpty(capacity) != kNoIndex) {
             const size_t length = VAG::DecodeBlocks(data, {pcm.GetData(), pcm.GetCount()});
-            BufferSample(buffer, AL_FORMAT_MONO16, {pcm.GetData(), length}, kVAGRate);
+            error = BufferSample(buffer, AL_FORMAT_MONO16, {pcm.GetData(), length}, kVAGRate);
         }
-        error = buffer ? AL_NO_ERROR : alGetError();
         sample = buffer;
     } else {
         CreateSampleFromFile(sample, data, error);
