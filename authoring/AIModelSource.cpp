@@ -60,17 +60,31 @@ AIModelWriter ReadAIModelSource(const std::filesystem::path& path)
     std::vector<State> states;
 
     size_t lineCount = 0;
+    const auto fault = [&path](size_t line, const std::string& text) {
+        return std::runtime_error(path.string() + ':' + std::to_string(line) + ": " + text);
+    };
     for (std::string line; std::getline(file, line); ++lineCount) {
         if (line.starts_with(functionPrefix)) {
             const std::string signature = line.substr(functionPrefix.size());
+            const size_t declaration = lineCount + 1;
             std::string body(++lineCount, '\n'); // errors then name the lines of this file
-            for (; std::getline(file, line) && line != "end"; ++lineCount)
-                body += line + '\n';
+            bool ended = false;
+            for (; !ended && std::getline(file, line); ++lineCount) {
+                // Without its end, a function would take in the ones after it, and the model would lose them.
+                if (line.starts_with(functionPrefix))
+                    throw fault(declaration, "no end at the start of a line before the next function");
+                ended = line == "end";
+                if (!ended)
+                    body += line + '\n';
+            }
+            if (!ended)
+                throw fault(declaration, "no end at the start of a line");
+            --lineCount;
             AddFunction(model, states, signature, body);
         } else if (line.starts_with(variablePrefix)) {
             AddVariable(model, line.substr(variablePrefix.size()));
         } else if (!line.empty() && !line.starts_with("--")) {
-            throw std::runtime_error(path.string() + ':' + std::to_string(lineCount + 1) + ": not a declaration");
+            throw fault(lineCount + 1, "not a declaration");
         }
     }
 
