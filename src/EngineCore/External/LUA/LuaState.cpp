@@ -34,6 +34,7 @@ void LuaState::Closer::operator()(lua_State* state) const
 bool LuaState::Open()
 {
     m_state.reset();
+    m_inFrame = false;
     m_state.reset(lua_newstate(Allocate, nullptr));
     if (!m_state)
         return false;
@@ -73,17 +74,59 @@ bool LuaState::Run(Task task)
     return CallOnTop(1);
 }
 
+namespace {
+
+// A frame's calls may need a few values more than a call from the engine pushes, for their arguments.
+constexpr int kFrameRoom = 8;
+constexpr int kFrameHandler = 1;
+
+} // namespace
+
+bool LuaState::HandlerLiesBelow(int function) const
+{
+    return m_inFrame && function == kFrameHandler + 1 && lua_tocfunction(Get(), kFrameHandler) == DescribeError;
+}
+
+bool LuaState::HasRoom(int count)
+{
+    lua_State* state = Get();
+    if (!state)
+        return false;
+    return (m_inFrame && lua_gettop(state) + count <= kFrameHandler + kFrameRoom) || lua_checkstack(state, count);
+}
+
 bool LuaState::CallOnTop(int argumentCount)
 {
     lua_State* state = Get();
     const int function = lua_gettop(state) - argumentCount;
-    lua_rawgeti(state, LUA_REGISTRYINDEX, m_messageHandler);
-    lua_insert(state, function);
-    const bool succeeded = lua_pcall(state, argumentCount, 0, function) == 0;
+    int handler = kFrameHandler;
+    if (!HandlerLiesBelow(function)) {
+        lua_rawgeti(state, LUA_REGISTRYINDEX, m_messageHandler);
+        lua_insert(state, function);
+        handler = function;
+    }
+    const bool succeeded = lua_pcall(state, argumentCount, 0, handler) == 0;
     if (!succeeded)
         m_lastError = lua_type(state, -1) == LUA_TSTRING ? ToText(state, -1) : "(error object is not a string)";
     lua_settop(state, function - 1);
     return succeeded;
+}
+
+void LuaState::BeginFrame()
+{
+    lua_State* state = Get();
+    if (!state || m_inFrame || lua_gettop(state) != 0 || !lua_checkstack(state, kFrameHandler + kFrameRoom))
+        return;
+    lua_rawgeti(state, LUA_REGISTRYINDEX, m_messageHandler);
+    m_inFrame = true;
+}
+
+void LuaState::EndFrame()
+{
+    if (!m_inFrame)
+        return;
+    m_inFrame = false;
+    lua_settop(Get(), 0);
 }
 
 void LuaState::CollectGarbage()

@@ -29,6 +29,14 @@ public:
     // would, and drops them all. The stack has room for one more value. Saves the C call that a body takes.
     bool CallOnTop(int argumentCount);
 
+    // Whether that many values more fit on the stack. Calls that the engine makes in a frame find the room reserved.
+    bool HasRoom(int count);
+
+    // Between the two, the bottom of the stack holds the message handler and room for the engine's calls, so that
+    // these need not look for either. Only on an empty stack; EndFrame empties it again.
+    void BeginFrame();
+    void EndFrame();
+
     // Why RunProtected or CallOnTop last failed.
     const String& GetLastError() const { return m_lastError; }
 
@@ -48,7 +56,10 @@ private:
     static int RunTask(lua_State* state);
     bool Run(Task task);
 
+    bool HandlerLiesBelow(int function) const;
+
     std::unique_ptr<lua_State, Closer> m_state;
+    bool m_inFrame = false;
     int m_messageHandler = 0; // in the registry, because pushing a C function anew allocates
     int m_taskRunner = 0;
     String m_lastError;

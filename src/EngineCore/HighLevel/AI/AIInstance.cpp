@@ -78,14 +78,13 @@ void AIInstance::RemoveAllInstances()
     runningInstances.RemoveAll(true);
 }
 
-bool AIInstance::BeginCall()
+// Whoever runs the call makes this instance the current one.
+bool AIInstance::BeginCall(AIStack* stack)
 {
-    AIStack* stack = AIStack::GetCurrent();
     if (!m_active || !stack || runningInstances.Add(this) == kNoIndex)
         return false;
     if (!stack->IsRegistered(*m_model))
         stack->RegisterAIModel(*m_model);
-    stack->SetCurrentInstance(*this);
     return true;
 }
 
@@ -104,9 +103,10 @@ void AIInstance::EndCall()
 template <class Invoke>
 bool AIInstance::Call(Invoke invoke)
 {
-    if (!BeginCall())
+    AIStack* stack = AIStack::GetCurrent();
+    if (!BeginCall(stack))
         return false;
-    const bool succeeded = invoke(*AIStack::GetCurrent());
+    const bool succeeded = invoke(*stack);
     EndCall();
     return succeeded;
 }
@@ -114,7 +114,7 @@ bool AIInstance::Call(Invoke invoke)
 void AIInstance::Raise(LifecycleEvent event)
 {
     if (m_model->Handles(event))
-        Call([&](AIStack& stack) { return stack.CallEntryPoint(*m_model, event); });
+        Call([&](AIStack& stack) { return stack.CallEntryPoint(*this, event); });
 }
 
 // Runs that slot of the current state. Having no state, or no code in the slot, is no failure.
@@ -124,7 +124,7 @@ bool AIInstance::RunStateSlot(StateSlot slot)
     if (m_stateIndex >= states.GetCount() || !states.GetAt(m_stateIndex).HasCode(slot))
         return true;
     const AIEntryPoint entryPoint(m_stateIndex, slot);
-    return Call([&](AIStack& stack) { return stack.CallEntryPoint(*m_model, entryPoint); });
+    return Call([&](AIStack& stack) { return stack.CallEntryPoint(*this, entryPoint); });
 }
 
 // --- Life cycle
@@ -184,7 +184,10 @@ bool AIInstance::CallHandler(std::string_view name, std::span<const AIVariable> 
 {
     const Operation operation;
     Start();
-    return Call([&](AIStack& stack) { return stack.CallFunction(m_model, name, arguments); });
+    return Call([&](AIStack& stack) {
+        stack.SetCurrentInstance(*this);
+        return stack.CallFunction(m_model, name, arguments);
+    });
 }
 
 bool AIInstance::ChangeState(std::string_view name)

@@ -9,6 +9,7 @@
 namespace Corvane::EngineCore {
 
 class AIModel;
+class AIStack;
 class GamePlayer;
 
 class AIInstance {
@@ -73,7 +74,7 @@ public:
 private:
     class Operation;
 
-    bool BeginCall();
+    bool BeginCall(AIStack* stack);
     void EndCall();
     template <class Invoke>
     bool Call(Invoke invoke);

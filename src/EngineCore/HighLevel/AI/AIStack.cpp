@@ -141,14 +141,27 @@ bool AIStack::CallFunction(const AIModel* model, std::string_view name, std::spa
     return m_bridge && m_bridge->CallFunction(model, name, arguments);
 }
 
-bool AIStack::CallEntryPoint(const AIModel& model, AIEntryPoint entryPoint)
+bool AIStack::CallEntryPoint(AIInstance& instance, AIEntryPoint entryPoint)
 {
-    return m_bridge && m_bridge->CallEntryPoint(model, entryPoint);
+    m_currentInstance = &instance;
+    return m_bridge && m_bridge->CallEntryPoint(*instance.GetModel(), entryPoint);
 }
 
 bool AIStack::RunString(std::string_view source)
 {
     return m_bridge && m_bridge->RunString(source);
+}
+
+AIStack::Frame::Frame(AIStack& stack) : m_stack(stack)
+{
+    if (m_stack.m_bridge)
+        m_stack.m_bridge->GetLuaState().BeginFrame();
+}
+
+AIStack::Frame::~Frame()
+{
+    if (m_stack.m_bridge)
+        m_stack.m_bridge->GetLuaState().EndFrame();
 }
 
 const String& AIStack::GetLastError() const

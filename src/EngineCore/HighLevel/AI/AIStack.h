@@ -54,8 +54,21 @@ public:
 
     // True when the function exists and runs to its end. Without a model, the name is that of a global.
     bool CallFunction(const AIModel* model, std::string_view name, std::span<const AIVariable> arguments = {});
-    bool CallEntryPoint(const AIModel& model, AIEntryPoint entryPoint);
+    // Makes the instance current, as SetCurrentInstance does, and runs that entry point of its model.
+    bool CallEntryPoint(AIInstance& instance, AIEntryPoint entryPoint);
     bool RunString(std::string_view source);
+
+    // The span of a game frame's calls, which may reset the stack meanwhile.
+    class Frame {
+    public:
+        explicit Frame(AIStack& stack);
+        Frame(const Frame&) = delete;
+        Frame& operator=(const Frame&) = delete;
+        ~Frame();
+
+    private:
+        AIStack& m_stack;
+    };
 
     // Errors in handlers are not logged; this is the text of the latest.
     const String& GetLastError() const;

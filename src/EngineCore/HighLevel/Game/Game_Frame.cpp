@@ -54,8 +54,12 @@ bool Game::RunOneFrame()
     if (HUDTree* tree = GetCurrentPlayer() ? GetCurrentPlayer()->GetHUDTree() : nullptr)
         IsOverlayMoviePlaying() ? tree->SetCursorShape(HUDCursorShape::Default) : tree->UpdateFromInput();
     m_messages.Update(m_clock.GetFrameTime());
-    m_messages.DispatchMessages();
-    const bool succeeded = StepCurrentUser();
+    bool succeeded = true;
+    {
+        const AIStack::Frame scripts(m_stack);
+        m_messages.DispatchMessages();
+        succeeded = StepCurrentUser();
+    }
     if (!kernel.WillShutdown())
         FinishFrame();
 

@@ -84,7 +84,7 @@ void LuaBridge::SetThis(const AIModel& model)
 
     // With ready keys and raw access, nothing that a script has done can raise an error here.
     const RegisteredModel* registered = Find(model);
-    if (registered && lua_checkstack(m_lua.Get(), 4))
+    if (registered && m_lua.HasRoom(3))
         assign(m_lua.Get(), *registered);
     else
         m_lua.RunProtected([&](lua_State* state) { assign(state, model); });
@@ -92,17 +92,24 @@ void LuaBridge::SetThis(const AIModel& model)
 
 bool LuaBridge::CallEntryPoint(const AIModel& model, AIEntryPoint entryPoint)
 {
-    const RegisteredModel* registered = Find(model);
-    if (!registered || entryPoint.GetIndex() >= registered->entryPoints.GetCount())
-        return false;
-
     // Handlers run in every frame for every instance. With ready keys and raw access, nothing that a script has done
-    // can raise an error before the call, so they need no protected body of their own.
+    // can raise an error before the call, so they need no protected body of their own. The model's table is looked
+    // up once, for "this" and for the handler.
+    const RegisteredModel* registered = Find(model);
     lua_State* state = m_lua.Get();
-    if (!state || !lua_checkstack(state, 3))
+    if (!registered || !m_lua.HasRoom(3)) {
+        SetThis(model);
         return false;
-    const Key name = registered->entryPoints[entryPoint.GetIndex()];
+    }
     PushModelTable(state, *registered);
+    PushKey(state, m_this);
+    lua_pushvalue(state, -2);
+    lua_rawset(state, LUA_GLOBALSINDEX);
+    if (entryPoint.GetIndex() >= registered->entryPoints.GetCount()) {
+        lua_pop(state, 1);
+        return false;
+    }
+    const Key name = registered->entryPoints[entryPoint.GetIndex()];
     PushKey(state, name);
     Descend(state);
     // A handler whose script did not load is missing, and its loading has said why.

@@ -4,6 +4,7 @@
 #include "support/TestData.h"
 
 #include <gmock/gmock.h>
+#include <optional>
 
 namespace Corvane::EngineCore {
 namespace {
@@ -90,6 +91,35 @@ TEST_F(LuaStateTest, ScriptsCatchTheSameTextAndTheirOwnErrorsStayAsRaised)
     });
     EXPECT_THAT(Run("local function f() return 1 + f() end f()"), testing::HasSubstr("stack overflow"));
     EXPECT_EQ(lua_gettop(lua.Get()), 0);
+}
+
+TEST_F(LuaStateTest, CallsWithinAFrameSucceedAndFailAsOutsideItAndTheFrameLeavesNothing)
+{
+    Run("function count(step) n = (n or 0) + (step or 1) end function fail() error('no') end");
+    lua_State* state = lua.Get();
+    const auto call = [&](const char* name, std::optional<float> argument = {}) {
+        lua_getglobal(state, name);
+        if (argument)
+            lua_pushnumber(state, *argument);
+        return lua.CallOnTop(argument ? 1 : 0);
+    };
+    EXPECT_FALSE(call("fail"));
+    const std::string outside = lua.GetLastError().CStr();
+
+    lua.BeginFrame();
+    for (int round = 0; round < 3; ++round) {
+        EXPECT_TRUE(call("count"));
+        EXPECT_TRUE(call("count", 10.0f));
+        EXPECT_TRUE(lua.HasRoom(4));
+        EXPECT_FALSE(call("fail"));
+        EXPECT_EQ(lua.GetLastError().CStr(), outside);
+        EXPECT_FALSE(call("missing"));
+        // A call that the engine makes from within a script's call.
+        EXPECT_TRUE(lua.RunProtected([&](lua_State*) { EXPECT_TRUE(call("count")) << lua.GetLastError().CStr(); }));
+    }
+    lua.EndFrame();
+    EXPECT_EQ(lua_gettop(state), 0);
+    EXPECT_EQ(Run("print(n)"), "36\n");
 }
 
 TEST_F(LuaStateTest, EveryWayInTakesSourceAndRefusesForeignChunks)

@@ -2,11 +2,28 @@
 
 namespace Corvane::EngineCore {
 
+namespace {
+
+// Scripts mostly turn about one axis. The sine of a zero keeps its sign.
+struct HalfAngle {
+    explicit HalfAngle(float angle) : sine(0.5f * angle)
+    {
+        if (angle != 0.0f) {
+            cosine = std::cos(sine);
+            sine = std::sin(sine);
+        }
+    }
+    float sine;
+    float cosine = 1.0f;
+};
+
+} // namespace
+
 Quaternion Quaternion::FromEulerAngles(float angleX, float angleY, float angleZ)
 {
-    const float sx = std::sin(0.5f * angleX), cx = std::cos(0.5f * angleX);
-    const float sy = std::sin(0.5f * angleY), cy = std::cos(0.5f * angleY);
-    const float sz = std::sin(0.5f * angleZ), cz = std::cos(0.5f * angleZ);
+    const auto [sx, cx] = HalfAngle(angleX);
+    const auto [sy, cy] = HalfAngle(angleY);
+    const auto [sz, cz] = HalfAngle(angleZ);
     return {sx * cy * cz + cx * sy * sz, cx * sy * cz + sx * cy * sz, cx * cy * sz - sx * sy * cz,
             cx * cy * cz - sx * sy * sz};
 }

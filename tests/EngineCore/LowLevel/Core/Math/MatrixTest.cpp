@@ -1,5 +1,8 @@
 #include "support/MathMatchers.h"
 
+#include <array>
+#include <cstring>
+
 namespace Corvane::EngineCore {
 namespace {
 
@@ -34,6 +37,29 @@ TEST(Quaternion, AnglesComposeInTheirOrdersAndComeBack)
 
     for (const Vector3 angles : {Vector3(0.3f, -2.0f, 1.1f), {0, 0.4f, Math::kHalfPi}, {0, 0.4f, -Math::kHalfPi}})
         EXPECT_THAT(Quaternion::FromEulerAngles(angles.x, angles.y, angles.z).GetEulerAngles(), IsNear(angles));
+}
+
+TEST(Quaternion, AnglesOfZeroGiveTheBitsOfTheirSineAndCosine)
+{
+    const auto written = [](float x, float y, float z) {
+        const float sx = std::sin(0.5f * x), cx = std::cos(0.5f * x), sy = std::sin(0.5f * y), cy = std::cos(0.5f * y);
+        const float sz = std::sin(0.5f * z), cz = std::cos(0.5f * z);
+        return std::array{sx * cy * cz + cx * sy * sz, cx * sy * cz + sx * cy * sz, cx * cy * sz - sx * sy * cz,
+                          cx * cy * cz - sx * sy * sz};
+    };
+    for (const Vector3 angles : {Vector3(0, 0.026f, 0),
+                                 {0, 0, 0},
+                                 {-0.0f, 0.5f, -0.0f},
+                                 {-0.0f, -0.0f, -0.0f},
+                                 {0.3f, 0, -2.0f},
+                                 {0, -0.0f, 1.1f}}) {
+        const Quaternion q = Quaternion::FromEulerAngles(angles.x, angles.y, angles.z);
+        const std::array<float, 4> expected = written(angles.x, angles.y, angles.z);
+        EXPECT_EQ(std::memcmp(&q.x, &expected[0], sizeof(float)), 0) << angles.x << " " << angles.y;
+        EXPECT_EQ(std::memcmp(&q.y, &expected[1], sizeof(float)), 0) << angles.x << " " << angles.y;
+        EXPECT_EQ(std::memcmp(&q.z, &expected[2], sizeof(float)), 0) << angles.x << " " << angles.y;
+        EXPECT_EQ(std::memcmp(&q.w, &expected[3], sizeof(float)), 0) << angles.x << " " << angles.y;
+    }
 }
 
 TEST(Quaternion, ComesBackFromItsMatrixWhicheverComponentIsLargest)
