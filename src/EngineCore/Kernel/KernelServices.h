@@ -25,6 +25,8 @@
 #include "EngineCore/LowLevel/Movie/MOVPlayer.h"
 #include "EngineCore/LowLevel/Resource/ResourceFactory.h"
 #include "EngineCore/LowLevel/Sound/SNDDevice.h"
+#include "EngineCore/LowLevel/Video/DVProcessor.h"
+#include "EngineCore/LowLevel/Video/VIDDevice.h"
 #include "EngineCore/LowLevel/Web/WEBBrowser.h"
 
 namespace Corvane::EngineCore {
@@ -42,6 +44,8 @@ struct Kernel::Services {
     Owned<INPDevice> inputDevice;
     Owned<SNDDevice> soundDevice;
     Owned<MOVPlayer> moviePlayer;
+    Owned<VIDDevice> videoDevice;
+    Owned<DVProcessor> cameraProcessor;
     Owned<WEBBrowser> webBrowser;
     Ref<Game> currentGame;
 

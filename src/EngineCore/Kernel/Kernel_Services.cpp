@@ -29,7 +29,8 @@ bool Kernel::CreateServices()
 
     services.soundDevice = MakeOwned<SNDDevice>(MemoryTag::Sounds);
     services.moviePlayer = MakeOwned<MOVPlayer>();
-    // TODO(capture): the video device and the camera-image processor.
+    services.videoDevice = MakeOwned<VIDDevice>({}, VIDContext::Get().cameras);
+    services.cameraProcessor = MakeOwned<DVProcessor>({}, services.videoDevice.get());
     services.webBrowser = MakeOwned<WEBBrowser>();
 
     services.particleUpdater = MakeOwned<GFXParticleSystemUpdater>();
@@ -66,15 +67,20 @@ bool Kernel::HasAllServices() const
         return false;
     return services.timer && services.objectFactory && services.objectModelFactory && services.resourceFactory &&
            services.sceneFactory && services.gameFactory && services.graphicsDevice && services.inputDevice &&
-           services.soundDevice && services.moviePlayer && services.webBrowser && services.particleUpdater &&
-           services.scriptAPI && services.nativeAPI && services.fileManager && services.locationManager &&
-           services.localization && services.networkInfos;
+           services.soundDevice && services.moviePlayer && services.videoDevice && services.cameraProcessor &&
+           services.webBrowser && services.particleUpdater && services.scriptAPI && services.nativeAPI &&
+           services.fileManager && services.locationManager && services.localization && services.networkInfos;
 }
 
 // Lets go of everything that holds resources, objects or scenes, while their factories are still there.
 void Kernel::StopServices()
 {
     Services& services = m_services;
+    // First, so that the pixel map and the texture of the capture are collected below.
+    if (services.videoDevice)
+        services.videoDevice->Shutdown();
+    if (services.cameraProcessor)
+        services.cameraProcessor->Stop();
     while (services.resourceFactory && services.resourceFactory->CollectGarbage() > 0)
         std::this_thread::sleep_for(100ms);
 
@@ -88,7 +94,6 @@ void Kernel::StopServices()
 
     if (services.soundDevice)
         services.soundDevice->Shutdown();
-    // TODO(capture): shut the camera-image processor and the video device down.
 
     if (services.graphicsDevice)
         GFXDeviceDestroy(*services.graphicsDevice);
@@ -131,7 +136,8 @@ void Kernel::DestroyServices()
     services.particleUpdater = nullptr;
 
     services.webBrowser = nullptr;
-    // TODO(capture): free the camera-image processor and the video device.
+    services.cameraProcessor = nullptr;
+    services.videoDevice = nullptr;
     MOVContext::Get().player = nullptr;
     services.moviePlayer = nullptr;
 
@@ -192,6 +198,16 @@ INPDevice* Kernel::GetINPDevice() const
 SNDDevice* Kernel::GetSNDDevice() const
 {
     return m_services.soundDevice.get();
+}
+
+VIDDevice* Kernel::GetVIDDevice() const
+{
+    return m_services.videoDevice.get();
+}
+
+DVProcessor* Kernel::GetDVProcessor() const
+{
+    return m_services.cameraProcessor.get();
 }
 
 WEBBrowser* Kernel::GetWEBBrowser() const

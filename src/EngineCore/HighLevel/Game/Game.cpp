@@ -12,6 +12,8 @@
 #include "EngineCore/LowLevel/Movie/MOVMovie.h"
 #include "EngineCore/LowLevel/Resource/ResourceFactory.h"
 #include "EngineCore/LowLevel/Sound/SNDDevice.h"
+#include "EngineCore/LowLevel/Video/DVProcessor.h"
+#include "EngineCore/LowLevel/Video/VIDDevice.h"
 
 namespace Corvane::EngineCore {
 
@@ -82,7 +84,7 @@ bool Game::Start()
                     tree->Clear();
                 player->GetAIController().ResetAIInstances();
             }
-            // TODO(capture): resume the camera-image processor.
+            SuspendCameraProcessor(false);
         }
     } catch (...) {
         Log::Error(LogCategory::Game, "Unhandled exception... engine stopped.");
@@ -127,7 +129,7 @@ void Game::Pause()
         sound->Mute(true);
         sound->Suspend(true);
     }
-    // TODO(capture): suspend the camera-image processor.
+    SuspendCameraProcessor(true);
 }
 
 void Game::Resume()
@@ -137,9 +139,15 @@ void Game::Resume()
         return;
     }
     m_state = State::Running;
-    // TODO(capture): resume the camera-image processor.
+    SuspendCameraProcessor(false);
     ResumeSound();
     SendApplicationMessage("onApplicationHasResumed");
+}
+
+void Game::SuspendCameraProcessor(bool suspended)
+{
+    if (DVProcessor* processor = Kernel::GetInstance().GetDVProcessor())
+        processor->Suspend(suspended);
 }
 
 void Game::ResumeSound()
@@ -154,7 +162,12 @@ void Game::Reset()
 {
     const CurrentGameScope scope(*this);
     m_messages.Clear();
-    // TODO(capture): clear and suspend the camera-image processor, and reset the video device.
+    if (VIDDevice* video = Kernel::GetInstance().GetVIDDevice())
+        video->Reset();
+    if (DVProcessor* processor = Kernel::GetInstance().GetDVProcessor()) {
+        processor->Suspend(true);
+        processor->ClearZones();
+    }
     if (SNDDevice* sound = Kernel::GetInstance().GetSNDDevice())
         sound->StopAllActivity();
     ReleaseSession();

@@ -171,6 +171,7 @@ private:
 
     void Reset();
     void ResumeSound();
+    void SuspendCameraProcessor(bool suspended);
     void ReleaseSession();
     bool RegisterNativePlugins();
     void SetDefaultOptions();

@@ -8,6 +8,7 @@
 #include "EngineCore/LowLevel/Movie/MOVMovie.h"
 #include "EngineCore/LowLevel/Movie/MOVPlayer.h"
 #include "EngineCore/LowLevel/Sound/SNDDevice.h"
+#include "EngineCore/LowLevel/Video/VIDDevice.h"
 
 namespace Corvane::EngineCore {
 
@@ -41,7 +42,8 @@ bool Game::RunOneFrame()
         return true;
 
     kernel.GetINPDevice()->Update();
-    // TODO(capture): update the video device.
+    if (VIDDevice* video = kernel.GetVIDDevice())
+        video->Update();
     if (IsOverlayMoviePlaying() && m_overlayMovie && m_overlayMovie->GetPlaybackProgress() >= 1.0f)
         StopOverlayMovie();
 

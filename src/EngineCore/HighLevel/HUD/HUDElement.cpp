@@ -9,6 +9,7 @@
 #include "EngineCore/LowLevel/Graphics/Textures/GFXRenderMap.h"
 #include "EngineCore/LowLevel/Graphics/Textures/GFXTexture.h"
 #include "EngineCore/LowLevel/Movie/MOVMovie.h"
+#include "EngineCore/LowLevel/Video/VIDDevice.h"
 #include "EngineCore/LowLevel/Web/WEBBrowser.h"
 
 #include <algorithm>
@@ -45,7 +46,8 @@ void HUDElement::ReleaseKind()
 {
     switch (m_kind) {
     case HUDElementKind::VideoCapture:
-        // TODO(capture): give the video device back the hold that it granted.
+        if (VIDDevice* video = Kernel::GetInstance().GetVIDDevice(); video && m_holdsCapture)
+            video->RemoveCaptureTextureUser();
         m_holdsCapture = false;
         break;
     case HUDElementKind::List:
@@ -78,7 +80,8 @@ void HUDElement::SetType(HUDElementKind kind)
         ListAddColumn();
         break;
     case HUDElementKind::VideoCapture:
-        // TODO(capture): ask the video device for a hold on the camera, and remember whether it granted one.
+        if (VIDDevice* video = Kernel::GetInstance().GetVIDDevice())
+            m_holdsCapture = video->AddCaptureTextureUser();
         break;
     case HUDElementKind::WebView:
         if (WEBBrowser* browser = Kernel::GetInstance().GetWEBBrowser();

@@ -1,10 +1,13 @@
 // One HUD component and its children, drawn with the shapes and texts of the device's overlay.
 #include "EngineCore/HighLevel/Rendering/RendererHUDManager.h"
 
+#include "EngineCore/Kernel/Kernel.h"
 #include "EngineCore/LowLevel/Graphics/GFXDevice/GFXDevice.h"
 #include "EngineCore/LowLevel/Graphics/PixelMaps/GFXPixelMap.h"
 #include "EngineCore/LowLevel/Graphics/Textures/GFXRenderMap.h"
+#include "EngineCore/LowLevel/Graphics/Textures/GFXTexture.h"
 #include "EngineCore/LowLevel/Movie/MOVMovie.h"
+#include "EngineCore/LowLevel/Video/VIDDevice.h"
 
 #include <cmath>
 
@@ -162,9 +165,15 @@ void RendererHUDManager::DrawContent(HUDElement& element, const Placement& place
 
     case HUDElementKind::List: DrawList(element, placement.box, placement.opacity); return;
 
-    case HUDElementKind::VideoCapture:
-        // TODO(capture): the video device's capture texture, scaled to the captured size; nothing without either.
-        return;
+    // The frame fills the lower left of a larger texture, as a movie's does.
+    case HUDElementKind::VideoCapture: {
+        VIDDevice* video = Kernel::GetInstance().GetVIDDevice();
+        uint16_t captureWidth = 0, captureHeight = 0;
+        if (!video || !(picture = video->GetCaptureTexture()) || !video->GetCaptureSize(captureWidth, captureHeight))
+            return;
+        uvScale = {float(captureWidth) / picture->GetWidth(), float(captureHeight) / picture->GetHeight()};
+        break;
+    }
 
     // The picture fills the lower left of a larger texture.
     case HUDElementKind::Movie:

@@ -9,9 +9,8 @@ constexpr ScriptAPIPackage kProjectorPackage("projector");
 constexpr ScriptAPIPackage kSfxPackage("sfx");
 constexpr ScriptAPIPackage kShapePackage("shape");
 
-// TODO(capture): fill these packages.
+// TODO(capture): fill this package.
 constexpr ScriptAPIPackage kMicrophonePackage("microphone");
-constexpr ScriptAPIPackage kVideoPackage("video");
 
 // TODO(network): fill these packages.
 constexpr ScriptAPIPackage kServerPackage("server");
