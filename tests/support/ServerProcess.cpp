@@ -110,6 +110,12 @@ void ServerProcess::Stop()
     m_pid = -1;
 }
 
+bool ServerProcess::WriteLine(const std::string& line)
+{
+    const std::string text = line + "\n";
+    return m_input >= 0 && write(m_input, text.data(), text.size()) == ssize_t(text.size());
+}
+
 std::string ServerProcess::GetURL(const std::string& path) const
 {
     return "http://127.0.0.1:" + std::to_string(m_port) + path;

@@ -24,6 +24,8 @@ public:
     // Any program that is to listen on `port`; true once a connection to it succeeds.
     bool StartListening(const std::vector<std::string>& arguments, uint16_t port);
     void Stop();
+    // One line to the program's standard input.
+    bool WriteLine(const std::string& line);
 
     uint16_t GetPort() const { return m_port; }
     std::string GetURL(const std::string& path) const;

@@ -6,7 +6,9 @@
 #include "ClientCore/Network/HTTP/HTTPConnectionManager.h"
 #include "ClientCore/Network/NetworkConfiguration.h"
 #include "ClientCore/Network/NetworkManager.h"
+#include "ClientCore/Network/QMBIN/QMBINConnectionManager.h"
 #include "EngineCore/HighLevel/Game/Game.h"
+#include "EngineCore/HighLevel/Game/NetworkInfos.h"
 #include "EngineCore/HighLevel/HUD/HUDTree.h"
 #include "EngineCore/Kernel/Kernel.h"
 #include "EngineCore/LowLevel/Core/Files/Crc32.h"
@@ -96,7 +98,7 @@ void GameManager::InitGame(Game* game, const String& applicationAddress)
     m_storageID = MakeStorageID(applicationAddress);
     m_saveFolder = Kernel::GetInstance().GetHomeDirectory() + "Saves/";
     m_saveFolderCreated = false;
-    // TODO(network): hand out the identifiers of anonymous users from the local one + 5.
+    m_nextUserID = m_localUserID + 5;
 
     SetGameHooks(true);
     game->ChangeDefaultUserID(m_localUserID);
@@ -117,7 +119,8 @@ void GameManager::SetGameHooks(bool connected)
     hooks.loadEnvironmentVariable =
         choose(GameHooks::VariableHook::Bind<&GameManager::LoadEnvironmentVariables>(*this));
     hooks.savePlayerFile = choose(hooks.savePlayerFile.Bind<&GameManager::SavePlayerFile>(*this));
-    // TODO(network): currentUserSceneChanged, which tells a connected session that the user entered or left a scene.
+    hooks.currentUserSceneChanged =
+        choose(Hook<void(GamePlayer&)>::Bind<&GameManager::OnCurrentUserSceneChanged>(*this));
     m_game->GetMessageManager().SetCallback(choose(MessageManager::DispatchHook::Bind<&GameManager::OnMessage>(*this)));
 }
 
@@ -150,6 +153,17 @@ void GameManager::Update()
     DeliverPostedEvents();
     ProcessActionCalls();
     // TODO(network): SendLocalVoice.
+}
+
+// Tells a joined session that the local user entered a scene or left the last.
+void GameManager::OnCurrentUserSceneChanged(GamePlayer& player)
+{
+    const EngineCore::NetworkInfos* infos = Kernel::GetInstance().GetNetworkInfos();
+    QMBINConnectionManager* session = m_network ? m_network->GetQMBINManager() : nullptr;
+    if (!player.IsLocal() || !session || !infos || infos->currentSessionStatus != ConnectionStatus::Connected)
+        return;
+    const QMBINCommand command = m_game->GetCurrentUserScene() ? QMBINCommand::SceneChanged : QMBINCommand::SceneLeft;
+    session->SendMessage(uint32_t(command));
 }
 
 bool GameManager::SetPendingEnvironment(const String& xml)

@@ -58,6 +58,10 @@ public:
     // Users. A remote one has a player for as long as a game runs.
     uint32_t GetLocalUserID() const { return m_localUserID; }
     uint32_t GetGameUserCount() const { return m_users.GetCount(); }
+    uint32_t GetGameUserIDAt(uint32_t index) const { return m_users.GetKeyAt(index); }
+    const GameUser* GetGameUser(uint32_t userID) const { return m_users.Get(userID); }
+    // For a user who joins a served session without an id of its own.
+    uint32_t NewUserID() { return ++m_nextUserID; }
     void AddNewGameUser(uint32_t userID, uint32_t sceneID);
     // The record lasts until the users next change. Null without memory.
     GameUser* GetOrCreateGameUser(uint32_t userID);
@@ -91,6 +95,8 @@ private:
 
     void DeliverPostedEvents();
     bool OnMessage(MessageReader record);
+    bool ForwardToSession(const MessageReader& record);
+    void OnCurrentUserSceneChanged(GamePlayer& player);
     void ProcessActionCalls();
 
     // With its final slash. Made on first use.

@@ -1,8 +1,12 @@
 // Events from the host to the scripts, and from the scripts to the host's native handlers.
 #include "ClientCore/Game/GameManager.h"
 
+#include "ClientCore/Network/NetworkManager.h"
+#include "ClientCore/Network/QMBIN/QMBINConnectionManager.h"
 #include "EngineCore/HighLevel/Game/Game.h"
+#include "EngineCore/HighLevel/Game/NetworkInfos.h"
 #include "EngineCore/HighLevel/Scripting/Native/Plugin.h"
+#include "EngineCore/Kernel/Kernel.h"
 
 namespace Corvane::ClientCore {
 
@@ -55,10 +59,27 @@ bool GameManager::RegisterNativeHandler(const String& model, const String& handl
     return m_nativeHandlers.Add(model + handlerName, handler);
 }
 
-// Never consumes the record, so the scripts get the event as well.
+// In a joined session, an event for another user goes to that user alone, and one for a scene goes to its users
+// and is delivered here as well.
+bool GameManager::ForwardToSession(const MessageReader& record)
+{
+    const MessageAddress& address = record.GetAddress();
+    const bool forOthers = (address.kind == MessageKind::UserEvent && address.id != m_localUserID) ||
+                           address.kind == MessageKind::SceneEvent;
+    const EngineCore::NetworkInfos* infos = Kernel::GetInstance().GetNetworkInfos();
+    QMBINConnectionManager* session = m_network ? m_network->GetQMBINManager() : nullptr;
+    if (!forOthers || !session || !infos || infos->currentSessionStatus != ConnectionStatus::Connected)
+        return false;
+    CommandReader records(record.GetBytes());
+    session->SendAIMessage(records, address.id);
+    return address.kind == MessageKind::UserEvent;
+}
+
+// Never consumes a record for the local user, so the scripts get the event as well.
 bool GameManager::OnMessage(MessageReader record)
 {
-    // TODO(network): in a connected session, send on a scene's events, and send and consume those of other users.
+    if (ForwardToSession(record))
+        return true;
     if (m_nativeHandlers.IsEmpty() || record.GetAddress().kind != MessageKind::UserEvent)
         return false;
 

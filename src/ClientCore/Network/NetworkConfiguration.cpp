@@ -3,6 +3,7 @@
 #include "ClientCore/Game/GameManager.h"
 #include "ClientCore/Network/HTTP/HTTPRequest.h"
 #include "ClientCore/Network/NetworkManager.h"
+#include "ClientCore/Network/QMBIN/QMBINConnectionManager.h"
 #include "EngineCore/HighLevel/Game/NetworkInfos.h"
 #include "EngineCore/HighLevel/XML/XMLNode.h"
 #include "EngineCore/Kernel/Kernel.h"
@@ -154,7 +155,8 @@ void ReadUsers(const XMLNode& section, NetworkManager& network)
         if (infos.networkStatus == NetworkStatus::Pending || (infos.networkStatus == NetworkStatus::None && anyServer))
             infos.networkStatus = NetworkStatus::LoggedIn;
         Log::MessageF(kLog, "Local User : %i", int(id));
-        // TODO(network): the binary protocol's main and voice requests take the identifier as their user's.
+        if (QMBINConnectionManager* qmbin = network.GetQMBINManager())
+            qmbin->SetOwnUserID(id);
         if (gameManager)
             gameManager->AdoptLocalUserID(id);
     }

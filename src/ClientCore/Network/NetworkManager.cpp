@@ -3,6 +3,7 @@
 #include "ClientCore/Game/GameManager.h"
 #include "ClientCore/Network/HTTP/HTTPConnectionManager.h"
 #include "ClientCore/Network/NetworkConfiguration.h"
+#include "ClientCore/Network/QMBIN/QMBINConnectionManager.h"
 #include "EngineCore/HighLevel/Game/NetworkInfos.h"
 #include "EngineCore/Kernel/Kernel.h"
 #include "EngineCore/LowLevel/Core/Files/Crc32.h"
@@ -63,13 +64,17 @@ bool NetworkManager::Init(Kernel* kernel, GameManager* gameManager)
     m_gameManager = gameManager;
     if (!m_http && (m_http = MakeOwned<HTTPConnectionManager>({}, *this)))
         m_http->SetOpenURLCallback(m_openURL);
-    // TODO(network): create the binary protocol's connection manager, give it this manager, and set its writer tag.
+    if (!m_qmbin)
+        m_qmbin = MakeOwned<QMBINConnectionManager>({}, *this);
     if (!kernel)
         return true;
     kernel->SetOpenURLCallback(Kernel::OpenURLHook::Bind<&NetworkManager::OnOpenURL>(*this));
     kernel->SetAuthenticateCallback(Kernel::AuthenticateHook::Bind<&NetworkManager::OnAuthenticate>(*this));
     kernel->SetDisconnectCallback(Hook<void()>::Bind<&NetworkManager::OnDisconnect>(*this));
-    // TODO(network): the create-server and search-for-servers hooks, which the binary protocol serves.
+    kernel->SetCreateServerCallback(Kernel::PortHook::Bind<&NetworkManager::OnCreateServer>(*this));
+    kernel->SetSearchForServersCallback(Kernel::PortHook::Bind<&NetworkManager::OnSearchForServers>(*this));
+    if (m_qmbin)
+        m_qmbin->SetWriterTag(kernel->GetRunMode() == RunMode::Player ? kClientTag : kServerTag);
     return true;
 }
 
@@ -85,6 +90,7 @@ void NetworkManager::Shutdown()
         m_kernel = nullptr;
     }
     m_http = nullptr;
+    m_qmbin = nullptr;
     if (m_gameManager)
         m_gameManager->SetNetworkManager(nullptr);
     m_gameManager = nullptr;
@@ -134,7 +140,8 @@ void NetworkManager::ReportError(const char* text)
 
 void NetworkManager::Update()
 {
-    // TODO(network): the binary protocol's connection manager updates first.
+    if (m_qmbin)
+        m_qmbin->Update();
     if (m_http)
         m_http->Update();
     if (m_kernel && m_kernel->IsInitialized())
@@ -166,7 +173,8 @@ void NetworkManager::Reset(bool restart)
         SyncWithKernelNetworkInfos();
     if (m_http)
         m_http->CancelAllRequests(restart);
-    // TODO(network): reset the binary protocol's connection manager.
+    if (m_qmbin)
+        m_qmbin->Reset();
     m_closing = !restart;
 }
 
@@ -177,6 +185,7 @@ void NetworkManager::SyncWithKernelNetworkInfos()
         return;
     EngineCore::NetworkInfos& k = *kernelInfos;
     NetworkInfos& c = m_infos;
+    bool changed = false;
     k.status = EngineCore::NetworkStatus(c.networkStatus);
 
     // The scripts' choice of a server and a session goes to the client's tables.
@@ -184,7 +193,7 @@ void NetworkManager::SyncWithKernelNetworkInfos()
         c.sessionServerID = k.currentServerId;
         c.sessionServerStatus = k.currentServerId ? LinkStatus::Pending : LinkStatus::None;
         k.currentServerStatus = ConnectionStatus(c.sessionServerStatus);
-        // TODO(network): point the binary protocol's requests at the chosen server, or away from any.
+        changed = true;
     } else {
         k.currentServerStatus = ConnectionStatus(c.sessionServerStatus);
     }
@@ -193,7 +202,7 @@ void NetworkManager::SyncWithKernelNetworkInfos()
         c.sessionID = k.currentSessionId;
         c.sessionStatus = k.currentSessionId ? LinkStatus::Pending : LinkStatus::None;
         k.currentSessionStatus = ConnectionStatus(c.sessionStatus);
-        // TODO(network): join or leave the session on the binary protocol's main request.
+        changed = true;
     } else if (k.currentSessionStatus != ConnectionStatus::Pending || k.currentSessionId == c.sessionID) {
         k.currentSessionStatus = ConnectionStatus(c.sessionStatus);
     }
@@ -244,6 +253,30 @@ void NetworkManager::SyncWithKernelNetworkInfos()
             k.currentPingDelay = server->lastRoundTrip;
             k.averagePingDelay = server->meanRoundTrip;
         }
+    }
+    if (changed)
+        FollowSessionChoice();
+}
+
+void NetworkManager::FollowSessionChoice()
+{
+    if (!m_qmbin)
+        return;
+    switch (m_infos.sessionServerStatus) {
+    case LinkStatus::None: m_qmbin->SetHost({}, QMBINRequest::kNoPort); break;
+    case LinkStatus::Pending:
+        if (const ServerInfos* server = m_infos.sessionServers.Get(m_infos.sessionServerID);
+            server && server->port >= 0 && server->port <= 0xFFFF)
+            m_qmbin->SetHost(server->address, uint16_t(server->port));
+        else
+            m_qmbin->SetHost({}, QMBINRequest::kNoPort);
+        break;
+    case LinkStatus::Connected:
+        if (m_infos.sessionStatus == LinkStatus::None)
+            m_qmbin->SendMessage(uint32_t(QMBINCommand::LeaveSession));
+        else if (m_infos.sessionStatus == LinkStatus::Pending)
+            m_qmbin->SendMessage(uint32_t(QMBINCommand::JoinSession));
+        break;
     }
 }
 
@@ -377,11 +410,29 @@ void NetworkManager::OnAuthenticate(const String& url, const String& login, cons
     m_http->CreatePostRequest(address, server->session, {.data = &ReadNetworkConfiguration, .dataUser1 = this});
 }
 
+void NetworkManager::OnCreateServer(uint16_t port)
+{
+    if (m_qmbin)
+        m_qmbin->CreateServer(port);
+}
+
+void NetworkManager::OnSearchForServers(uint16_t port)
+{
+    if (!m_qmbin)
+        return;
+    ClearSessionState();
+    m_infos.networkStatus = NetworkStatus::Pending;
+    m_qmbin->SearchServers(port);
+}
+
 void NetworkManager::OnDisconnect()
 {
     if (!m_http)
         return;
-    // TODO(network): point the binary protocol's requests away from any host, and end its server search.
+    if (m_qmbin) {
+        m_qmbin->SetHost({}, QMBINRequest::kNoPort);
+        m_qmbin->SearchServers(QMBINRequest::kNoPort);
+    }
     m_infos.networkStatus = NetworkStatus::None;
     m_infos.sessionServerStatus = m_infos.sessionStatus = LinkStatus::None;
     m_infos.sessionServerID = m_infos.currentServerID = m_infos.dataServerID = 0;

@@ -1,6 +1,7 @@
-// The client's single owner of networking: the HTTP client, the client's network tables, the SOCKS proxy settings and
-// the page that relative addresses start from. It answers the kernel's networking requests, and once per frame updates
-// the HTTP client and keeps the kernel's network record, which scripts read and write, in step with its tables.
+// The client's single owner of networking: the HTTP client, the binary session protocol, the client's network
+// tables, the SOCKS proxy settings and the page that relative addresses start from. It answers the kernel's
+// networking requests, and once per frame updates both clients and keeps the kernel's network record, which scripts
+// read and write, in step with its tables.
 //
 // Owned by the client engine. Main thread only, but for ReportError, which connecting threads call.
 #pragma once
@@ -20,6 +21,7 @@ namespace Corvane::ClientCore {
 
 class GameManager;
 class HTTPConnectionManager;
+class QMBINConnectionManager;
 
 class NetworkManager {
 public:
@@ -49,6 +51,7 @@ public:
     void SetGameManager(GameManager* gameManager) { m_gameManager = gameManager; }
     Kernel* GetKernel() const { return m_kernel; }
     HTTPConnectionManager* GetHTTPManager() const { return m_http.get(); }
+    QMBINConnectionManager* GetQMBINManager() const { return m_qmbin.get(); }
     NetworkInfos& GetNetworkInfos() { return m_infos; }
 
     void SetOpenURLCallback(OpenURLHook hook);
@@ -76,13 +79,18 @@ public:
     void OnOpenURL(const String& url, const String& target);
     void OnAuthenticate(const String& url, const String& login, const String& password);
     void OnDisconnect();
+    void OnCreateServer(uint16_t port);
+    void OnSearchForServers(uint16_t port);
 
 private:
     void ClearSessionState();
+    // Points the binary protocol at the chosen server, or away from any, or joins or leaves the chosen session.
+    void FollowSessionChoice();
 
     Kernel* m_kernel = nullptr;
     GameManager* m_gameManager = nullptr;
     Owned<HTTPConnectionManager> m_http;
+    Owned<QMBINConnectionManager> m_qmbin;
     NetworkInfos m_infos;
     PlayerMode m_playerMode = PlayerMode::Standalone;
     OpenURLHook m_openURL;

@@ -1,0 +1,163 @@
+// The binary session protocol's side of the client: every connection it holds, and the worker thread that moves their
+// bytes. As a client it keeps a main connection (messages) and a voice connection (sound) to one server; as a server
+// it listens, keeps one connection per client beside its own user's end, which delivers at once, and relays between
+// them. It also answers the kernel's requests to create a server and to search for servers.
+//
+// Owned by the network manager. The worker connects, accepts, sends, receives and splits what arrives into frames,
+// and tells the main thread what became of each connection. The main thread acts on every frame in Update, builds
+// what is sent, and alone changes the game, the network tables and the set of connections; it stops and joins the
+// worker before it points the connections elsewhere.
+#pragma once
+
+#include "ClientCore/Network/QMBIN/QMBINRequest.h"
+#include "EngineCore/LowLevel/Core/Containers/Array.h"
+#include "EngineCore/LowLevel/Core/Thread.h"
+
+#include <mutex>
+#include <optional>
+
+namespace Corvane::ClientCore {
+
+class NetworkManager;
+
+class QMBINConnectionManager final : public Thread, public QMBINEndpoint {
+public:
+    static constexpr float kRetrySeconds = 5.0f;
+    static constexpr uint32_t kMaxReconnects = 2; // the next failure gives up
+    static constexpr float kPingSeconds = 20.0f;
+    static constexpr std::string_view kDefaultSession = kDefaultSessionName;
+
+    explicit QMBINConnectionManager(NetworkManager& network);
+    ~QMBINConnectionManager() override;
+
+    // "SMN3" for an engine that runs as a client, else "SMS3".
+    void SetWriterTag(std::string_view tag);
+    std::string_view GetWriterTag() const { return m_context.tag; }
+    // Where a server listens: every local address unless one is given.
+    void SetListenAddress(const String& address) { m_listenAddress = address; }
+
+    // Main thread, once per frame: acts on what arrived, keeps the connections alive.
+    void Update();
+
+    // The kernel's requests. Port 0xFFFF, and port 0 without a peer session, stop serving.
+    void CreateServer(uint16_t port);
+    void SearchServers(uint16_t port);
+    // An empty host or port 0xFFFF disconnects every connection.
+    void SetHost(const String& host, uint16_t port);
+    void Reset();
+
+    bool IsServing() const { return m_serving; }
+    bool IsSearching() const { return m_searchPort != kNotSearching; }
+    TransportMode GetTransportMode() const { return m_mode; }
+    QMBINRequest* GetMainRequest() const { return m_main; }
+    QMBINRequest* GetVoiceRequest() const { return m_voice; }
+    // The port of the server's listener, 0 when not serving.
+    uint16_t GetListenPort() const { return m_listenPort; }
+
+    // Main thread: the user whom the main and voice connections speak for.
+    void SetOwnUserID(uint32_t userID);
+    // Main thread: a system frame about the local user on the main connection.
+    bool SendMessage(uint32_t command);
+    // Main thread: the record at the front of `records`, for another user or for a scene, wrapped into a frame and
+    // queued for its target. A server sends a scene event to every user in that scene. Gives what
+    // MessageBuilder_QMBIN::WriteAIMessage gives.
+    bool SendAIMessage(CommandReader& records, uint32_t target);
+
+    // Main thread, inside Update or under LockRequests: the connections that carry a user's messages and sound. A
+    // client has only its main and voice connections.
+    std::unique_lock<std::recursive_mutex> LockRequests() { return std::unique_lock(m_listMutex); }
+    QMBINRequest* FindMessageRequest(uint32_t userID) const;
+    QMBINRequest* FindRequest(uint32_t userID) const;
+    QMBINRequest* FindMessageRequestByPeer(const String& peer) const;
+    QMBINRequest* FindRequestByPeer(const String& peer) const;
+    // To every user but the sender, in the scene, or in any scene when there is none.
+    void RelayToUsers(std::span<const uint8_t> frame, uint32_t senderID, std::optional<uint32_t> sceneID);
+    // The system frame of the command about the user, to every user but `exceptID`.
+    void BroadcastSystemMessage(uint32_t command, uint32_t userID, uint32_t exceptID);
+    uint32_t GetRequestCount() const;
+
+    // QMBINEndpoint
+    const MessageBuilder_QMBIN::FrameContext& GetFrameContext() const override { return m_context; }
+    bool AcceptsApplicationKey(uint32_t key) const override;
+    Owned<Transport> MakeTransport(TransportMode mode, const String& host, uint16_t port) override;
+    Owned<Transport> MakeListener(TransportMode mode, uint16_t port) override;
+    bool IsGreetedUserAt(uint32_t userID, uint32_t peerAddress) const override;
+    void OnOutputQueued() override;
+
+private:
+    static constexpr int32_t kNotSearching = -1;
+
+    // What the worker tells the main thread.
+    struct Event {
+        enum class Kind : uint8_t { Linked, Relinked, Lost, Ended } kind;
+        const QMBINRequest* request = nullptr; // looked up again before use
+    };
+
+    void Run() override;
+    // One pass of the worker; false when its loop is to end.
+    bool RunPass(bool peerSession);
+    void DiscoveryStep();
+    void Post(Event::Kind kind, const QMBINRequest* request);
+    void Wake();
+    void StartWorker();
+    void StopWorker();
+
+    void RefreshContext();
+    TransportMode ProbeTransport() const;
+    Owned<QMBINRequest> MakeRequest(QMBINRequest::Role role, bool voice);
+    // Main and voice connections of the role, keeping their users.
+    void RemakeOwnRequests(QMBINRequest::Role role);
+    void RemoveServedRequests();
+    bool Contains(const QMBINRequest* request) const;
+    void RemoveRequest(const QMBINRequest* request);
+    void ClearSessionStatus();
+    // Serving ends: no listener, no served connections, and the own connections go back to being a client's.
+    void EndServing();
+    void SetServerInfos(const String& name);
+
+    // Main-thread handling of what arrived (QMBINConnectionManager_Frames.cpp).
+    void HandleEvents();
+    void Greet(QMBINRequest& request, bool again);
+    void LoseRequest(const QMBINRequest* request);
+    void KeepAlive(QMBINRequest& request);
+    std::optional<uint32_t> ReadSystemMessages(QMBINRequest& request, Buffer& frames);
+    std::optional<uint32_t> OnClientCommand(QMBINRequest& request, const QMBINFrame& frame);
+    std::optional<uint32_t> OnServerCommand(QMBINRequest& request, const QMBINFrame& frame);
+    std::optional<uint32_t> OnServerHello(QMBINRequest& request, const QMBINFrame& frame);
+    std::optional<uint32_t> OnClientHello(const QMBINFrame& frame);
+    void ReadAIMessages(QMBINRequest& request, Buffer& frames);
+    std::optional<uint32_t> ReadSoundMessages(Buffer& frames);
+    bool IsLiveElsewhere(uint32_t userID, const QMBINRequest& request) const;
+    uint32_t NewUserID(const QMBINRequest& request);
+
+    NetworkManager& m_network;
+    MessageBuilder_QMBIN::FrameContext m_context;
+    std::atomic<uint32_t> m_applicationKey = 0;
+    std::atomic<bool> m_anyApplication = false;
+    String m_listenAddress;
+
+    // Under the lock: the worker adds the connections that it accepts, and the main thread makes and removes the
+    // others. Only the main thread destroys a connection, and the worker holds one outside the lock only while it
+    // connects the main or the voice connection, which the main thread replaces only with the worker stopped.
+    mutable std::recursive_mutex m_listMutex;
+    Array<Owned<QMBINRequest>> m_requests;
+    Owned<QMBINRequest> m_listener;
+    QMBINRequest* m_main = nullptr;
+    QMBINRequest* m_voice = nullptr;
+
+    std::mutex m_eventMutex;
+    Array<Event> m_events;
+
+    std::atomic<bool> m_stopping = false;
+    std::atomic<bool> m_serving = false;
+    std::atomic<int32_t> m_searchPort = kNotSearching;
+    int32_t m_searchHost = 0;
+    uint16_t m_listenPort = 0;
+    TransportMode m_mode = TransportMode::Sockets;
+    Timer m_roundTrip; // main thread
+    bool m_disconnectRequested = false;
+    Buffer m_scratch;
+    int m_wakeUp = -1; // an eventfd that ends the worker's wait
+};
+
+} // namespace Corvane::ClientCore

@@ -1,0 +1,420 @@
+// The main thread's side: what each frame does on arrival, on a client and on the server, and what the worker told.
+#include "ClientCore/Network/QMBIN/QMBINConnectionManager.h"
+
+#include "ClientCore/Game/GameManager.h"
+#include "ClientCore/Network/NetworkManager.h"
+#include "EngineCore/HighLevel/Game/Game.h"
+#include "EngineCore/HighLevel/Game/GamePlayer.h"
+#include "EngineCore/HighLevel/Game/MessageManager.h"
+#include "EngineCore/LowLevel/Core/Files/Crc32.h"
+#include "EngineCore/LowLevel/Core/Log.h"
+
+namespace Corvane::ClientCore {
+
+namespace {
+
+using Role = QMBINRequest::Role;
+using Command = QMBINCommand;
+
+constexpr uint32_t kRecordKindOffset = 2;
+constexpr uint32_t kRecordTargetOffset = 3;
+
+// Calls `visit` with each whole frame of the buffer, which holds nothing else, then empties it.
+template <class Visit>
+void ForEachFrame(Buffer& frames, Visit&& visit)
+{
+    for (std::optional<uint32_t> start = FindFrame(frames); start;) {
+        QMBINFrame frame;
+        if (ReadFrame(frames.GetBytes().subspan(*start), frame) != FrameRead::Complete)
+            break;
+        const uint32_t end = *start + kFrameHeaderSize + frame.header.length;
+        visit(frame, frames.GetBytes().subspan(*start, end - *start));
+        start = FindFrame(frames, end);
+    }
+    frames.Empty();
+}
+
+Game* RunningGame(GameManager* game)
+{
+    return game ? game->GetGame() : nullptr;
+}
+
+} // namespace
+
+void QMBINConnectionManager::Update()
+{
+    RefreshContext();
+    std::unique_lock lock(m_listMutex, std::try_to_lock);
+    if (!lock || m_requests.IsEmpty() || !m_main || !m_voice)
+        return;
+    HandleEvents();
+    for (uint32_t index = 0; index < m_requests.GetCount(); ++index) {
+        QMBINRequest& request = *m_requests[index];
+        if (request.IsClosed())
+            continue;
+        KeepAlive(request);
+        // Taken out first: answering may deliver to this very inbox, for the next update.
+        QMBINRequest::Inbox inbox = std::exchange(request.Fetch(), {});
+        if (!inbox.system.IsEmpty()) {
+            const std::optional<uint32_t> user = ReadSystemMessages(request, inbox.system);
+            if (user && request.GetUserID() == 0)
+                request.SetUserID(*user);
+            if (user && m_serving)
+                request.SendMessage(uint32_t(Command::Hello));
+        }
+        if (!inbox.messages.IsEmpty())
+            ReadAIMessages(request, inbox.messages);
+        if (!inbox.sound.IsEmpty()) {
+            const std::optional<uint32_t> speaker = ReadSoundMessages(inbox.sound);
+            if (speaker && request.GetUserID() == 0) {
+                request.SetUserID(*speaker);
+                request.SetVoice(true);
+            }
+        }
+    }
+    lock.unlock();
+    if (std::exchange(m_disconnectRequested, false))
+        SetHost({}, QMBINRequest::kNoPort);
+}
+
+// What the worker told
+
+void QMBINConnectionManager::HandleEvents()
+{
+    Array<Event> events;
+    {
+        std::scoped_lock lock(m_eventMutex);
+        std::swap(events, m_events);
+    }
+    for (const Event& event : events) {
+        if (event.kind == Event::Kind::Ended) {
+            ClearSessionStatus();
+            continue;
+        }
+        if (!Contains(event.request))
+            continue;
+        auto& request = const_cast<QMBINRequest&>(*event.request);
+        switch (event.kind) {
+        case Event::Kind::Linked: Greet(request, false); break;
+        case Event::Kind::Relinked: Greet(request, true); break;
+        case Event::Kind::Lost: LoseRequest(&request); break;
+        case Event::Kind::Ended: break;
+        }
+    }
+}
+
+// A client speaks first: its greeting, and after a reconnection its session and scene, go before anything queued.
+void QMBINConnectionManager::Greet(QMBINRequest& request, bool again)
+{
+    m_scratch.Empty();
+    const uint32_t user = request.GetUserID();
+    MessageBuilder_QMBIN::WriteSystemMessage(m_context, user, uint32_t(Command::Hello), m_scratch);
+    if (again) {
+        MessageBuilder_QMBIN::WriteSystemMessage(m_context, user, uint32_t(Command::JoinSession), m_scratch);
+        MessageBuilder_QMBIN::WriteSystemMessage(m_context, user, uint32_t(Command::SceneChanged), m_scratch);
+    }
+    request.QueueGreeting(m_scratch.GetBytes());
+}
+
+// A served client that is gone is told to the others, and leaves the game at once.
+void QMBINConnectionManager::LoseRequest(const QMBINRequest* lost)
+{
+    const uint32_t user = lost->GetUserID();
+    const bool announced = lost->IsBound() && !lost->IsVoice();
+    RemoveRequest(lost);
+    GameManager* game = m_network.GetGameManager();
+    if (!announced || !game || user == game->GetLocalUserID())
+        return;
+    Log::MessageF(LogCategory::Network, "Session user %u is gone", user);
+    game->RemoveGameUserByID(user);
+    m_scratch.Empty();
+    if (!MessageBuilder_QMBIN::WriteSystemMessage(m_context, user, uint32_t(Command::LeaveSession), m_scratch))
+        return;
+    for (const Owned<QMBINRequest>& request : m_requests) {
+        if (request->GetRole() == Role::ServedClient && request->IsBound() && !request->IsVoice() &&
+            !request->IsClosed() && request->GetUserID() != user)
+            request->AppendMessage(m_scratch.GetBytes());
+    }
+}
+
+void QMBINConnectionManager::KeepAlive(QMBINRequest& request)
+{
+    if (request.GetRole() == Role::Local || request.GetRole() == Role::Listener || request.IsVoice() ||
+        !request.IsLinked() || request.IsAwaitingGreeting())
+        return;
+    if (request.IsKeepAliveDue() && !request.IsPingPending()) {
+        request.ResetKeepAlive();
+        request.SendMessage(uint32_t(Command::Ping));
+        request.SetPingPending();
+    }
+    if (!m_serving && &request == m_main && m_roundTrip.Update() > kPingSeconds)
+        request.SendMessage(uint32_t(Command::Ping));
+}
+
+// System frames
+
+std::optional<uint32_t> QMBINConnectionManager::ReadSystemMessages(QMBINRequest& request, Buffer& frames)
+{
+    std::optional<uint32_t> result;
+    ForEachFrame(frames, [&](const QMBINFrame& frame, std::span<const uint8_t>) {
+        if (frame.header.kind != QMBINFrameKind::System)
+            return;
+        const std::optional<uint32_t> user =
+            m_serving ? OnServerCommand(request, frame) : OnClientCommand(request, frame);
+        if (user)
+            result = user;
+    });
+    return result;
+}
+
+std::optional<uint32_t> QMBINConnectionManager::OnClientCommand(QMBINRequest&, const QMBINFrame& frame)
+{
+    GameManager* game = m_network.GetGameManager();
+    if (!game)
+        return std::nullopt;
+    NetworkInfos& infos = m_network.GetNetworkInfos();
+    const uint32_t user = frame.header.firstID;
+    const bool local = user == game->GetLocalUserID();
+    switch (Command(frame.header.secondID)) {
+    case Command::Ping: m_main->SendMessage(uint32_t(Command::Pong)); break;
+    case Command::Pong:
+        if (ServerInfos* server = infos.sessionServers.Get(infos.sessionServerID)) {
+            server->lastRoundTrip = m_roundTrip.Update();
+            server->meanRoundTrip = (server->meanRoundTrip + server->lastRoundTrip) * 0.5f;
+        }
+        break;
+    case Command::JoinSession:
+        if (!local) {
+            game->AddNewGameUser(user, 0);
+            break;
+        }
+        infos.sessionStatus = LinkStatus::Connected;
+        if (game->GetGameUserSceneID(user) != 0)
+            m_main->SendMessage(uint32_t(Command::SceneChanged));
+        break;
+    case Command::LeaveSession:
+        if (!local) {
+            game->RemoveGameUserByID(user);
+            break;
+        }
+        infos.sessionStatus = LinkStatus::None;
+        m_disconnectRequested = true;
+        break;
+    case Command::ServerClosed: infos.sessionServerStatus = infos.sessionStatus = LinkStatus::None; break;
+    case Command::SceneChanged:
+        if (const std::optional<uint32_t> scene = ReadSingleWord(frame.payload); scene && !local)
+            game->AddNewGameUser(user, *scene);
+        break;
+    case Command::SceneLeft:
+        if (!local)
+            game->AddNewGameUser(user, 0);
+        break;
+    case Command::Hello: return OnClientHello(frame);
+    default: break;
+    }
+    return std::nullopt;
+}
+
+// The server's welcome: its sessions, and the user id that it gives.
+std::optional<uint32_t> QMBINConnectionManager::OnClientHello(const QMBINFrame& frame)
+{
+    NetworkInfos& infos = m_network.GetNetworkInfos();
+    ServerInfos* server = infos.sessionServers.Get(infos.sessionServerID);
+    if (frame.header.length <= 4) {
+        if (server)
+            server->sessions.RemoveAll();
+        return std::nullopt;
+    }
+    const std::optional<HelloAnswer> answer = ReadHelloAnswer(frame.payload);
+    if (!answer) {
+        Log::Warning(LogCategory::Network, "A malformed welcome from the session server is ignored");
+        return std::nullopt;
+    }
+    if (server) {
+        server->sessions.RemoveAll();
+        for (uint32_t index = 0; index < answer->sessionCount; ++index) {
+            const HelloAnswer::Session& session = answer->sessions[index];
+            const uint32_t id = Crc32::Compute(session.name);
+            if (!server->sessions.Set(id, {String(session.name), session.userCount}))
+                server->sessions.Add(id, {String(session.name), session.userCount});
+        }
+    }
+    infos.sessionServerStatus = infos.sessionServerID ? LinkStatus::Connected : LinkStatus::None;
+    infos.sessionStatus = infos.sessionID ? LinkStatus::Connected : LinkStatus::None;
+
+    const uint32_t assigned = frame.header.firstID;
+    if (GameManager* game = m_network.GetGameManager())
+        game->AdoptLocalUserID(assigned);
+    m_main->SetUserID(assigned);
+    m_voice->SetUserID(assigned);
+    return assigned;
+}
+
+std::optional<uint32_t> QMBINConnectionManager::OnServerCommand(QMBINRequest& request, const QMBINFrame& frame)
+{
+    GameManager* game = m_network.GetGameManager();
+    if (!game)
+        return std::nullopt;
+    const uint32_t user = frame.header.firstID;
+    const uint32_t localID = game->GetLocalUserID();
+    const bool local = user == localID;
+    const Command command = Command(frame.header.secondID);
+    switch (command) {
+    // Answered on the connection that asked, whoever it claims to be.
+    case Command::Ping:
+        request.ResetKeepAlive();
+        request.SendMessage(uint32_t(Command::Pong));
+        break;
+    case Command::Pong: request.ResetKeepAlive(); break;
+    case Command::JoinSession:
+        if (!ReadJoinSession(frame.payload))
+            break;
+        if (!local)
+            game->AddNewGameUser(user, 0);
+        BroadcastSystemMessage(uint32_t(command), user, localID);
+        request.SendMessageFor(uint32_t(Command::SceneChanged), localID);
+        for (uint32_t index = 0; index < game->GetGameUserCount(); ++index)
+            request.SendMessageFor(uint32_t(Command::SceneChanged), game->GetGameUserIDAt(index));
+        break;
+    case Command::LeaveSession:
+        if (!local)
+            game->RemoveGameUserByID(user);
+        BroadcastSystemMessage(uint32_t(command), user, localID);
+        break;
+    case Command::SceneChanged: {
+        const std::optional<uint32_t> scene = ReadSingleWord(frame.payload);
+        if (!scene)
+            break;
+        if (!local)
+            game->AddNewGameUser(user, *scene);
+        BroadcastSystemMessage(uint32_t(command), user, localID);
+        break;
+    }
+    case Command::SceneLeft:
+        if (!local)
+            game->AddNewGameUser(user, 0);
+        BroadcastSystemMessage(uint32_t(command), user, localID);
+        break;
+    case Command::Hello: return OnServerHello(request, frame);
+    case Command::SoundDiffusionList: {
+        uint32_t count = 0;
+        const std::optional<std::span<const uint8_t>> ids = ReadSoundDiffusionList(frame.payload, count);
+        Game* running = RunningGame(game);
+        GamePlayer* player = running && !local ? running->GetPlayer(user) : nullptr;
+        if (!ids || !player)
+            break;
+        player->EmptySoundDiffusionList();
+        CommandReader reader(*ids);
+        for (uint32_t index = 0; index < count; ++index)
+            player->AddUserToSoundDiffusionList(reader.Read<uint32_t>());
+        break;
+    }
+    default: break;
+    }
+    return std::nullopt;
+}
+
+// A greeting with the application's key admits its client under the id it claims, unless that id is the host's or
+// belongs to a client at another address: then, and for a client without one, under a fresh id.
+std::optional<uint32_t> QMBINConnectionManager::OnServerHello(QMBINRequest& request, const QMBINFrame& frame)
+{
+    const std::optional<uint32_t> key = ReadHelloRequest(frame.payload);
+    GameManager* game = m_network.GetGameManager();
+    if (!key || !AcceptsApplicationKey(*key) || request.GetRole() != Role::ServedClient || !game)
+        return std::nullopt;
+    if (request.IsBound())
+        return request.GetUserID();
+    uint32_t user = frame.header.firstID;
+    if (user == 0 || user == game->GetLocalUserID() || IsLiveElsewhere(user, request))
+        user = NewUserID(request);
+    if (!game->GetGameUser(user))
+        game->AddNewGameUser(user, 0);
+    request.Bind(user);
+    return user;
+}
+
+bool QMBINConnectionManager::IsLiveElsewhere(uint32_t userID, const QMBINRequest& request) const
+{
+    return std::ranges::any_of(m_requests, [&](const Owned<QMBINRequest>& other) {
+        return other.get() != &request && other->GetRole() == Role::ServedClient && other->IsBound() &&
+               !other->IsClosed() && other->GetUserID() == userID &&
+               other->GetPeerAddress() != request.GetPeerAddress();
+    });
+}
+
+uint32_t QMBINConnectionManager::NewUserID(const QMBINRequest& request)
+{
+    GameManager& game = *m_network.GetGameManager();
+    uint32_t user = game.NewUserID();
+    while (user == 0 || user == game.GetLocalUserID() || game.GetGameUser(user) ||
+           std::ranges::any_of(m_requests, [&](const Owned<QMBINRequest>& other) {
+               return other.get() != &request && other->GetUserID() == user;
+           }))
+        user = game.NewUserID();
+    return user;
+}
+
+// Message frames: each holds one record, checked when it arrived.
+
+void QMBINConnectionManager::ReadAIMessages(QMBINRequest& request, Buffer& frames)
+{
+    GameManager* game = m_network.GetGameManager();
+    Game* running = RunningGame(game);
+    const uint32_t localID = game ? game->GetLocalUserID() : 0;
+    ForEachFrame(frames, [&](const QMBINFrame& frame, std::span<const uint8_t> whole) {
+        const bool fromClient = request.GetRole() == Role::ServedClient;
+        if (frame.header.kind == QMBINFrameKind::UserMessage) {
+            if (frame.header.secondID == localID) {
+                if (running)
+                    running->GetMessageManager().AppendRawMessages(frame.payload);
+            } else if (m_serving) {
+                QMBINRequest* target = FindMessageRequest(frame.header.secondID);
+                if (target && target->GetRole() == Role::ServedClient)
+                    target->AppendMessage(whole);
+            }
+            return;
+        }
+        // A scene or broadcast frame from a client is for the others; one that was relayed is for the local user.
+        if (fromClient) {
+            const bool scene = frame.header.kind == QMBINFrameKind::SceneMessage;
+            RelayToUsers(whole, request.GetUserID(), scene ? std::optional(frame.header.secondID) : std::nullopt);
+        } else if (frame.header.secondID == localID && running) {
+            Buffer record(frame.payload);
+            const auto kind = uint8_t(MessageKind::UserEvent);
+            record.WriteDataAt(1, &kind, kRecordKindOffset);
+            record.WriteDataAt(sizeof localID, &localID, kRecordTargetOffset);
+            running->GetMessageManager().AppendRawMessages(record.GetBytes());
+        }
+    });
+}
+
+// Sound frames: the server passes each to the users that its speaker lets hear it.
+std::optional<uint32_t> QMBINConnectionManager::ReadSoundMessages(Buffer& frames)
+{
+    GameManager* game = m_network.GetGameManager();
+    if (!game)
+        return std::nullopt;
+    Game* running = RunningGame(game);
+    std::optional<uint32_t> speaker;
+    ForEachFrame(frames, [&](const QMBINFrame& frame, std::span<const uint8_t> whole) {
+        if (frame.header.kind != QMBINFrameKind::Sound)
+            return;
+        speaker = frame.header.firstID;
+        bool hears = !m_serving;
+        if (m_serving) {
+            const GamePlayer* player = running ? running->GetPlayer(frame.header.firstID) : nullptr;
+            for (const uint32_t listener : player ? player->GetSoundDiffusionList() : std::span<const uint32_t>()) {
+                if (listener == game->GetLocalUserID())
+                    hears = true;
+                else if (QMBINRequest* request = FindRequest(listener))
+                    request->AppendSoundMessage(whole);
+            }
+        }
+        if (hears && game->GetGameUser(frame.header.firstID)) {
+            // TODO(network): hand the samples, their rate and their channel count to the speaker's voice stream.
+        }
+    });
+    return speaker;
+}
+
+} // namespace Corvane::ClientCore

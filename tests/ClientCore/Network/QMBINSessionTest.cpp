@@ -1,0 +1,333 @@
+// Whole sessions of the binary protocol: this engine as the host of peers that are separate Python programs, and as
+// the client of one, on 127.0.0.1. The peers' bytes are written here by hand.
+#include "ClientCore/Game/GameManager.h"
+#include "ClientCore/Network/NetworkManager.h"
+#include "ClientCore/Network/QMBIN/QMBINConnectionManager.h"
+#include "EngineCore/HighLevel/Game/NetworkInfos.h"
+#include "EngineCore/HighLevel/Scene/Scene.h"
+#include "EngineCore/LowLevel/Core/Files/Crc32.h"
+#include "QMBINTesting.h"
+#include "support/GameFixture.h"
+#include "support/ServerProcess.h"
+
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+namespace Corvane::Testing {
+namespace {
+
+using namespace ClientCore;
+using namespace std::string_view_literals;
+using Command = QMBINCommand;
+
+constexpr std::string_view kTag = "SMN3"; // this engine runs as a client of the kernel
+
+std::string Hex(const Bytes& bytes)
+{
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string text;
+    for (const uint8_t byte : bytes)
+        text += {kDigits[byte >> 4], kDigits[byte & 15]};
+    return text;
+}
+
+// The frames of a stream, each whole.
+std::vector<Bytes> SplitFrames(const Bytes& stream)
+{
+    std::vector<Bytes> frames;
+    size_t at = 0;
+    while (at + kFrameHeaderSize <= stream.size()) {
+        uint32_t length;
+        std::memcpy(&length, stream.data() + at + 5, 4);
+        if (at + kFrameHeaderSize + length > stream.size())
+            break;
+        frames.emplace_back(stream.begin() + at, stream.begin() + at + kFrameHeaderSize + length);
+        at += kFrameHeaderSize + length;
+    }
+    return frames;
+}
+
+bool Holds(const std::vector<Bytes>& frames, const Bytes& frame)
+{
+    return std::ranges::find(frames, frame) != frames.end();
+}
+
+// A peer program, and what it received.
+class Peer {
+public:
+    explicit Peer(const std::filesystem::path& output) : m_output(output) {}
+
+    bool Connect(uint16_t port, const std::string& source = "127.0.0.1")
+    {
+        return m_process.StartScript("SessionPeer.py", {"connect", std::to_string(port), m_output, source});
+    }
+    bool Listen() { return m_process.StartScript("SessionPeer.py", {"listen", m_output}); }
+    uint16_t GetPort() const { return m_process.GetPort(); }
+    // At most `chunk` bytes at a time.
+    void Send(const Bytes& bytes, size_t chunk = 0)
+    {
+        m_process.WriteLine("send " + Hex(bytes) + (chunk ? " " + std::to_string(chunk) : ""));
+    }
+    void Command(const std::string& command) { m_process.WriteLine(command); }
+    void Kill() { m_process.Stop(); }
+
+    Bytes Received() const
+    {
+        std::ifstream file(m_output, std::ios::binary);
+        return Bytes(std::istreambuf_iterator<char>(file), {});
+    }
+    std::vector<Bytes> Frames() const { return SplitFrames(Received()); }
+
+private:
+    ServerProcess m_process;
+    std::string m_output;
+};
+
+class QMBINSessionThreads : public GameFixture {
+protected:
+    static constexpr uint32_t kKey = 0x5E55;
+
+    QMBINSessionThreads()
+    {
+        const Authoring::GameWriter file{.name = "Session", .applicationID = kKey};
+        WriteText(home / file.GetPath(), file.Build());
+        game->Stop();
+        game = kernel.GetGameFactory()->CreateGame(file.name);
+        manager.SetNetworkManager(&network);
+        manager.InitGame(game, "");
+        scene = &LoadScene("Level");
+        game->SetCurrentUserScene(scene);
+        network.Init(&kernel, &manager);
+        session = network.GetQMBINManager();
+        session->SetListenAddress(String("127.0.0.1"));
+        sceneA = scene->GetID();
+    }
+
+    // Before the clock, which the worker reads, begins to go.
+    void TearDown() override { network.Shutdown(); }
+
+    // Updates the network, as frames do, until the condition holds or five seconds have passed.
+    bool Pump(const std::function<bool()>& condition)
+    {
+        for (int attempt = 0; attempt < 2500; ++attempt) {
+            network.Update();
+            if (condition())
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return false;
+    }
+    // Updates for a while, for what should not happen to have had its chance.
+    void Settle()
+    {
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            network.Update();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+
+    std::unique_ptr<Peer> MakePeer()
+    {
+        return std::make_unique<Peer>(home.Path() / ("peer" + std::to_string(++m_peerCount)));
+    }
+
+    static ByteBuilder Hello(uint32_t key = kKey) { return ByteBuilder().U32(key); }
+    static ByteBuilder Join() { return std::move(ByteBuilder().U32(kKey).Str("Default\0"sv)); }
+    Bytes Welcome(uint32_t user, uint32_t userCount) const
+    {
+        return Frame(kTag, 'S', user, 4, ByteBuilder().U32(1).Str("Default\0"sv).U32(userCount).U8('U').U32(user));
+    }
+    static Bytes SceneChanged(uint32_t user, uint32_t sceneID)
+    {
+        return Frame(kTag, 'S', user, 16, ByteBuilder().U32(sceneID));
+    }
+
+    // A client that greets, joins and enters a scene, in pieces of `chunk` bytes, under the tag; it is given `user`.
+    std::unique_ptr<Peer> JoinClient(uint32_t user, uint32_t userCount, uint32_t sceneID, std::string_view tag,
+                                     size_t chunk)
+    {
+        std::unique_ptr<Peer> peer = MakePeer();
+        EXPECT_TRUE(peer->Connect(session->GetListenPort()));
+        peer->Send(ByteBuilder()
+                       .Raw(Frame(tag, 'S', 0, 4, Hello()))
+                       .Raw(Frame(tag, 'S', 0, 1, Join()))
+                       .Raw(Frame(tag, 'S', 0, 16, ByteBuilder().U32(sceneID))),
+                   chunk);
+        EXPECT_TRUE(Pump([&] { return Holds(peer->Frames(), SceneChanged(user, sceneID)); })) << user;
+        EXPECT_TRUE(Holds(peer->Frames(), Welcome(user, userCount))) << user;
+        return peer;
+    }
+
+    NetworkManager network;
+    GameManager manager;
+    QMBINConnectionManager* session = nullptr;
+    uint32_t sceneA = 0;
+
+private:
+    int m_peerCount = 0;
+};
+
+// The host is user 0, so it gives 6, 7 and 8. Two clients share the host's scene, the third is in scene 9.
+TEST_F(QMBINSessionThreads, ClientsInScenesFiveFiveAndNineHearWhatIsMeantForThem)
+{
+    AddUserAI(AIModelWriter("Main").Handler("onHit", "probe.trace('hit')"));
+    ASSERT_TRUE(kernel.GetNetworkInfos());
+    session->CreateServer(ServerProcess::FindFreePort());
+    ASSERT_TRUE(session->IsServing());
+    EXPECT_EQ(kernel.GetNetworkInfos()->currentSessionStatus, ConnectionStatus::Connected);
+
+    // Greetings split at every few bytes, under both tags.
+    const std::unique_ptr<Peer> a = JoinClient(6, 1, sceneA, "SMS3", 5);
+    const std::unique_ptr<Peer> b = JoinClient(7, 2, sceneA, "SMN3", 1);
+    const std::unique_ptr<Peer> c = JoinClient(8, 3, 9, "SMS3", 0);
+    EXPECT_TRUE(Holds(a->Frames(), SceneChanged(0, sceneA)));
+    EXPECT_TRUE(Pump([&] { return Holds(a->Frames(), SceneChanged(8, 9)); }));
+    EXPECT_EQ(manager.GetGameUserSceneID(7), sceneA);
+    EXPECT_EQ(manager.GetGameUserSceneID(8), 9u);
+
+    // A stranger that never greets is heard by nobody, whatever it claims to be.
+    const std::unique_ptr<Peer> stranger = MakePeer();
+    ASSERT_TRUE(stranger->Connect(session->GetListenPort()));
+    const Bytes strangerScene = Frame('B', 7, sceneA, Record(kSceneEventKind, sceneA, "onHit", "Main"));
+    stranger->Send(ByteBuilder()
+                       .Raw(Frame('S', 9, 1, Join()))
+                       .Raw(strangerScene)
+                       .Raw(Frame('M', 7, 6, Record(kUserEventKind, 6, "onHit", "Main"))));
+
+    // A scene event for scene 5, from a client that says it is someone else: the other client in that scene hears it
+    // as from its true sender, and so does the host.
+    a->Send(Frame("SMS3", 'B', 99, sceneA, Record(kSceneEventKind, sceneA, "onHit", "Main")), 7);
+    const Bytes relayed = Frame("SMS3", 'B', 6, 7, Record(kSceneEventKind, sceneA, "onHit", "Main"));
+    EXPECT_TRUE(Pump([&] { return Holds(b->Frames(), relayed); }));
+    network.Update();
+    EXPECT_EQ(Step(), "hit");
+
+    // A user event from the third client to the first, and malformed ones that go nowhere.
+    const Bytes direct = Frame('M', 8, 6, Record(kUserEventKind, 6, "onPoke"));
+    c->Send(ByteBuilder()
+                .Raw(Frame('M', 8, 6,
+                           ByteBuilder().Raw(Record(kUserEventKind, 6, "a")).Raw(Record(kUserEventKind, 6, "b"))))
+                .Raw(Frame('M', 8, 6, Record(kUserEventKind, 7, "misaddressed")))
+                .Raw(Frame('S', 8, 64, ByteBuilder().U32(0, 100000, 6)))
+                .Raw(Frame('S', 8, 16, ByteBuilder().U16(1)))
+                .Raw(direct));
+    EXPECT_TRUE(Pump([&] { return Holds(a->Frames(), direct); }));
+    Settle();
+    EXPECT_EQ(Step(), "");
+    const std::vector<Bytes> toA = a->Frames();
+    EXPECT_EQ(std::ranges::count_if(toA, [](const Bytes& f) { return f[4] == 'M'; }), 1);
+    EXPECT_FALSE(std::ranges::any_of(toA, [](const Bytes& f) { return f[4] == 'B'; }));
+    EXPECT_FALSE(std::ranges::any_of(c->Frames(), [](const Bytes& f) { return f[4] == 'B'; }));
+    EXPECT_EQ(std::ranges::count_if(b->Frames(), [](const Bytes& f) { return f[4] == 'B' || f[4] == 'M'; }), 1);
+    EXPECT_TRUE(stranger->Frames().empty());
+    EXPECT_EQ(manager.GetGameUserSceneID(8), 9u);
+    EXPECT_EQ(manager.GetGameUserCount(), 3u);
+
+    // The host's own events: one for a client reaches that client alone, one for its scene the clients in it and
+    // the host itself.
+    RunScript("user.sendEvent(application.getUser(8), 'Main', 'onPoke') "
+              "scene.sendEventToAllUsers(application.getCurrentUserScene(), 'Main', 'onHit')");
+    EXPECT_EQ(Step(), "hit");
+    const Bytes poke = Frame(kTag, 'M', 0, 8, Record(kUserEventKind, 8, "onPoke", "Main"));
+    EXPECT_TRUE(Pump([&] { return Holds(c->Frames(), poke); }));
+    for (const auto& [peer, user] : {std::pair(a.get(), 6u), std::pair(b.get(), 7u)}) {
+        const Bytes hit = Frame(kTag, 'B', 0, user, Record(kSceneEventKind, sceneA, "onHit", "Main"));
+        EXPECT_TRUE(Pump([&] { return Holds(peer->Frames(), hit); })) << user;
+    }
+    EXPECT_FALSE(std::ranges::any_of(c->Frames(), [](const Bytes& f) { return f[4] == 'B'; }));
+
+    // A client that dies is announced to the others, and leaves the host's game.
+    c->Kill();
+    const Bytes leave = Frame(kTag, 'S', 8, 2, {});
+    EXPECT_TRUE(Pump([&] { return Holds(a->Frames(), leave) && Holds(b->Frames(), leave); }));
+    EXPECT_EQ(manager.GetGameUser(8), nullptr);
+    EXPECT_EQ(game->GetPlayer(8), nullptr);
+}
+
+// A greeting that claims the host's id, or one that another address holds, is given a fresh one; the id a client
+// held before is kept when it comes back from the same address.
+TEST_F(QMBINSessionThreads, AGreetingKeepsItsIdOnlyWhenNobodyElseHoldsIt)
+{
+    session->CreateServer(ServerProcess::FindFreePort());
+    const std::unique_ptr<Peer> first = MakePeer();
+    ASSERT_TRUE(first->Connect(session->GetListenPort()));
+    first->Send(Frame('S', 0, 4, Hello()));
+    EXPECT_TRUE(Pump([&] { return Holds(first->Frames(), Welcome(6, 1)); }));
+
+    const std::unique_ptr<Peer> second = MakePeer();
+    ASSERT_TRUE(second->Connect(session->GetListenPort()));
+    second->Send(ByteBuilder().Raw(Frame('S', 0, 4, Hello(kKey + 1))).Raw(Frame('S', 0, 4, Hello())));
+    EXPECT_TRUE(Pump([&] { return Holds(second->Frames(), Welcome(7, 2)); }));
+    // Again: the same id, and no new user.
+    second->Send(Frame('S', 3, 4, Hello()));
+    EXPECT_TRUE(Pump([&] { return second->Frames().size() == 2; }));
+    EXPECT_EQ(second->Frames().back(), Welcome(7, 2));
+
+    // The first one's id, claimed from another address.
+    const std::unique_ptr<Peer> elsewhere = MakePeer();
+    ASSERT_TRUE(elsewhere->Connect(session->GetListenPort(), "127.0.0.2"));
+    elsewhere->Send(Frame('S', 6, 4, Hello()));
+    EXPECT_TRUE(Pump([&] { return Holds(elsewhere->Frames(), Welcome(8, 3)); }));
+
+    // The first one comes back, from its own address, once it is gone.
+    first->Kill();
+    EXPECT_TRUE(Pump([&] { return manager.GetGameUser(6) == nullptr; }));
+    const std::unique_ptr<Peer> back = MakePeer();
+    ASSERT_TRUE(back->Connect(session->GetListenPort()));
+    back->Send(Frame('S', 6, 4, Hello()));
+    EXPECT_TRUE(Pump([&] { return Holds(back->Frames(), Welcome(6, 3)); }));
+    EXPECT_EQ(manager.GetGameUserCount(), 3u);
+}
+
+// This engine as the client of a server that a Python peer plays.
+TEST_F(QMBINSessionThreads, AClientGreetsJoinsAndComesBackAfterADroppedLink)
+{
+    auto& clock = GetClock();
+    const std::unique_ptr<Peer> server = MakePeer();
+    ASSERT_TRUE(server->Listen());
+    EngineCore::NetworkInfos& chosen = *kernel.GetNetworkInfos();
+    const std::string name = "127.0.0.1:" + std::to_string(server->GetPort());
+    chosen.SelectServer(name);
+    const Bytes hello = Frame(kTag, 'S', 0, 4, Hello());
+    EXPECT_TRUE(Pump([&] { return server->Received() == hello; }));
+
+    // The welcome, split after its first byte, gives this user its id.
+    server->Send(Frame('S', 12, 4, ByteBuilder().U32(1).Str("Default\0"sv).U32(3).U8('U').U32(12)), 1);
+    EXPECT_TRUE(Pump([&] { return chosen.currentServerStatus == ConnectionStatus::Connected; }));
+    EXPECT_EQ(manager.GetLocalUserID(), 12u);
+    EXPECT_EQ(session->GetMainRequest()->GetUserID(), 12u);
+    ASSERT_TRUE(chosen.SelectSession(chosen.currentServerId, "Default"));
+    const Bytes join = ByteBuilder().Raw(Frame(kTag, 'S', 12, 1, Join())).Raw(Frame(kTag, 'S', 12, 4, Hello()));
+    EXPECT_TRUE(Pump([&] { return server->Received() == ByteBuilder().Raw(hello).Raw(join).Get(); }));
+    server->Send(Frame('S', 12, 1, Join()));
+    EXPECT_TRUE(Pump([&] { return chosen.currentSessionStatus == ConnectionStatus::Connected; }));
+
+    // The link drops: five seconds later the client is back, greets, joins and says where it is.
+    server->Command("drop");
+    Settle();
+    clock.Advance(QMBINConnectionManager::kRetrySeconds + 0.1);
+    const Bytes again = ByteBuilder()
+                            .Raw(Frame(kTag, 'S', 12, 4, Hello()))
+                            .Raw(Frame(kTag, 'S', 12, 1, Join()))
+                            .Raw(Frame(kTag, 'S', 12, 4, Hello()))
+                            .Raw(SceneChanged(12, sceneA));
+    EXPECT_TRUE(Pump([&] {
+        const Bytes received = server->Received();
+        return received.size() >= again.size() && Bytes(received.end() - again.size(), received.end()) == again;
+    }));
+    EXPECT_EQ(chosen.currentSessionStatus, ConnectionStatus::Connected);
+
+    // With the server gone for good, two more tries fail and the client gives up.
+    server->Command("unlisten");
+    server->Command("drop");
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        Settle();
+        clock.Advance(QMBINConnectionManager::kRetrySeconds + 0.1);
+    }
+    EXPECT_TRUE(Pump([&] { return chosen.currentServerStatus == ConnectionStatus::None; }));
+    EXPECT_TRUE(session->GetMainRequest()->HasGivenUp());
+}
+
+} // namespace
+} // namespace Corvane::Testing
