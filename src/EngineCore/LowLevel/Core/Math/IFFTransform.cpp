@@ -1,5 +1,7 @@
 #include "EngineCore/LowLevel/Core/Math/IFFTransform.h"
 
+#include "EngineCore/LowLevel/Core/Math/FFT.h"
+
 #include <bit>
 
 namespace Corvane::EngineCore {
@@ -55,29 +57,7 @@ bool IFFTransform::Compute()
 
 void IFFTransform::TransformColumns()
 {
-    const size_t size = m_size;
-    Vector2 turn(-1.0f, 0.0f); // from one twiddle factor to the next; its angle halves with each stage
-    for (size_t half = 1; half < size; half *= 2) {
-        Vector2 twiddle(1.0f, 0.0f);
-        for (size_t first = 0; first < half; ++first) {
-            for (size_t row = first; row < size; row += 2 * half) {
-                float* __restrict realA = &m_real[row * size];
-                float* __restrict imaginaryA = &m_imaginary[row * size];
-                float* __restrict realB = &m_real[(row + half) * size];
-                float* __restrict imaginaryB = &m_imaginary[(row + half) * size];
-                for (size_t i = 0; i < size; ++i) {
-                    const float real = twiddle.x * realB[i] - twiddle.y * imaginaryB[i];
-                    const float imaginary = twiddle.x * imaginaryB[i] + twiddle.y * realB[i];
-                    realB[i] = realA[i] - real;
-                    imaginaryB[i] = imaginaryA[i] - imaginary;
-                    realA[i] += real;
-                    imaginaryA[i] += imaginary;
-                }
-            }
-            twiddle = {twiddle.x * turn.x - twiddle.y * turn.y, twiddle.x * turn.y + twiddle.y * turn.x};
-        }
-        turn = {std::sqrt((1.0f + turn.x) * 0.5f), std::sqrt((1.0f - turn.x) * 0.5f)};
-    }
+    FFT::Butterflies(m_real.GetData(), m_imaginary.GetData(), m_size, m_size, FFT::Direction::Inverse);
 }
 
 void IFFTransform::Transpose()
