@@ -54,6 +54,11 @@ bool SNDDevice::Shutdown()
     if (!m_initialized)
         return true;
     // TODO(capture): turn the spectrum analyser and the microphone off, and let go of the diffusion stream.
+    if (m_mixPlaying) {
+        const std::lock_guard lock(m_mutex);
+        m_backend->CloseSourceStream(m_converter.GetMix());
+        m_mixPlaying = false;
+    }
     m_backend->Shutdown();
     m_backend = nullptr;
     m_initialized = false;
@@ -66,7 +71,21 @@ void SNDDevice::Update(const SNDListener& listener)
     if (!IsReady())
         return;
     const std::lock_guard lock(m_mutex);
+    UpdateMixStream();
     m_backend->Update(listener);
+}
+
+// The converter thread's mix plays while the thread has streams. Opened and closed here, on the main thread, so that
+// the stream slots change only under the device's lock.
+void SNDDevice::UpdateMixStream()
+{
+    const bool wanted = m_converter.HasStreams();
+    if (wanted && !m_mixPlaying) {
+        m_mixPlaying = m_backend->OpenSourceStream(m_converter.GetMix());
+    } else if (!wanted && m_mixPlaying) {
+        m_backend->CloseSourceStream(m_converter.GetMix());
+        m_mixPlaying = false;
+    }
 }
 
 void SNDDevice::Suspend(bool suspend)

@@ -9,6 +9,7 @@
 
 #include "EngineCore/LowLevel/Core/Memory/Owned.h"
 #include "EngineCore/LowLevel/Sound/SNDBackend.h"
+#include "EngineCore/LowLevel/Sound/SNDConverterThread.h"
 
 #include <array>
 #include <mutex>
@@ -75,6 +76,13 @@ public:
     bool OpenSourceStream(SNDStreamSource& source);
     void CloseSourceStream(SNDStreamSource& source);
 
+    // Voice streams, stepped by the converter thread, whose mix plays from the update after the first stream comes
+    // until the update after the last one goes. False when no codec takes the stream, or it has nowhere to play.
+    // Neither is called under the stream's own locks.
+    bool AddStream(SNDStream& stream) { return m_converter.AddStream(stream); }
+    void RemoveStream(SNDStream& stream) { m_converter.RemoveStream(stream); }
+    SNDConverterThread& GetConverter() { return m_converter; }
+
     // A sound's sample; 0 gives no channel. Without a position the sound plays where the listener is. The priority is
     // not used by these back ends.
     int32_t PlaySound(uint32_t sample, float volume, bool loop, float priority, const Vector3* position, float rolloff,
@@ -111,6 +119,7 @@ private:
     bool IsReady(int32_t channel) const { return IsReady() && channel >= 0; }
     Owned<SNDBackend> CreateBackend() const;
     void CountStart(int32_t channel);
+    void UpdateMixStream();
 
     SNDCapabilities m_capabilities;
     uint32_t m_backendKind = kBackendOpenAL;
@@ -124,7 +133,9 @@ private:
     uint32_t m_spectrumWidth = kMaxSpectrumWidth;
     std::array<uint32_t, SNDBackend::kChannelCount> m_startCounts = {};
     Owned<SNDBackend> m_backend;
+    bool m_mixPlaying = false;
     std::mutex m_mutex; // held by the update and by the opening and closing of source streams
+    SNDConverterThread m_converter{*this};
 };
 
 } // namespace Corvane::EngineCore
