@@ -9,9 +9,6 @@ constexpr ScriptAPIPackage kProjectorPackage("projector");
 constexpr ScriptAPIPackage kSfxPackage("sfx");
 constexpr ScriptAPIPackage kShapePackage("shape");
 
-// TODO(capture): fill this package.
-constexpr ScriptAPIPackage kMicrophonePackage("microphone");
-
 // TODO(network): fill these packages.
 constexpr ScriptAPIPackage kServerPackage("server");
 constexpr ScriptAPIPackage kSessionPackage("session");
