@@ -141,13 +141,23 @@ uint32_t GetLocalIPv4Address()
     return found;
 }
 
+bool LANDiscovery::IsLoopback(uint32_t local)
+{
+    return local == kNoIPv4Address || IsIn(ntohl(local), kLoopback);
+}
+
+uint32_t LANDiscovery::GetLastHost(uint32_t local)
+{
+    return IsLoopback(local) ? kFirstHost : kLastHost;
+}
+
 std::optional<uint32_t> LANDiscovery::GetCandidate(uint32_t local, uint32_t host)
 {
-    if (host < kFirstHost || host > kLastHost)
+    if (host < kFirstHost || host > GetLastHost(local))
         return std::nullopt;
     const uint32_t hostOrder = ntohl(local);
-    if (local == kNoIPv4Address || IsIn(hostOrder, kLoopback))
-        return host == kFirstHost ? std::optional(htonl(kLoopback.network | kFirstHost)) : std::nullopt;
+    if (IsLoopback(local))
+        return htonl(kLoopback.network | kFirstHost);
     if (std::ranges::none_of(kPrivateRanges, [&](const Range& range) { return IsIn(hostOrder, range); }))
         return std::nullopt;
     if (host == kSkippedHost)
@@ -193,8 +203,9 @@ void LANDiscovery::Step()
     }
     if (port < 0)
         return;
+    const uint32_t local = m_addressSource ? m_addressSource() : GetLocalIPv4Address();
     const uint32_t host = m_nextHost.fetch_add(1);
-    if (host > kLastHost) {
+    if (host > GetLastHost(local)) {
         std::lock_guard lock(m_mutex);
         if (generation == m_generation) {
             m_finished = true;
@@ -202,7 +213,6 @@ void LANDiscovery::Step()
         }
         return;
     }
-    const uint32_t local = m_addressSource ? m_addressSource() : GetLocalIPv4Address();
     const std::optional<uint32_t> candidate = GetCandidate(local, host);
     if (!candidate || !Probe(*candidate, uint16_t(port), tag))
         return;

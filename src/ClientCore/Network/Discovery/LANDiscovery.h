@@ -38,6 +38,8 @@ public:
     // host is not probed. Every 127 address is this device, so without an address of its own on a private network it
     // probes 127.0.0.1 alone; a public address probes nothing.
     static std::optional<uint32_t> GetCandidate(uint32_t local, uint32_t host);
+    // The search ends after this host number.
+    static uint32_t GetLastHost(uint32_t local);
 
     void SetAddressSource(AddressSource source) { m_addressSource = source; }
 
@@ -62,6 +64,7 @@ private:
 
     // Whether the host answered with a whole frame.
     static bool Probe(uint32_t address, uint16_t port, const String& tag);
+    static bool IsLoopback(uint32_t local);
     void EndLocked();
 
     AddressSource m_addressSource;
