@@ -3,6 +3,7 @@
 
 #include "ClientCore/Game/GameManager.h"
 #include "ClientCore/Network/NetworkManager.h"
+#include "ClientCore/Network/Peer/PeerTransport.h"
 #include "ClientCore/Network/Socket.h"
 #include "EngineCore/HighLevel/Game/NetworkInfos.h"
 #include "EngineCore/Kernel/Kernel.h"
@@ -29,7 +30,7 @@ QMBINConnectionManager::QMBINConnectionManager(NetworkManager& network)
     : m_network(network), m_wakeUp(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC))
 {
     m_context.roundTrip = &m_roundTrip;
-    m_mode = ProbeTransport();
+    m_mode = ProbeTransport(false);
     RefreshContext();
     RemakeOwnRequests(Role::Client);
 }
@@ -43,6 +44,7 @@ QMBINConnectionManager::~QMBINConnectionManager()
     m_listener = nullptr;
     m_main = m_voice = nullptr;
     m_requests.RemoveAll();
+    PeerTransportShutdown(m_peer);
     if (m_wakeUp >= 0)
         close(m_wakeUp);
 }
@@ -73,15 +75,29 @@ bool QMBINConnectionManager::AcceptsApplicationKey(uint32_t key) const
     return key == m_applicationKey || m_anyApplication;
 }
 
-// The host's peer session would come first; this player has none, so sockets it is.
-TransportMode QMBINConnectionManager::ProbeTransport() const
+TransportMode QMBINConnectionManager::ProbeTransport(bool peerSession)
 {
-    // TODO(network): offer the peer-session transport when the host has one.
-    return TransportMode::Sockets;
+    const bool available = PeerTransportAvailable(m_peer, *this, m_peerProvider);
+    return peerSession && available ? TransportMode::PeerSession : TransportMode::Sockets;
+}
+
+void QMBINConnectionManager::SetPeerSessionProvider(PeerSessionProvider* provider)
+{
+    if (provider == m_peerProvider)
+        return;
+    m_peerProvider = provider;
+    PeerTransportShutdown(m_peer);
+}
+
+NetworkInfos* QMBINConnectionManager::GetPeerNetworkInfos()
+{
+    return &m_network.GetNetworkInfos();
 }
 
 Owned<Transport> QMBINConnectionManager::MakeTransport(TransportMode mode, const String& host, uint16_t port)
 {
+    if (mode == TransportMode::PeerSession)
+        return PeerTransportConnect(m_peer.get(), host);
     if (mode != TransportMode::Sockets)
         return nullptr;
     Owned<Socket> socket = MakeOwned<Socket>();
@@ -98,6 +114,8 @@ Owned<Transport> QMBINConnectionManager::MakeTransport(TransportMode mode, const
 
 Owned<Transport> QMBINConnectionManager::MakeListener(TransportMode mode, uint16_t port)
 {
+    if (mode == TransportMode::PeerSession)
+        return PeerTransportListen(m_peer.get(), port);
     if (mode != TransportMode::Sockets)
         return nullptr;
     Owned<Socket> socket = MakeOwned<Socket>();
@@ -268,7 +286,7 @@ void QMBINConnectionManager::CreateServer(uint16_t port)
 {
     const bool wasRunning = IsRunning();
     StopWorker();
-    m_mode = ProbeTransport();
+    m_mode = ProbeTransport(port == 0);
     if (port == 0 && m_mode == TransportMode::Sockets)
         port = QMBINRequest::kNoPort;
     if (port == QMBINRequest::kNoPort) {
@@ -300,12 +318,16 @@ void QMBINConnectionManager::CreateServer(uint16_t port)
 
 void QMBINConnectionManager::SearchServers(uint16_t port)
 {
-    m_searchHost = 1;
-    m_searchPort = port == QMBINRequest::kNoPort ? kNotSearching : int32_t(port);
     if (port == 0) {
         StopWorker();
-        m_mode = ProbeTransport();
+        m_mode = ProbeTransport(true);
     }
+    if (port == QMBINRequest::kNoPort || m_mode != TransportMode::Sockets)
+        m_discovery.Stop();
+    else
+        m_discovery.Start(port, m_context.tag);
+    if (m_mode == TransportMode::PeerSession && port != QMBINRequest::kNoPort)
+        PeerTransportSearch(m_peer.get(), port);
     if (m_mode == TransportMode::Sockets && IsSearching())
         StartWorker();
 }
@@ -313,7 +335,7 @@ void QMBINConnectionManager::SearchServers(uint16_t port)
 void QMBINConnectionManager::SetHost(const String& host, uint16_t port)
 {
     StopWorker();
-    m_mode = ProbeTransport();
+    m_mode = ProbeTransport(port == QMBINRequest::kPeerPort);
     const bool disconnects = host.IsEmpty() || port == QMBINRequest::kNoPort;
     if (m_serving)
         EndServing();
@@ -344,7 +366,7 @@ void QMBINConnectionManager::Reset()
     }
     m_serving = false;
     m_listenPort = 0;
-    m_searchPort = kNotSearching;
+    m_discovery.Stop();
     m_disconnectRequested = false;
     ClearSessionStatus();
     RefreshContext();

@@ -9,6 +9,8 @@
 // worker before it points the connections elsewhere.
 #pragma once
 
+#include "ClientCore/Network/Discovery/LANDiscovery.h"
+#include "ClientCore/Network/Peer/BluetoothController.h"
 #include "ClientCore/Network/QMBIN/QMBINRequest.h"
 #include "EngineCore/LowLevel/Core/Containers/Array.h"
 #include "EngineCore/LowLevel/Core/Thread.h"
@@ -20,7 +22,7 @@ namespace Corvane::ClientCore {
 
 class NetworkManager;
 
-class QMBINConnectionManager final : public Thread, public QMBINEndpoint {
+class QMBINConnectionManager final : public Thread, public QMBINEndpoint, public PeerTransportOwner {
 public:
     static constexpr float kRetrySeconds = 5.0f;
     static constexpr uint32_t kMaxReconnects = 2; // the next failure gives up
@@ -35,6 +37,10 @@ public:
     std::string_view GetWriterTag() const { return m_context.tag; }
     // Where a server listens: every local address unless one is given.
     void SetListenAddress(const String& address) { m_listenAddress = address; }
+    // The host's peer sessions, the host's own by default. Main thread, while no connection is made through them.
+    void SetPeerSessionProvider(PeerSessionProvider* provider);
+    // Where the local-network search takes the device to be. Its interfaces by default.
+    void SetDiscoveryAddressSource(LANDiscovery::AddressSource source) { m_discovery.SetAddressSource(source); }
 
     // Main thread, once per frame: acts on what arrived, keeps the connections alive.
     void Update();
@@ -47,7 +53,7 @@ public:
     void Reset();
 
     bool IsServing() const { return m_serving; }
-    bool IsSearching() const { return m_searchPort != kNotSearching; }
+    bool IsSearching() const { return m_discovery.IsSearching(); }
     TransportMode GetTransportMode() const { return m_mode; }
     QMBINRequest* GetMainRequest() const { return m_main; }
     QMBINRequest* GetVoiceRequest() const { return m_voice; }
@@ -84,9 +90,11 @@ public:
     bool IsGreetedUserAt(uint32_t userID, uint32_t peerAddress) const override;
     void OnOutputQueued() override;
 
-private:
-    static constexpr int32_t kNotSearching = -1;
+    // PeerTransportOwner
+    NetworkInfos* GetPeerNetworkInfos() override;
+    void OnPeerActivity() override { Wake(); }
 
+private:
     // What the worker tells the main thread.
     struct Event {
         enum class Kind : uint8_t { Linked, Relinked, Lost, Ended } kind;
@@ -103,7 +111,8 @@ private:
     void StopWorker();
 
     void RefreshContext();
-    TransportMode ProbeTransport() const;
+    // The peer session when it is asked for and the host has one; sockets otherwise.
+    TransportMode ProbeTransport(bool peerSession);
     Owned<QMBINRequest> MakeRequest(QMBINRequest::Role role, bool voice);
     // Main and voice connections of the role, keeping their users.
     void RemakeOwnRequests(QMBINRequest::Role role);
@@ -150,8 +159,9 @@ private:
 
     std::atomic<bool> m_stopping = false;
     std::atomic<bool> m_serving = false;
-    std::atomic<int32_t> m_searchPort = kNotSearching;
-    int32_t m_searchHost = 0;
+    LANDiscovery m_discovery;
+    PeerSessionProvider* m_peerProvider = GetPeerSessionProvider();
+    Owned<BluetoothController> m_peer; // outlives the connections that it made
     uint16_t m_listenPort = 0;
     TransportMode m_mode = TransportMode::Sockets;
     Timer m_roundTrip; // main thread

@@ -44,6 +44,7 @@ Game* RunningGame(GameManager* game)
 void QMBINConnectionManager::Update()
 {
     RefreshContext();
+    m_discovery.Deliver(m_network.GetNetworkInfos());
     std::unique_lock lock(m_listMutex, std::try_to_lock);
     if (!lock || m_requests.IsEmpty() || !m_main || !m_voice)
         return;

@@ -33,7 +33,7 @@ void QMBINConnectionManager::Run()
 
 void QMBINConnectionManager::DiscoveryStep()
 {
-    // TODO(network): probe the next host of the local network for a server on the search port.
+    m_discovery.Step();
 }
 
 bool QMBINConnectionManager::RunPass(bool peerSession)
@@ -52,8 +52,10 @@ bool QMBINConnectionManager::RunPass(bool peerSession)
         const bool listening = m_listener && m_listener->IsLinked();
         if ((!listening && m_main && m_main->IsClosed()) || (m_voice && m_voice->IsClosed()))
             return false;
-        if (listening && !peerSession)
+        // A peer session's listener has no descriptor: it says when a peer waits.
+        if (listening)
             descriptors.Add({.fd = m_listener->GetDescriptor(), .events = POLLIN, .revents = 0});
+        ready = listening && m_listener->HasBufferedInput();
 
         for (const Owned<QMBINRequest>& entry : m_requests) {
             QMBINRequest* request = entry.get();
@@ -122,7 +124,7 @@ bool QMBINConnectionManager::RunPass(bool peerSession)
 
     std::scoped_lock lock(m_listMutex);
     const uint32_t first = descriptors.GetCount() - polled.GetCount() - (peerSession ? 0 : 1);
-    if (first == 1 && m_listener && (descriptors[0].revents & POLLIN)) {
+    if (first == 1 && m_listener && (descriptors[0].revents & POLLIN || m_listener->HasBufferedInput())) {
         uint32_t peerAddress = 0;
         while (Owned<Transport> accepted = m_listener->Accept(peerAddress)) {
             Owned<QMBINRequest> request = MakeRequest(Role::ServedClient, false);

@@ -1,0 +1,235 @@
+// Sessions of the binary protocol that this engine hosts or joins over the host's peer sessions, with devices of an
+// in-process session bus stepped by the test; and the local-network search reached through the kernel.
+#include "ClientCore/Game/GameManager.h"
+#include "ClientCore/Messaging/QMBINFrame.h"
+#include "ClientCore/Network/NetworkManager.h"
+#include "ClientCore/Network/Peer/BluetoothController.h"
+#include "ClientCore/Network/Peer/PeerTransport.h"
+#include "ClientCore/Network/QMBIN/QMBINConnectionManager.h"
+#include "EngineCore/HighLevel/Game/NetworkInfos.h"
+#include "EngineCore/LowLevel/Core/Files/Crc32.h"
+#include "QMBINTesting.h"
+#include "support/GameFixture.h"
+#include "support/PeerSessionBus.h"
+#include "support/ServerProcess.h"
+
+#include <arpa/inet.h>
+#include <chrono>
+#include <list>
+#include <thread>
+
+namespace Corvane::Testing {
+namespace {
+
+using namespace ClientCore;
+using Role = QMBINRequest::Role;
+using Command = QMBINCommand;
+
+constexpr uint32_t kKey = 0x9EE4;
+
+struct SystemFrame {
+    uint32_t user = 0;
+    uint32_t command = 0;
+};
+
+std::vector<SystemFrame> SystemFrames(const Buffer& stream)
+{
+    std::vector<SystemFrame> frames;
+    for (uint32_t at = 0; const std::optional<uint32_t> start = FindFrame(stream, at);) {
+        QMBINFrame frame;
+        if (ReadFrame(stream.GetBytes().subspan(*start), frame) != FrameRead::Complete)
+            break;
+        if (frame.header.kind == QMBINFrameKind::System)
+            frames.push_back({frame.header.firstID, frame.header.secondID});
+        at = *start + kFrameHeaderSize + frame.header.length;
+    }
+    return frames;
+}
+
+// A device that is not this engine: its controller, and a request that the test steps.
+struct Guest final : PeerTransportOwner, QMBINEndpoint {
+    ClientCore::NetworkInfos* GetPeerNetworkInfos() override { return &infos; }
+    const MessageBuilder_QMBIN::FrameContext& GetFrameContext() const override { return context; }
+    bool AcceptsApplicationKey(uint32_t) const override { return true; }
+    Owned<Transport> MakeTransport(TransportMode, const String& host, uint16_t) override
+    {
+        return PeerTransportConnect(controller.get(), host);
+    }
+    Owned<Transport> MakeListener(TransportMode, uint16_t port) override
+    {
+        return PeerTransportListen(controller.get(), port);
+    }
+
+    ClientCore::NetworkInfos infos;
+    MessageBuilder_QMBIN::FrameContext context;
+    Owned<BluetoothController> controller;
+    Owned<QMBINRequest> request;
+    Buffer received; // system frames
+};
+
+class PeerSessionThreads : public GameFixture {
+protected:
+    PeerSessionThreads()
+    {
+        const Authoring::GameWriter file{.name = "Peers", .applicationID = kKey};
+        WriteText(home / file.GetPath(), file.Build());
+        game->Stop();
+        game = kernel.GetGameFactory()->CreateGame(file.name);
+        manager.SetNetworkManager(&network);
+        manager.InitGame(game, "");
+        network.Init(&kernel, &manager);
+        session = network.GetQMBINManager();
+    }
+    void TearDown() override { network.Shutdown(); }
+
+    Guest& AddGuest(const std::string& name)
+    {
+        Guest& guest = guests.emplace_back();
+        EXPECT_TRUE(PeerTransportAvailable(guest.controller, guest, &bus.AddDevice(name)));
+        return guest;
+    }
+
+    // Frames of the engine and pumps of the bus, with the guests' requests stepped, until the condition holds or
+    // five seconds have passed.
+    bool Run(const std::function<bool()>& condition)
+    {
+        for (int attempt = 0; attempt < 2500; ++attempt) {
+            bus.Pump();
+            network.Update();
+            for (Guest& guest : guests) {
+                if (guest.request && guest.request->IsLinked() && guest.request->ReceiveStep()) {
+                    guest.received.AddData(guest.request->Fetch().system.GetBytes());
+                    guest.request->Fetch().Empty();
+                    guest.request->SendStep();
+                }
+            }
+            if (condition())
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return false;
+    }
+
+    // The guest finds the host, connects and greets it.
+    void Join(Guest& guest)
+    {
+        guest.infos.networkStatus = ClientCore::NetworkStatus::Pending;
+        PeerTransportSearch(guest.controller.get(), 0);
+        ASSERT_TRUE(Run([&] { return guest.infos.networkStatus == ClientCore::NetworkStatus::SearchFinished; }));
+        const ClientCore::ServerInfos* server = guest.infos.sessionServers.Get(Crc32::Compute("Host"));
+        ASSERT_NE(server, nullptr);
+        EXPECT_EQ(server->port, 0);
+        guest.request = MakeOwned<QMBINRequest>({}, guest, Role::Client, TransportMode::PeerSession);
+        guest.request->SetHost(server->address, 0);
+        ASSERT_TRUE(guest.request->SendStep());
+        guest.request->QueueGreeting(Frame("SMN3", 'S', 0, uint32_t(Command::Hello), ByteBuilder().U32(kKey)).Get());
+        ASSERT_TRUE(guest.request->SendStep());
+    }
+
+    // The user id of the host's welcome, or 0 while there is none.
+    static uint32_t WelcomedAs(const Guest& guest)
+    {
+        for (const SystemFrame& frame : SystemFrames(guest.received)) {
+            if (frame.command == uint32_t(Command::Hello) && frame.user != 0)
+                return frame.user;
+        }
+        return 0;
+    }
+
+    PeerSessionBus bus;
+    std::list<Guest> guests;
+    NetworkManager network;
+    GameManager manager;
+    QMBINConnectionManager* session = nullptr;
+};
+
+TEST_F(PeerSessionThreads, WithoutThePlayersPeerSessionsAServerOnPort0StopsServing)
+{
+    EXPECT_TRUE(log.Contains("===== BluetoothController not available ====="));
+    session->CreateServer(0);
+    EXPECT_FALSE(session->IsServing());
+    EXPECT_EQ(session->GetTransportMode(), TransportMode::Sockets);
+}
+
+TEST_F(PeerSessionThreads, AHostTakesEachPeerAndTellsTheOthersWhenOneLeaves)
+{
+    session->SetPeerSessionProvider(&bus.AddDevice("Host"));
+    session->CreateServer(0);
+    ASSERT_TRUE(session->IsServing());
+    EXPECT_EQ(session->GetTransportMode(), TransportMode::PeerSession);
+
+    Guest& first = AddGuest("First");
+    Guest& second = AddGuest("Second");
+    Join(first);
+    Join(second);
+    ASSERT_TRUE(Run([&] { return WelcomedAs(first) && WelcomedAs(second); }));
+    const uint32_t leaving = WelcomedAs(second);
+    EXPECT_NE(WelcomedAs(first), leaving);
+    EXPECT_EQ(manager.GetGameUserSceneID(leaving), 0u);
+    const uint32_t users = manager.GetGameUserCount();
+
+    second.request->SetHost(String(), QMBINRequest::kNoPort);
+    const auto told = [&] {
+        return std::ranges::any_of(SystemFrames(first.received), [&](const SystemFrame& frame) {
+            return frame.command == uint32_t(Command::LeaveSession) && frame.user == leaving;
+        });
+    };
+    EXPECT_TRUE(Run(told));
+    EXPECT_EQ(manager.GetGameUserCount(), users - 1);
+    first.request.reset();
+    second.request.reset();
+}
+
+TEST_F(PeerSessionThreads, AClientFindsAServerPeerThroughTheKernelAndGreetsItInPeerMode)
+{
+    session->SetPeerSessionProvider(&bus.AddDevice("Guest"));
+    Guest& host = AddGuest("Host");
+    Owned<QMBINRequest> listener = MakeOwned<QMBINRequest>({}, host, Role::Listener, TransportMode::PeerSession);
+    ASSERT_TRUE(listener->Listen(0));
+
+    kernel.SearchForServers(0);
+    ASSERT_TRUE(
+        Run([&] { return network.GetNetworkInfos().networkStatus == ClientCore::NetworkStatus::SearchFinished; }));
+    const uint32_t id = Crc32::Compute("Host");
+    const ClientCore::ServerInfos* server = network.GetNetworkInfos().sessionServers.Get(id);
+    ASSERT_NE(server, nullptr);
+    EXPECT_EQ(server->port, 0);
+    EXPECT_EQ(server->address, bus.FindPeer("Host"));
+    ASSERT_NE(kernel.GetNetworkInfos()->servers.Get(id), nullptr);
+    EXPECT_EQ(kernel.GetNetworkInfos()->servers.Get(id)->name, "Host");
+
+    session->SetHost(server->address, 0);
+    Owned<Transport> accepted;
+    uint32_t address = 0;
+    ASSERT_TRUE(Run([&] { return (accepted = listener->Accept(address)) != nullptr; }));
+    host.request = MakeOwned<QMBINRequest>({}, host, Role::ServedClient, TransportMode::PeerSession);
+    host.request->Adopt(std::move(accepted), address);
+    ASSERT_TRUE(Run([&] { return !SystemFrames(host.received).empty(); }));
+    EXPECT_EQ(SystemFrames(host.received)[0].command, uint32_t(Command::Hello));
+    EXPECT_EQ(session->GetMainRequest()->GetTransportMode(), TransportMode::PeerSession);
+    host.request.reset();
+    listener.reset();
+}
+
+uint32_t Loopback(void*)
+{
+    return htonl(INADDR_LOOPBACK);
+}
+
+TEST_F(PeerSessionThreads, ASearchThroughTheKernelListsAServerOfTheLocalNetwork)
+{
+    ServerProcess peer;
+    ASSERT_TRUE(peer.StartScript("LANPeers.py", {"qmbin@127.0.0.1"}));
+    session->SetDiscoveryAddressSource({&Loopback, nullptr});
+    kernel.SearchForServers(peer.GetPort());
+    ASSERT_TRUE(
+        Run([&] { return network.GetNetworkInfos().networkStatus == ClientCore::NetworkStatus::SearchFinished; }));
+    const ClientCore::ServerInfos* server = network.GetNetworkInfos().sessionServers.Get(Crc32::Compute("127.0.0.1"));
+    ASSERT_NE(server, nullptr);
+    EXPECT_EQ(server->port, peer.GetPort());
+    EXPECT_NE(kernel.GetNetworkInfos()->servers.Get(server->id), nullptr);
+    EXPECT_FALSE(session->IsSearching());
+}
+
+} // namespace
+} // namespace Corvane::Testing
