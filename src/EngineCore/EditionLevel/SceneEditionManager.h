@@ -53,6 +53,7 @@ public:
         uint32_t editionMode = 0;
         Ref<Object> highlightedObject;
         bool highlighting = false;
+        bool selectionDimmed = false; // selected shapes are outlined in a dim grey
         Ref<Object> auxiliaryObject;
         std::array<Array<Ref<Object>>, 2> heldObjects;
 
@@ -131,6 +132,7 @@ public:
     Object* GetNextObject(const Object* after, ObjectTypes mask, bool skipChildren) const;
     Object* GetLastObject(ObjectTypes mask, bool skipChildren) const;
     Object* GetHighlightedObject() const { return m_tools.highlighting ? m_tools.highlightedObject.Get() : nullptr; }
+    bool IsSelectionDimmed() const { return m_tools.selectionDimmed; }
 
     // Of the terrain's chunks, and of its roads' points.
     uint32_t GetSelectionCount() const { return m_tools.selectedChunks.GetCount(); }

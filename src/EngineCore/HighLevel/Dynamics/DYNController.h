@@ -211,6 +211,7 @@ public:
     void DestroyJoint(uint32_t id);
     void DestroyAllJoints();
     const Joint* GetJoint(uint32_t id) const { return m_joints.Get(id); }
+    const IntegerHashTable<Joint>& GetJoints() const { return m_joints; }
     // Both change nothing unless the joint exists and is of the field's kind. Vectors are in local space; anchors and
     // axes count only until the joint is built.
     Joint* SetJointValue(uint32_t id, JointField field, float value);

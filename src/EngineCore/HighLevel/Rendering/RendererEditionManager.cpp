@@ -8,6 +8,7 @@
 #include "EngineCore/LowLevel/Graphics/Materials/GFXMaterial.h"
 #include "EngineCore/LowLevel/Graphics/Meshes/GFXMesh.h"
 #include "EngineCore/LowLevel/Graphics/Meshes/GFXMeshGenerator.h"
+#include "EngineCore/LowLevel/Graphics/Meshes/GFXVertexBuffer.h"
 #include "EngineCore/LowLevel/Resource/ResourceFactory.h"
 
 namespace Corvane::EngineCore {
@@ -150,6 +151,7 @@ void RendererEditionManager::ReleaseOverlayResources()
         mesh = nullptr;
     for (Ref<GFXMaterial>& material : m_materials)
         material = nullptr;
+    m_maskColorBuffers.RemoveAll(true);
 }
 
 void RendererEditionManager::PrepareScenePass(const Scene* scene)
@@ -189,7 +191,8 @@ bool RendererEditionManager::Draw(Scene& scene, const Object& camera)
 
     DrawColliderSymbols();
     DrawReflectorSymbols();
-    // TODO(edition): navigation and the terrain selection.
+    DrawNavigationGrid();
+    DrawTerrainEdition();
     DrawHighlightedObject();
 
     DrawCameraSymbols();
@@ -200,7 +203,7 @@ bool RendererEditionManager::Draw(Scene& scene, const Object& camera)
     DrawOccluderSymbols();
     DrawSfxSymbols();
     DrawProjectorSymbols();
-    // TODO(edition): outlines, bounds, skeletons, dynamics shapes and sound ranges of the selected objects.
+    DrawSelectedObjects();
 
     for (uint32_t i = 0; i < m_prepareDrawCallbacks.GetCount(); ++i) {
         const PrepareDrawCallbackInfo info = m_prepareDrawCallbacks[i];
@@ -208,7 +211,8 @@ bool RendererEditionManager::Draw(Scene& scene, const Object& camera)
             info.callback(*this, info.userData);
     }
 
-    // TODO(edition): sector boxes and tag names.
+    DrawSectors();
+    DrawTagLabels();
     DrawManipulator();
 
     DrawMeasure(edition);

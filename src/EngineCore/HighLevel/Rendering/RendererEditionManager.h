@@ -27,6 +27,10 @@ class Object;
 class Renderer;
 class Scene;
 class SceneEditionManager;
+class Terrain;
+class TerrainMaskMap;
+class TerrainRoadLayer;
+struct Box;
 struct Matrix44;
 
 class RendererEditionManager {
@@ -239,6 +243,29 @@ private:
     void SetLitModelMatrix(const Matrix44& model);
     void DrawHandle(const HandleSet& handles, uint32_t axis, Mesh mesh, const Vector3& scale);
 
+    // What belongs to the scene: navigation, sectors, tags and the terrain's selection.
+    void DrawNavigationGrid();
+    void DrawNavigationPath(const Object& object);
+    void DrawSectors();
+    void DrawSectorBox(const Box& box);
+    void DrawTagLabels();
+    void DrawTerrainEdition();
+    void DrawLayerMasks(Terrain& terrain, const SceneEditionManager& edition);
+    GFXVertexBuffer* GetMaskColorBuffer(uint32_t index, uint32_t vertexCount);
+    static void WriteMaskColors(const TerrainMaskMap& mask, uint8_t resolution, GFXVertexBuffer& colors);
+    void DrawRoad(const TerrainRoadLayer& road);
+
+    // What shows of each selected object.
+    void DrawSelectedObjects();
+    void DrawShapeOutline(const Object& object);
+    void DrawBoundingSphere(const Object& object);
+    void DrawBoundingBox(const Object& object);
+    void DrawSkeleton(const Object& object);
+    void DrawDynamicsShapes(const Object& object);
+    void DrawSoundRanges(const Object& object);
+    // World units that look the same size at any distance from the camera.
+    static float ComputeScreenScale(const Object& camera, const Vector3& point, float k);
+
     // Screen-space tools.
     void DrawMeasure(const SceneEditionManager& edition);
     void DrawEditionModeShapes(const SceneEditionManager& edition);
@@ -256,6 +283,8 @@ private:
     Array<DrawQuery> m_screenQueries;
     GFXLight m_overlayLight;
     Array<PrepareDrawCallbackInfo> m_prepareDrawCallbacks;
+    Array<Ref<GFXVertexBuffer>> m_maskColorBuffers; // one for each chunk whose mask a pass draws
+    Array<int32_t> m_sectorScratch;                 // sectors already drawn in the pass
 };
 
 } // namespace Corvane::EngineCore

@@ -167,6 +167,7 @@ void SceneNavigationManager::LoadNodes(File& file, uint8_t version)
     for (Node& node : m_nodes) {
         file >> node.flags >> node.position;
         node.flags.Clear({NodeFlag::InUse, NodeFlag::Disabled});
+        node.editorMark = 0;
         for (uint32_t& neighbour : std::span(node.neighbours).first(linkCount))
             file >> neighbour;
         if (version >= kVersionClusters)

@@ -32,6 +32,7 @@ public:
         Vector3 position;
         Flags<NodeFlag> flags = {};
         uint32_t cluster = kNone;
+        uint8_t editorMark = 0; // bit 0 is an editor's; nothing in the runtime sets it
         std::array<uint32_t, kDirectionCount> neighbours = {kNone, kNone, kNone, kNone, kNone, kNone, kNone, kNone};
 
         // What the last search knew of the node.

@@ -111,6 +111,9 @@ public:
     Array<uint32_t, MemoryTag::Terrain> storedValues; // stored as 16 bits
     String text;
 
+    // Half of the road's width.
+    float GetHalfWidth() const { return values[2]; }
+
     // False when a count does not fit in 16 bits.
     bool Save(File& file);
     bool Load(File& file, uint8_t version);
