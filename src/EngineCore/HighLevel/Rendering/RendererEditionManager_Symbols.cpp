@@ -269,13 +269,16 @@ void RendererEditionManager::DrawSensorSymbols()
             const bool filled = (sensor.mode & kFilledVolume) != 0;
             if (sensor.shape == ObjectSensorAttributes::ShapeType::Box) {
                 const Box box{sensor.centerOrMin * transform.GetScale(), sensor.max * transform.GetScale()};
-                const Vector3 center =
-                    rotation.TransformVector(box.GetCenter()) + transform.GetTranslation(Space::Global);
+                // Turned as the object is placed, which is the opposite of the quaternion's own turn.
+                const auto turn = [&](const Vector3& v) {
+                    return transform.LocalToGlobal(v, TransformParts::Direction());
+                };
+                const Vector3 center = turn(box.GetCenter()) + transform.GetTranslation(Space::Global);
                 const Vector3 half = box.GetSize() * 0.5f;
                 std::array<Vector3, 8> corners;
                 for (uint32_t i = 0; i < 8; ++i) {
                     const Vector3 offset(i & 1 ? half.x : -half.x, i & 2 ? half.y : -half.y, i & 4 ? half.z : -half.z);
-                    corners[i] = center + rotation.TransformVector(offset);
+                    corners[i] = center + turn(offset);
                 }
                 const GFXColor color = Faded(GFXColor(0xFF00FFFF), *object);
                 for (uint32_t i = 0; i < 8; ++i) {

@@ -155,6 +155,26 @@ TEST_P(EditionOverlaysTest, EachKindOfObjectHasItsSymbol)
     EXPECT_EQ(highlighted[0] > highlighted[1] + 20, IsES2());
 }
 
+TEST_P(EditionOverlaysTest, ATurnedSensorBoxLiesAlongItsObject)
+{
+    Object& sensor = AddObject(ObjectType::Sensor);
+    sensor.GetTransform().SetRotation(Quaternion::FromAxisAngle(Vector3::UnitZ(), 0.5f), Space::Global);
+    uint32_t volume = 0;
+    auto& sensors = *sensor.GetAttributes<ObjectSensorAttributes>();
+    ASSERT_TRUE(sensors.AddSensor(volume));
+    sensors.SetSensorShapeTypeAt(volume, ObjectSensorAttributes::ShapeType::Box);
+    sensors.SetSensorBoxAt(volume, Box{{-3, -0.2f, -0.2f}, {3, 0.2f, 0.2f}});
+    Select(sensor);
+    edition.SetDisplayFlags(Manager::kShowSensors);
+    const Picture picture = Render();
+
+    const Vector3 along = sensor.GetTransform().GetXAxis(Space::Global);
+    const auto isMagenta = [](Pixel p) { return p[0] > 150 && p[2] > 150 && p[1] < 50; };
+    EXPECT_TRUE(IsNear(picture, 2.5f * along.x, 2.5f * along.y, isMagenta));
+    EXPECT_TRUE(IsNear(picture, -2.5f * along.x, -2.5f * along.y, isMagenta));
+    EXPECT_FALSE(IsNear(picture, 2.5f * along.x, -2.5f * along.y, isMagenta));
+}
+
 TEST_P(EditionOverlaysTest, TheManipulatorShowsItsModeAtTheLastSelectedObject)
 {
     using Mode = SceneEditionManager::ManipulationMode;
