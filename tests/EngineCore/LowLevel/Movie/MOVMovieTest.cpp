@@ -330,3 +330,55 @@ TEST_F(MovieTest, SurvivesDamagedFiles)
 
 } // namespace
 } // namespace Corvane::EngineCore
+
+namespace Corvane::EngineCore {
+namespace {
+
+// A clip that the download cache holds in memory and hands over piece by piece, in the file manager's thread.
+class DownloadedMovieTest : public MovieTest {
+public:
+    bool Serve(String& path, File& file, float& progress, uint32_t&, uint32_t& totalSize)
+    {
+        if (path.View().find("downloaded.ogg") == std::string_view::npos)
+            return false;
+        Buffer& window = file.GetBuffer();
+        // The first piece holds the headers, so that the movie opens at once.
+        const size_t wanted = given == 0 ? kFirstPiece : kPiece;
+        if (!window.Reserve(wanted))
+            return false;
+        const size_t piece = std::min({clip.size() - given, size_t(window.GetCapacity() - window.GetSize()), wanted});
+        window.AddData(std::span(clip).subspan(given, piece));
+        given += piece;
+        totalSize = uint32_t(clip.size());
+        progress = float(given) / float(clip.size());
+        return true;
+    }
+
+protected:
+    ~DownloadedMovieTest() override { File::SetStreamCallback({}); }
+
+    static constexpr size_t kFirstPiece = 8000;
+    static constexpr size_t kPiece = 1000;
+    const std::vector<uint8_t> clip = SmallClip(60, 2.0);
+    size_t given = 0;
+};
+
+TEST_F(DownloadedMovieTest, AMovieStreamedFromADownloadInMemoryEndsOnceTheDownloadIsComplete)
+{
+    ASSERT_GT(clip.size(), kFirstPiece + kPiece * 3);
+    File::SetStreamCallback(File::StreamCallback::Bind<&DownloadedMovieTest::Serve>(*this));
+    Ref<MOVMovie> movie = CreateExternalMovie("downloaded.ogg");
+    ASSERT_TRUE(movie);
+    ASSERT_NE(movie->GetTexture(), nullptr);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!movie->IsPaused() && std::chrono::steady_clock::now() < deadline) {
+        Advance(*movie, 0.01f);
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    EXPECT_EQ(given, clip.size());
+    EXPECT_TRUE(movie->IsPaused());
+    EXPECT_EQ(movie->GetPlaybackProgress(), 1.0f);
+}
+
+} // namespace
+} // namespace Corvane::EngineCore

@@ -5,6 +5,7 @@
 #include "EngineCore/LowLevel/Core/Files/FileManager.h"
 #include "EngineCore/LowLevel/Core/Files/FileSystem.h"
 
+#include <algorithm>
 #include <shared_mutex>
 
 namespace Corvane::EngineCore {
@@ -109,8 +110,16 @@ bool File::AppendFromDownload()
     String name = m_requestedName;
     float progress = 0.0f;
     uint32_t dataOffset = kContinuingOffset;
-    if (!CallStreamCallback(name, progress, dataOffset) || progress <= 0.0f ||
-        m_streamSource != StreamSource::DownloadOnDisk)
+    const uint32_t before = m_content.GetSize();
+    if (!CallStreamCallback(name, progress, dataOffset) || progress <= 0.0f)
+        return true;
+    // The cache puts the bytes of a download in memory into the window itself: the stream ends once the download is
+    // complete and every byte of it has been taken.
+    if (m_streamSource == StreamSource::DownloadInMemory) {
+        m_streamOffset += m_content.GetSize() - std::min(before, m_content.GetSize());
+        return progress < 1.0f || m_streamOffset < m_totalSize;
+    }
+    if (m_streamSource != StreamSource::DownloadOnDisk)
         return true;
     return AppendFromDisk() || progress < 1.0f;
 }

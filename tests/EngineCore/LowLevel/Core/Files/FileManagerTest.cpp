@@ -367,6 +367,28 @@ TEST_F(FileManagerThreads, ADownloadInMemoryFillsTheWindowItself)
     }));
 }
 
+// The cache may finish the download before the reader has taken its bytes, or while it takes them.
+TEST_F(FileManagerThreads, ADownloadInMemoryEndsOnceItIsCompleteAndEveryByteIsTaken)
+{
+    for (const bool completeFirst : {true, false}) {
+        SCOPED_TRACE(completeFirst);
+        Install([&, given = size_t(0)](String&, File& file, float& progress, uint32_t&, uint32_t& totalSize) mutable {
+            Buffer& window = file.GetBuffer();
+            EXPECT_TRUE(window.Reserve(64 * kKiB));
+            const size_t piece =
+                std::min({movie.size() - given, size_t(window.GetCapacity() - window.GetSize()), size_t(64 * kKiB)});
+            EXPECT_TRUE(window.AddData(std::span(movie).subspan(given, piece)));
+            given += piece;
+            totalSize = uint32_t(movie.size());
+            progress = completeFirst ? 1.0f : float(given) / float(movie.size());
+            return true;
+        });
+        File file;
+        ASSERT_TRUE(file.OpenForLoad("remote", {.streamed = true}));
+        EXPECT_TRUE(Drain(file) == movie);
+    }
+}
+
 TEST_F(FileManagerThreads, AStreamFollowsADownloadUntilItIsComplete)
 {
     const std::string copy = home / "copy";
