@@ -82,8 +82,7 @@ void MOVMovie::Close()
 
 void MOVMovie::ReleaseTexture()
 {
-    m_pixels.clear();
-    m_pixels.shrink_to_fit();
+    m_pixels.RemoveAll(true);
     m_texture = nullptr;
 }
 
@@ -165,7 +164,7 @@ void MOVMovie::ClearTransparentColor()
 {
     SetFlag(kColorKey, false);
     if (m_texture && m_texture->GetBytesPerPixel() == 4) {
-        for (size_t i = 3; i < m_pixels.size(); i += 4)
+        for (size_t i = 3; i < m_pixels.GetCount(); i += 4)
             m_pixels[i] = 255;
     }
 }
@@ -276,7 +275,8 @@ bool MOVMovie::SetupTexture()
     const uint32_t bytesPerPixel = texture->GetBytesPerPixel();
     if (bytesPerPixel < 3)
         return false;
-    m_pixels.assign(size_t(m_textureWidth) * m_textureHeight * bytesPerPixel, 0);
+    if (!m_pixels.Resize(size_t(m_textureWidth) * m_textureHeight * bytesPerPixel))
+        return false;
     m_texture = texture;
     ClearFrame();
     Register();
@@ -285,20 +285,21 @@ bool MOVMovie::SetupTexture()
 
 void MOVMovie::ClearFrame()
 {
-    if (m_pixels.empty() || !m_texture)
+    if (m_pixels.IsEmpty() || !m_texture)
         return;
     std::fill(m_pixels.begin(), m_pixels.end(), uint8_t(0));
     if (m_texture->GetBytesPerPixel() == 4) {
-        for (size_t i = 3; i < m_pixels.size(); i += 4)
+        for (size_t i = 3; i < m_pixels.GetCount(); i += 4)
             m_pixels[i] = 255;
     }
-    UploadFrame();
+    UploadFrame(true);
 }
 
-void MOVMovie::UploadFrame()
+// The rows above the frame stay as the clearing left them.
+void MOVMovie::UploadFrame(bool whole)
 {
-    if (m_texture && !m_pixels.empty())
-        m_texture->UpdateRegion(m_pixels, 0, 0, m_textureWidth, m_textureHeight);
+    if (m_texture && !m_pixels.IsEmpty())
+        m_texture->UpdateRegion(m_pixels, 0, 0, m_textureWidth, whole ? m_textureHeight : m_frameHeight);
 }
 
 bool MOVMovie::IsAudioReady() const
@@ -318,17 +319,17 @@ uint32_t MOVMovie::GetAudioFrequency() const
 
 void MOVMovie::ClearAudioSamples()
 {
-    m_samples.clear();
+    m_samples.RemoveAll();
     m_ogg->audioReady = false;
 }
 
 bool MOVMovie::Drain(Sink& sink)
 {
     const std::scoped_lock lock(m_sampleMutex);
-    if (!IsAudioReady() || m_samples.empty())
+    if (!IsAudioReady() || m_samples.IsEmpty())
         return false;
-    const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(m_samples.data()),
-                                         m_samples.size() * sizeof(int16_t));
+    const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(m_samples.GetData()),
+                                         m_samples.GetCount() * sizeof(int16_t));
     const bool written = sink.Write({bytes, GetAudioChannelCount(), GetAudioFrequency()});
     ClearAudioSamples();
     return written;

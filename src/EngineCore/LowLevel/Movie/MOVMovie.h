@@ -12,7 +12,6 @@
 
 #include <atomic>
 #include <memory>
-#include <vector>
 
 namespace Corvane::EngineCore {
 
@@ -23,6 +22,7 @@ class MOVMovie final : public Resource, public SNDStreamSource {
 public:
     static constexpr Type kType = Type::Movie;
 
+    // None until a file opens. Empty answers every query with 0 and every step with false; no file opens as it yet.
     enum class Backend : uint32_t { None, OggTheora, Empty };
 
     static Ref<Resource> Create();
@@ -91,7 +91,7 @@ private:
     bool SetupTexture();
     void ReleaseTexture();
     void ClearFrame();
-    void UploadFrame();
+    void UploadFrame(bool whole = false);
     void Register();
     void Unregister();
     void OpenSound();
@@ -123,13 +123,13 @@ private:
     uint16_t m_textureWidth = 0;
     uint16_t m_textureHeight = 0;
     Ref<GFXTexture> m_texture;
-    std::vector<uint8_t> m_pixels;
+    Array<uint8_t> m_pixels;
     std::atomic<bool> m_decoded = false;
     std::atomic<bool> m_frameReady = false;
     uint32_t m_colorKey = 0;
     Backend m_backend = Backend::None;
 
-    std::vector<int16_t> m_samples;
+    Array<int16_t> m_samples;
     mutable Mutex m_sampleMutex;
     Mutex m_updateMutex;
 

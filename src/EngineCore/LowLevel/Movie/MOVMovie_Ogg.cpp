@@ -237,7 +237,7 @@ bool MOVMovie::OGGOpen(bool external)
             return fail();
         vorbis_block_init(&ogg.vorbisDsp, &ogg.vorbisBlock);
         ogg.vorbisDecoding = true;
-        m_samples.reserve(size_t(ogg.vorbisInfo.channels) * size_t(ogg.vorbisInfo.rate));
+        (void)m_samples.Reserve(size_t(ogg.vorbisInfo.channels) * size_t(ogg.vorbisInfo.rate));
     }
     OGGQueuePages();
     ogg.videoDrained = false;
@@ -405,7 +405,7 @@ bool MOVMovie::OGGDecodeAudio()
         return false;
     {
         const std::scoped_lock lock(m_sampleMutex);
-        if (!m_samples.empty()) {
+        if (!m_samples.IsEmpty()) {
             ogg.audioReady = true;
             return true;
         }
@@ -423,9 +423,12 @@ bool MOVMovie::OGGDecodeAudio()
             const bool late = m_audioLead + m_frameInterval + ogg.audioTime < double(m_clock);
             if (!HasFlag(kBuffering) && !late && m_audioTaken) {
                 const std::scoped_lock lock(m_sampleMutex);
-                for (int i = 0; i < frames; ++i) {
-                    for (int c = 0; c < channels; ++c)
-                        m_samples.push_back(ToSample(pcm[c][i]));
+                if (const uint32_t first = m_samples.AddEmpty(size_t(frames) * size_t(channels)); first != kNoIndex) {
+                    int16_t* out = m_samples.GetData() + first;
+                    for (int i = 0; i < frames; ++i) {
+                        for (int c = 0; c < channels; ++c)
+                            *out++ = ToSample(pcm[c][i]);
+                    }
                 }
             }
             vorbis_synthesis_read(&ogg.vorbisDsp, frames);
@@ -440,7 +443,7 @@ bool MOVMovie::OGGDecodeAudio()
         }
     } while (budget > 0 || ogg.audioTime <= double(m_clock) + m_audioLead);
     const std::scoped_lock lock(m_sampleMutex);
-    ogg.audioReady = !HasFlag(kBuffering) && !m_samples.empty();
+    ogg.audioReady = !HasFlag(kBuffering) && !m_samples.IsEmpty();
     return true;
 }
 
@@ -448,7 +451,7 @@ bool MOVMovie::OGGConvertFrame()
 {
     MOVOggState& ogg = *m_ogg;
     yuv_buffer yuv;
-    if (HasFlag(kClosed) || !ogg.videoFrameReady || m_pixels.empty() || !m_texture ||
+    if (HasFlag(kClosed) || !ogg.videoFrameReady || m_pixels.IsEmpty() || !m_texture ||
         theora_decode_YUVout(&ogg.theoraState, &yuv) != 0)
         return false;
     const uint32_t bytesPerPixel = m_texture->GetBytesPerPixel();
@@ -471,7 +474,7 @@ bool MOVMovie::OGGConvertFrame()
         const uint32_t keys[3] = {m_colorKey >> 24, (m_colorKey >> 16) & 0xFF, (m_colorKey >> 8) & 0xFF};
         const bool blueFirst = IsBlueFirst(m_texture->GetFormat());
         for (int i = 0; i < rows; ++i) {
-            uint8_t* pixel = m_pixels.data() + size_t(i) * m_textureWidth * bytesPerPixel;
+            uint8_t* pixel = m_pixels.GetData() + size_t(i) * m_textureWidth * bytesPerPixel;
             for (int x = 0; x < columns * 2; ++x, pixel += bytesPerPixel) {
                 const uint8_t red = pixel[blueFirst ? 2 : 0], blue = pixel[blueFirst ? 0 : 2];
                 const bool keyed = IsNearKey(red, keys[0], tolerance) && IsNearKey(pixel[1], keys[1], tolerance) &&
