@@ -5,6 +5,7 @@
 #include "authoring/TerrainWriter.h"
 
 #include <set>
+#include <string>
 #include <thread>
 
 namespace Corvane::Testing {
@@ -124,6 +125,95 @@ TEST_P(TerrainDrawingTest, VegetationStandsOnTheGroundAndFadesWithItsSize)
     // A hidden layer is not drawn.
     terrain.SetVegetationLayerEnabledAt(0, false);
     EXPECT_THAT(At(Render(), Vector3(-16, 4, 16)), testing::Not(IsColor(255, 255, 0, 60)));
+}
+
+// A download cache that has every file asked of it at once, but for those that it can never get.
+struct InstantCache {
+    void Add(const String& name, const String&, const String&, bool) { added.insert(std::string(name)); }
+    float GetStatus(const String& name)
+    {
+        return !unreachable.contains(std::string(name)) && added.contains(std::string(name)) ? 1.0f : -1.0f;
+    }
+
+    std::set<std::string> added;
+    std::set<std::string> unreachable;
+};
+
+class TerrainCacheStreamingTest : public RenderingFixture {
+protected:
+    TerrainCacheStreamingTest()
+    {
+        kernel.SetAddFileCallback(Kernel::AddFileHook::Bind<&InstantCache::Add>(cache));
+        kernel.SetFileStatusCallback(Kernel::FileStatusHook::Bind<&InstantCache::GetStatus>(cache));
+    }
+    ~TerrainCacheStreamingTest() override
+    {
+        kernel.SetAddFileCallback({});
+        kernel.SetFileStatusCallback({});
+    }
+
+    InstantCache cache;
+};
+
+TEST_F(TerrainCacheStreamingTest, AStreamedTextureIsTakenOnlyByTheSlotOfItsOwnName)
+{
+    ByteBuilder().U8(0, 0, 2).Fill(9).U16(2, 2).U8(24, 0).Fill(12, 200).Save(home / "Resources/Textures/T1.tga");
+    cache.unreachable = {"Resources/Textures/T10.dds"};
+
+    // T1 lies in the nearest corner of a 4 x 4 grid, T10 in the farthest.
+    Authoring::TerrainWriter writer{.columns = 4, .rows = 4};
+    writer.chunkTextures.resize(16);
+    writer.chunkTextures[0] = {"T1", "", ""};
+    writer.chunkTextures[1] = {"NoImage", "", ""};
+    writer.chunkTextures[15] = {"T10", "", ""};
+    Terrain& terrain = *scene->CreateTerrain();
+    File file;
+    ASSERT_TRUE(file.OpenBytes(writer.Build()) && terrain.Load(file));
+    terrain.SetTextureFolder("http://textures.invalid");
+    const TerrainChunkTree& tree = terrain.GetChunkTree();
+    const auto leafOf = [&](uint32_t chunk) {
+        for (uint32_t n = 0; n < tree.GetNodeCount(); ++n) {
+            if (tree.GetNodeAt(n).chunk == chunk)
+                return n;
+        }
+        return TerrainChunkTree::kNone;
+    };
+    const auto isActive = [&](uint32_t node) {
+        return std::ranges::any_of(tree.GetActiveNodes(),
+                                   [node](const TerrainChunkTree::ActiveNode& entry) { return entry.node == node; });
+    };
+    const uint32_t t1 = leafOf(0);
+    const uint32_t t10 = leafOf(15);
+    const uint32_t noImage = leafOf(1);
+
+    // Seen from above T10, every leaf is drawn and T10's texture is asked for first. T1's slot leaves it alone.
+    terrain.SetLODSwitchThreshold(0);
+    camera.GetTransform().SetTranslation({112, 40, 112}, Space::Global);
+    Aim(camera, {112, 0, 112.1f});
+    Render();
+    ASSERT_EQ(tree.GetActiveNodes().front().node, t10);
+    EXPECT_EQ(tree.GetPendingCacheFile(), "T10.dds");
+    EXPECT_EQ(tree.GetNodeAt(t1).flags & TerrainChunkTree::kAnyTextureFailed, 0u);
+
+    // Then only T1's corner is near enough for leaves. The download that failed meanwhile marks T10's slot, and no
+    // longer holds up T1's. A file that comes but holds no image marks its slot too, so that it is not tried again.
+    terrain.SetLODSwitchThreshold(0.7f);
+    camera.GetTransform().SetTranslation({2, 6, 2}, Space::Global);
+    Aim(camera, {30, 0, 30});
+    for (int frame = 0; frame < 6; ++frame)
+        Render();
+    ASSERT_TRUE(isActive(t1));
+    ASSERT_TRUE(isActive(noImage));
+    ASSERT_FALSE(isActive(t10));
+    EXPECT_TRUE(tree.GetNodeAt(t10).flags & TerrainChunkTree::kTextureFailed[0]);
+    EXPECT_TRUE(tree.GetNodeAt(noImage).flags & TerrainChunkTree::kTextureFailed[0]);
+    EXPECT_FALSE(tree.GetNodeAt(noImage).textures[0]);
+    ASSERT_TRUE(tree.GetNodeAt(t1).textures[0]);
+    EXPECT_EQ(tree.GetNodeAt(t1).textures[0]->GetName(), "T1");
+    EXPECT_EQ(tree.GetPendingCacheFile(), "");
+    EXPECT_EQ(cache.added, (std::set<std::string>{"Resources/Textures/NoImage.dds", "Resources/Textures/T1.dds",
+                                                  "Resources/Textures/T10.dds"}));
+    EXPECT_EQ(terrain.GetStatus(), 1);
 }
 
 } // namespace
