@@ -1,3 +1,5 @@
+#include "EngineCore/HighLevel/Model/ObjectModelFactory.h"
+#include "EngineCore/HighLevel/Object/ObjectAttributes/ObjectShapeAttributes.h"
 #include "EngineCore/HighLevel/Terrain/Terrain.h"
 #include "EngineCore/LowLevel/Core/Files/File.h"
 #include "EngineCore/LowLevel/Core/Files/FileManager.h"
@@ -125,6 +127,48 @@ TEST_P(TerrainDrawingTest, VegetationStandsOnTheGroundAndFadesWithItsSize)
     // A hidden layer is not drawn.
     terrain.SetVegetationLayerEnabledAt(0, false);
     EXPECT_THAT(At(Render(), Vector3(-16, 4, 16)), testing::Not(IsColor(255, 255, 0, 60)));
+}
+
+TEST_P(TerrainDrawingTest, VegetationOfAModelIsItsMeshScaledAndTheNearestAreKept)
+{
+    // A unit cube that stands on its base, in a red that shows whatever the light.
+    const Ref<ObjectModel> bush = kernel.GetObjectModelFactory()->CreateModel(ObjectType::Shape);
+    ASSERT_TRUE(bush);
+    bush->SetName("Bush");
+    const Ref<GFXMesh> cube = Make<GFXMesh>();
+    ASSERT_TRUE(GFXMeshGenerator::GetInstance().GenerateBox(*cube->AddSubset(), {1, 1, 1}, {0, 0.5f, 0}));
+    cube->UpdateBoundingVolumes();
+    const Ref<GFXMaterial> red = MakeGlowing(GFXColor(0xFF0000FF));
+    bush->GetDefaultObject()->GetAttributes<ObjectShapeAttributes>()->SetMesh(cube);
+    GetInstance(*bush->GetDefaultObject()).SetMaterial(0, red);
+
+    writer.chunkTextures.clear();
+    writer.nodeTextures[1] = {"Blue", "", ""};
+    writer.vegetationLayers[0].kind = 1;
+    writer.vegetationLayers[0].resource = "Bush";
+    writer.vegetationLayers[0].viewDistance = 200;
+    Terrain& terrain = MakeTerrain();
+    ASSERT_EQ(terrain.GetVegetationLayerAt(0).model, bush);
+    terrain.SetLODSwitchThreshold(2);
+    // A little nearer to the half-sized one.
+    camera.GetTransform().SetTranslation({10, 40, 90}, Space::Global);
+    Aim(camera, {0, 0, 0});
+    Render();
+    Picture picture = Render();
+
+    // The whole one is 4 wide and 8 high; the other half of that.
+    EXPECT_THAT(At(picture, Vector3(-16, 4, 16)), IsColor(255, 0, 0, 6));
+    EXPECT_THAT(At(picture, Vector3(-16, 7, 16)), IsColor(255, 0, 0, 6));
+    EXPECT_THAT(At(picture, Vector3(-19, 4, 16)), IsColor(0, 0, 255, 6));
+    EXPECT_THAT(At(picture, Vector3(16, 2, 16)), IsColor(255, 0, 0, 6));
+    EXPECT_THAT(At(picture, Vector3(16, 6, 16)), testing::Not(IsColor(255, 0, 0, 60)));
+    EXPECT_THAT(At(picture, Vector3(0, 0, 0)), IsColor(0, 0, 255, 6));
+
+    // With room for one, the nearest is drawn.
+    terrain.GetVegetationLayerAt(0).maxVisibleInstances = 1;
+    picture = Render();
+    EXPECT_THAT(At(picture, Vector3(-16, 4, 16)), testing::Not(IsColor(255, 0, 0, 60)));
+    EXPECT_THAT(At(picture, Vector3(16, 2, 16)), IsColor(255, 0, 0, 6));
 }
 
 // A download cache that has every file asked of it at once, but for those that it can never get.
