@@ -97,7 +97,8 @@ void TerrainChunk::SortEntityAnchors(const Vector3& camera, uint32_t entry)
 
     if (!camera.IsZero()) {
         const float moved = flat.SqrDistTo(last);
-        if (flat.SqrDistTo(Flat(position)) < reach) {
+        // The chunk's height counts here, though not in the turn below.
+        if (flat.SqrDistTo(position) < reach) {
             if (moved <= kLeastMoveNearChunk)
                 return;
         } else {

@@ -10,6 +10,7 @@
 
 #include <gmock/gmock.h>
 
+#include <cmath>
 #include <map>
 #include <set>
 
@@ -237,6 +238,16 @@ TEST_F(TerrainDetailTest, AnchorsAreOrderedFarToNearOnlyWhenTheCameraHasMoved)
     EXPECT_THAT(order(), testing::ElementsAre(10, 0, -10));
     std::swap(chunk.vegetation.GetAt(0).anchors[0], chunk.vegetation.GetAt(0).anchors[2]);
     chunk.SortEntityAnchors({0, 0, 0}, 0);
+    EXPECT_THAT(order(), testing::ElementsAre(10, 0, -10));
+
+    // Nearness is measured from the camera's ground point to the chunk's place, height and all: 2000 across and 100
+    // up make it far, where a small step keeps the order.
+    chunk.object->GetTransform().SetTranslation({16, 10, 16}, Space::Global);
+    const float across = 16 + std::sqrt(2000.0f);
+    chunk.SortEntityAnchors({across, 5, 16}, 0);
+    EXPECT_THAT(order(), testing::ElementsAre(-10, 0, 10));
+    std::swap(chunk.vegetation.GetAt(0).anchors[0], chunk.vegetation.GetAt(0).anchors[2]);
+    chunk.SortEntityAnchors({across, 5, 16.05f}, 0);
     EXPECT_THAT(order(), testing::ElementsAre(10, 0, -10));
 }
 
