@@ -481,6 +481,65 @@ TEST_F(TerrainFileTest, SectorsAreCutAcrossTheGroundFirst)
         EXPECT_NE(island->GetChunkTree().GetNodeAt(n).object->GetSector(), -1) << n;
 }
 
+TEST_F(TerrainFileTest, ChunksFindTheirNeighboursInTheGridAndMeetThemHalfWayBeforeASave)
+{
+    float height = -1;
+    EXPECT_FALSE(terrain.GetHeightAt(0, 0, height));
+    Terrain grid;
+    ASSERT_TRUE(LoadTerrain(grid, TiltedGrid(3, 2).Build()));
+    struct Case {
+        bool (Terrain::*lookup)(uint32_t, uint32_t&) const;
+        uint32_t chunk;
+        std::optional<uint32_t> neighbour;
+    };
+    for (const Case& c : {Case{&Terrain::GetNextChunkInRow, 1, 2}, Case{&Terrain::GetNextChunkInRow, 2, {}},
+                          Case{&Terrain::GetNextChunkInRow, 5, {}}, Case{&Terrain::GetPreviousChunkInRow, 4, 3},
+                          Case{&Terrain::GetPreviousChunkInRow, 3, {}}, Case{&Terrain::GetChunkInNextRow, 2, 5},
+                          Case{&Terrain::GetChunkInNextRow, 3, {}}, Case{&Terrain::GetChunkInPreviousRow, 3, 0},
+                          Case{&Terrain::GetChunkInPreviousRow, 2, {}}}) {
+        uint32_t found = 99;
+        EXPECT_EQ((grid.*c.lookup)(c.chunk, found), c.neighbour.has_value()) << c.chunk;
+        EXPECT_EQ(found, c.neighbour.value_or(99)) << c.chunk;
+    }
+
+    // A row of three chunks: flat maps of side 3 at heights 0 and 2, each with its own normal, then one of side 2.
+    const float heights[] = {0, 2, 5};
+    const uint8_t sides[] = {3, 3, 2};
+    const Vector3 normals[] = {Vector3(0.6f, 0.8f, 0), Vector3(0, 1, 0), Vector3(0, 1, 0)};
+    for (uint32_t c = 0; c < 3; ++c) {
+        uint32_t index;
+        ASSERT_TRUE(terrain.AddChunk(index));
+        TerrainChunk& chunk = terrain.GetChunkAt(index);
+        chunk.box = {{32.0f * float(c), 0, 0}, {32.0f * float(c) + 32, 5, 32}};
+        ASSERT_TRUE(chunk.geometry.Create(sides[c], 16));
+        for (uint32_t i = 0; i < sides[c]; ++i) {
+            for (uint32_t j = 0; j < sides[c]; ++j) {
+                chunk.geometry.SetHeight(i, j, heights[c]);
+                chunk.geometry.SetNormal(i, j, normals[c]);
+            }
+        }
+    }
+    terrain.UpdateBoundsAndGridSize();
+    ASSERT_EQ(terrain.GetGridWidth(), 3);
+    ASSERT_EQ(terrain.GetGridHeight(), 1);
+    terrain.StitchAllChunkBorders();
+
+    const TerrainGeometryMap& first = terrain.GetChunkAt(0).geometry;
+    const TerrainGeometryMap& second = terrain.GetChunkAt(1).geometry;
+    const Vector3 between = Vector3(1, 3, 0) / std::sqrt(10.0f);
+    for (uint32_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(first.GetHeight(i, 2), 1);
+        EXPECT_EQ(second.GetHeight(i, 0), 1);
+        EXPECT_THAT(first.GetNormal(i, 2), IsNear(between, 0.01f));
+        EXPECT_THAT(second.GetNormal(i, 0), IsNear(between, 0.01f));
+        EXPECT_EQ(first.GetHeight(i, 0), 0);
+        // The border with a map of another side is left as it was, on both sides.
+        EXPECT_EQ(second.GetHeight(i, 2), 2);
+    }
+    EXPECT_EQ(terrain.GetChunkAt(2).geometry.GetHeight(0, 0), 5);
+}
+
 TEST(TerrainGeometryMapTest, HeightsAreStoredInTheNarrowestStepsThatHoldThem)
 {
     struct Case {
