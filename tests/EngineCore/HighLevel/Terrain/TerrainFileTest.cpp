@@ -540,6 +540,64 @@ TEST_F(TerrainFileTest, ChunksFindTheirNeighboursInTheGridAndMeetThemHalfWayBefo
     EXPECT_EQ(terrain.GetChunkAt(2).geometry.GetHeight(0, 0), 5);
 }
 
+TEST_F(TerrainFileTest, AVegetationLayerThatAChunkListsTwiceIsReadOnce)
+{
+    // Two chunks of 2 x 2 raw heights; the first lists layer 0 twice, the second layer 1 once.
+    const auto anchor = [](float x) { return ByteBuilder().F32(x, 0, 1).U8(127, 0, 0, 0, 127, 0, 0, 0, 127).U32(~0u); };
+    const auto chunk = [](float x, const ByteBuilder& vegetation) {
+        ByteBuilder record = ByteBuilder().U32(0).F32(x + 16, 0, 16).F32(x, 0, 0).F32(x + 32, 1, 32);
+        record.U8(1, 2, 1, 0, 0).U16(4);
+        for (int e = 0; e < 4; ++e)
+            record.F32(1).U8(0, 0);
+        return record.Str("Colour").Str("").Str("").Raw(vegetation);
+    };
+    const ByteBuilder first =
+        chunk(0, ByteBuilder().U32(2, 0, 1).Raw(anchor(3)).U32(0, 2).Raw(anchor(4)).Raw(anchor(5)));
+    const ByteBuilder second = chunk(32, ByteBuilder().U32(1, 1, 1).Raw(anchor(6)));
+    ByteBuilder section = ByteBuilder().U8(37);
+    section.Section(ByteBuilder().F32(0, 0, 0, 64, 1, 32).U16(2, 2, 1).U8(16).U16(1024).Raw(first).Raw(second));
+    section.Section(ByteBuilder().U16(0));
+    section.Section(ByteBuilder().U32(0x000000FF, 0x404040FF, 0x808080FF, 0x000000FF).U16(0));
+    section.Section(ByteBuilder().U16(0)).Section(ByteBuilder().U16(0));
+    section.Section(ByteBuilder().U16(2, 0, 1).U16(2).U32(0xFFFFFFFF, 0, 0).U32(0xFFFFFFFF, 1, 0)).U32(0);
+
+    ASSERT_TRUE(LoadTerrain(terrain, section));
+    ASSERT_THAT(terrain.GetChunkAt(0).vegetation.GetKeys(), ElementsAre(0u));
+    ASSERT_EQ(terrain.GetChunkAt(0).vegetation.GetAt(0).anchors.GetCount(), 1u);
+    EXPECT_EQ(terrain.GetChunkAt(0).vegetation.GetAt(0).anchors[0].position.x, 3);
+    ASSERT_THAT(terrain.GetChunkAt(1).vegetation.GetKeys(), ElementsAre(1u));
+    EXPECT_EQ(terrain.GetChunkAt(1).vegetation.GetAt(0).anchors[0].position.x, 6);
+    EXPECT_EQ(terrain.GetChunkAt(1).colorMapName, "Colour");
+}
+
+TEST_F(TerrainFileTest, ALeafOfAnIncompleteGridHasNoChunkAndItsGroundIsEmpty)
+{
+    ASSERT_TRUE(LoadTerrain(terrain, TiltedGrid(2, 2).Build()));
+    terrain.RemoveChunkAt(3);
+    ASSERT_TRUE(terrain.BuildChunkTree());
+    ASSERT_EQ(terrain.GetGridWidth(), 2);
+    ASSERT_EQ(terrain.GetGridHeight(), 2);
+    const TerrainChunkTree& tree = terrain.GetChunkTree();
+    ASSERT_EQ(tree.GetNodeCount(), 5u);
+    EXPECT_EQ(tree.GetNodeAt(4).chunk, TerrainChunkTree::kNone);
+    EXPECT_FALSE(tree.GetNodeAt(4).object);
+
+    float height = -1;
+    ASSERT_TRUE(terrain.GetHeightAt(48, 48, height));
+    EXPECT_EQ(height, 0);
+    ASSERT_TRUE(terrain.GetHeightAt(16, 48, height));
+    EXPECT_NEAR(height, TiltedPlane(16, 48), 0.01f);
+
+    // Every leaf is chosen, the empty one too.
+    const Ref<Object> camera = MakeObject(ObjectType::Camera);
+    camera->GetTransform().SetTranslation({32, 60, 32}, Space::Global);
+    camera->GetTransform().LookAt({32, 0, 32.1f}, Vector3::UnitY(), 1, Space::Global);
+    camera->Update(true);
+    terrain.SetLODSwitchThreshold(0);
+    terrain.Render(camera);
+    EXPECT_EQ(tree.GetActiveNodes().size(), 4u);
+}
+
 TEST(TerrainGeometryMapTest, HeightsAreStoredInTheNarrowestStepsThatHoldThem)
 {
     struct Case {
