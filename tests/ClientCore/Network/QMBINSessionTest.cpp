@@ -303,6 +303,13 @@ TEST_F(QMBINSessionThreads, AClientGreetsJoinsAndComesBackAfterADroppedLink)
     server->Send(Frame('S', 12, 1, Join()));
     EXPECT_TRUE(Pump([&] { return chosen.currentSessionStatus == ConnectionStatus::Connected; }));
 
+    // An event for the server goes to it while the session is joined.
+    RunScript("server.sendEvent(network.getCurrentServer(), 'Main', 'onPing')");
+    Step();
+    const uint32_t serverID = chosen.currentServerId;
+    const Bytes event = Frame(kTag, 'M', 12, serverID, Record(kUserEventKind, serverID, "onPing", "Main"));
+    EXPECT_TRUE(Pump([&] { return Holds(SplitFrames(server->Received()), event); }));
+
     // The link drops: five seconds later the client is back, greets, joins and says where it is.
     server->Command("drop");
     Settle();

@@ -13,16 +13,17 @@ void NetworkInfos::SelectServer(std::string_view name)
         servers.Add(currentServerId, {String(name), {}});
 }
 
+// Without a current server, no handle, however empty, counts as the current one.
 bool NetworkInfos::SelectSession(uint32_t serverId, std::string_view name)
 {
-    ServerInfos* server = serverId == currentServerId ? servers.Get(serverId) : nullptr;
-    if (!server) {
+    if (serverId == 0 || serverId != currentServerId) {
         Log::Warning(LogCategory::Scripting, "You must connect to a server in order to create or connect to a session");
         return false;
     }
     currentSessionId = Crc32::Compute(name);
     currentSessionStatus = ConnectionStatus::Pending;
-    server->sessions.Add(currentSessionId, {String(name)});
+    if (ServerInfos* server = servers.Get(serverId); server && !name.empty() && !server->sessions.Get(currentSessionId))
+        server->sessions.Add(currentSessionId, {String(name)});
     return true;
 }
 

@@ -9,8 +9,4 @@ constexpr ScriptAPIPackage kProjectorPackage("projector");
 constexpr ScriptAPIPackage kSfxPackage("sfx");
 constexpr ScriptAPIPackage kShapePackage("shape");
 
-// TODO(network): fill these packages.
-constexpr ScriptAPIPackage kServerPackage("server");
-constexpr ScriptAPIPackage kSessionPackage("session");
-
 } // namespace Corvane::EngineCore
