@@ -91,6 +91,7 @@ TEST_P(SceneOverlaysTest, SectorsShowFaintlyTheSelectionsOwnOrEveryLeaf)
 {
     const Ref<GFXMaterial> black = MakeGlowing(GFXColor::Black());
     Object& left = AddShape(MakeBox({1, 1, 1}), black, {-6, 0, 0});
+    Object& beside = AddShape(MakeBox({1, 1, 1}), black, {-6, 1, 0});
     AddShape(MakeBox({1, 1, 1}), black, {6, 0, 0});
     SceneSectorManager& sectors = scene->GetSectorManager();
     sectors.GetSettings().maxDepth = 1;
@@ -117,11 +118,13 @@ TEST_P(SceneOverlaysTest, SectorsShowFaintlyTheSelectionsOwnOrEveryLeaf)
     EXPECT_TRUE(isFaintGreen(At(leaves, otherMiddle)));
     EXPECT_TRUE(IsBlack(At(leaves, 0, 3)));
 
-    // With a selection, its sector alone.
+    // With a selection, its sectors alone, each once however many of it lie there.
+    ASSERT_EQ(beside.GetSector(), own);
     Select(left);
+    Select(beside);
     edition.RebuildSelection();
     const Picture selected = Render();
-    EXPECT_TRUE(isFaintGreen(At(selected, ownMiddle)));
+    EXPECT_EQ(At(selected, ownMiddle), At(leaves, ownMiddle));
     EXPECT_TRUE(IsBlack(At(selected, otherMiddle)));
 
     edition.SetDisplayFlags(0);

@@ -135,6 +135,60 @@ TEST_P(SelectionOverlaysTest, BodiesShowTheirShapesWhereAndHowTheyAreTurned)
     EXPECT_TRUE(IsNear(picture, 3, -1.5f, [](Pixel p) { return p[1] > 200 && p[1] > p[0] + 60; }));
 }
 
+TEST_P(SelectionOverlaysTest, CompositeBodiesDrawEachPartAndHingesTheirAxes)
+{
+    // Parts sit at the body's offset plus their own, turned with the object.
+    Object& raft = AddSelected({}, {-4, 0, 0});
+    raft.GetTransform().SetRotation(Quaternion::FromAxisAngle(Vector3::UnitZ(), 1), Space::Global);
+    ASSERT_TRUE(raft.CreateDYNController());
+    DYNController& body = *raft.GetController<DYNController>();
+    body.CreateCompositeBody();
+    body.SetOffset({0, 1, 0});
+    ASSERT_TRUE(body.AddCompositeBodySphereGeometry({2, 0, 0}, 0.4f));
+    ASSERT_TRUE(body.AddCompositeBodyBoxGeometry({-2, 0, 0}, {0.6f, 0.6f, 0.6f}));
+    ASSERT_TRUE(body.FinalizeCompositeBody());
+
+    // A hinge-2 shows its two axes, a third of half the object's diagonal long.
+    Object& wheel = AddShape(MakeBox({2, 2, 2}), MakeGlowing(GFXColor::Black()), {4, 0, 0});
+    Select(wheel);
+    ASSERT_TRUE(wheel.CreateDYNController());
+    DYNController& axle = *wheel.GetController<DYNController>();
+    axle.CreateBoxBody({2, 2, 2});
+    const uint32_t hinge = Crc32::Compute("Axle");
+    ASSERT_TRUE(axle.CreateHinge2Joint(hinge, nullptr));
+    using Layout = DYNController::JointLayout;
+    constexpr auto kHinge2 = DYNController::JointKind::Hinge2;
+    axle.SetJointVector(hinge, {kHinge2, Layout::kAnchor}, {0, 0, 1});
+    axle.SetJointVector(hinge, {kHinge2, Layout::kAxis1}, {1, 0, 0});
+    axle.SetJointVector(hinge, {kHinge2, Layout::kAxis2}, {0, -1, 0});
+    edition.RebuildSelection();
+    tools.selectionDimmed = true;
+    const Picture picture = Render();
+
+    const auto isMoving = [](Pixel p) { return p[1] > 100 && p[1] > p[0] + 40 && p[1] > p[2] + 40; };
+    const Transform& turned = raft.GetTransform();
+    for (const Vector3& part : {Vector3(2, 1, 0), Vector3(-2, 1, 0)}) {
+        const Vector3 at = turned.LocalToGlobal(part, {.scale = false});
+        EXPECT_TRUE(isMoving(At(picture, at))) << at.x << " " << at.y;
+    }
+    EXPECT_TRUE(IsBlack(At(picture, turned.LocalToGlobal({2, 0, 0}, {.scale = false}))));
+
+    // From the anchor on the box's front face.
+    const auto isJoint = [](Pixel p) { return p[1] > 200 && p[1] > p[0] + 60; };
+    const auto nearSeen = [&](const Vector3& point) {
+        const Vector3 seen = camera.GetAttributes<ObjectCameraAttributes>()->ProjectPoint(point);
+        const int column = int((seen.x + 1) / 2 * width);
+        const int row = int((seen.y + 1) / 2 * height);
+        return Count(picture, column - 1, row - 1, column + 1, row + 1, isJoint) > 0;
+    };
+    const Vector3 anchor(4, 0, 1);
+    const float reach = std::sqrt(12.0f) / 2 / 3;
+    EXPECT_TRUE(nearSeen(anchor + Vector3(0.8f * reach, 0, 0)));
+    EXPECT_TRUE(nearSeen(anchor + Vector3(0, -0.8f * reach, 0)));
+    EXPECT_FALSE(nearSeen(anchor + Vector3(-0.8f * reach, 0, 0)));
+    EXPECT_FALSE(nearSeen(anchor + Vector3(1.5f * reach, 0, 0)));
+}
+
 TEST_P(SelectionOverlaysTest, SoundRangesFadeRingByRing)
 {
     Object& source = AddSelected({}, {});
