@@ -6,6 +6,7 @@
 
 #include "EngineCore/HighLevel/Object/ObjectAttributes/ObjectAttributes.h"
 #include "EngineCore/HighLevel/Object/ObjectController.h"
+#include "EngineCore/LowLevel/Core/Math/Frustum.h"
 #include "EngineCore/LowLevel/Core/Math/Transform.h"
 #include "EngineCore/LowLevel/Core/Memory/Owned.h"
 #include "EngineCore/LowLevel/Core/Memory/Ref.h"
@@ -135,6 +136,7 @@ public:
     const Box& GetBoundingBox() const { return m_boundingBox; }
     const Sphere& GetBoundingSphere() const { return m_boundingSphere; }
     bool IsInFrustum(const Frustum& frustum) const;
+    Frustum::Containment ClassifyInFrustum(const Frustum& frustum) const;
     int32_t GetSector() const { return m_sector; }
     void SetSector(int32_t sector) { m_sector = sector; }
 

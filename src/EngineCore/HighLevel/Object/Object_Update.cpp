@@ -131,7 +131,16 @@ void Object::SetBoundingBox(const Box& box)
 
 bool Object::IsInFrustum(const Frustum& frustum) const
 {
-    return frustum.IsInside(m_boundingSphere) && frustum.IsInside(m_boundingBox);
+    return ClassifyInFrustum(frustum) != Frustum::Containment::Outside;
+}
+
+// The sphere holds the box, so a sphere wholly inside needs no test of the box.
+Frustum::Containment Object::ClassifyInFrustum(const Frustum& frustum) const
+{
+    const Frustum::Containment sphere = frustum.Classify(m_boundingSphere);
+    if (sphere != Frustum::Containment::Intersecting || frustum.IsInside(m_boundingBox))
+        return sphere;
+    return Frustum::Containment::Outside;
 }
 
 } // namespace Corvane::EngineCore

@@ -15,7 +15,10 @@ struct RenderInfo {
     // Lists are drawn by ascending key. No two entries of a list have the same one.
     struct SortKey {
         uint64_t group = 0; // the priority, then the material where that counts
-        uint64_t place = 0; // the distance, then the order of gathering
+        uint64_t place = 0; // the distance, then the index in the list as gathered
+
+        uint32_t GetIndex() const { return uint32_t(place); }
+        void SetIndex(uint32_t index) { place = place >> 32 << 32 | index; }
 
         bool operator<(const SortKey& other) const
         {

@@ -40,6 +40,30 @@ void SortByKey(Array<Entry>& list)
     std::sort(list.begin(), list.end(), [](const Entry& a, const Entry& b) { return a.key < b.key; });
 }
 
+// Sorting the keys alone moves a fraction of the bytes. Each record then goes where its key went, one cycle of the
+// permutation at a time; a key whose record is in place points at itself.
+void SortByKey(Array<RenderInfo>& list, Array<RenderInfo::SortKey>& keys)
+{
+    keys.RemoveAll();
+    for (const RenderInfo& info : list)
+        keys.Add(info.key);
+    std::sort(keys.begin(), keys.end());
+
+    for (uint32_t start = 0; start < keys.GetCount(); ++start) {
+        if (keys[start].GetIndex() == start)
+            continue;
+        const RenderInfo held = list[start];
+        uint32_t at = start;
+        for (uint32_t from = keys[at].GetIndex(); from != start; from = keys[at].GetIndex()) {
+            list[at] = list[from];
+            keys[at].SetIndex(at);
+            at = from;
+        }
+        list[at] = held;
+        keys[at].SetIndex(at);
+    }
+}
+
 bool IsBlended(const RenderInfo& info, float time)
 {
     if (info.opacity < 1 || info.material->UseColorOrAlphaBlending())
@@ -75,8 +99,8 @@ private:
     void OfferForOcclusionQuery(Object& object) const;
 
     void AddShape(Object& object, float fade);
-    void AddMesh(Object& object, GFXMeshInstance& instance, float fade);
-    bool CullSubset(const RenderInfo& info) const;
+    void AddMesh(Object& object, GFXMeshInstance& instance, float fade, bool wholeInView);
+    bool CullSubset(const RenderInfo& info, bool wholeInView) const;
     void AddLight(Object& object, float fade);
     void AddEffects(Object& object, float fade);
 
@@ -113,8 +137,8 @@ void VisibleSet::Build(const ScenePass& pass)
     for (Object& object : pass.scene.GetObjects())
         builder.Add(object);
 
-    SortByKey(m_opaque);
-    SortByKey(m_transparent);
+    SortByKey(m_opaque, m_keys);
+    SortByKey(m_transparent, m_keys);
     SortByKey(m_emitters);
 }
 
@@ -176,7 +200,8 @@ void VisibleSet::Builder::AddShape(Object& object, float fade)
     const bool hasShadows = m_mainView && instance && instance->GetOpacity() != 0;
     if (hasShadows && instance->GetShadowCastingMaterialCount() != 0)
         m_shadows.AddCaster(object);
-    if (!object.IsInFrustum(m_frustum))
+    const Frustum::Containment inView = object.ClassifyInFrustum(m_frustum);
+    if (inView == Frustum::Containment::Outside)
         return;
 
     if (m_mainView && instance && instance->GetRenderFlags().Has(MeshRenderFlag::Occluder))
@@ -189,12 +214,12 @@ void VisibleSet::Builder::AddShape(Object& object, float fade)
     if (hasShadows && instance->GetShadowReceivingMaterialCount() != 0)
         m_shadows.AddReceiver(object);
     if (instance && instance->GetMesh())
-        AddMesh(object, *instance, fade);
+        AddMesh(object, *instance, fade, inView == Frustum::Containment::Inside);
     for (const GFXCurve& curve : shape.GetCurves())
         m_set.m_curves.Add({&object, &curve, fade});
 }
 
-void VisibleSet::Builder::AddMesh(Object& object, GFXMeshInstance& instance, float fade)
+void VisibleSet::Builder::AddMesh(Object& object, GFXMeshInstance& instance, float fade, bool wholeInView)
 {
     const GFXDeviceCapabilities& capabilities = m_device.GetCapabilities();
     const GFXMesh& mesh = *instance.GetMesh();
@@ -209,7 +234,7 @@ void VisibleSet::Builder::AddMesh(Object& object, GFXMeshInstance& instance, flo
         info.subsetIndex = i;
         info.subset = mesh.GetSubset(i);
         info.vertices = capabilities.mergedInstanceBuffers ? instance.GetRuntimeVB(i) : info.subset->GetVB();
-        if (!info.vertices || info.vertices->GetVertexCount() == 0 || CullSubset(info))
+        if (!info.vertices || info.vertices->GetVertexCount() == 0 || CullSubset(info, wholeInView))
             continue;
 
         info.material = instance.GetMaterial(i) ? instance.GetMaterial(i) : &m_renderer.GetDefaultMaterial();
@@ -230,14 +255,17 @@ void VisibleSet::Builder::AddMesh(Object& object, GFXMeshInstance& instance, flo
 }
 
 // True when nothing of the subset is in view. With a culling tree, the instance keeps the triangles that are.
-bool VisibleSet::Builder::CullSubset(const RenderInfo& info) const
+bool VisibleSet::Builder::CullSubset(const RenderInfo& info, bool wholeInView) const
 {
     GFXMeshInstance& instance = *info.instance;
     const Transform& transform = info.object->GetTransform();
 
-    // Skinned meshes and billboards are not where their boxes say.
+    // Skinned meshes and billboards are not where their boxes say. The subset test passes when the centre of the
+    // subset's box is in view, and the object's bounds hold the mesh's box.
     const bool rigid = !instance.GetSkinningData() && !instance.IsBillboard();
-    if (rigid && !IsSubsetInFrustum(*info.subset, transform, m_frustum))
+    const bool centreInView =
+        wholeInView && instance.GetMesh()->GetBoundingBox().IsInside(info.subset->GetBoundingBox().GetCenter());
+    if (rigid && !centreInView && !IsSubsetInFrustum(*info.subset, transform, m_frustum))
         return true;
 
     const GFXIndexBuffer* inView = instance.GetRuntimeDynamicIB(info.subsetIndex);

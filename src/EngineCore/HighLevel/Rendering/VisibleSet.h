@@ -54,6 +54,7 @@ private:
     Array<CurveInfo> m_curves;
     Array<EmitterInfo> m_emitters;
     Array<TrailInfo> m_trails;
+    Array<RenderInfo::SortKey> m_keys; // for sorting, kept for the storage
     SceneLighting m_lighting;
 };
 

@@ -126,6 +126,32 @@ TEST_P(ShapesTest, BlendedShapesAreLaidOverEachOtherFromTheBack)
     }
 }
 
+TEST_P(ShapesTest, BlendedShapesGatheredInAnyOrderAreLaidFromTheBack)
+{
+    struct Layer {
+        float z;
+        GFXColor color;
+        std::array<double, 3> shown;
+    };
+    const Layer layers[] = {{0, kRed, {255, 0, 0}},
+                            {-2, kGreen, {0, 255, 0}},
+                            {1, kBlue, {0, 0, 255}},
+                            {-1, kWhite, {255, 255, 255}},
+                            {2, GFXColor(0x808000FF), {255, 255, 0}},
+                            {-3, kRed, {255, 0, 0}}};
+    for (const Layer& layer : layers)
+        GetInstance(AddShape(MakeQuad(2, 2), MakeGlowing(layer.color), {0, 0, layer.z})).SetOpacity(128);
+
+    std::vector<Layer> fromTheBack(std::begin(layers), std::end(layers));
+    std::ranges::sort(fromTheBack, {}, &Layer::z);
+    std::array<double, 3> expected{}; // the black background
+    for (const Layer& layer : fromTheBack) {
+        for (size_t channel = 0; channel < 3; ++channel)
+            expected[channel] = (layer.shown[channel] * 128 + expected[channel] * 127) / 255;
+    }
+    EXPECT_THAT(Render().Center(), IsColor(expected[0], expected[1], expected[2], 4));
+}
+
 TEST_P(ShapesTest, BatchingChangesNothingButTheNumberOfDraws)
 {
     // 600 indices on four vertices fit only into an empty batch, and 1200 into none.

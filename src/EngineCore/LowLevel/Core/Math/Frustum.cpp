@@ -59,6 +59,21 @@ bool Frustum::IsInside(const Box& box) const
     return std::ranges::all_of(planes, [&](const Plane& plane) { return AnyCornerIsInFront(box, plane); });
 }
 
+Frustum::Containment Frustum::Classify(const Sphere& sphere) const
+{
+    constexpr float kMargin = 1.0f / 1024;
+    const float scale =
+        std::abs(sphere.center.x) + std::abs(sphere.center.y) + std::abs(sphere.center.z) + sphere.radius;
+    bool whole = true;
+    for (const Plane& plane : planes) {
+        const float distance = plane.SignedDistanceTo(sphere.center);
+        if (distance <= -sphere.radius)
+            return Containment::Outside;
+        whole = whole && distance - sphere.radius > kMargin * (scale + std::abs(plane.d));
+    }
+    return whole ? Containment::Inside : Containment::Intersecting;
+}
+
 Frustum::Containment Frustum::Classify(const Box& box) const
 {
     if (!IsInside(box))

@@ -25,6 +25,9 @@ struct Frustum {
     // Here touching is inside, so that a radius of 0 tests a point.
     bool IsInside(const Vector3& point, float radius) const;
     Containment Classify(const Box& box) const;
+    // Outside exactly when IsInside says it is not. Inside only with a margin that rounding in the tests of what the
+    // sphere holds cannot cross.
+    Containment Classify(const Sphere& sphere) const;
 };
 
 } // namespace Corvane::EngineCore

@@ -115,6 +115,40 @@ TEST(Frustum, CullsAroundAMovedCamera)
     }
 }
 
+// A sphere around a box, as objects have them: when it is wholly inside, so is the box, and it is outside exactly when
+// the test of a sphere says so.
+TEST(Frustum, ASphereWhollyInsideHoldsABoxThatIsInsideToo)
+{
+    Matrix44 projection;
+    projection.SetFrustum(-1, 1, -1, 1, 1, 10);
+    Frustum frustum;
+    frustum.Set(Matrix44::CreateTranslation(-100, 0, 0), projection);
+
+    int inside = 0, intersecting = 0;
+    for (float x = 90; x <= 110; x += 0.25f) {
+        for (float z = -12; z <= 1; z += 0.25f) {
+            for (const Vector3 half : {Vector3(0.5f, 0.5f, 0.5f), {2, 0.1f, 1}, {0, 0, 0}}) {
+                const Box box{Vector3(x, 0.3f, z) - half, Vector3(x, 0.3f, z) + half};
+                const Sphere sphere{box.GetCenter(), box.GetSize().Length() * 0.5f};
+                const Frustum::Containment containment = frustum.Classify(sphere);
+                EXPECT_EQ(containment == Frustum::Containment::Outside, !frustum.IsInside(sphere)) << x << " " << z;
+                if (containment == Frustum::Containment::Inside) {
+                    EXPECT_EQ(frustum.Classify(box), Frustum::Containment::Inside) << x << " " << z;
+                    EXPECT_TRUE(frustum.IsInside(box.GetCenter(), 0)) << x << " " << z;
+                }
+                inside += containment == Frustum::Containment::Inside;
+                intersecting += containment == Frustum::Containment::Intersecting;
+            }
+        }
+    }
+    EXPECT_GT(inside, 100);
+    EXPECT_GT(intersecting, 100);
+
+    // Within rounding of a plane is never wholly inside.
+    EXPECT_EQ(frustum.Classify(Sphere{{100, 0, -5}, 4}), Frustum::Containment::Intersecting);
+    EXPECT_EQ(frustum.Classify(Sphere{{100, 0, -5}, 0.5f}), Frustum::Containment::Inside);
+}
+
 TEST(Frustum, TouchingIsInsideOnlyForAPointWithARadius)
 {
     const Sphere touching = {{2, 0, 0}, 1};
