@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <random>
 #include <thread>
 
 namespace Corvane::Testing {
@@ -278,6 +279,50 @@ TEST_F(QMBINSessionThreads, AGreetingKeepsItsIdOnlyWhenNobodyElseHoldsIt)
     back->Send(Frame('S', 6, 4, Hello()));
     EXPECT_TRUE(Pump([&] { return Holds(back->Frames(), Welcome(6, 3)); }));
     EXPECT_EQ(manager.GetGameUserCount(), 3u);
+
+    // Serving ends fully: the clients are let go, and the own connections are a client's again.
+    session->CreateServer(QMBINRequest::kNoPort);
+    network.Update();
+    EXPECT_FALSE(session->IsServing());
+    EXPECT_EQ(session->GetMainRequest()->GetRole(), QMBINRequest::Role::Client);
+    EXPECT_EQ(session->GetRequestCount(), 2u);
+    EXPECT_EQ(kernel.GetNetworkInfos()->currentSessionStatus, ConnectionStatus::None);
+}
+
+// Streams of frames with bytes changed at random, each from its own client, leave the host serving the next one.
+TEST_F(QMBINSessionThreads, DamagedStreamsFromClientsCrashNothing)
+{
+    AddUserAI(AIModelWriter("Main").Handler("onHit", "probe.trace('hit')"));
+    session->CreateServer(ServerProcess::FindFreePort());
+    const Bytes stream = ByteBuilder()
+                             .Raw(Frame('S', 0, 4, Hello()))
+                             .Raw(Frame('S', 0, 1, Join()))
+                             .Raw(Frame('S', 0, 16, ByteBuilder().U32(sceneA)))
+                             .Raw(Frame('S', 0, 64, ByteBuilder().U32(0, 2, 0, 6)))
+                             .Raw(Frame('B', 0, sceneA, Record(kSceneEventKind, sceneA, "onHit", "Main")))
+                             .Raw(Frame('M', 0, 0, Record(kUserEventKind, 0, "onHit", "Main")))
+                             .Raw(Frame('N', 0, 0, ByteBuilder().U32(4).U32(8000 | 1 << 16).U8(1, 2, 3, 4)))
+                             .Raw(Frame('S', 0, 32, {}))
+                             .Raw(Frame('S', 0, 256, {}));
+    std::mt19937 random(7);
+    for (int client = 0; client < 6; ++client) {
+        const std::unique_ptr<Peer> peer = MakePeer();
+        ASSERT_TRUE(peer->Connect(session->GetListenPort()));
+        for (int variant = 0; variant < 4; ++variant) {
+            Bytes damaged = stream;
+            for (int change = 0; change < 1 + variant * 3; ++change)
+                damaged[random() % damaged.size()] = uint8_t(random());
+            peer->Send(damaged, 1 + random() % 40);
+        }
+        Settle();
+        Step();
+        peer->Command("drop");
+    }
+    Settle();
+    // The host hands out the id after the one taken here.
+    const uint32_t next = manager.NewUserID() + 1;
+    const std::unique_ptr<Peer> clean = JoinClient(next, manager.GetGameUserCount() + 1, 9, "SMS3", 0);
+    EXPECT_TRUE(session->IsServing());
 }
 
 // This engine as the client of a server that a Python peer plays.
@@ -292,8 +337,12 @@ TEST_F(QMBINSessionThreads, AClientGreetsJoinsAndComesBackAfterADroppedLink)
     const Bytes hello = Frame(kTag, 'S', 0, 4, Hello());
     EXPECT_TRUE(Pump([&] { return server->Received() == hello; }));
 
-    // The welcome, split after its first byte, gives this user its id.
-    server->Send(Frame('S', 12, 4, ByteBuilder().U32(1).Str("Default\0"sv).U32(3).U8('U').U32(12)), 1);
+    // The welcome, split after its first byte, gives this user its id; one that counts more sessions than it holds
+    // changes nothing.
+    server->Send(ByteBuilder()
+                     .Raw(Frame('S', 12, 4, ByteBuilder().U32(1).Str("Default\0"sv).U32(3).U8('U').U32(12)))
+                     .Raw(Frame('S', 13, 4, ByteBuilder().U32(0xFFFFFFFF).Str("Default\0"sv).U32(3).U8('U').U32(13))),
+                 1);
     EXPECT_TRUE(Pump([&] { return chosen.currentServerStatus == ConnectionStatus::Connected; }));
     EXPECT_EQ(manager.GetLocalUserID(), 12u);
     EXPECT_EQ(session->GetMainRequest()->GetUserID(), 12u);
@@ -309,6 +358,21 @@ TEST_F(QMBINSessionThreads, AClientGreetsJoinsAndComesBackAfterADroppedLink)
     const uint32_t serverID = chosen.currentServerId;
     const Bytes event = Frame(kTag, 'M', 12, serverID, Record(kUserEventKind, serverID, "onPing", "Main"));
     EXPECT_TRUE(Pump([&] { return Holds(SplitFrames(server->Received()), event); }));
+
+    // After 20 s of silence the client pings; the answer 0.2 s later times the round trip.
+    ClientCore::ServerInfos& record = *network.GetNetworkInfos().sessionServers.Get(serverID);
+    record.meanRoundTrip = 0.4f;
+    const size_t before = server->Received().size();
+    clock.Advance(QMBINConnectionManager::kPingSeconds + 0.1);
+    const Bytes ping = Frame(kTag, 'S', 12, 256, {});
+    EXPECT_TRUE(Pump([&] { return server->Received().size() == before + ping.size(); }));
+    EXPECT_EQ(SplitFrames(server->Received()).back(), ping);
+    clock.Advance(0.2);
+    server->Send(Frame('S', 12, 512, {}));
+    EXPECT_TRUE(Pump([&] { return record.lastRoundTrip > 0.0f; }));
+    EXPECT_NEAR(record.lastRoundTrip, 0.2f, 1e-4f);
+    EXPECT_NEAR(record.meanRoundTrip, 0.3f, 1e-4f);
+    EXPECT_NEAR(chosen.averagePingDelay, 0.3f, 1e-4f);
 
     // The link drops: five seconds later the client is back, greets, joins and says where it is.
     server->Command("drop");
@@ -334,6 +398,30 @@ TEST_F(QMBINSessionThreads, AClientGreetsJoinsAndComesBackAfterADroppedLink)
     }
     EXPECT_TRUE(Pump([&] { return chosen.currentServerStatus == ConnectionStatus::None; }));
     EXPECT_TRUE(session->GetMainRequest()->HasGivenUp());
+}
+
+// A server that says this user left lets it go; another user who leaves only leaves the game.
+TEST_F(QMBINSessionThreads, AClientToldThatItLeftDisconnects)
+{
+    const std::unique_ptr<Peer> server = MakePeer();
+    ASSERT_TRUE(server->Listen());
+    EngineCore::NetworkInfos& chosen = *kernel.GetNetworkInfos();
+    chosen.SelectServer("127.0.0.1:" + std::to_string(server->GetPort()));
+    EXPECT_TRUE(Pump([&] { return !server->Received().empty(); }));
+    server->Send(ByteBuilder()
+                     .Raw(Frame('S', 12, 4, ByteBuilder().U32(1).Str("Default\0"sv).U32(2).U8('U').U32(12)))
+                     .Raw(Frame('S', 5, 16, ByteBuilder().U32(9))));
+    EXPECT_TRUE(Pump([&] { return manager.GetGameUserSceneID(5) == 9; }));
+    EXPECT_NE(game->GetPlayer(5), nullptr);
+    server->Send(Frame('S', 5, 2, {}));
+    EXPECT_TRUE(Pump([&] { return manager.GetGameUser(5) == nullptr; }));
+    EXPECT_EQ(game->GetPlayer(5), nullptr);
+    EXPECT_TRUE(session->GetMainRequest()->IsLinked());
+
+    server->Send(Frame('S', 12, 2, {}));
+    EXPECT_TRUE(Pump([&] { return !session->GetMainRequest()->IsLinked(); }));
+    EXPECT_FALSE(session->GetMainRequest()->HasRemoteHost());
+    EXPECT_EQ(chosen.currentServerStatus, ConnectionStatus::None);
 }
 
 } // namespace
