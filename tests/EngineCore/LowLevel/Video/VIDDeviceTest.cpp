@@ -189,6 +189,12 @@ TEST_F(CaptureTest, AFrameReachesThePixelMapTurnedAtMostAtTheCaptureRate)
     EXPECT_TRUE(HoldsFrame(*map, shown));
     EXPECT_EQ(RunScript("probe.trace(video.getCaptureWidth(), video.getCaptureHeight())"), "360,480");
 
+    // The flip flag reaches the copy, which does not mirror.
+    RunScript("video.setCaptureHorizontalFlip(false)");
+    Run(6);
+    EXPECT_NE(map->GetPixelBuffer()[0], shown);
+    EXPECT_TRUE(HoldsFrame(*map, map->GetPixelBuffer()[0]));
+
     // A map too small for the frame gets none of it.
     EXPECT_EQ(RunScript("probe.trace(video.startCaptureToPixelMap('Small'))"), "true");
     Run(10);
