@@ -160,8 +160,10 @@ void MOVMovie::SetTransparentColor(uint32_t key)
     SetFlag(kColorKey, true);
 }
 
+// The player's thread converts under the same lock, so no frame keyed with the old colour is written afterwards.
 void MOVMovie::ClearTransparentColor()
 {
+    const std::scoped_lock lock(m_updateMutex);
     SetFlag(kColorKey, false);
     if (m_texture && m_texture->GetBytesPerPixel() == 4) {
         for (size_t i = 3; i < m_pixels.GetCount(); i += 4)

@@ -47,6 +47,7 @@ public:
 
     // red << 24 | green << 16 | blue << 8 | tolerance.
     void SetTransparentColor(uint32_t key);
+    // Every pixel becomes opaque again. Waits for the player's pass over the movie.
     void ClearTransparentColor();
 
     // Main thread: uploads the frame that is due, and handles rewinds and reopening. Null without a texture.
@@ -126,7 +127,7 @@ private:
     Array<uint8_t> m_pixels;
     std::atomic<bool> m_decoded = false;
     std::atomic<bool> m_frameReady = false;
-    uint32_t m_colorKey = 0;
+    std::atomic<uint32_t> m_colorKey = 0;
     Backend m_backend = Backend::None;
 
     Array<int16_t> m_samples;

@@ -470,8 +470,9 @@ bool MOVMovie::OGGConvertFrame()
                            yuv.uv_stride};
     MOVConvertPlanes(planes, m_pixels, m_textureWidth, rows, bytesPerPixel, IsBlueFirst(m_texture->GetFormat()));
     if (bytesPerPixel > 3 && HasFlag(kColorKey)) {
-        const uint32_t tolerance = m_colorKey & 0xFF;
-        const uint32_t keys[3] = {m_colorKey >> 24, (m_colorKey >> 16) & 0xFF, (m_colorKey >> 8) & 0xFF};
+        const uint32_t colorKey = m_colorKey;
+        const uint32_t tolerance = colorKey & 0xFF;
+        const uint32_t keys[3] = {colorKey >> 24, (colorKey >> 16) & 0xFF, (colorKey >> 8) & 0xFF};
         const bool blueFirst = IsBlueFirst(m_texture->GetFormat());
         for (int i = 0; i < rows; ++i) {
             uint8_t* pixel = m_pixels.GetData() + size_t(i) * m_textureWidth * bytesPerPixel;

@@ -382,3 +382,40 @@ TEST_F(DownloadedMovieTest, AMovieStreamedFromADownloadInMemoryEndsOnceTheDownlo
 
 } // namespace
 } // namespace Corvane::EngineCore
+
+namespace Corvane::EngineCore {
+namespace {
+
+// The kernel's player converts the frames on its own thread while the main thread keys a colour in and out.
+class MovieThreads : public Testing::GraphicsFixture {};
+
+TEST_F(MovieThreads, NoKeyedFrameIsWrittenAfterTheKeyIsCleared)
+{
+    Authoring::OggTheoraSettings settings{.width = 16, .height = 16, .frameCount = 200, .audio = {}};
+    const std::vector<uint8_t> clip = Authoring::EncodeOggTheora(settings, [](uint32_t, auto y, auto u, auto v) {
+        std::ranges::fill(y, 128), std::ranges::fill(u, 128), std::ranges::fill(v, 128);
+    });
+    std::ofstream(home.Path() / "grey.ogg", std::ios::binary)
+        .write(reinterpret_cast<const char*>(clip.data()), std::streamsize(clip.size()));
+    Ref<MOVMovie> movie = CreateExternalMovie("grey.ogg");
+    ASSERT_TRUE(movie);
+    ASSERT_NE(movie->GetTexture(), nullptr);
+
+    int keyedAfterClearing = 0;
+    for (int round = 0; round < 100 && !movie->IsPaused(); ++round) {
+        movie->SetTransparentColor(128u << 24 | 128u << 16 | 128u << 8 | 255);
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+        movie->ClearTransparentColor();
+        movie->GetTexture();
+        while (!movie->TryLockUpdate())
+            std::this_thread::yield();
+        const std::span<const uint8_t> pixels = movie->GetPixels();
+        for (size_t i = 3; i < pixels.size(); i += 4)
+            keyedAfterClearing += pixels[i] != 255;
+        movie->UnlockUpdate();
+    }
+    EXPECT_EQ(keyedAfterClearing, 0);
+}
+
+} // namespace
+} // namespace Corvane::EngineCore
