@@ -253,6 +253,15 @@ TEST_F(ScenePackageTest, TerrainRowsReachTheScenesTerrain)
     EXPECT_EQ(layer.filteringMode, 2);
     EXPECT_EQ(terrain.GetTextureFilteringMode(), 0);
     EXPECT_EQ(terrain.GetLODSwitchThreshold(), 0.25f);
+
+    // Rays meet the chunks once the scene has built their collision geometry, and no farther than they reach.
+    terrain.SetFlags(Terrain::kCollisionGeometry);
+    scene->Reinit();
+    EXPECT_EQ(Run("show(scene.getFirstHitTerrainChunk(S, 40, 100, 50, 0, -1, 0, 200))"
+                  "show(scene.getFirstHitTerrainChunk(S, 10, 100, 20, 0, -1, 0, 200))"
+                  "show(scene.getFirstHitTerrainChunk(S, 40, 100, 50, 0, -1, 0, 50))"
+                  "show(scene.getFirstHitTerrainChunk(nil, 40, 100, 50, 0, -1, 0, 200))"),
+              "3,91.5,0 0,96,0 nil,0,0 nil,0,0");
 }
 
 TEST_F(ScenePackageTest, AFactorBesideAColourReadsAsTheColourDoes)
