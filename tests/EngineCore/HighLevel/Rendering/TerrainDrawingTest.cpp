@@ -1,9 +1,12 @@
+#include "EngineCore/HighLevel/Game/Game.h"
+#include "EngineCore/HighLevel/Game/GameFactory.h"
 #include "EngineCore/HighLevel/Model/ObjectModelFactory.h"
 #include "EngineCore/HighLevel/Object/ObjectAttributes/ObjectShapeAttributes.h"
 #include "EngineCore/HighLevel/Terrain/Terrain.h"
 #include "EngineCore/LowLevel/Core/Files/File.h"
 #include "EngineCore/LowLevel/Core/Files/FileManager.h"
 #include "RenderingFixture.h"
+#include "authoring/GameWriter.h"
 #include "authoring/TerrainWriter.h"
 
 #include <set>
@@ -169,6 +172,42 @@ TEST_P(TerrainDrawingTest, VegetationOfAModelIsItsMeshScaledAndTheNearestAreKept
     picture = Render();
     EXPECT_THAT(At(picture, Vector3(-16, 4, 16)), testing::Not(IsColor(255, 0, 0, 60)));
     EXPECT_THAT(At(picture, Vector3(16, 2, 16)), IsColor(255, 0, 0, 6));
+}
+
+TEST_P(TerrainDrawingTest, AtALowerQualityEveryOtherLevelBorrowsItsTexturesFromAbove)
+{
+    const Authoring::GameWriter game{.name = "Test"};
+    WriteText(home / game.GetPath(), game.Build());
+    const Ref<Game> running = kernel.GetGameFactory()->CreateGame(game.name);
+    ASSERT_TRUE(running);
+    running->SetOption(GameOption::TerrainsQuality, 3);
+
+    // A 4 x 4 grid: grey at the root, red on the level below it, whose four nodes are drawn from this height with the
+    // default threshold.
+    writer = {.columns = 4, .rows = 4, .originX = -64, .originZ = -64, .colors = writer.colors};
+    writer.nodeTextures[2] = {"Grey", "", ""};
+    writer.nodeTextures[1] = {"Red", "", ""};
+    Terrain& terrain = MakeTerrain();
+    camera.GetTransform().SetTranslation({0, 120, 0}, Space::Global);
+    Aim(camera, {0, 0, 0});
+    Picture picture = Render();
+    const TerrainChunkTree& tree = terrain.GetChunkTree();
+    ASSERT_EQ(tree.GetActiveNodes().size(), 4u);
+    const GFXTexture* grey = tree.GetNodeAt(tree.GetRoots()[0]).textures[0].Get();
+    ASSERT_TRUE(grey);
+    for (const TerrainChunkTree::ActiveNode& entry : tree.GetActiveNodes()) {
+        EXPECT_EQ(tree.GetNodeAt(entry.node).level, 1);
+        EXPECT_EQ(entry.textures[0], grey);
+    }
+    EXPECT_EQ(terrain.GetStatus(), 1);
+    EXPECT_THAT(At(picture, Vector3(-40, 0, -40)), IsColor(128, 128, 128, 6));
+
+    // At full quality nothing is let go, and the level below the root gets its own.
+    running->SetOption(GameOption::TerrainsQuality, 4);
+    picture = RenderUntilComplete(terrain);
+    EXPECT_EQ(tree.GetNodeAt(tree.GetRoots()[0]).textures[0].Get(), grey);
+    EXPECT_THAT(At(picture, Vector3(-40, 0, -40)), IsColor(255, 0, 0, 6));
+    EXPECT_THAT(At(picture, Vector3(40, 0, 40)), IsColor(255, 0, 0, 6));
 }
 
 // A download cache that has every file asked of it at once, but for those that it can never get.
