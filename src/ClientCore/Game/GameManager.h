@@ -60,6 +60,7 @@ public:
     uint32_t GetGameUserCount() const { return m_users.GetCount(); }
     uint32_t GetGameUserIDAt(uint32_t index) const { return m_users.GetKeyAt(index); }
     const GameUser* GetGameUser(uint32_t userID) const { return m_users.Get(userID); }
+    GameUser* GetGameUser(uint32_t userID) { return m_users.Get(userID); }
     // For a user who joins a served session without an id of its own.
     uint32_t NewUserID() { return ++m_nextUserID; }
     void AddNewGameUser(uint32_t userID, uint32_t sceneID);

@@ -1,5 +1,7 @@
 #include "ClientCore/Game/GameManager.h"
 
+#include "ClientCore/Network/NetworkManager.h"
+#include "ClientCore/Network/QMBIN/QMBINConnectionManager.h"
 #include "EngineCore/HighLevel/Game/Game.h"
 #include "EngineCore/HighLevel/Scene/Scene.h"
 #include "EngineCore/LowLevel/Core/Log.h"
@@ -19,7 +21,7 @@ void GameManager::AddNewGameUser(uint32_t userID, uint32_t sceneID)
 
 GameUser* GameManager::GetOrCreateGameUser(uint32_t userID)
 {
-    m_users.Add(userID, {.userID = userID});
+    m_users.Add(userID, {.manager = this, .userID = userID});
     return m_users.Get(userID);
 }
 
@@ -43,11 +45,21 @@ void GameManager::RemoveGameUser(uint32_t index)
     RemoveGameUserByID(userID);
 }
 
+// The local user's record going is the local user leaving the session that it is in. A leave is not kept for a
+// connection that is yet to be made: it would follow that connection's greeting.
 void GameManager::RemoveGameUserByID(uint32_t userID)
 {
-    // TODO(network): removing the local user leaves the session.
-    if (m_users.Remove(userID) && m_game && userID != m_localUserID)
-        m_game->DestroyPlayer(userID);
+    if (!m_users.Remove(userID))
+        return;
+    if (userID != m_localUserID) {
+        if (m_game)
+            m_game->DestroyPlayer(userID);
+        return;
+    }
+    QMBINConnectionManager* session = m_network ? m_network->GetQMBINManager() : nullptr;
+    const QMBINRequest* main = session ? session->GetMainRequest() : nullptr;
+    if (main && (session->IsServing() || main->IsLinked()))
+        session->SendMessage(uint32_t(QMBINCommand::LeaveSession));
 }
 
 void GameManager::RemoveAllGameUsers()

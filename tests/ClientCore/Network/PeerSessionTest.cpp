@@ -180,7 +180,7 @@ TEST_F(PeerSessionThreads, AHostTakesEachPeerAndTellsTheOthersWhenOneLeaves)
     second.request.reset();
 }
 
-TEST_F(PeerSessionThreads, AClientFindsAServerPeerThroughTheKernelAndGreetsItInPeerMode)
+TEST_F(PeerSessionThreads, AClientFindsAServerPeerThroughTheKernelGreetsItInPeerModeAndHearsItsUsers)
 {
     session->SetPeerSessionProvider(&bus.AddDevice("Guest"));
     Guest& host = AddGuest("Host");
@@ -207,6 +207,31 @@ TEST_F(PeerSessionThreads, AClientFindsAServerPeerThroughTheKernelAndGreetsItInP
     ASSERT_TRUE(Run([&] { return !SystemFrames(host.received).empty(); }));
     EXPECT_EQ(SystemFrames(host.received)[0].command, uint32_t(Command::Hello));
     EXPECT_EQ(session->GetMainRequest()->GetTransportMode(), TransportMode::PeerSession);
+
+    // The host welcomes the client as user 12, tells it of user 9 in scene 3, and passes on 9's voice.
+    using namespace std::string_view_literals;
+    host.request->Bind(12);
+    host.request->AppendMessage(
+        Frame('S', 12, uint32_t(Command::Hello), ByteBuilder().U32(1).Str("Default\0"sv).U32(2).U8('U').U32(12)).Get());
+    host.request->AppendMessage(Frame('S', 9, uint32_t(Command::SceneChanged), ByteBuilder().U32(3)).Get());
+    host.request->AppendSoundMessage(
+        Frame('N', 9, 0, ByteBuilder().U32(4).U32(8000 | 1 << 16).U8(0x55, 0, 0, 0)).Get());
+    ASSERT_TRUE(Run([&] {
+        const GameUser* speaker = manager.GetGameUser(9);
+        return speaker && speaker->voice;
+    }));
+    EXPECT_EQ(manager.GetLocalUserID(), 12u);
+    EXPECT_EQ(manager.GetGameUserSceneID(9), 3u);
+    EXPECT_EQ(manager.GetGameUser(9)->voice->GetSampleRate(), 8000);
+
+    // The local user's record going is that user leaving.
+    manager.RemoveGameUserByID(12);
+    const auto left = [&] {
+        return std::ranges::any_of(SystemFrames(host.received), [](const SystemFrame& frame) {
+            return frame.command == uint32_t(Command::LeaveSession) && frame.user == 12;
+        });
+    };
+    EXPECT_TRUE(Run(left));
     host.request.reset();
     listener.reset();
 }

@@ -411,9 +411,9 @@ std::optional<uint32_t> QMBINConnectionManager::ReadSoundMessages(Buffer& frames
                     request->AppendSoundMessage(whole);
             }
         }
-        if (hears && game->GetGameUser(frame.header.firstID)) {
-            // TODO(network): hand the samples, their rate and their channel count to the speaker's voice stream.
-        }
+        GameUser* user = hears ? game->GetGameUser(frame.header.firstID) : nullptr;
+        if (const std::optional<SoundPayload> sound = user ? ReadSound(frame.payload) : std::nullopt)
+            user->OnSoundData(sound->samples.data(), uint32_t(sound->samples.size()), sound->rate, sound->channels);
     });
     return speaker;
 }
