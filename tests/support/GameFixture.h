@@ -24,8 +24,13 @@ namespace Corvane::Testing {
 
 using Authoring::AIModelWriter;
 
-// The clock is a base, so that it outlives the kernel's threads.
-class GameFixture : private DrivenClock, public KernelFixture, protected ScriptProbe {
+// The clock is a member of the first base, so that it outlives the kernel's threads, which read it, and keeps its
+// table of functions while the classes above it are taken apart.
+struct DrivenClockHolder {
+    DrivenClock drivenClock;
+};
+
+class GameFixture : private DrivenClockHolder, public KernelFixture, protected ScriptProbe {
 protected:
     // A float holds it, and its multiples, exactly.
     static constexpr float kFrameTime = 1.0f / 16;
@@ -41,7 +46,7 @@ protected:
         game->SetCurrentUserScene(scene);
     }
 
-    DrivenClock& GetClock() { return *this; }
+    DrivenClock& GetClock() { return drivenClock; }
     GamePlayer& GetUser() const { return *game->GetCurrentPlayer(); }
 
     // A scene of the game, with a file that holds no objects.
