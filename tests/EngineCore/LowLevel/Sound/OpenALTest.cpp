@@ -268,5 +268,42 @@ TEST_F(OpenALTest, SoundFilesGoThroughTheLibraryAndVAGAlwaysPlaysAsOneRate)
     EXPECT_TRUE(device.CreateSampleFromMemory(sample, WaveFile(Tone(441, 100), 22050), false, 0, 0));
 }
 
+// The library reads these fields without looking for the end of the image.
+TEST_F(OpenALTest, WaveImagesWhoseChunksRunPastTheirEndAreRefused)
+{
+    const std::vector<int16_t> tone = Tone(441, 100);
+    const std::span<const uint8_t> samples = AsBytes(tone);
+    const ByteBuilder format = std::move(ByteBuilder().Text("fmt ").U32(16).U16(1, 1).U32(22050, 44100).U16(2, 16));
+    const auto wave = [](const ByteBuilder& chunks) {
+        return ByteBuilder().Text("RIFF").U32(4 + chunks.Size()).Text("WAVE").Raw(chunks).Get();
+    };
+    const std::pair<Bytes, bool> cases[] = {
+        // A note of three bytes and its pad byte before the format.
+        {wave(ByteBuilder()
+                  .Text("note")
+                  .U32(3)
+                  .U8(1, 2, 3, 0)
+                  .Raw(format)
+                  .Text("data")
+                  .U32(samples.size())
+                  .Raw(samples)),
+         true},
+        {wave(ByteBuilder().Raw(format).Text("data").U32(samples.size() + 1).Raw(samples)), false},
+        {wave(ByteBuilder().Raw(format).Text("data").U32(0xFFFFFFF0).Raw(samples)), false},
+        {wave(ByteBuilder().Text("fmt ").U32(16).U16(1, 1)), false},
+        {wave(ByteBuilder().Raw(format)), false},
+        {wave(ByteBuilder().Text("note").U32(0xFFFFFFFF).Raw(format).Text("data").U32(0)), false},
+    };
+    for (const auto& [file, whole] : cases) {
+        uint32_t sample = 0;
+        log.Clear();
+        EXPECT_EQ(device.CreateSampleFromMemory(sample, file, false, 0, 0), whole) << file.size();
+        if (!whole) {
+            EXPECT_EQ(log.Problems(),
+                      LogCapture::Lines({"SND Driver Error : The sound data was corrupt or truncated."}));
+        }
+    }
+}
+
 } // namespace
 } // namespace Corvane::Testing

@@ -50,6 +50,34 @@ void LogDriverError(ALenum code)
     Log::WarningF(LogCategory::Debug, "SND Driver Error : %d", code);
 }
 
+uint32_t ReadU32(std::span<const uint8_t> bytes, size_t at)
+{
+    return uint32_t(bytes[at]) | uint32_t(bytes[at + 1]) << 8 | uint32_t(bytes[at + 2]) << 16 |
+           uint32_t(bytes[at + 3]) << 24;
+}
+
+// ALUT reads a RIFF WAVE image's format fields and then its samples without looking for the image's end, so a cut
+// format chunk or a sample chunk longer than what follows would be read past it. It walks the chunks as ALUT does,
+// each padded to an even size, up to the samples. Other images pass.
+bool IsWholeWave(std::span<const uint8_t> image)
+{
+    constexpr size_t kRiffHeaderSize = 12;
+    constexpr size_t kChunkHeaderSize = 8;
+    constexpr size_t kFormatSize = 16;
+    if (image.size() < 4 || std::memcmp(image.data(), "RIFF", 4) != 0)
+        return true;
+    for (uint64_t at = kRiffHeaderSize; at + kChunkHeaderSize <= image.size();) {
+        const uint64_t size = ReadU32(image, size_t(at) + 4);
+        const uint64_t left = image.size() - at - kChunkHeaderSize;
+        if (std::memcmp(&image[size_t(at)], "fmt ", 4) == 0 && left < kFormatSize)
+            return false;
+        if (std::memcmp(&image[size_t(at)], "data", 4) == 0)
+            return size <= left;
+        at += kChunkHeaderSize + size + (size & 1);
+    }
+    return false; // no samples, or a cut chunk header
+}
+
 ALint GetSourceInt(ALuint source, ALenum parameter)
 {
     ALint value = 0;
@@ -280,6 +308,11 @@ bool ALBackend::CreateSample(uint32_t& sample, std::span<const uint8_t> data, bo
 // ALUT refuses to start with an error left by an earlier call.
 bool ALBackend::CreateSampleFromFile(uint32_t& sample, std::span<const uint8_t> data, ALenum& error)
 {
+    if (!IsWholeWave(data)) {
+        sample = 0;
+        error = ALUT_ERROR_CORRUPT_OR_TRUNCATED_DATA;
+        return false;
+    }
     alGetError();
     alutGetError();
     sample = alutCreateBufferFromFileImage(data.data(), ALsizei(data.size()));
