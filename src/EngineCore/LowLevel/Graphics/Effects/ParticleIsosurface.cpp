@@ -1,8 +1,11 @@
 #include "EngineCore/LowLevel/Graphics/Effects/ParticleIsosurface.h"
 
-#include "EngineCore/LowLevel/Core/Math/Saturate.h"
 #include "EngineCore/LowLevel/Graphics/Effects/MarchingCubes.h"
 #include "EngineCore/LowLevel/Graphics/Meshes/GFXVertexBuffer.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
 
 namespace Corvane::EngineCore {
 
@@ -10,6 +13,12 @@ namespace {
 
 constexpr float kSurfaceLevel = 0.9f;
 constexpr float kMargin = 10.0f / 9.0f;
+
+// A box acts as one source when its radius is below this share of its distance. What that leaves out of a grid value
+// falls with the cube of the share.
+constexpr float kOpening = 0.15f;
+constexpr uint32_t kLeafSize = 8;
+constexpr uint32_t kMaxDepth = 20; // below that, the sources of a box lie within a millionth of the cloud's size
 
 template <class Visitor>
 void ForEachIndex(uint32_t size, Visitor visit)
@@ -28,7 +37,9 @@ bool ParticleIsosurface::Create()
 {
     m_vertices.RemoveAll();
     m_sources.RemoveAll();
-    return m_vertices.Reserve(kMaxVertexCount) && m_sources.Reserve(kMaxSources) &&
+    m_nodes.RemoveAll();
+    m_rootCount = 0;
+    return m_vertices.Reserve(kMaxVertexCount) && m_sources.Reserve(kMaxExactSources) &&
            m_grid.Resize(kGridSize * kGridSize * kGridSize);
 }
 
@@ -37,6 +48,8 @@ void ParticleIsosurface::Destroy()
     m_vertices.RemoveAll(true);
     m_grid.RemoveAll(true);
     m_sources.RemoveAll(true);
+    m_nodes.RemoveAll(true);
+    m_rootCount = 0;
 }
 
 void ParticleIsosurface::Build(std::span<const GFXParticle> particles, const Box& bounds)
@@ -47,51 +60,149 @@ void ParticleIsosurface::Build(std::span<const GFXParticle> particles, const Box
     const Vector3 origin = bounds.min - margin;
     const Vector3 step = (bounds.max + margin - origin).Abs() / float(kGridSize);
 
-    GatherSources(particles, bounds);
+    GatherSources(particles);
+    if (m_sources.GetCount() > kMaxExactSources)
+        BuildTree();
     ForEachIndex(kGridSize, [&](uint32_t x, uint32_t y, uint32_t z) {
         At(x, y, z) = Sample(origin + step * Vector3(float(x), float(y), float(z)));
     });
     ForEachIndex(kGridSize - 1, [&](uint32_t x, uint32_t y, uint32_t z) { PolygonizeCell(x, y, z); });
 }
 
-void ParticleIsosurface::GatherSources(std::span<const GFXParticle> particles, const Box& bounds)
+// Those of no strength add nothing; the others go positive first.
+void ParticleIsosurface::GatherSources(std::span<const GFXParticle> particles)
 {
-    const auto strengthOf = [](const GFXParticle& particle) { return particle.size * particle.color.GetAF(); };
-    if (particles.size() <= kMaxSources) {
-        for (const GFXParticle& particle : particles)
-            m_sources.Add({particle.position, strengthOf(particle)});
+    if (!m_sources.Reserve(uint32_t(particles.size())))
         return;
+    for (const GFXParticle& particle : particles) {
+        const float strength = particle.size * particle.color.GetAF();
+        if (strength != 0.0f)
+            m_sources.Add({particle.position, strength});
+    }
+    std::partition(m_sources.begin(), m_sources.end(), [](const Source& source) { return source.strength > 0.0f; });
+}
+
+void ParticleIsosurface::BuildTree()
+{
+    const auto positive = uint32_t(std::ranges::count_if(m_sources, [](const Source& s) { return s.strength > 0; }));
+    const uint32_t count = m_sources.GetCount();
+    for (const auto& [first, size] : {std::pair{0u, positive}, std::pair{positive, count - positive}}) {
+        if (size > 0)
+            m_rootCount += AddNode(first, size) != kNoIndex;
+    }
+    for (uint32_t root = 0; root < m_rootCount; ++root)
+        Split(root, 0);
+}
+
+// Gives the node's index, or kNoIndex when there is no room for it.
+uint32_t ParticleIsosurface::AddNode(uint32_t first, uint32_t count)
+{
+    Node node;
+    node.first = first;
+    node.count = count;
+    const std::span<const Source> sources(&m_sources[first], count);
+    Vector3 weighted;
+    for (const Source& source : sources) {
+        weighted += source.position * source.strength;
+        node.strength += source.strength;
+    }
+    node.centre = weighted / node.strength;
+    for (const Source& source : sources) {
+        const Vector3 d = source.position - node.centre;
+        node.radius = std::max(node.radius, d.SqrLength());
+        const float products[6] = {d.x * d.x, d.y * d.y, d.z * d.z, d.x * d.y, d.x * d.z, d.y * d.z};
+        for (size_t i = 0; i < node.spread.size(); ++i)
+            node.spread[i] += source.strength * products[i];
+    }
+    node.radius = std::sqrt(node.radius);
+    return m_nodes.Add(node);
+}
+
+// Sorts the node's sources into the eighths of their box, each of which becomes a child.
+void ParticleIsosurface::Split(uint32_t index, uint32_t depth)
+{
+    const Node node = m_nodes[index];
+    if (node.count <= kLeafSize || depth >= kMaxDepth || !(node.radius > 0.0f))
+        return;
+    Box box{m_sources[node.first].position, m_sources[node.first].position};
+    for (uint32_t i = node.first; i < node.first + node.count; ++i)
+        box.Extend(m_sources[i].position);
+    const Vector3 middle = (box.min + box.max) * 0.5f;
+
+    // Halves by x, then by y, then by z: eight runs, some of them empty.
+    Source* const begin = &m_sources[node.first];
+    Source* const end = begin + node.count;
+    std::array<Source*, 9> bounds{};
+    bounds[0] = begin;
+    bounds[8] = end;
+    bounds[4] = std::partition(begin, end, [&](const Source& s) { return s.position.x < middle.x; });
+    for (const uint32_t half : {0u, 4u}) {
+        bounds[half + 2] =
+            std::partition(bounds[half], bounds[half + 4], [&](const Source& s) { return s.position.y < middle.y; });
+        for (const uint32_t quarter : {half, half + 2}) {
+            bounds[quarter + 1] = std::partition(bounds[quarter], bounds[quarter + 2],
+                                                 [&](const Source& s) { return s.position.z < middle.z; });
+        }
     }
 
-    // Each source first sums its particles' positions weighted by strength.
-    m_sources.Resize(kLatticeSize * kLatticeSize * kLatticeSize);
-    const Vector3 extent = bounds.max - bounds.min;
-    const auto cellOf = [&](float position, float from, float size) {
-        const float share = size > 0.0f ? (position - from) / size : 0.0f;
-        return std::min(Saturate<uint32_t>(share * float(kLatticeSize)), kLatticeSize - 1);
-    };
-    for (const GFXParticle& particle : particles) {
-        const uint32_t x = cellOf(particle.position.x, bounds.min.x, extent.x);
-        const uint32_t y = cellOf(particle.position.y, bounds.min.y, extent.y);
-        const uint32_t z = cellOf(particle.position.z, bounds.min.z, extent.z);
-        Source& source = m_sources[(x * kLatticeSize + y) * kLatticeSize + z];
-        const float strength = strengthOf(particle);
-        source.position += particle.position * strength;
-        source.strength += strength;
+    const uint32_t firstChild = m_nodes.GetCount();
+    uint32_t childCount = 0;
+    for (uint32_t eighth = 0; eighth < 8; ++eighth) {
+        const auto size = uint32_t(bounds[eighth + 1] - bounds[eighth]);
+        if (size == node.count)
+            return; // the box could not be cut
+        if (size > 0 && AddNode(uint32_t(bounds[eighth] - m_sources.GetData()), size) == kNoIndex)
+            return;
+        childCount += size > 0;
     }
-    m_sources.RemoveIf([](const Source& source) { return source.strength == 0.0f; });
-    for (Source& source : m_sources)
-        source.position = source.position / source.strength;
+    m_nodes[index].firstChild = firstChild;
+    m_nodes[index].childCount = childCount;
+    for (uint32_t child = firstChild; child < firstChild + childCount; ++child)
+        Split(child, depth + 1);
+}
+
+void ParticleIsosurface::AddSources(GridPoint& point, uint32_t first, uint32_t count) const
+{
+    for (const Source& source : std::span(&m_sources[first], count)) {
+        const Vector3 away = point.position - source.position;
+        const float strength = source.strength * Math::InvIfNotNull(away.SqrLength());
+        point.value += strength;
+        point.normal += away.Normalized() * strength;
+    }
 }
 
 ParticleIsosurface::GridPoint ParticleIsosurface::Sample(const Vector3& position) const
 {
     GridPoint point{0.0f, position, {}};
-    for (const Source& source : m_sources) {
-        const Vector3 away = position - source.position;
-        const float strength = source.strength * Math::InvIfNotNull(away.SqrLength());
-        point.value += strength;
-        point.normal += away.Normalized() * strength;
+    if (m_nodes.IsEmpty()) {
+        AddSources(point, 0, m_sources.GetCount());
+        return point;
+    }
+
+    // Deep enough for every node of a path and the siblings that wait beside it.
+    std::array<uint32_t, 8 * (kMaxDepth + 1)> pending;
+    uint32_t pendingCount = 0;
+    for (uint32_t root = 0; root < m_rootCount; ++root)
+        pending[pendingCount++] = root;
+    while (pendingCount > 0) {
+        const Node& node = m_nodes[pending[--pendingCount]];
+        const Vector3 away = position - node.centre;
+        const float distance2 = away.SqrLength();
+        if (node.radius * node.radius < kOpening * kOpening * distance2) {
+            // 1 / |away - δ|² to the second order in δ, whose first-order terms cancel about the centre.
+            const float inverse2 = Math::InvIfNotNull(distance2);
+            const std::array<float, 6>& q = node.spread;
+            const float along = away.x * away.x * q[0] + away.y * away.y * q[1] + away.z * away.z * q[2] +
+                                2 * (away.x * away.y * q[3] + away.x * away.z * q[4] + away.y * away.z * q[5]);
+            const float spread = (4 * along * inverse2 - (q[0] + q[1] + q[2])) * inverse2 * inverse2;
+            point.value += node.strength * inverse2 + spread;
+            point.normal += away.Normalized() * (node.strength * inverse2);
+        } else if (node.childCount == 0) {
+            AddSources(point, node.first, node.count);
+        } else {
+            for (uint32_t child = node.firstChild; child < node.firstChild + node.childCount; ++child)
+                pending[pendingCount++] = child;
+        }
     }
     return point;
 }

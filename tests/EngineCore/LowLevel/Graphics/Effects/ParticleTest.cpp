@@ -268,46 +268,99 @@ TEST(Isosurface, OfOneParticleIsAClosedSphere)
         ASSERT_TRUE(count == 1 && edges.contains({edge.second, edge.first}));
 }
 
-TEST(Isosurface, ManyParticlesTakeLittleTimeAndGiveTheSurfaceOfTheirClusters)
+GFXParticle MakeSource(const Vector3& position, float size)
 {
-    const Vector3 centres[] = {{-0.6f, 0.01f, 0.03f}, {0.62f, -0.02f, 0.01f}};
-    constexpr uint32_t kCount = 65535; // the most that a file can ask for
-    std::vector<GFXParticle> many(kCount), few(2);
-    Box bounds{centres[0], centres[0]};
-    for (uint32_t i = 0; i < kCount; ++i) {
-        // Around each centre in pairs that balance, each pair weaker than the last.
-        const float spread = 1e-4f * float(i / 2 % 7) * (i % 4 < 2 ? 1.0f : -1.0f);
-        many[i].position = centres[i % 2] + Vector3(spread, -spread, spread * 0.5f);
-        many[i].size = 0.1f / float(kCount / 2 + (i % 2 == 0));
-        many[i].color = GFXColor(0xFFFFFFFF);
-        bounds.Extend(many[i].position);
-    }
-    for (int i = 0; i < 2; ++i) {
-        few[i].position = centres[i];
-        few[i].size = 0.1f; // two apart blobs: where they merge, a small change moves the waist far
-        few[i].color = GFXColor(0xFFFFFFFF);
-    }
+    GFXParticle particle;
+    particle.position = position;
+    particle.size = size;
+    particle.color = GFXColor(0xFFFFFFFF);
+    return particle;
+}
 
-    ParticleIsosurface exact, clustered;
-    exact.Build(few, bounds);
-    const std::clock_t start = std::clock();
-    clustered.Build(many, bounds);
-    const std::clock_t spent = std::clock() - start;
-    EXPECT_LT(spent, CLOCKS_PER_SEC / 2) << "every particle at every grid point takes minutes";
-
-    // Within a twentieth of a grid cell, about 0.1 here: a float sum of 32768 weighted positions drifts a little, and
-    // a grid point that lies right on the surface may fall to either side, so vertices are matched by place.
-    const auto expected = exact.GetVertices(), actual = clustered.GetVertices();
+// Each vertex has one in the other list within the distance, and the counts agree.
+void ExpectSameSurface(std::span<const ParticleIsosurface::Vertex> actual,
+                       std::span<const ParticleIsosurface::Vertex> expected, float distance)
+{
     ASSERT_FALSE(expected.empty());
-    EXPECT_NEAR(double(actual.size()), double(expected.size()), 0.01 * double(expected.size()));
-    for (const auto& [from, to] : {std::pair{&actual, &expected}, std::pair{&expected, &actual}}) {
-        for (const ParticleIsosurface::Vertex& vertex : *from) {
+    EXPECT_EQ(actual.size(), expected.size());
+
+    for (const auto& [from, to] : {std::pair{actual, expected}, std::pair{expected, actual}}) {
+        for (const ParticleIsosurface::Vertex& vertex : from) {
             const auto near = [&](const ParticleIsosurface::Vertex& other) {
-                return vertex.position.IsEqualTo(other.position, 5e-3f) && vertex.normal.IsEqualTo(other.normal, 1e-2f);
+                return vertex.position.IsEqualTo(other.position, distance) &&
+                       vertex.normal.IsEqualTo(other.normal, 0.01f);
             };
-            ASSERT_TRUE(std::ranges::any_of(*to, near)) << vertex.position.x << " " << vertex.position.y;
+            ASSERT_TRUE(std::ranges::any_of(to, near)) << vertex.position.x << " " << vertex.position.y;
         }
     }
+}
+
+// Sources in one place add up, so a third of each particle three times over has the field of the particle. Past a
+// hundred and twenty-eight, the tripled cloud takes the tree, which must give the surface of the particles one by one.
+TEST(Isosurface, ALargeCloudGivesTheSurfaceOfItsParticlesOneByOne)
+{
+    std::vector<GFXParticle> few, many;
+    Box bounds{{-1, -1, -1}, {1, 1, 1}};
+    uint32_t seed = 12345;
+    const auto next = [&] { return float((seed = seed * 1664525 + 1013904223) >> 8) / float(1 << 24) * 2 - 1; };
+    for (int i = 0; i < 64; ++i) {
+        few.push_back(MakeSource({next(), next(), next()}, 0.004f + 0.004f * (next() + 1)));
+        for (int copy = 0; copy < 3; ++copy)
+            many.push_back(MakeSource(few.back().position, few.back().size / 3));
+    }
+    ParticleIsosurface exact, tree;
+    exact.Build(few, bounds);
+    tree.Build(many, bounds);
+    // A cell is (2 + 20 / 9) / 32 = 0.13 wide: within a hundredth of it.
+    ExpectSameSurface(tree.GetVertices(), exact.GetVertices(), 1e-3f);
+}
+
+// A shell of particles spread evenly over the unit sphere has the field of a smooth shell of the same strength W:
+// W / (2r) ln((r + 1) / |r - 1|) at a distance r from the centre. It is below the level at the centre and far away,
+// so its surfaces are two spheres, one each side of the shell.
+TEST(Isosurface, AShellOfTheMostParticlesThatAFileCanAskForTakesLittleTimeAndHasItsSurface)
+{
+    constexpr uint32_t kCount = 65535;
+    constexpr double kStrength = 0.85;
+    const auto field = [](double r) { return kStrength / (2 * r) * std::log((r + 1) / std::abs(r - 1)); };
+    const auto solve = [&](double low, double high) { // field(r) = 0.9, the field rising from low to high
+        for (int i = 0; i < 60; ++i)
+            (field((low + high) / 2) < 0.9 ? low : high) = (low + high) / 2;
+        return low;
+    };
+    const double inner = solve(0.01, 0.999), outer = solve(3, 1.001);
+
+    std::vector<GFXParticle> shell;
+    const double golden = M_PI * (3 - std::sqrt(5.0));
+    for (uint32_t i = 0; i < kCount; ++i) {
+        const double y = 1 - 2 * (i + 0.5) / kCount, ring = std::sqrt(1 - y * y);
+        shell.push_back(
+            MakeSource(Vector3(float(ring * std::cos(golden * i)), float(y), float(ring * std::sin(golden * i))),
+                       float(kStrength / kCount)));
+    }
+    // Summed one by one, 65535 particles would take 512 times as long as 128 do.
+    ParticleIsosurface surface, few;
+    const auto timeBuild = [](ParticleIsosurface& built, std::span<const GFXParticle> particles) {
+        const std::clock_t start = std::clock();
+        built.Build(particles, Box{{-1, -1, -1}, {1, 1, 1}});
+        return double(std::clock() - start);
+    };
+    const double fewTime = timeBuild(few, std::span(shell).first(128));
+    EXPECT_LT(timeBuild(surface, shell), 64 * std::max(fewTime, 1.0)); // about 8 here
+
+    // Linear steps along the edges of the 0.13 wide cells miss the curve by a little, most where the field is steep.
+    uint32_t inside = 0, outside = 0;
+    for (const ParticleIsosurface::Vertex& vertex : surface.GetVertices()) {
+        const double radius = vertex.position.Length();
+        const bool isInner = radius < 1;
+        ASSERT_NEAR(radius, isInner ? inner : outer, 0.02) << vertex.position.x << " " << vertex.position.y;
+        if (!isInner) { // inside, the pulls of the shell's two sides cancel, as gravity does in a hollow planet
+            ASSERT_THAT(vertex.normal, IsNear(vertex.position.Normalized(), 0.05f));
+        }
+        ++(isInner ? inside : outside);
+    }
+    EXPECT_GT(inside, 100u);
+    EXPECT_GT(outside, 100u);
 }
 
 // One particle meets only the simplest cubes. Here each of the 256 stands amid empty space.
