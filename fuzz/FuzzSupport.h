@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <unistd.h>
 
@@ -24,14 +25,19 @@ inline const std::filesystem::path& Home()
     return home;
 }
 
+inline void WriteFile(const std::filesystem::path& path, std::span<const uint8_t> bytes)
+{
+    if (FILE* file = std::fopen(path.c_str(), "wb")) {
+        std::fwrite(bytes.data(), 1, bytes.size(), file);
+        std::fclose(file);
+    }
+}
+
 // Writes the input to a file in the home folder and gives its path.
 inline EngineCore::String WriteInput(const char* name, const uint8_t* data, size_t size)
 {
     const std::filesystem::path path = Home() / name;
-    if (FILE* file = std::fopen(path.c_str(), "wb")) {
-        std::fwrite(data, 1, size, file);
-        std::fclose(file);
-    }
+    WriteFile(path, {data, size});
     return EngineCore::String(path.string());
 }
 
