@@ -163,7 +163,7 @@ void Play(const std::string& handler)
         if (instance)
             (void)instance->CallHandler("onRun");
         kernel.SetCurrentGame(nullptr);
-        game->UpdateFrameTime();
+        // The frame keeps its first time: a script may ask for frames of any length, which the clock would wait for.
         (void)game->RunOneFrame();
         game->Stop();
     }
