@@ -41,9 +41,8 @@ inline EngineCore::Kernel& StartKernel()
     return kernel;
 }
 
-// A new running game, "Fuzz", with no scene and a user without models. Each input that plays gets its own, so that
-// what one leaves behind cannot break the next.
-inline EngineCore::Ref<EngineCore::Game> StartGame()
+// The kernel, and the file of the game "Fuzz", which has no scene and a user without models.
+inline EngineCore::Kernel& PrepareHome()
 {
     EngineCore::Kernel& kernel = StartKernel();
     static const bool written = [] {
@@ -56,7 +55,13 @@ inline EngineCore::Ref<EngineCore::Game> StartGame()
         return true;
     }();
     (void)written;
-    EngineCore::Ref<EngineCore::Game> game = kernel.GetGameFactory()->CreateGame("Fuzz");
+    return kernel;
+}
+
+// A new running game "Fuzz". Each input that plays gets its own, so that what one leaves behind cannot break the next.
+inline EngineCore::Ref<EngineCore::Game> StartGame()
+{
+    EngineCore::Ref<EngineCore::Game> game = PrepareHome().GetGameFactory()->CreateGame("Fuzz");
     if (!game || !game->Start())
         std::abort();
     return game;

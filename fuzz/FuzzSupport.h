@@ -6,9 +6,11 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <set>
 #include <span>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace Corvane::Fuzzing {
 
@@ -40,5 +42,32 @@ inline EngineCore::String WriteInput(const char* name, const uint8_t* data, size
     WriteFile(path, {data, size});
     return EngineCore::String(path.string());
 }
+
+// Takes away, when it goes, every file and folder of the home folder that was not there when it came, so that what one
+// input saved cannot change what the next one does.
+class HomeScope {
+public:
+    HomeScope()
+    {
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(Home()))
+            m_kept.insert(entry.path());
+    }
+    HomeScope(const HomeScope&) = delete;
+    HomeScope& operator=(const HomeScope&) = delete;
+    ~HomeScope()
+    {
+        std::vector<std::filesystem::path> added;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(Home())) {
+            if (!m_kept.contains(entry.path()))
+                added.push_back(entry.path());
+        }
+        std::error_code ignored;
+        for (const std::filesystem::path& path : added)
+            std::filesystem::remove_all(path, ignored);
+    }
+
+private:
+    std::set<std::filesystem::path> m_kept;
+};
 
 } // namespace Corvane::Fuzzing

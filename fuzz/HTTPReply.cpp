@@ -47,6 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     const size_t pieceSize = data[0] + 1;
     std::span<const uint8_t> stream(data + 1, size - 1);
+    Fuzzing::PrepareHome();
+    const Fuzzing::HomeScope scope;
     const EngineCore::Ref<EngineCore::Game> game = Fuzzing::StartGame();
 
     const HTTPHooks hooks{.data = ReadEnvironment, .dataUser1 = game.Get()};

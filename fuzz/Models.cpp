@@ -31,9 +31,10 @@ void Load(Kernel& kernel, Kind kind, const std::string& name)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    Kernel& kernel = Corvane::Fuzzing::StartKernel();
+    Kernel& kernel = Corvane::Fuzzing::PrepareHome();
     if (size == 0)
         return 0;
+    const Corvane::Fuzzing::HomeScope scope;
     const auto kind = Kind(data[0] % uint8_t(Kind::Count));
     static uint64_t count = 0;
     const std::string name = "F" + std::to_string(++count);
@@ -52,6 +53,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Corvane::Fuzzing::WriteFile(path, {data + 1, size - 1});
     Load(kernel, kind, name);
     Resource::GetFactory().CollectGarbage();
-    std::filesystem::remove(path);
     return 0;
 }

@@ -46,7 +46,7 @@ class Endpoint final : public QMBINEndpoint {
 public:
     const MessageBuilder_QMBIN::FrameContext& GetFrameContext() const override { return m_context; }
     bool AcceptsApplicationKey(uint32_t key) const override { return key == kKey; }
-    Owned<Transport> MakeTransport(const String&, uint16_t) override { return nullptr; }
+    Owned<Transport> MakeTransport(TransportMode, const String&, uint16_t) override { return nullptr; }
 
 private:
     MessageBuilder_QMBIN::FrameContext m_context{.tag = kClientTag};

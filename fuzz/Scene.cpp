@@ -9,6 +9,8 @@ using Corvane::Fuzzing::Home;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    Corvane::Fuzzing::PrepareHome();
+    const Corvane::Fuzzing::HomeScope scope;
     static uint64_t count = 0;
     const std::string name = "F" + std::to_string(++count);
     const std::filesystem::path path =
@@ -27,6 +29,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         game->Stop();
     }
     Resource::GetFactory().CollectGarbage();
-    std::filesystem::remove(path);
     return 0;
 }

@@ -144,11 +144,9 @@ void Play(const std::string& handler)
     const std::string name = "Run" + std::to_string(++count);
 
     const AIModelWriter writer = AIModelWriter(name).XML("x").HashTable("h").Table("l").Handler("onRun", handler);
-    std::vector<std::filesystem::path> written;
     for (const auto& [path, content] : writer.Build()) {
-        written.push_back(Home() / path);
-        std::filesystem::create_directories(written.back().parent_path());
-        Corvane::Fuzzing::WriteFile(written.back(), {reinterpret_cast<const uint8_t*>(content.data()), content.size()});
+        std::filesystem::create_directories((Home() / path).parent_path());
+        Corvane::Fuzzing::WriteFile(Home() / path, {reinterpret_cast<const uint8_t*>(content.data()), content.size()});
     }
 
     {
@@ -168,14 +166,14 @@ void Play(const std::string& handler)
         game->Stop();
     }
     Resource::GetFactory().CollectGarbage();
-    for (const std::filesystem::path& path : written)
-        std::filesystem::remove(path);
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    Corvane::Fuzzing::PrepareHome();
+    const Corvane::Fuzzing::HomeScope scope;
     Play(BuildHandler({reinterpret_cast<const char*>(data), size}));
     return 0;
 }
