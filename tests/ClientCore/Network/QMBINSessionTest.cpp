@@ -172,7 +172,7 @@ private:
 // The host is user 0, so it gives 6, 7 and 8. Two clients share the host's scene, the third is in scene 9.
 TEST_F(QMBINSessionThreads, ClientsInScenesFiveFiveAndNineHearWhatIsMeantForThem)
 {
-    AddUserAI(AIModelWriter("Main").Handler("onHit", "probe.trace('hit')"));
+    AddUserAI(AIModelWriter("Main").Handler("onHit", "probe.trace('hit')").Handler("onObject(o)", "probe.trace(o)"));
     ASSERT_TRUE(kernel.GetNetworkInfos());
     session->CreateServer(ServerProcess::FindFreePort());
     ASSERT_TRUE(session->IsServing());
@@ -224,6 +224,13 @@ TEST_F(QMBINSessionThreads, ClientsInScenesFiveFiveAndNineHearWhatIsMeantForThem
     EXPECT_TRUE(stranger->Frames().empty());
     EXPECT_EQ(manager.GetGameUserSceneID(8), 9u);
     EXPECT_EQ(manager.GetGameUserCount(), 3u);
+
+    // An object of another engine means nothing here, even when it names one of the host's.
+    const uint32_t token = Spawn().IssueToken();
+    ByteBuilder withObject;
+    withObject.U8(kUserEventKind).U32(0).Str("Main\0"sv).U8(2).U8(9).Str("onObject\0"sv).U8(10).U32(token);
+    c->Send(Frame('M', 8, 0, ByteBuilder().U16(withObject.Size()).Raw(withObject)));
+    EXPECT_TRUE(Pump([&] { return Step() == "nil"; }));
 
     // The host's own events: one for a client reaches that client alone, one for its scene the clients in it and
     // the host itself.
