@@ -17,6 +17,7 @@
 
 #include <mutex>
 #include <optional>
+#include <poll.h>
 
 namespace Corvane::ClientCore {
 
@@ -168,6 +169,9 @@ private:
     bool m_disconnectRequested = false;
     Buffer m_scratch;
     int m_wakeUp = -1; // an eventfd that ends the worker's wait
+    // The worker's, kept from pass to pass.
+    Array<pollfd> m_descriptors;
+    Array<QMBINRequest*> m_polled;
 };
 
 } // namespace Corvane::ClientCore

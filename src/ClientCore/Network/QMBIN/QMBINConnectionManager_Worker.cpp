@@ -41,8 +41,10 @@ bool QMBINConnectionManager::RunPass(bool peerSession)
     if (IsSearching())
         DiscoveryStep();
 
-    Array<pollfd> descriptors;
-    Array<QMBINRequest*> polled;
+    Array<pollfd>& descriptors = m_descriptors;
+    Array<QMBINRequest*>& polled = m_polled;
+    descriptors.RemoveAll();
+    polled.RemoveAll();
     QMBINRequest* connect = nullptr;
     bool reconnect = false;
     bool retryDue = false;
