@@ -114,10 +114,12 @@ bool File::AppendFromDownload()
     if (!CallStreamCallback(name, progress, dataOffset) || progress <= 0.0f)
         return true;
     // The cache puts the bytes of a download in memory into the window itself: the stream ends once the download is
-    // complete and every byte of it has been taken.
+    // complete and every byte of it has been taken. A reader that opened the file again after an earlier one took the
+    // first bytes sees the end when an empty window gets nothing more.
     if (m_streamSource == StreamSource::DownloadInMemory) {
-        m_streamOffset += m_content.GetSize() - std::min(before, m_content.GetSize());
-        return progress < 1.0f || m_streamOffset < m_totalSize;
+        const uint32_t added = m_content.GetSize() - std::min(before, m_content.GetSize());
+        m_streamOffset += added;
+        return progress < 1.0f || (m_streamOffset < m_totalSize && (before != 0 || added != 0));
     }
     if (m_streamSource != StreamSource::DownloadOnDisk)
         return true;

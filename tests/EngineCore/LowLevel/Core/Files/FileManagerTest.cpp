@@ -367,11 +367,16 @@ TEST_F(FileManagerThreads, ADownloadInMemoryFillsTheWindowItself)
     }));
 }
 
-// The cache may finish the download before the reader has taken its bytes, or while it takes them.
+// The cache may finish the download before the reader has taken its bytes, or while it takes them; a reader that came
+// after another one gets only what that one left.
 TEST_F(FileManagerThreads, ADownloadInMemoryEndsOnceItIsCompleteAndEveryByteIsTaken)
 {
-    for (const bool completeFirst : {true, false}) {
-        SCOPED_TRACE(completeFirst);
+    const struct {
+        bool completeFirst;
+        uint32_t takenBefore;
+    } cases[] = {{true, 0}, {false, 0}, {true, 5000}};
+    for (const auto [completeFirst, takenBefore] : cases) {
+        SCOPED_TRACE(testing::Message() << completeFirst << ", " << takenBefore);
         Install([&, given = size_t(0)](String&, File& file, float& progress, uint32_t&, uint32_t& totalSize) mutable {
             Buffer& window = file.GetBuffer();
             EXPECT_TRUE(window.Reserve(64 * kKiB));
@@ -379,7 +384,7 @@ TEST_F(FileManagerThreads, ADownloadInMemoryEndsOnceItIsCompleteAndEveryByteIsTa
                 std::min({movie.size() - given, size_t(window.GetCapacity() - window.GetSize()), size_t(64 * kKiB)});
             EXPECT_TRUE(window.AddData(std::span(movie).subspan(given, piece)));
             given += piece;
-            totalSize = uint32_t(movie.size());
+            totalSize = uint32_t(movie.size()) + takenBefore;
             progress = completeFirst ? 1.0f : float(given) / float(movie.size());
             return true;
         });
