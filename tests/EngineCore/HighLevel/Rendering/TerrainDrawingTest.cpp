@@ -5,9 +5,12 @@
 #include "EngineCore/HighLevel/Terrain/Terrain.h"
 #include "EngineCore/LowLevel/Core/Files/File.h"
 #include "EngineCore/LowLevel/Core/Files/FileManager.h"
+#include "EngineCore/LowLevel/Resource/PakFile.h"
 #include "RenderingFixture.h"
 #include "authoring/GameWriter.h"
+#include "authoring/PackWriter.h"
 #include "authoring/TerrainWriter.h"
+#include "support/TestImages.h"
 
 #include <set>
 #include <string>
@@ -208,6 +211,54 @@ TEST_P(TerrainDrawingTest, AtALowerQualityEveryOtherLevelBorrowsItsTexturesFromA
     EXPECT_EQ(tree.GetNodeAt(tree.GetRoots()[0]).textures[0].Get(), grey);
     EXPECT_THAT(At(picture, Vector3(-40, 0, -40)), IsColor(255, 0, 0, 6));
     EXPECT_THAT(At(picture, Vector3(40, 0, 40)), IsColor(255, 0, 0, 6));
+}
+
+TEST_P(TerrainDrawingTest, NodesWhoseTexturesAreOneStoredFileShareIt)
+{
+    Authoring::PackWriter pack;
+    pack.Add("Resources/Textures/Same.dds",
+             MagickEncode(Bitmap::Gradient(8, 8, 3), "dds", "-define dds:compression=none"));
+    const String path(home / "Textures.qmk");
+    Owned<PakFile> archive = MakeOwned<PakFile>();
+    ASSERT_TRUE(pack.Save(path.CStr()) && archive->Open(path));
+    archive->SetEnabled(true);
+    ASSERT_TRUE(kernel.GetFileManager()->AddPakFile(std::move(archive)));
+
+    // Two chunks of one stored file, and one whose file is in no pack.
+    writer.vegetationLayers.clear();
+    writer.chunkTextures = {{"Same", "", ""}, {"Same", "", ""}, {"Red", "", ""}};
+    Terrain& terrain = MakeTerrain();
+    terrain.SetLODSwitchThreshold(0);
+    camera.GetTransform().SetTranslation({0, 110, 0}, Space::Global);
+    Aim(camera, {0, 0, 0});
+    RenderUntilComplete(terrain);
+
+    TerrainChunkTree& tree = terrain.GetChunkTree();
+    const auto leafOf = [&](uint32_t chunk) {
+        for (uint32_t n = 0; n < tree.GetNodeCount(); ++n) {
+            if (tree.GetNodeAt(n).chunk == chunk)
+                return n;
+        }
+        return TerrainChunkTree::kNone;
+    };
+    const TerrainChunkTree::Node& first = tree.GetNodeAt(leafOf(0));
+    const TerrainChunkTree::Node& second = tree.GetNodeAt(leafOf(1));
+    ASSERT_TRUE(first.textures[0]);
+    EXPECT_EQ(first.textures[0], second.textures[0]);
+    EXPECT_NE(first.textureKeys[0], 0u);
+    EXPECT_EQ(first.textureKeys[0], second.textureKeys[0]);
+    EXPECT_TRUE(tree.GetNodeAt(leafOf(2)).textures[0]);
+    EXPECT_EQ(tree.GetNodeAt(leafOf(2)).textureKeys[0], 0u);
+    EXPECT_EQ(tree.GetSharedTextureCount(), 1u);
+
+    // Letting one node's go keeps it for the other.
+    const GFXTexture* same = first.textures[0].Get();
+    tree.ReleaseNodeTexture(leafOf(0), 0);
+    EXPECT_FALSE(first.textures[0]);
+    EXPECT_EQ(second.textures[0].Get(), same);
+    EXPECT_EQ(tree.GetSharedTextureCount(), 1u);
+    tree.ReleaseNodeTexture(leafOf(1), 0);
+    EXPECT_EQ(tree.GetSharedTextureCount(), 0u);
 }
 
 // A download cache that has every file asked of it at once, but for those that it can never get.
