@@ -225,6 +225,17 @@ TEST_F(QMBINSessionThreads, ClientsInScenesFiveFiveAndNineHearWhatIsMeantForThem
     EXPECT_EQ(manager.GetGameUserSceneID(8), 9u);
     EXPECT_EQ(manager.GetGameUserCount(), 3u);
 
+    // Sound goes to the users in its speaker's list; that of a speaker without one goes nowhere.
+    const Bytes sound = Frame('N', 6, 0, ByteBuilder().U32(2).U32(8000 | 1 << 16).U8(7, 7));
+    a->Send(ByteBuilder().Raw(Frame('S', 6, 64, ByteBuilder().U32(0, 2, 7, 0))).Raw(sound));
+    c->Send(Frame('N', 8, 0, ByteBuilder().U32(1).U32(8000 | 1 << 16).U8(9)));
+    EXPECT_TRUE(Pump([&] { return Holds(b->Frames(), sound); }));
+    Settle();
+    EXPECT_THAT(game->GetPlayer(6)->GetSoundDiffusionList(), testing::ElementsAre(7u, 0u));
+    for (const Peer* peer : {a.get(), b.get(), c.get()})
+        EXPECT_EQ(std::ranges::count_if(peer->Frames(), [](const Bytes& f) { return f[4] == 'N'; }),
+                  peer == b.get() ? 1 : 0);
+
     // An object of another engine means nothing here, even when it names one of the host's.
     const uint32_t token = Spawn().IssueToken();
     ByteBuilder withObject;
@@ -286,6 +297,13 @@ TEST_F(QMBINSessionThreads, AGreetingKeepsItsIdOnlyWhenNobodyElseHoldsIt)
     back->Send(Frame('S', 6, 4, Hello()));
     EXPECT_TRUE(Pump([&] { return Holds(back->Frames(), Welcome(6, 3)); }));
     EXPECT_EQ(manager.GetGameUserCount(), 3u);
+
+    // After 20 s of silence the host pings each client.
+    GetClock().Advance(QMBINConnectionManager::kPingSeconds + 0.1);
+    EXPECT_TRUE(Pump([&] {
+        return Holds(second->Frames(), Frame(kTag, 'S', 7, 256, {})) &&
+               Holds(back->Frames(), Frame(kTag, 'S', 6, 256, {}));
+    }));
 
     // Serving ends fully: the clients are let go, and the own connections are a client's again.
     session->CreateServer(QMBINRequest::kNoPort);
