@@ -80,6 +80,25 @@ TEST_P(ShapesTest, TheFacesOfACubeAreLitByTheirAngleToTheSun)
     EXPECT_THAT(picture.At(2, 2), IsColor(0, 0, 0));
 }
 
+// Drawn one after the other, cubes that turn alike share their normals' matrix and the others do not.
+TEST_P(ShapesTest, EachOfCubesTurnedAlikeAndApartIsLitByItsOwnTurn)
+{
+    const Ref<GFXMesh> cube = MakeBox(Vector3::One());
+    const Ref<GFXMaterial> material = MakeLit(GFXColor(0x800000FF));
+    AddSun({0, 0, -1});
+    const std::pair<float, float> places[] = {{-4.5f, 0.3f}, {-1.5f, 0.3f}, {1.5f, 0.6f}, {4.5f, 0.3f}, {0, -0.2f}};
+    for (const auto& [x, angle] : places) {
+        Object& object = AddShape(cube, material, {x, 1.5f * (angle < 0), 0});
+        object.GetTransform().SetRotation(Quaternion::FromEulerAngles(0, angle, 0), Space::Global);
+    }
+
+    const Picture picture = Render();
+    for (const auto& [x, angle] : places) {
+        const Vector3 frontFaceCentre(x - 0.5f * std::sin(angle), 1.5f * (angle < 0), 0.5f * std::cos(angle));
+        EXPECT_THAT(At(picture, frontFaceCentre), IsColor(256 * std::cos(angle), 0, 0, 3)) << x;
+    }
+}
+
 TEST_P(ShapesTest, AQuadLandsOnItsPixelsAtEveryScreenRotation)
 {
     AddShape(MakeQuad(1, 2), MakeGlowing(kRed), {1.5f, 3, 0});

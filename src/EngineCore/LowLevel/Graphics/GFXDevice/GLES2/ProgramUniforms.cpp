@@ -40,6 +40,16 @@ std::array<Vector3, 3> GetInverseRows(const Matrix44& matrix)
 
 } // namespace
 
+bool ProgramUniforms::Basis::Repeats(const Matrix44& matrix)
+{
+    const std::array<Vector3, 3> basis = {matrix.GetRow(0), matrix.GetRow(1), matrix.GetRow(2)};
+    if (known && basis == rows)
+        return true;
+    rows = basis;
+    known = true;
+    return false;
+}
+
 ProgramUniforms::ProgramUniforms(const LinkedProgram& program, uint32_t textureUnitCount)
     : m_program(program),
       m_hasModelView(HasAny(VertexUniform::ModelViewRow0, 4)),
@@ -95,7 +105,8 @@ void ProgramUniforms::UploadMatrices(const GFXDeviceContext& context)
         for (uint32_t row = 0; row < 4; ++row)
             Send(VertexUniform::ModelViewRow0 + row, modelView.GetColumn(row));
     }
-    if (m_hasNormalMatrix) {
+    // Objects that turn alike, or not at all, share the 3 x 3 part, and so its inverse, which the program holds.
+    if (m_hasNormalMatrix && !m_normalBasis.Repeats(modelView)) {
         const std::array<Vector3, 3> inverse = GetInverseRows(modelView);
         for (uint32_t row = 0; row < 3; ++row)
             Send(VertexUniform::ModelViewITRow0 + row, {inverse[row], 0.0f});

@@ -38,6 +38,14 @@ private:
     bool m_hasCoordinateMatrices;
     bool m_hasLights;
 
+    // The 3 x 3 part of the model-view matrix whose inverse the program holds. Equal values have equal inverses.
+    struct Basis {
+        bool Repeats(const Matrix44& matrix);
+        std::array<Vector3, 3> rows{};
+        bool known = false;
+    };
+    Basis m_normalBasis;
+
     std::array<Vector4, size_t(VertexUniform::Count)> m_vertexValues{};
     std::array<Vector4, size_t(FragmentUniform::Count)> m_fragmentValues{};
 };
