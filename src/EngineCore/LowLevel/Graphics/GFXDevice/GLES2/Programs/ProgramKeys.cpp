@@ -25,6 +25,7 @@ void VisitVertexKey(auto& state, auto& field)
     field(state.fresnelNormal);
     field(state.shadowEyePosition);
     field(state.shadowNormal);
+    field(state.blackSpecular);
 }
 
 void VisitFragmentKey(auto& state, auto& field)
