@@ -193,6 +193,37 @@ TEST_F(QMBINRequestTest, AServedClientSpeaksOnlyOnceGreetedAndAnOversizedFrameCl
     EXPECT_FALSE(request.IsLinked());
 }
 
+// Pointed elsewhere, a connection says goodbye behind what still waits, and only then.
+TEST_F(QMBINRequestTest, AClientMovedToAnotherHostLeavesOnlyBehindFramesThatWait)
+{
+    for (const bool waiting : {false, true}) {
+        QMBINRequest request(*this, QMBINRequest::Role::Client);
+        request.SetHost(String("127.0.0.1"), port);
+        ASSERT_TRUE(request.Connect());
+        Socket peer;
+        ASSERT_TRUE(AcceptPeer(peer));
+        request.QueueGreeting({});
+        if (waiting)
+            request.SendMessage(uint32_t(QMBINCommand::Ping));
+        request.SetHost(String("127.0.0.1"), port + 1);
+        EXPECT_FALSE(request.IsLinked());
+        Buffer received;
+        for (int attempt = 0; attempt < 200 && peer.Receive(received) != Transport::kEndOfStream; ++attempt)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        const Bytes expected = ByteBuilder()
+                                   .Text("SMN3")
+                                   .U8('S')
+                                   .U32(0, 0, 256)
+                                   .Text("SMN3")
+                                   .U8('S')
+                                   .U32(0, 0, 2)
+                                   .Text("SMN3")
+                                   .U8('S')
+                                   .U32(4, 0, 4, kKey);
+        EXPECT_EQ(Of(received), waiting ? expected : Bytes()) << waiting;
+    }
+}
+
 // A second connection from a greeted client's address may carry that user's sound, and nothing else.
 TEST_F(QMBINRequestTest, AVoiceConnectionSpeaksOnlyForAGreetedUserOfItsAddress)
 {

@@ -174,7 +174,7 @@ TEST_F(QMBINSessionThreads, ClientsInScenesFiveFiveAndNineHearWhatIsMeantForThem
 {
     AddUserAI(AIModelWriter("Main").Handler("onHit", "probe.trace('hit')").Handler("onObject(o)", "probe.trace(o)"));
     ASSERT_TRUE(kernel.GetNetworkInfos());
-    session->CreateServer(ServerProcess::FindFreePort());
+    RunScript("network.createServer(" + std::to_string(ServerProcess::FindFreePort()) + ")");
     ASSERT_TRUE(session->IsServing());
     EXPECT_EQ(kernel.GetNetworkInfos()->currentSessionStatus, ConnectionStatus::Connected);
 

@@ -114,6 +114,8 @@ void QMBINRequest::SetHost(const String& host, uint16_t port)
         if (pending && MessageBuilder_QMBIN::WriteSystemMessage(m_endpoint.GetFrameContext(), m_userID,
                                                                 uint32_t(QMBINCommand::LeaveSession), m_scratch)) {
             Queue(m_scratch.GetBytes(), false);
+            // The last words to this peer, greeted or not.
+            m_awaitingGreeting = false;
             SendStep();
         }
     }
