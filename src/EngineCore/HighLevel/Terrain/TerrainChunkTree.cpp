@@ -15,6 +15,7 @@
 #include "EngineCore/LowLevel/Graphics/Textures/GFXTexture.h"
 #include "EngineCore/LowLevel/Resource/ResourceFactory.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace Corvane::EngineCore {
@@ -160,12 +161,34 @@ bool TerrainChunkTree::BuildNode(uint32_t node, const Block& block)
             return false;
     }
 
-    Node& inner = m_nodes[node];
-    inner.box = m_nodes[inner.children[0]].box;
-    for (uint32_t k = 1; k < 4; ++k)
-        inner.box.Extend(m_nodes[inner.children[k]].box);
-    inner.object = CreateNodeObject(inner.box);
+    UniteChildBoxes(node);
+    m_nodes[node].object = CreateNodeObject(m_nodes[node].box);
     return true;
+}
+
+bool TerrainChunkTree::CoversChunk(uint32_t node) const
+{
+    const Node& n = m_nodes[node];
+    if (!n.IsInner())
+        return n.chunk != kNone;
+    return std::ranges::any_of(n.children, [this](uint32_t child) { return CoversChunk(child); });
+}
+
+// A leaf that an incomplete grid leaves without a chunk has no place, so its box would stretch its parent's to the
+// origin: only the children that stand for chunks count.
+void TerrainChunkTree::UniteChildBoxes(uint32_t node)
+{
+    Node& inner = m_nodes[node];
+    bool first = true;
+    for (const uint32_t child : inner.children) {
+        if (!CoversChunk(child))
+            continue;
+        if (first)
+            inner.box = m_nodes[child].box;
+        else
+            inner.box.Extend(m_nodes[child].box);
+        first = false;
+    }
 }
 
 // Children before their parents, so that a level or a box can be computed in one pass without recursion.
@@ -181,12 +204,8 @@ bool TerrainChunkTree::ComputeLevels()
 void TerrainChunkTree::ComputeBoxes()
 {
     for (uint32_t n = m_nodes.GetCount(); n-- > 0;) {
-        Node& node = m_nodes[n];
-        if (!node.IsInner())
-            continue;
-        node.box = m_nodes[node.children[0]].box;
-        for (uint32_t k = 1; k < 4; ++k)
-            node.box.Extend(m_nodes[node.children[k]].box);
+        if (m_nodes[n].IsInner())
+            UniteChildBoxes(n);
     }
 }
 

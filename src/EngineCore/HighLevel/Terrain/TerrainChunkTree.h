@@ -118,6 +118,8 @@ private:
     bool BuildNode(uint32_t node, const Block& block);
     bool ComputeLevels();
     void ComputeBoxes();
+    bool CoversChunk(uint32_t node) const;
+    void UniteChildBoxes(uint32_t node);
     bool IsProperForest() const;
     void LoadRootResources();
 

@@ -572,7 +572,9 @@ TEST_F(TerrainFileTest, AVegetationLayerThatAChunkListsTwiceIsReadOnce)
 
 TEST_F(TerrainFileTest, ALeafOfAnIncompleteGridHasNoChunkAndItsGroundIsEmpty)
 {
-    ASSERT_TRUE(LoadTerrain(terrain, TiltedGrid(2, 2).Build()));
+    Authoring::TerrainWriter writer = TiltedGrid(2, 2);
+    writer.originX = writer.originZ = 100;
+    ASSERT_TRUE(LoadTerrain(terrain, writer.Build()));
     terrain.RemoveChunkAt(3);
     ASSERT_TRUE(terrain.BuildChunkTree());
     ASSERT_EQ(terrain.GetGridWidth(), 2);
@@ -581,21 +583,27 @@ TEST_F(TerrainFileTest, ALeafOfAnIncompleteGridHasNoChunkAndItsGroundIsEmpty)
     ASSERT_EQ(tree.GetNodeCount(), 5u);
     EXPECT_EQ(tree.GetNodeAt(4).chunk, TerrainChunkTree::kNone);
     EXPECT_FALSE(tree.GetNodeAt(4).object);
+    // The root spans the three chunks there are, and not the place of the missing one.
+    EXPECT_THAT(tree.GetNodeAt(0).box.min, IsNear(Vector3(100, TiltedPlane(100, 100), 100)));
+    EXPECT_THAT(tree.GetNodeAt(0).box.max, IsNear(Vector3(164, TiltedPlane(164, 132), 164)));
 
     float height = -1;
-    ASSERT_TRUE(terrain.GetHeightAt(48, 48, height));
+    ASSERT_TRUE(terrain.GetHeightAt(148, 148, height));
     EXPECT_EQ(height, 0);
-    ASSERT_TRUE(terrain.GetHeightAt(16, 48, height));
-    EXPECT_NEAR(height, TiltedPlane(16, 48), 0.01f);
+    ASSERT_TRUE(terrain.GetHeightAt(116, 148, height));
+    EXPECT_NEAR(height, TiltedPlane(116, 148), 0.01f);
 
     // Every leaf is chosen, the empty one too.
     const Ref<Object> camera = MakeObject(ObjectType::Camera);
-    camera->GetTransform().SetTranslation({32, 60, 32}, Space::Global);
-    camera->GetTransform().LookAt({32, 0, 32.1f}, Vector3::UnitY(), 1, Space::Global);
+    camera->GetTransform().SetTranslation({132, 60, 132}, Space::Global);
+    camera->GetTransform().LookAt({132, 0, 132.1f}, Vector3::UnitY(), 1, Space::Global);
     camera->Update(true);
     terrain.SetLODSwitchThreshold(0);
     terrain.Render(camera);
     EXPECT_EQ(tree.GetActiveNodes().size(), 4u);
+    // Saving finds the same boxes again.
+    EXPECT_TRUE(SaveTerrain(terrain));
+    EXPECT_THAT(tree.GetNodeAt(0).box.min, IsNear(Vector3(100, TiltedPlane(100, 100), 100)));
 }
 
 TEST(TerrainGeometryMapTest, HeightsAreStoredInTheNarrowestStepsThatHoldThem)
