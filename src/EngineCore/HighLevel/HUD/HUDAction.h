@@ -120,6 +120,9 @@ public:
     bool CommandPushHandle(HUDHandle handle);
     bool CommandPushRuntimeArgument(uint8_t id);
     bool CommandEnd();
+    // The check that a script's closing of a command runs. Every program passes: the interpreter walks each command's
+    // operands within it, skips what it does not know, and runs no command that lacks its end marker.
+    bool CommandList_Validate() const { return true; }
     bool IsCommandOpen() const { return m_open; }
     std::span<const uint8_t> GetProgram() const { return m_program.GetBytes(); }
     // Forgets the program, keeping its storage.

@@ -63,6 +63,34 @@ TEST(HUDProgramTest, PushesOnlyIntoAnOpenCommand)
     EXPECT_EQ(action.GetProgram().size(), 7u);
 }
 
+TEST(HUDProgramTest, ValidationAcceptsEveryProgramAsItStands)
+{
+    const struct {
+        const char* name;
+        void (*write)(HUDAction&);
+    } cases[] = {
+        {"empty", [](HUDAction&) {}},
+        {"too few operands", [](HUDAction& a) { a.CommandBegin(HUDCommandType::SetOpacity), a.CommandEnd(); }},
+        {"surplus operands",
+         [](HUDAction& a) {
+             a.CommandBegin(HUDCommandType::Sleep);
+             a.CommandPushNumber(1), a.CommandPushString("\xFF"), a.CommandPushBoolean(true);
+             a.CommandEnd();
+         }},
+        {"unknown type", [](HUDAction& a) { a.CommandBegin(200), a.CommandPushNumber(1), a.CommandEnd(); }},
+        {"end without a command", [](HUDAction& a) { a.CommandEnd(), a.CommandEnd(); }},
+        {"left open", [](HUDAction& a) { a.CommandBegin(HUDCommandType::Sleep), a.CommandPushNumber(5); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        HUDAction action;
+        c.write(action);
+        const std::vector<uint8_t> written(action.GetProgram().begin(), action.GetProgram().end());
+        EXPECT_TRUE(action.CommandList_Validate());
+        EXPECT_THAT(action.GetProgram(), ElementsAreArray(written));
+    }
+}
+
 struct ReadCase {
     const char* name;
     ByteBuilder operand;

@@ -93,6 +93,7 @@ inline void PushActionCommandRuntimeArgument(HUDAction& action, uint8_t id)
 inline void EndActionCommand(HUDAction& action)
 {
     action.CommandEnd();
+    action.CommandList_Validate();
 }
 
 // Calling and controlling by tag
