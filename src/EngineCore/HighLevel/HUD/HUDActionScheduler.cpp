@@ -39,7 +39,7 @@ void HUDActionScheduler::StopAction(HUDAction* action, bool deferred)
     if (!IsOwn(action))
         return;
     if (deferred) {
-        if (action->m_running && !action->m_stopDeferred && m_deferred.Add(action) != kNoIndex)
+        if (!action->m_stopDeferred && m_deferred.Add(action) != kNoIndex)
             action->m_stopDeferred = true;
         return;
     }
@@ -55,11 +55,11 @@ void HUDActionScheduler::StopAllActions(bool deferred)
             StopAction(action, true);
         return;
     }
-    for (HUDAction* action : m_deferred)
-        action->m_stopDeferred = false;
-    m_deferred.RemoveAll();
-    for (HUDAction* action : m_running)
+    // The stops of actions that are not running stay for the next update.
+    for (HUDAction* action : m_running) {
+        RemoveDeferred(*action);
         action->m_running = false;
+    }
     m_running.RemoveAll();
 }
 
@@ -88,6 +88,9 @@ void HUDActionScheduler::Forget(HUDAction& action)
 void HUDActionScheduler::Clear()
 {
     StopAllActions(false);
+    for (HUDAction* action : m_deferred)
+        action->m_stopDeferred = false;
+    m_deferred.RemoveAll();
 }
 
 void HUDActionScheduler::RunActions(float timeStep)

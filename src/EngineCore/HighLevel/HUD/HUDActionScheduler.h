@@ -21,7 +21,8 @@ public:
 
     // False for an action of another tree, or one that runs already (even one whose stop is deferred).
     bool CallAction(HUDAction* action);
-    // A deferred stop takes effect at the next update, where the action no longer runs.
+    // A deferred stop takes effect at the next update, where the action no longer runs, even when it is started
+    // meanwhile: a stop and then a call in one program start nothing.
     void StopAction(HUDAction* action, bool deferred);
     void StopAllActions(bool deferred);
     void PauseAllActions();
@@ -45,7 +46,7 @@ private:
 
     const HUDTree& m_tree;
     Array<HUDAction*> m_running;  // start order
-    Array<HUDAction*> m_deferred; // each also among the running ones
+    Array<HUDAction*> m_deferred; // to leave the running ones at the next update
 };
 
 } // namespace Corvane::EngineCore

@@ -169,6 +169,27 @@ TEST_F(HUDActionsTest, DeferredStopsTakeEffectAtTheUpdate)
     tree.Update(0.1f);
     EXPECT_FALSE(untouched.IsRunning());
     EXPECT_FALSE(tree.IsActionRunning(&waiting));
+
+    // Nor do they start one that was not running: the call is taken, and the update drops it unrun.
+    HUDAction& idle = NewAction();
+    HUDTimer& unstarted = NewTimer();
+    Start(idle, unstarted);
+    HUDAction& program = NewAction();
+    Stop(program, idle);
+    Call(program, idle, false);
+    tree.CallAction(&program);
+    tree.Update(0.1f);
+    EXPECT_FALSE(unstarted.IsRunning());
+    EXPECT_FALSE(tree.IsActionRunning(&idle));
+    // The stop held for that update only; an immediate stop of all leaves an idle one's stop in place until then.
+    tree.StopAction(&idle, true);
+    tree.StopAllActions(false);
+    EXPECT_TRUE(tree.CallAction(&idle));
+    tree.Update(0.1f);
+    EXPECT_FALSE(unstarted.IsRunning());
+    EXPECT_TRUE(tree.CallAction(&idle));
+    tree.Update(0.1f);
+    EXPECT_TRUE(unstarted.IsRunning());
 }
 
 TEST_F(HUDActionsTest, ACallWaitsForTheActionItCalled)
