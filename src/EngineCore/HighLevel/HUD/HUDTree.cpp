@@ -162,6 +162,13 @@ const char* HUDTree::GetComponentTag(const HUDElement& component) const
 bool HUDTree::CheckValidity() const
 {
     bool valid = true;
+    const HUDRegistry::Register<HUDTimer>& timers = m_registry.GetTimers();
+    for (uint32_t i = 0; i < timers.GetCount(); ++i) {
+        if (const HUDTimer& timer = *timers.GetAt(i); timer.HasAction() && !Owns(timer.GetAction())) {
+            Log::WarningF(LogCategory::Debug, "Timer %d is referencing an action that has been destroyed", i);
+            valid = false;
+        }
+    }
     const HUDRegistry::Register<HUDElement>& components = m_registry.GetComponents();
     for (uint32_t i = 0; i < components.GetCount(); ++i) {
         const HUDElement& component = *components.GetAt(i);
@@ -170,13 +177,6 @@ bool HUDTree::CheckValidity() const
                 Log::WarningF(LogCategory::Debug, "Component %d is referencing an action that has been destroyed", i);
                 valid = false;
             }
-        }
-    }
-    const HUDRegistry::Register<HUDTimer>& timers = m_registry.GetTimers();
-    for (uint32_t i = 0; i < timers.GetCount(); ++i) {
-        if (const HUDTimer& timer = *timers.GetAt(i); timer.HasAction() && !Owns(timer.GetAction())) {
-            Log::WarningF(LogCategory::Debug, "Timer %d is referencing an action that has been destroyed", i);
-            valid = false;
         }
     }
     return valid;

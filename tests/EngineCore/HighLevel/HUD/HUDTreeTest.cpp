@@ -221,8 +221,8 @@ TEST_F(HUDTreeTest, AnActionThatIsDestroyedIsNoLongerFoundWhereItWasSet)
     EXPECT_EQ(tree->GetDefaultOnClickedAction(), nullptr);
     EXPECT_NE(timer->GetAction(), successor);
     EXPECT_FALSE(tree->CheckValidity());
-    EXPECT_THAT(log.Problems(), ElementsAre(HasSubstr("Component 0 is referencing an action that has been destroyed"),
-                                            HasSubstr("Timer 0 is referencing an action that has been destroyed")));
+    EXPECT_THAT(log.Problems(), ElementsAre(HasSubstr("Timer 0 is referencing an action that has been destroyed"),
+                                            HasSubstr("Component 0 is referencing an action that has been destroyed")));
 
     // Another tree's action is not this tree's.
     const Ref<HUDTree> other = MakeRef<HUDTree>();
