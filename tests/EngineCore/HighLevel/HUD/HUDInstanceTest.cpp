@@ -2,6 +2,7 @@
 #include "EngineCore/HighLevel/HUD/HUDTree.h"
 #include "EngineCore/LowLevel/Graphics/Textures/GFXTexture.h"
 #include "EngineCore/LowLevel/Input/INPDevice.h"
+#include "EngineCore/LowLevel/Movie/MOVMovie.h"
 #include "EngineCore/LowLevel/Resource/ResourceFactory.h"
 #include "support/GameFixture.h"
 #include "support/GraphicsFixture.h"
@@ -211,7 +212,12 @@ protected:
         Element(prefix + ".edt").EditSetText("typed");
         Element(prefix + ".chk").CheckSetState(true);
         Element(prefix + ".ref").GetLook().position = {0.25f, -0.5f};
+        const Ref<MOVMovie> movie = MakeRef<MOVMovie>();
+        movie->Pause();
+        Element(prefix + ".mov").MovieSetClip(movie);
     }
+
+    bool IsMoviePaused(const std::string& prefix) { return Element(prefix + ".mov").GetMovie()->IsPaused(); }
 
     HUDAction& RunAction(const std::string& prefix) { return *Tree().GetActionFromTag((prefix + ".run").c_str()); }
     const HUDValueSlot& Register(const std::string& prefix, uint32_t index)
@@ -304,16 +310,20 @@ TEST_F(HUDCommandsTest, EveryCommandHasItsEffect)
         {SetCursorPosition,
          {Cmd(SetCursorPosition, Num(0.5f), Num(-0.25f))},
          [&](auto&, P) { EXPECT_EQ(kernel.GetINPDevice()->GetMousePosition(), Vector2(0.5f, -0.25f)); }},
-        // Movies and sounds have no device yet: the commands are passed over, and the next one runs.
+        // The clip starts paused. On a component without a clip the commands do nothing.
         {PlayMovie,
-         {Cmd(PlayMovie, Comp("mov")), Cmd(SetOpacity, Comp("lbl"), Num(2))},
-         [&](auto&, P p) { EXPECT_EQ(Element(p + ".lbl").GetOpacity(), 2); }},
+         {Cmd(PlayMovie, Comp("mov")), Cmd(PlayMovie, Comp("lbl"))},
+         [&](auto&, P p) { EXPECT_FALSE(IsMoviePaused(p)); }},
         {PauseMovie,
-         {Cmd(PauseMovie, Comp("mov")), Cmd(SetOpacity, Comp("lbl"), Num(2))},
-         [&](auto&, P p) { EXPECT_EQ(Element(p + ".lbl").GetOpacity(), 2); }},
+         {Cmd(PlayMovie, Comp("mov")), Cmd(PauseMovie, Comp("mov")), Cmd(PauseMovie, Comp("lbl")),
+          Cmd(SetOpacity, Comp("lbl"), Num(2))},
+         [&](auto&, P p) {
+             EXPECT_TRUE(IsMoviePaused(p));
+             EXPECT_EQ(Element(p + ".lbl").GetOpacity(), 2);
+         }},
         {StopMovie,
-         {Cmd(StopMovie, Comp("mov")), Cmd(SetOpacity, Comp("lbl"), Num(2))},
-         [&](auto&, P p) { EXPECT_EQ(Element(p + ".lbl").GetOpacity(), 2); }},
+         {Cmd(PlayMovie, Comp("mov")), Cmd(StopMovie, Comp("mov")), Cmd(StopMovie, Comp("lbl"))},
+         [&](auto&, P p) { EXPECT_TRUE(IsMoviePaused(p)); }},
         {InterpolateProgressValue,
          {Cmd(InterpolateProgressValue, Comp("bar"), Num(200), Num(1), Num(0))},
          [&](auto&, P p) { EXPECT_EQ(look(p, "bar").progressValue, 200); }},
@@ -324,6 +334,8 @@ TEST_F(HUDCommandsTest, EveryCommandHasItsEffect)
         {StopAction,
          {Cmd(StopAction, Act("other"))},
          [&](auto&, P p) { EXPECT_FALSE(Tree().IsActionRunning(Tree().GetActionFromTag((p + ".other").c_str()))); }},
+        // The tree has no sound bank here, so the sound commands do nothing, and the next one runs. The sounds are
+        // heard in the tree's sound tests.
         {PlaySound,
          {Cmd(PlaySound, Num(0), Num(255)), Cmd(SetOpacity, Comp("lbl"), Num(2))},
          [&](auto&, P p) { EXPECT_EQ(Element(p + ".lbl").GetOpacity(), 2); }},
