@@ -75,6 +75,14 @@ float ScriptCall::GetNumber(uint32_t index) const
     return m_state ? ToFloat(m_state, GetStackIndex(index)) : VZRX::GetNumberValue(GetNative(index));
 }
 
+Vector3 ScriptCall::GetVector3(uint32_t index) const
+{
+    if (!m_state || uint64_t(index) + 3 > m_argumentCount)
+        return {GetNumber(index), GetNumber(index + 1), GetNumber(index + 2)};
+    const int first = int(index) + 1;
+    return {ToFloat(m_state, first), ToFloat(m_state, first + 1), ToFloat(m_state, first + 2)};
+}
+
 const char* ScriptCall::GetText(uint32_t index) const
 {
     return m_state ? lua_tostring(m_state, GetStackIndex(index)) : VZRX::GetStringValue(GetNative(index));

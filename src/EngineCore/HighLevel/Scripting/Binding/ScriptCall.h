@@ -3,6 +3,7 @@
 #pragma once
 
 #include "EngineCore/HighLevel/AI/ScriptHandles.h"
+#include "EngineCore/LowLevel/Core/Math/Vector3.h"
 
 #include <string_view>
 
@@ -29,6 +30,8 @@ public:
     // A text counts as a number if it spells one, and a number as a text.
     bool IsNumeric(uint32_t index) const;
     float GetNumber(uint32_t index) const;
+    // Three numbers in a row, read in one go.
+    Vector3 GetVector3(uint32_t index) const;
     // Null for a value that has none. It lasts for the call.
     const char* GetText(uint32_t index) const;
     // Only nil and false are false.

@@ -106,10 +106,7 @@ struct ScriptType<Vector2> {
 template <>
 struct ScriptType<Vector3> {
     static constexpr uint32_t kWidth = 3;
-    static Vector3 Read(const ScriptCall& call, uint32_t i)
-    {
-        return {call.GetNumber(i), call.GetNumber(i + 1), call.GetNumber(i + 2)};
-    }
+    static Vector3 Read(const ScriptCall& call, uint32_t i) { return call.GetVector3(i); }
     static void Push(ScriptCall& call, const Vector3& v)
     {
         call.PushNumber(v.x), call.PushNumber(v.y), call.PushNumber(v.z);

@@ -50,6 +50,21 @@ TEST_F(ObjectPackageTest, AHierarchyMovesAndTurnsInAllThreeSpaces)
     }
 }
 
+TEST_F(ObjectPackageTest, AVectorsNumbersMayBeSpelledAsTextOrGoMissing)
+{
+    Run("new('o')");
+    const std::pair<const char*, const char*> cases[] = {
+        {"1, 2, 3, G", "1,2,3"}, {"'1', 2, '-3.5', G", "1,2,-3.5"}, {"1, 2", "1,2,0"},
+        {"1", "1,0,0"},          {"nil, 'x', 4, G", "0,0,4"},       {"", "0,0,0"},
+    };
+    for (const auto& [arguments, translation] : cases) {
+        EXPECT_EQ(Run("local o = get('o') object.setTranslation(o, 9, 9, 9, G) object.setTranslation(o, " +
+                      std::string(arguments) + (*arguments ? ")" : "nil)") + " show(object.getTranslation(o, G))"),
+                  translation)
+            << arguments;
+    }
+}
+
 TEST_F(ObjectPackageTest, PointsAndVectorsAreConvertedBetweenSpaces)
 {
     BuildHierarchy();
