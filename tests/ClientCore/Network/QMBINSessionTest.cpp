@@ -236,6 +236,18 @@ TEST_F(QMBINSessionThreads, ClientsInScenesFiveFiveAndNineHearWhatIsMeantForThem
         EXPECT_EQ(std::ranges::count_if(peer->Frames(), [](const Bytes& f) { return f[4] == 'N'; }),
                   peer == b.get() ? 1 : 0);
 
+    // A second connection may carry the first client's sound only from that client's address.
+    const std::unique_ptr<Peer> voice = MakePeer();
+    const std::unique_ptr<Peer> impostor = MakePeer();
+    ASSERT_TRUE(voice->Connect(session->GetListenPort()));
+    ASSERT_TRUE(impostor->Connect(session->GetListenPort(), "127.0.0.2"));
+    const Bytes spoken = Frame('N', 6, 0, ByteBuilder().U32(1).U32(8000 | 1 << 16).U8(5));
+    impostor->Send(Frame('N', 6, 0, ByteBuilder().U32(1).U32(8000 | 1 << 16).U8(4)));
+    voice->Send(spoken);
+    EXPECT_TRUE(Pump([&] { return Holds(b->Frames(), spoken); }));
+    Settle();
+    EXPECT_EQ(std::ranges::count_if(b->Frames(), [](const Bytes& f) { return f[4] == 'N'; }), 2);
+
     // An object of another engine means nothing here, even when it names one of the host's.
     const uint32_t token = Spawn().IssueToken();
     ByteBuilder withObject;
