@@ -191,22 +191,38 @@ void TerrainChunkTree::UniteChildBoxes(uint32_t node)
     }
 }
 
-// Children before their parents, so that a level or a box can be computed in one pass without recursion.
-bool TerrainChunkTree::ComputeLevels()
+// From the roots down, in whatever order the nodes are stored; a tree that is loaded is known to be no deeper than
+// kMaxDepth.
+void TerrainChunkTree::ComputeLevels()
 {
-    for (uint32_t n = m_nodes.GetCount(); n-- > 0;) {
-        Node& node = m_nodes[n];
-        node.level = node.IsInner() ? uint8_t(m_nodes[node.children[0]].level + 1) : 0;
-    }
-    return true;
+    for (const uint32_t root : m_roots)
+        ComputeLevel(root);
+}
+
+uint8_t TerrainChunkTree::ComputeLevel(uint32_t node)
+{
+    if (!m_nodes[node].IsInner())
+        return m_nodes[node].level = 0;
+    const std::array<uint32_t, 4> children = m_nodes[node].children;
+    const uint8_t first = ComputeLevel(children[0]);
+    for (uint32_t k = 1; k < 4; ++k)
+        ComputeLevel(children[k]);
+    return m_nodes[node].level = uint8_t(first + 1);
 }
 
 void TerrainChunkTree::ComputeBoxes()
 {
-    for (uint32_t n = m_nodes.GetCount(); n-- > 0;) {
-        if (m_nodes[n].IsInner())
-            UniteChildBoxes(n);
-    }
+    for (const uint32_t root : m_roots)
+        ComputeBox(root);
+}
+
+void TerrainChunkTree::ComputeBox(uint32_t node)
+{
+    if (!m_nodes[node].IsInner())
+        return;
+    for (const uint32_t child : m_nodes[node].children)
+        ComputeBox(child);
+    UniteChildBoxes(node);
 }
 
 bool TerrainChunkTree::Save(File& file)
@@ -280,7 +296,7 @@ bool TerrainChunkTree::Load(File& file, uint8_t version)
 }
 
 // Every node is reached once from the roots, no deeper than the bound, parents and children agree, and every leaf
-// names a chunk. The nodes then come in an order where children follow their parents.
+// names a chunk.
 bool TerrainChunkTree::IsProperForest() const
 {
     const uint32_t count = m_nodes.GetCount();
@@ -308,9 +324,7 @@ bool TerrainChunkTree::IsProperForest() const
         if (!node.IsInner())
             continue;
         for (const uint32_t child : node.children) {
-            // Children must come after their parent, which the passes over levels and boxes rely on.
-            if (child >= count || child <= n || depth[child] != 0 || m_nodes[child].parent != n ||
-                depth[n] >= kMaxDepth)
+            if (child >= count || depth[child] != 0 || m_nodes[child].parent != n || depth[n] >= kMaxDepth)
                 return false;
             depth[child] = uint8_t(depth[n] + 1);
             pending.Add(child);

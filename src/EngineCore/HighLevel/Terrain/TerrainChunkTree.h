@@ -116,8 +116,10 @@ private:
 
     void CopyTerrainSettings();
     bool BuildNode(uint32_t node, const Block& block);
-    bool ComputeLevels();
+    void ComputeLevels();
+    uint8_t ComputeLevel(uint32_t node);
     void ComputeBoxes();
+    void ComputeBox(uint32_t node);
     bool CoversChunk(uint32_t node) const;
     void UniteChildBoxes(uint32_t node);
     bool IsProperForest() const;

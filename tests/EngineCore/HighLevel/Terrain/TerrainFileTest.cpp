@@ -349,6 +349,40 @@ TEST_F(TerrainFileTest, ABrokenTreeIsBuiltAgain)
     }
 }
 
+TEST_F(TerrainFileTest, ATreeStoredWithItsRootLastIsKept)
+{
+    // The four leaves first, then the root that names them and a texture of its own.
+    const Bytes good = TiltedGrid(2, 2).Build();
+    const size_t tree = FindTreePayload(good);
+    ByteBuilder nodes = ByteBuilder().U16(1, 4).U16(5);
+    for (const uint32_t chunk : {0, 2, 1, 3})
+        nodes.U32(4, chunk, 0x2);
+    nodes.U32(0xFFFFFFFF, 0xFFFFFFFF, 0x2).F32(0, 2, 0, 64, TiltedPlane(64, 64), 64).Str("Far").Str("").Str("");
+    nodes.U32(0, 1, 2, 3);
+    Bytes bytes(good.begin(), good.begin() + long(tree) - 4);
+    const Bytes section = ByteBuilder().Section(nodes).Get();
+    bytes.insert(bytes.end(), section.begin(), section.end());
+    bytes.insert(bytes.end(), good.end() - 4, good.end());
+
+    ASSERT_TRUE(LoadTerrain(terrain, bytes));
+    EXPECT_FALSE(log.Contains("Terrain quadtree built"));
+    const TerrainChunkTree& loaded = terrain.GetChunkTree();
+    EXPECT_THAT(loaded.GetRoots(), ElementsAre(4u));
+    EXPECT_EQ(loaded.GetDepth(), 2u);
+    EXPECT_EQ(loaded.GetNodeAt(4).textureNames[0], "Far");
+    EXPECT_EQ(loaded.GetNodeAt(1).chunk, 2u);
+    float height = 0;
+    EXPECT_TRUE(terrain.GetHeightAt(40, 50, height));
+    EXPECT_NEAR(height, TiltedPlane(40, 50), 0.01f);
+    // Saving recomputes the root's box from its leaves, and keeps the order.
+    const std::optional<Bytes> saved = SaveTerrain(terrain);
+    ASSERT_TRUE(saved);
+    Terrain again;
+    ASSERT_TRUE(LoadTerrain(again, *saved));
+    EXPECT_THAT(again.GetChunkTree().GetRoots(), ElementsAre(4u));
+    EXPECT_THAT(again.GetChunkTree().GetNodeAt(4).box.max, IsNear(Vector3(64, TiltedPlane(64, 64), 64)));
+}
+
 TEST_F(TerrainFileTest, CutAndDamagedSectionsLeaveAUsableTerrain)
 {
     Authoring::TerrainWriter writer = TiltedGrid(2, 2);
