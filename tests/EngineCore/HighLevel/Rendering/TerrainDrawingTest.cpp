@@ -261,6 +261,36 @@ TEST_P(TerrainDrawingTest, NodesWhoseTexturesAreOneStoredFileShareIt)
     EXPECT_EQ(tree.GetSharedTextureCount(), 0u);
 }
 
+// ES 1.1 draws no dynamic shadows.
+using TerrainShadowsTest = RenderingFixture;
+
+TEST_F(TerrainShadowsTest, TheDrawnNodesReceiveShadowsWhenTheTerrainSaysSo)
+{
+    // White ground, and a plate 10 above it that the sun, slanting along x, throws 10 to the side.
+    Authoring::TerrainWriter writer{.columns = 2, .rows = 2, .originX = -32, .originZ = -32};
+    writer.colors = {0xFFFFFFFF, 0x000000FF, 0x000000FF, 0x000000FF};
+    writer.flags = Terrain::kReceivesShadows;
+    Terrain& terrain = *scene->CreateTerrain();
+    File file;
+    ASSERT_TRUE(file.OpenBytes(writer.Build()) && terrain.Load(file));
+    const Ref<GFXMaterial> plate = MakeGlowing(kRed);
+    plate->SetCastsDynamicShadows(true);
+    AddShape(MakeBox({8, 0.1f, 8}), plate, {0, 10, 0});
+    AddSun({1, -1, 0})
+        .GetAttributes<ObjectLightAttributes>()
+        ->SetFlag(ObjectLightAttributes::Flag::CastsDynamicShadows);
+    camera.GetTransform().SetTranslation({0, 110, 0}, Space::Global);
+    Aim(camera, {0, 0, 0});
+
+    const Picture shadowed = Render();
+    EXPECT_THAT(At(shadowed, Vector3(10, 0, 0)), IsColor(127, 127, 127, 6));
+    EXPECT_THAT(At(shadowed, Vector3(-20, 0, 0)), IsColor(255, 255, 255, 6));
+    EXPECT_THAT(At(shadowed, Vector3(0, 10, 0)), IsColor(255, 0, 0, 6));
+
+    terrain.SetFlags(0);
+    EXPECT_THAT(At(Render(), Vector3(10, 0, 0)), IsColor(255, 255, 255, 6));
+}
+
 // A download cache that has every file asked of it at once, but for those that it can never get.
 struct InstantCache {
     void Add(const String& name, const String&, const String&, bool) { added.insert(std::string(name)); }
