@@ -56,6 +56,7 @@ bool Kernel::CreateServices()
     graphics.particleUpdater = GetParticleSystemUpdater();
     graphics.receiveCacheFile = GFXContext::ReceiveFileHook::Bind<&Kernel::ReceiveCacheFile>(*this);
     SNDContext::Get().device = GetSNDDevice();
+    SNDContext::Get().receiveCacheFile = SNDContext::ReceiveFileHook::Bind<&Kernel::ReceiveCacheFile>(*this);
     MOVContext::Get().player = services.moviePlayer.get();
     return true;
 }
@@ -143,7 +144,7 @@ void Kernel::DestroyServices()
 
     services.inputDevice = nullptr;
 
-    SNDContext::Get().device = nullptr;
+    SNDContext::Get() = {};
     services.soundDevice = nullptr;
 
     // Textures and buffers that are still alive see that the device has gone.

@@ -4,6 +4,8 @@
 #include "EngineCore/HighLevel/HUD/HUDTree.h"
 #include "EngineCore/HighLevel/Object/Object.h"
 #include "EngineCore/HighLevel/Scene/Scene.h"
+#include "EngineCore/Kernel/Kernel.h"
+#include "EngineCore/LowLevel/Sound/SNDDevice.h"
 
 namespace Corvane::EngineCore {
 
@@ -67,6 +69,21 @@ void GamePlayer::EmptySoundDiffusionList()
 {
     m_diffusionListModified |= !m_diffusionList.IsEmpty();
     m_diffusionList.RemoveAll();
+}
+
+bool GamePlayer::TakeMicrophoneData(Buffer& out, uint8_t& channelCount, uint16_t& rate) const
+{
+    SNDDevice* sound = Kernel::GetInstance().GetSNDDevice();
+    if (!sound || !sound->IsDiffusing())
+        return false;
+    const auto lock = sound->LockDiffusionBuffer();
+    Buffer& voice = sound->GetDiffusionBuffer();
+    if (voice.IsEmpty() || !out.AddData(voice.GetBytes()))
+        return false;
+    channelCount = uint8_t(sound->GetMicrophoneChannelCount());
+    rate = uint16_t(sound->GetDiffusionRate());
+    sound->ConsumeDiffusionBuffer();
+    return true;
 }
 
 AIVariable* GamePlayer::GetOrAddEnvironmentVariable(std::string_view name)

@@ -9,6 +9,7 @@
 
 namespace Corvane::EngineCore {
 
+class Buffer;
 class Game;
 class HUDTree;
 
@@ -72,7 +73,9 @@ public:
     void EmptySoundDiffusionList();
     bool IsSoundDiffusionListModified() const { return m_diffusionListModified; }
     void SetSoundDiffusionListModified(bool modified) { m_diffusionListModified = modified; }
-    // TODO(capture): TakeMicrophoneData.
+    // Appends the voice that the microphone's diffusion has encoded since the last call, with its channel count and
+    // rate, and consumes it. False when nothing was appended.
+    bool TakeMicrophoneData(Buffer& out, uint8_t& channelCount, uint16_t& rate) const;
 
     Environment& GetEnvironment() { return m_environment; }
     // These two give null when memory is exhausted.

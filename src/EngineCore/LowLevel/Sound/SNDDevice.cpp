@@ -1,8 +1,10 @@
 #include "EngineCore/LowLevel/Sound/SNDDevice.h"
 
 #include "EngineCore/LowLevel/Core/Log.h"
+#include "EngineCore/LowLevel/Core/Math/FFTransform.h"
 #include "EngineCore/LowLevel/Core/Math/Math.h"
 #include "EngineCore/LowLevel/Sound/OpenAL/OpenALBackend.h"
+#include "EngineCore/LowLevel/Sound/SNDCaptureInput.h"
 
 namespace Corvane::EngineCore {
 
@@ -19,10 +21,15 @@ SNDDevice::~SNDDevice()
     Shutdown();
 }
 
-Owned<SNDBackend> SNDDevice::CreateBackend() const
+void SNDDevice::UseCaptureInput(Owned<SNDCaptureInput> input)
+{
+    m_captureInput = std::move(input);
+}
+
+Owned<SNDBackend> SNDDevice::CreateBackend()
 {
     switch (m_backendKind) {
-    case kBackendOpenAL: return CreateOpenALBackend(const_cast<SNDDevice&>(*this), m_loopbackRate);
+    case kBackendOpenAL: return CreateOpenALBackend(*this, m_loopbackRate, std::move(m_captureInput));
     case kBackendSilent: return MakeOwned<SNDBackend>(MemoryTag::Sounds);
     default: return nullptr; // the kinds that this build lacks never start
     }
@@ -53,7 +60,8 @@ bool SNDDevice::Shutdown()
 {
     if (!m_initialized)
         return true;
-    // TODO(capture): turn the spectrum analyser and the microphone off, and let go of the diffusion stream.
+    EnableSpectrumAnalyzer(false);
+    EnableMicrophone(false);
     if (m_mixPlaying) {
         const std::lock_guard lock(m_mutex);
         m_backend->CloseSourceStream(m_converter.GetMix());
@@ -61,6 +69,9 @@ bool SNDDevice::Shutdown()
     }
     m_backend->Shutdown();
     m_backend = nullptr;
+    m_diffusion = nullptr;
+    m_recording = false;
+    m_microphoneEnabled = false;
     m_initialized = false;
     m_suspended = false;
     return true;
@@ -99,8 +110,9 @@ void SNDDevice::Suspend(bool suspend)
 
 void SNDDevice::StopAllActivity()
 {
-    // TODO(capture): stop the recording first, and turn the microphone off last.
+    StopRecording();
     StopAllChannels();
+    EnableMicrophone(false);
 }
 
 bool SNDDevice::Render(std::span<float> frames)

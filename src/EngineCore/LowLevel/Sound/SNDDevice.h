@@ -7,7 +7,9 @@
 // from freed memory. The kernel owns it. Main thread only, except where a stream source says otherwise.
 #pragma once
 
+#include "EngineCore/LowLevel/Core/Files/Buffer.h"
 #include "EngineCore/LowLevel/Core/Memory/Owned.h"
+#include "EngineCore/LowLevel/Core/Text/String.h"
 #include "EngineCore/LowLevel/Sound/SNDBackend.h"
 #include "EngineCore/LowLevel/Sound/SNDConverterThread.h"
 
@@ -15,6 +17,10 @@
 #include <mutex>
 
 namespace Corvane::EngineCore {
+
+class FFTSampleIter;
+class FFTransform;
+class SNDCaptureInput;
 
 class SNDDevice {
 public:
@@ -31,6 +37,8 @@ public:
     uint32_t GetBackendKind() const { return m_backendKind; }
     // The OpenAL back end then mixes into memory when Render asks, at so many frames a second, instead of playing.
     void UseLoopbackOutput(uint32_t rate) { m_loopbackRate = rate; }
+    // The OpenAL back end of the next Init then hears this input in place of the platform's microphone.
+    void UseCaptureInput(Owned<SNDCaptureInput> input);
 
     bool Init();
     // With a back end of the caller's, whatever the kind.
@@ -103,21 +111,54 @@ public:
     // to tell its own sound from a later one.
     uint32_t GetChannelStartCount(int32_t channel) const;
 
-    // The microphone's rate in Hz: the largest of 44100, 22050, 11025 and 8000 that is not above the asked one, and
-    // 5000 below those.
+    // The microphone, which only the OpenAL back end has, and only where the platform has one. Switching it off
+    // ends a recording or a diffusion first.
+    bool EnableMicrophone(bool enable);
+    bool IsMicrophoneEnabled() const { return m_microphoneEnabled; }
+    // The rate in Hz for the next start of the microphone: the largest of 44100, 22050, 11025 and 8000 that is not
+    // above the asked one, and 5000 below those.
     void SetMicrophoneRate(uint32_t rate);
     uint32_t GetMicrophoneRate() const { return m_microphoneRate; }
     uint32_t GetMicrophoneChannelCount() const { return 1; }
-    // At most 256 bands.
+    // The rate of what the microphone captures: the one it was started at, else the next.
+    uint32_t GetCaptureRate() const { return m_microphoneEnabled ? m_captureRate : m_microphoneRate; }
+    // The loudest sample of the last captured block, 0..1.
+    float GetMicrophoneActivityLevel() const { return m_activityLevel; }
+
+    // A recording gathers what the microphone captures until it stops, and is then published as the Ogg Vorbis file
+    // of the music resource of that name. A diffusion encodes it as voice for the other players. One at a time.
+    bool StartRecordingAsMusic(std::string_view name);
+    bool StartMicrophoneDiffusion();
+    void StopRecording();
+    bool IsRecording() const { return m_recording; }
+    // 0..1, the Ogg Vorbis quality.
+    void SetRecordingQuality(float quality);
+    float GetRecordingQuality() const { return m_recordingQuality; }
+    // The voice that the diffusion has encoded, for the network to send and consume under the lock.
+    bool IsDiffusing() const { return m_recording && m_diffusion; }
+    std::unique_lock<std::mutex> LockDiffusionBuffer();
+    Buffer& GetDiffusionBuffer();
+    void ConsumeDiffusionBuffer();
+    uint32_t GetDiffusionRate() const;
+
+    // Bands of the microphone's spectrum, each level an amplitude over 255. At most 256 bands.
+    bool EnableSpectrumAnalyzer(bool enable);
+    bool IsSpectrumAnalyzerEnabled() const { return m_transform != nullptr; }
     void SetSpectrumWidth(uint32_t width) { m_spectrumWidth = std::min(width, kMaxSpectrumWidth); }
     uint32_t GetSpectrumWidth() const { return m_spectrumWidth; }
+    float GetSpectrumLevel(uint32_t band) const { return band < kMaxSpectrumWidth ? m_spectrumLevels[band] : 0.0f; }
+
+    // Where the back end hands what the microphone has captured since the last update: 16-bit mono PCM.
+    void TakeMicrophoneData(std::span<const uint8_t> pcm);
+    void AnalyzeCapture(std::span<const uint8_t> pcm);
 
 private:
     static constexpr uint32_t kMaxSpectrumWidth = 256;
 
     bool IsReady() const { return m_initialized && !m_suspended; }
     bool IsReady(int32_t channel) const { return IsReady() && channel >= 0; }
-    Owned<SNDBackend> CreateBackend() const;
+    Owned<SNDBackend> CreateBackend();
+    bool EncodeRecording();
     void CountStart(int32_t channel);
     void UpdateMixStream();
 
@@ -130,12 +171,27 @@ private:
     float m_musicVolumeFactor = 1.0f;
     float m_soundVolumeFactor = 1.0f;
     uint32_t m_microphoneRate = 11025;
+    uint32_t m_captureRate = 0;
+    bool m_microphoneEnabled = false;
+    Owned<SNDCaptureInput> m_captureInput; // for the next Init
+    float m_activityLevel = 0.0f;
     uint32_t m_spectrumWidth = kMaxSpectrumWidth;
+    std::array<float, kMaxSpectrumWidth> m_spectrumLevels = {};
+    Owned<FFTransform> m_transform;
+    Owned<FFTSampleIter> m_sampleIter;
+
+    bool m_recording = false;
+    String m_recordingName;
+    Buffer m_recordingBuffer; // under its lock
+    std::mutex m_recordingMutex;
+    Buffer m_encodedRecording;
+    float m_recordingQuality = 0.1f;
     std::array<uint32_t, SNDBackend::kChannelCount> m_startCounts = {};
     Owned<SNDBackend> m_backend;
     bool m_mixPlaying = false;
     std::mutex m_mutex; // held by the update and by the opening and closing of source streams
     SNDConverterThread m_converter{*this};
+    Owned<SNDStream> m_diffusion; // leaves the converter thread as it goes
 };
 
 } // namespace Corvane::EngineCore

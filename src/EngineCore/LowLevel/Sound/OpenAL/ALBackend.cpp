@@ -2,6 +2,7 @@
 #include "EngineCore/LowLevel/Sound/OpenAL/ALBackend.h"
 
 #include "EngineCore/LowLevel/Core/Log.h"
+#include "EngineCore/LowLevel/Sound/OpenAL/ALCaptureInput.h"
 #include "EngineCore/LowLevel/Sound/OpenAL/OpenALBackend.h"
 #include "EngineCore/LowLevel/Sound/SNDDevice.h"
 
@@ -43,13 +44,20 @@ void PauseDevice(ALCdevice* device, bool pause)
 
 } // namespace
 
-Owned<SNDBackend> CreateOpenALBackend(SNDDevice& device, uint32_t loopbackRate)
+Owned<SNDBackend> CreateOpenALBackend(SNDDevice& device, uint32_t loopbackRate, Owned<SNDCaptureInput> capture)
 {
-    Owned<ALBackend> backend = MakeOwned<ALBackend>(MemoryTag::Sounds, device, loopbackRate);
+    Owned<ALBackend> backend = MakeOwned<ALBackend>(MemoryTag::Sounds, device, loopbackRate, std::move(capture));
     return Owned<SNDBackend>(backend.release(), OwnedDeleter{sizeof(ALBackend)});
 }
 
-ALBackend::ALBackend(SNDDevice& device, uint32_t loopbackRate) : m_device(device), m_loopbackRate(loopbackRate) {}
+ALBackend::ALBackend(SNDDevice& device, uint32_t loopbackRate, Owned<SNDCaptureInput> capture)
+    : m_device(device), m_loopbackRate(loopbackRate)
+{
+    if (capture) {
+        m_capture = MakeOwned<SNDCapture>(MemoryTag::Sounds, std::move(capture));
+        m_ownCapture = false;
+    }
+}
 
 ALBackend::~ALBackend()
 {
@@ -92,8 +100,9 @@ bool ALBackend::Init(SNDCapabilities& capabilities)
     capabilities.audioSessionReady = true;
     capabilities.compressedSampleFiles = false;
     capabilities.efx = false;
-    // TODO(capture): say whether the microphone can be had once it is there.
-    capabilities.capture = alcIsExtensionPresent(m_alDevice, "ALC_EXT_CAPTURE");
+    if (m_ownCapture)
+        m_capture = MakeOwned<SNDCapture>(MemoryTag::Sounds, MakeOwned<ALCaptureInput>(MemoryTag::Sounds, m_alDevice));
+    capabilities.capture = m_capture && m_capture->IsAvailable();
     capabilities.asa = alcIsExtensionPresent(m_alDevice, "ALC_EXT_ASA");
     capabilities.eax20 = alIsExtensionPresent("EAX2.0");
     capabilities.eax30 = alIsExtensionPresent("EAX3.0");
@@ -190,6 +199,10 @@ void ALBackend::Shutdown()
         return;
     if (m_suspended)
         alcMakeContextCurrent(m_context);
+    if (m_capture)
+        m_capture->Stop();
+    if (m_ownCapture)
+        m_capture = nullptr;
     StopAllChannels();
     for (uint32_t slot = 0; slot < kStreamCount; ++slot) {
         if (m_streams[slot])
@@ -217,7 +230,8 @@ void ALBackend::Suspend(bool suspend)
         alcSuspendContext(m_context);
         PauseDevice(m_alDevice, true);
     } else {
-        m_session.SetCategory(AudioSession::Category::AmbientSound);
+        const bool recording = m_capture && m_capture->IsRunning();
+        m_session.SetCategory(recording ? AudioSession::Category::PlayAndRecord : AudioSession::Category::AmbientSound);
         m_session.SetActive(true);
         alGetError();
         alcMakeContextCurrent(m_context);
@@ -252,7 +266,24 @@ void ALBackend::Update(const SNDListener& listener)
                 Refill(*stream, source);
         }
     }
-    // TODO(capture): drain the microphone's capture buffer.
+    if (m_capture)
+        m_capture->Drain([this](std::span<const uint8_t> pcm) { m_device.TakeMicrophoneData(pcm); });
+}
+
+// The audio session records while the microphone is on.
+bool ALBackend::EnableMicrophone(bool enable, uint32_t rate)
+{
+    if (!m_capture)
+        return false;
+    if (!enable) {
+        if (!m_capture->Stop())
+            return false;
+        m_session.SetCategory(AudioSession::Category::AmbientSound);
+        return true;
+    }
+    m_capture->Stop();
+    m_session.SetCategory(AudioSession::Category::PlayAndRecord);
+    return m_capture->Start(rate);
 }
 
 } // namespace Corvane::EngineCore

@@ -6,6 +6,7 @@
 #include "EngineCore/LowLevel/Sound/Decoding/OGGMemoryReader.h"
 #include "EngineCore/LowLevel/Sound/OpenAL/AudioSession.h"
 #include "EngineCore/LowLevel/Sound/SNDBackend.h"
+#include "EngineCore/LowLevel/Sound/SNDCapture.h"
 
 #include <AL/al.h>
 #include <AL/alc.h>
@@ -18,7 +19,8 @@ class SNDDevice;
 
 class ALBackend final : public SNDBackend {
 public:
-    ALBackend(SNDDevice& device, uint32_t loopbackRate);
+    // Without a capture input, the microphone is OpenAL's own.
+    ALBackend(SNDDevice& device, uint32_t loopbackRate, Owned<SNDCaptureInput> capture);
     ~ALBackend() override;
 
     bool Init(SNDCapabilities& capabilities) override;
@@ -27,6 +29,7 @@ public:
     void Update(const SNDListener& listener) override;
     void SetListenerGain(float gain) override;
     bool Render(std::span<float> frames) override;
+    bool EnableMicrophone(bool enable, uint32_t rate) override;
 
     bool CreateSample(uint32_t& sample, std::span<const uint8_t> data, bool raw, uint32_t channels,
                       uint32_t frequency) override;
@@ -110,6 +113,8 @@ private:
     std::array<ALuint, kChannelCount> m_sources = {};
     std::array<Owned<Stream>, kStreamCount> m_streams;
     std::array<uint8_t, kChunkSize> m_chunk = {};
+    Owned<SNDCapture> m_capture;
+    bool m_ownCapture = true; // the microphone is OpenAL's, and goes with the context
 };
 
 } // namespace Corvane::EngineCore

@@ -9,7 +9,7 @@ namespace Corvane::EngineCore {
 
 class AudioSession {
 public:
-    enum class Category : uint8_t { AmbientSound };
+    enum class Category : uint8_t { AmbientSound, PlayAndRecord };
     enum class Interruption : uint32_t { Ends = 0, Begins = 1 };
     using Listener = void (*)(void* user, uint32_t state);
 

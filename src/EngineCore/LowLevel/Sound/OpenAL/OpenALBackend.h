@@ -6,10 +6,12 @@
 
 namespace Corvane::EngineCore {
 
+class SNDCaptureInput;
 class SNDDevice;
 
-// The device is told of the audio session's interruptions. A loopback rate of 0 plays through the default device;
-// another mixes mono frames at that rate when Render asks.
-Owned<SNDBackend> CreateOpenALBackend(SNDDevice& device, uint32_t loopbackRate);
+// The device is told of the audio session's interruptions and given what the microphone captures. A loopback rate of
+// 0 plays through the default device; another mixes mono frames at that rate when Render asks. Without a capture
+// input of the caller's, the microphone is OpenAL's.
+Owned<SNDBackend> CreateOpenALBackend(SNDDevice& device, uint32_t loopbackRate, Owned<SNDCaptureInput> capture);
 
 } // namespace Corvane::EngineCore
