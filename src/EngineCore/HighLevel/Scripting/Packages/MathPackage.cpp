@@ -55,14 +55,6 @@ Vector3 VectorSetLength(Vector3 v, float length) { return v.Normalized() * lengt
 // clang-format on
 
 // A tie goes down.
-uint64_t RoundToNearestPowerOfTwo(uint32_t value)
-{
-    if (value == 0)
-        return 2;
-    const uint64_t lower = std::bit_floor(value);
-    return value - lower <= 2 * lower - value ? lower : 2 * lower;
-}
-
 std::optional<Vector3> FirstHit(const Ray3& ray, const auto& shape, auto... options)
 {
     float sqrDistance;
@@ -107,7 +99,7 @@ constexpr ScriptAPIFunction kFunctions[] = {
     Row<&Floor>("floor", "nResult", "nValue"),
     Row<&Trunc>("trunc", "nResult", "nValue, nDecimals"),
     Row<&RoundToNearestInteger>("roundToNearestInteger", "nResult", "nValue"),
-    Row<&RoundToNearestPowerOfTwo>("roundToNearestPowerOfTwo", "nResult", "nValue"),
+    Row<&Math::RoundToNearestPowerOfTwo>("roundToNearestPowerOfTwo", "nResult", "nValue"),
     Row<&Ceil>("ceil", "nResult", "nValue"),
     Row<&Abs>("abs", "nResult", "nValue"),
     Row<&Mod>("mod", "nResult", "nValue1, nValue2"),

@@ -2,6 +2,7 @@
 // The two random generators are process-wide and take no lock; any thread may draw from them.
 #pragma once
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <numbers>
@@ -82,6 +83,15 @@ uint32_t GetNearestPowerOf2(uint32_t value, bool tiesUp);
 float InterpolateBezier(float p0, float p1, float p2, float p3, float t);
 float InterpolateBSplineStart(float p0, float p1, float p2, float p3, float t); // first span of a clamped B-spline
 float InterpolateCatmullRom(float p0, float p1, float p2, float p3, float t);   // from p1 to p2
+
+// The power of two nearest to the value, the lower one on a tie. 0 gives 2.
+constexpr uint64_t RoundToNearestPowerOfTwo(uint32_t value)
+{
+    if (value == 0)
+        return 2;
+    const uint64_t lower = std::bit_floor(value);
+    return value - lower <= 2 * lower - value ? lower : 2 * lower;
+}
 
 // The area of a planar polygon.
 float ComputePolygonArea(const Vector3* points, uint32_t count);
