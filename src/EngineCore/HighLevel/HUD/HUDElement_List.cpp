@@ -1,5 +1,6 @@
 #include "EngineCore/HighLevel/HUD/HUDElement.h"
 
+#include "EngineCore/LowLevel/Core/Math/Saturate.h"
 #include "EngineCore/LowLevel/Graphics/Textures/GFXTexture.h"
 
 #include <algorithm>
@@ -158,10 +159,11 @@ float HUDElement::ListGetVerticalScrollRange() const
     return height > kScrollableHeight ? 1.0f - 1.0f / height : 0.0f;
 }
 
+// A position that is not a number goes to the top.
 float HUDElement::ListSetVerticalScrollPos(float position)
 {
     const float range = ListGetVerticalScrollRange();
-    m_scrollTarget = position <= 0.0f ? 0.0f : position >= range ? range : position;
+    m_scrollTarget = !(position > 0.0f) ? 0.0f : position >= range ? range : position;
     if (!HasKindFlag(HUDKindFlag::SmoothScrolling))
         m_scrollPosition = m_scrollTarget;
     return range;
@@ -212,7 +214,7 @@ int32_t HUDElement::ListGetFirstVisibleItem(float& fraction) const
     const float h = m_listStyle.rowHeight;
     const float scrolled = (float(m_rows.GetCount()) * h - 1.0f) * position / range;
     fraction = std::fmod(scrolled, h) / h;
-    return std::max(0, int32_t(scrolled / h));
+    return std::max(0, Saturate<int32_t>(scrolled / h));
 }
 
 int32_t HUDElement::ListGetLastVisibleItem(float& fraction) const
@@ -227,7 +229,7 @@ int32_t HUDElement::ListGetLastVisibleItem(float& fraction) const
         return last;
     const float h = m_listStyle.rowHeight;
     const float bottom = (1.0f + (float(m_rows.GetCount()) * h - 1.0f) * position / range) / h;
-    const int32_t row = int32_t(bottom);
+    const int32_t row = Saturate<int32_t>(bottom);
     if (row > last)
         return last;
     fraction = 1.0f - (bottom - float(row));

@@ -186,6 +186,26 @@ TEST_F(HUDElementTest, ListsScrollWithinTheirRangeAndKeepTheirPlaceThroughARefil
     EXPECT_EQ(list.ListGetItemTextAt(25, 0), "");
 }
 
+// Scripts may give any number: the rows seen stay rows of the list.
+TEST_F(HUDElementTest, AScrollPositionOrRowHeightThatIsNoNumberLeavesTheVisibleRowsInTheList)
+{
+    HUDElement& list = Make(Kind::List);
+    for (int i = 0; i < 20; ++i)
+        list.ListAddItem("row", nullptr);
+    float fraction = 0;
+    list.ListSetVerticalScrollPos(std::numeric_limits<float>::quiet_NaN());
+    EXPECT_EQ(list.ListGetVerticalScrollPos(), 0.0f);
+    EXPECT_EQ(list.ListGetFirstVisibleItem(fraction), 0);
+    EXPECT_EQ(list.ListGetLastVisibleItem(fraction), 8); // (1 + 0) / 0.125
+
+    list.GetListStyle().rowHeight = std::numeric_limits<float>::infinity();
+    list.ListSetVerticalScrollPos(0.5f);
+    for (const int32_t row : {list.ListGetFirstVisibleItem(fraction), list.ListGetLastVisibleItem(fraction)}) {
+        EXPECT_GE(row, 0);
+        EXPECT_LT(row, 20);
+    }
+}
+
 TEST_F(HUDElementTest, SmoothScrollingCoversFiveTimesTheFrameTimeOfTheDistanceLeft)
 {
     DrivenClock clock;
