@@ -8,6 +8,8 @@
 #include "EngineCore/LowLevel/Graphics/Textures/GFXTexture.h"
 #include "EngineCore/LowLevel/Movie/MOVMovie.h"
 
+#include <algorithm>
+
 namespace Corvane::EngineCore {
 
 namespace {
@@ -262,9 +264,13 @@ bool HUDTree::CreateFromTemplate(const HUDTemplate* hudTemplate, const char* pre
         link(*component, HUDElementEvent::LoseFocus, desc.onLoseFocusAction);
         link(*component, HUDElementEvent::MouseEnter, desc.onMouseEnterAction);
         link(*component, HUDElementEvent::MouseLeave, desc.onMouseLeaveAction);
-        const bool hasA = desc.kind == Kind::Button || desc.kind == Kind::Check || desc.kind == Kind::List;
-        const bool hasB = desc.kind == Kind::Button || desc.kind == Kind::Check || desc.kind == Kind::Edit ||
-                          desc.kind == Kind::Slider;
+        // By the kind of the component, which may have held the tag before, with a kind of its own.
+        const auto is = [&](std::initializer_list<HUDElementKind> kinds) {
+            return std::ranges::find(kinds, component->GetType()) != kinds.end();
+        };
+        const bool hasA = is({HUDElementKind::Button, HUDElementKind::Check, HUDElementKind::List});
+        const bool hasB =
+            is({HUDElementKind::Button, HUDElementKind::Check, HUDElementKind::Edit, HUDElementKind::Slider});
         if (hasA)
             link(*component, HUDElementEvent::A, desc.kindActionA);
         if (hasB)

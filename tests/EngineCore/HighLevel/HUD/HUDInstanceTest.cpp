@@ -151,6 +151,18 @@ TEST_F(HUDInstanceTest, MakesLinksAndStartsOneInstanceUnderAPrefix)
     EXPECT_FALSE(Tree().CreateFromTemplate(hud.Get(), nullptr));
 }
 
+TEST_F(HUDInstanceTest, AComponentThatHeldTheTagGetsTheActionsThatItsOwnKindHas)
+{
+    HUDTemplate::ElementDesc& ok = Add("ok", Kind::Button);
+    ok.kindActionB = "onOK";
+    ok.onMouseEnterAction = "onOK";
+    Action("onOK", {});
+    HUDElement& label = *Tree().CreateComponent(HUDElementKind::Label, "held.ok");
+    ASSERT_TRUE(Tree().CreateFromTemplate(hud.Get(), "held"));
+    EXPECT_EQ(label.GetAction(HUDElementEvent::MouseEnter), Tree().GetActionFromTag("held.onOK"));
+    EXPECT_EQ(label.GetAction(HUDElementEvent::B), nullptr);
+}
+
 // One command of every type, each run in an instance of its own, and what it did. A component takes the position of
 // the point that it is matched with.
 struct CommandCase {
