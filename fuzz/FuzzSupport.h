@@ -5,6 +5,7 @@
 #include "EngineCore/LowLevel/Core/Text/String.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <span>
@@ -14,14 +15,22 @@
 
 namespace Corvane::Fuzzing {
 
-// A folder for this process, made once and set as the home directory.
+// A folder for this process, made once and set as the home directory. It goes when the process ends; one that an
+// earlier process of the same number left behind is emptied first.
 inline const std::filesystem::path& Home()
 {
-    static const std::filesystem::path home = [] {
-        std::filesystem::path path =
-            std::filesystem::temp_directory_path() / ("corvane-fuzz-" + std::to_string(getpid()));
-        std::filesystem::create_directories(path);
-        EngineCore::FileContext::Get().SetHomeDirectory(path.string() + "/");
+    // Never destroyed, so that the exit handler still has it.
+    static const std::filesystem::path& home = *[] {
+        auto* path = new std::filesystem::path(std::filesystem::temp_directory_path() /
+                                               ("corvane-fuzz-" + std::to_string(getpid())));
+        std::error_code ignored;
+        std::filesystem::remove_all(*path, ignored);
+        std::filesystem::create_directories(*path);
+        std::atexit([] {
+            std::error_code failed;
+            std::filesystem::remove_all(Home(), failed);
+        });
+        EngineCore::FileContext::Get().SetHomeDirectory(path->string() + "/");
         return path;
     }();
     return home;
