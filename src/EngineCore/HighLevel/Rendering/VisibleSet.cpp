@@ -40,14 +40,38 @@ void SortByKey(Array<Entry>& list)
     std::sort(list.begin(), list.end(), [](const Entry& a, const Entry& b) { return a.key < b.key; });
 }
 
-// Sorting the keys alone moves a fraction of the bytes. Each record then goes where its key went, one cycle of the
-// permutation at a time; a key whose record is in place points at itself.
-void SortByKey(Array<RenderInfo>& list, Array<RenderInfo::SortKey>& keys)
+// The keys in the order that the last sort of the list gave, when they are still in order.
+bool TakeLastOrder(const Array<RenderInfo::SortKey>& keys, const Array<uint32_t>& lastOrder,
+                   Array<RenderInfo::SortKey>& ordered)
 {
-    keys.RemoveAll();
+    if (lastOrder.GetCount() != keys.GetCount())
+        return false;
+    for (const uint32_t index : lastOrder) {
+        if (!ordered.IsEmpty() && !(ordered.GetLast() < keys[index]))
+            return false;
+        ordered.Add(keys[index]);
+    }
+    return true;
+}
+
+// Sorting the keys alone moves a fraction of the bytes. Each record then goes where its key went, one cycle of the
+// permutation at a time; a key whose record is in place points at itself. From frame to frame the order mostly
+// holds, and a walk over the keys confirms it. Keys are unique, so either way the order is the one that sorting gives.
+void SortByKey(Array<RenderInfo>& list, Array<uint32_t>& lastOrder, Array<RenderInfo::SortKey>& scratch,
+               Array<RenderInfo::SortKey>& ordered)
+{
+    scratch.RemoveAll();
     for (const RenderInfo& info : list)
-        keys.Add(info.key);
-    std::sort(keys.begin(), keys.end());
+        scratch.Add(info.key);
+    // Room for the whole order in the frame that the list grows in, not in a later one that first takes it.
+    ordered.RemoveAll();
+    ordered.Reserve(scratch.GetCount());
+    Array<RenderInfo::SortKey>& keys = TakeLastOrder(scratch, lastOrder, ordered) ? ordered : scratch;
+    if (&keys == &scratch)
+        std::sort(keys.begin(), keys.end());
+    lastOrder.RemoveAll();
+    for (const RenderInfo::SortKey& key : keys)
+        lastOrder.Add(key.GetIndex());
 
     for (uint32_t start = 0; start < keys.GetCount(); ++start) {
         if (keys[start].GetIndex() == start)
@@ -137,8 +161,8 @@ void VisibleSet::Build(const ScenePass& pass)
     for (Object& object : pass.scene.GetObjects())
         builder.Add(object);
 
-    SortByKey(m_opaque, m_keys);
-    SortByKey(m_transparent, m_keys);
+    SortByKey(m_opaque, m_opaqueOrder, m_keys, m_orderedKeys);
+    SortByKey(m_transparent, m_transparentOrder, m_keys, m_orderedKeys);
     SortByKey(m_emitters);
 }
 

@@ -54,7 +54,11 @@ private:
     Array<CurveInfo> m_curves;
     Array<EmitterInfo> m_emitters;
     Array<TrailInfo> m_trails;
-    Array<RenderInfo::SortKey> m_keys; // for sorting, kept for the storage
+    // For sorting, kept for the storage; and the orders of the last sorts.
+    Array<RenderInfo::SortKey> m_keys;
+    Array<RenderInfo::SortKey> m_orderedKeys;
+    Array<uint32_t> m_opaqueOrder;
+    Array<uint32_t> m_transparentOrder;
     SceneLighting m_lighting;
 };
 

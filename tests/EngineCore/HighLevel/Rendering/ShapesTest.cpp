@@ -171,6 +171,36 @@ TEST_P(ShapesTest, BlendedShapesGatheredInAnyOrderAreLaidFromTheBack)
     EXPECT_THAT(Render().Center(), IsColor(expected[0], expected[1], expected[2], 4));
 }
 
+// The next frame's order starts from the last one; when that no longer holds the list is sorted anew.
+TEST_P(ShapesTest, BlendedShapesThatChangePlacesAreLaidFromTheBackInTheNextFrame)
+{
+    const std::pair<GFXColor, std::array<double, 3>> colors[] = {
+        {kRed, {255, 0, 0}}, {kGreen, {0, 255, 0}}, {kBlue, {0, 0, 255}}, {kWhite, {255, 255, 255}}};
+    std::vector<std::pair<Object*, std::array<double, 3>>> layers;
+    for (const auto& [color, shown] : colors) {
+        layers.emplace_back(&AddShape(MakeQuad(2, 2), MakeGlowing(color), {0, 0, float(layers.size())}), shown);
+        GetInstance(*layers.back().first).SetOpacity(128);
+    }
+    const auto expected = [&] {
+        auto fromTheBack = layers;
+        std::ranges::sort(fromTheBack, {}, [](const auto& layer) {
+            return layer.first->GetTransform().GetTranslation(Space::Global).z;
+        });
+        std::array<double, 3> color{};
+        for (const auto& [object, shown] : fromTheBack) {
+            for (size_t channel = 0; channel < 3; ++channel)
+                color[channel] = (shown[channel] * 128 + color[channel] * 127) / 255;
+        }
+        return IsColor(color[0], color[1], color[2], 4);
+    };
+    for (const std::array<float, 4>& depths :
+         {std::array<float, 4>{0, 1, 2, 3}, {0, 1, 2, 3}, {3, 1, 2, 0}, {3, 1, 2, 0}, {2, 3, 0, 1}, {-1, 1, 2, 0}}) {
+        for (size_t i = 0; i < layers.size(); ++i)
+            layers[i].first->GetTransform().SetTranslation({0, 0, depths[i]}, Space::Global);
+        EXPECT_THAT(Render().Center(), expected()) << depths[0] << depths[1] << depths[2] << depths[3];
+    }
+}
+
 TEST_P(ShapesTest, BatchingChangesNothingButTheNumberOfDraws)
 {
     // 600 indices on four vertices fit only into an empty batch, and 1200 into none.
