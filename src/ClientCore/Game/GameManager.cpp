@@ -152,7 +152,7 @@ void GameManager::Update()
     }
     DeliverPostedEvents();
     ProcessActionCalls();
-    // TODO(network): SendLocalVoice.
+    SendLocalVoice();
 }
 
 // Tells a joined session that the local user entered a scene or left the last.

@@ -99,6 +99,8 @@ private:
     bool ForwardToSession(const MessageReader& record);
     void OnCurrentUserSceneChanged(GamePlayer& player);
     void ProcessActionCalls();
+    // The microphone's voice since the last frame, to the users who are to hear the local user.
+    void SendLocalVoice();
 
     // With its final slash. Made on first use.
     const String& GetSaveFolder();
@@ -127,6 +129,7 @@ private:
     StringHashTable<NativeHandler> m_nativeHandlers; // by model name and handler name, joined
     Array<char> m_handlerKey;
     MessageBuilder m_eventBuilder;
+    Buffer m_voiceBuffer;
     std::array<CommandBuffer, 2> m_inboxes; // take turns, frame by frame
     bool m_inboxToggle = false;
     Array<ActionCall> m_actionCalls;

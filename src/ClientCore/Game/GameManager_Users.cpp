@@ -1,5 +1,6 @@
 #include "ClientCore/Game/GameManager.h"
 
+#include "ClientCore/Messaging/MessageBuilder_QMBIN.h"
 #include "ClientCore/Network/NetworkManager.h"
 #include "ClientCore/Network/QMBIN/QMBINConnectionManager.h"
 #include "EngineCore/HighLevel/Game/Game.h"
@@ -76,6 +77,40 @@ uint32_t GameManager::GetGameUserSceneID(uint32_t userID) const
     }
     const GameUser* user = m_users.Get(userID);
     return user ? user->sceneID : 0;
+}
+
+// A server sends to each listener that it serves, and a client to its server, which passes the voice on. Voice that
+// no connection is to carry is dropped, rather than kept for one that may never be made.
+void GameManager::SendLocalVoice()
+{
+    GamePlayer* player = m_game ? m_game->GetCurrentPlayer() : nullptr;
+    uint8_t channelCount = 0;
+    uint16_t rate = 0;
+    if (!player || !player->TakeMicrophoneData(m_voiceBuffer, channelCount, rate))
+        return;
+    QMBINConnectionManager* session = m_network ? m_network->GetQMBINManager() : nullptr;
+    const std::span<const uint32_t> listeners = player->GetSoundDiffusionList();
+    if (!session || listeners.empty())
+        return m_voiceBuffer.Empty();
+
+    if (player->IsSoundDiffusionListModified()) {
+        player->SetSoundDiffusionListModified(false);
+        session->SendMessage(uint32_t(QMBINCommand::SoundDiffusionList));
+    }
+    const uint32_t format = uint32_t(channelCount) << 16 | rate;
+    MessageBuilder_QMBIN::WriteSoundMessage(session->GetWriterTag(), &m_voiceBuffer, m_localUserID, 0, format,
+                                            m_voiceBuffer);
+    const auto lock = session->LockRequests();
+    if (!session->IsServing()) {
+        if (QMBINRequest* voice = session->GetVoiceRequest(); voice && voice->HasRemoteHost())
+            voice->AppendSoundMessage(m_voiceBuffer.GetBytes());
+    } else {
+        for (const uint32_t listener : listeners) {
+            if (QMBINRequest* request = listener != m_localUserID ? session->FindRequest(listener) : nullptr)
+                request->AppendSoundMessage(m_voiceBuffer.GetBytes());
+        }
+    }
+    m_voiceBuffer.Empty();
 }
 
 } // namespace Corvane::ClientCore

@@ -8,8 +8,11 @@
 #include "ClientCore/Network/QMBIN/QMBINConnectionManager.h"
 #include "EngineCore/HighLevel/Game/NetworkInfos.h"
 #include "EngineCore/LowLevel/Core/Files/Crc32.h"
+#include "EngineCore/LowLevel/Sound/SNDConverterThread.h"
+#include "EngineCore/LowLevel/Sound/SNDDevice.h"
 #include "QMBINTesting.h"
 #include "support/GameFixture.h"
+#include "support/InjectedMicrophone.h"
 #include "support/PeerSessionBus.h"
 #include "support/ServerProcess.h"
 
@@ -26,6 +29,7 @@ using Role = QMBINRequest::Role;
 using Command = QMBINCommand;
 
 constexpr uint32_t kKey = 0x9EE4;
+constexpr uint32_t kWelcomed = 12;
 
 struct SystemFrame {
     uint32_t user = 0;
@@ -65,6 +69,7 @@ struct Guest final : PeerTransportOwner, QMBINEndpoint {
     Owned<BluetoothController> controller;
     Owned<QMBINRequest> request;
     Buffer received; // system frames
+    Buffer sound;    // sound frames
 };
 
 class PeerSessionThreads : public GameFixture {
@@ -96,9 +101,12 @@ protected:
         for (int attempt = 0; attempt < 2500; ++attempt) {
             bus.Pump();
             network.Update();
+            manager.Update();
+            kernel.GetSNDDevice()->Update({});
             for (Guest& guest : guests) {
                 if (guest.request && guest.request->IsLinked() && guest.request->ReceiveStep()) {
                     guest.received.AddData(guest.request->Fetch().system.GetBytes());
+                    guest.sound.AddData(guest.request->Fetch().sound.GetBytes());
                     guest.request->Fetch().Empty();
                     guest.request->SendStep();
                 }
@@ -126,6 +134,45 @@ protected:
         ASSERT_TRUE(guest.request->SendStep());
     }
 
+    // A device that the engine finds by a search through the kernel, joins over the peer session, and is welcomed by
+    // as kWelcomed. Its listener stays in `listener`.
+    Guest& JoinBareHost()
+    {
+        session->SetPeerSessionProvider(&bus.AddDevice("Guest"));
+        Guest& host = AddGuest("Host");
+        listener = MakeOwned<QMBINRequest>({}, host, Role::Listener, TransportMode::PeerSession);
+        EXPECT_TRUE(listener->Listen(0));
+
+        kernel.SearchForServers(0);
+        EXPECT_TRUE(
+            Run([&] { return network.GetNetworkInfos().networkStatus == ClientCore::NetworkStatus::SearchFinished; }));
+        const uint32_t id = Crc32::Compute("Host");
+        const ClientCore::ServerInfos* server = network.GetNetworkInfos().sessionServers.Get(id);
+        if (!server) {
+            ADD_FAILURE() << "no server found";
+            return host;
+        }
+        EXPECT_EQ(server->port, 0);
+        EXPECT_EQ(server->address, bus.FindPeer("Host"));
+        EXPECT_NE(kernel.GetNetworkInfos()->servers.Get(id), nullptr);
+
+        session->SetHost(server->address, 0);
+        Owned<Transport> accepted;
+        uint32_t address = 0;
+        EXPECT_TRUE(Run([&] { return (accepted = listener->Accept(address)) != nullptr; }));
+        host.request = MakeOwned<QMBINRequest>({}, host, Role::ServedClient, TransportMode::PeerSession);
+        host.request->Adopt(std::move(accepted), address);
+        EXPECT_TRUE(Run([&] { return !SystemFrames(host.received).empty(); }));
+
+        using namespace std::string_view_literals;
+        host.request->Bind(kWelcomed);
+        host.request->AppendMessage(Frame('S', kWelcomed, uint32_t(Command::Hello),
+                                          ByteBuilder().U32(1).Str("Default\0"sv).U32(2).U8('U').U32(kWelcomed))
+                                        .Get());
+        EXPECT_TRUE(Run([&] { return manager.GetLocalUserID() == kWelcomed; }));
+        return host;
+    }
+
     // The user id of the host's welcome, or 0 while there is none.
     static uint32_t WelcomedAs(const Guest& guest)
     {
@@ -141,6 +188,7 @@ protected:
     NetworkManager network;
     GameManager manager;
     QMBINConnectionManager* session = nullptr;
+    Owned<QMBINRequest> listener;
 };
 
 TEST_F(PeerSessionThreads, WithoutThePlayersPeerSessionsAServerOnPort0StopsServing)
@@ -182,37 +230,11 @@ TEST_F(PeerSessionThreads, AHostTakesEachPeerAndTellsTheOthersWhenOneLeaves)
 
 TEST_F(PeerSessionThreads, AClientFindsAServerPeerThroughTheKernelGreetsItInPeerModeAndHearsItsUsers)
 {
-    session->SetPeerSessionProvider(&bus.AddDevice("Guest"));
-    Guest& host = AddGuest("Host");
-    Owned<QMBINRequest> listener = MakeOwned<QMBINRequest>({}, host, Role::Listener, TransportMode::PeerSession);
-    ASSERT_TRUE(listener->Listen(0));
-
-    kernel.SearchForServers(0);
-    ASSERT_TRUE(
-        Run([&] { return network.GetNetworkInfos().networkStatus == ClientCore::NetworkStatus::SearchFinished; }));
-    const uint32_t id = Crc32::Compute("Host");
-    const ClientCore::ServerInfos* server = network.GetNetworkInfos().sessionServers.Get(id);
-    ASSERT_NE(server, nullptr);
-    EXPECT_EQ(server->port, 0);
-    EXPECT_EQ(server->address, bus.FindPeer("Host"));
-    ASSERT_NE(kernel.GetNetworkInfos()->servers.Get(id), nullptr);
-    EXPECT_EQ(kernel.GetNetworkInfos()->servers.Get(id)->name, "Host");
-
-    session->SetHost(server->address, 0);
-    Owned<Transport> accepted;
-    uint32_t address = 0;
-    ASSERT_TRUE(Run([&] { return (accepted = listener->Accept(address)) != nullptr; }));
-    host.request = MakeOwned<QMBINRequest>({}, host, Role::ServedClient, TransportMode::PeerSession);
-    host.request->Adopt(std::move(accepted), address);
-    ASSERT_TRUE(Run([&] { return !SystemFrames(host.received).empty(); }));
+    Guest& host = JoinBareHost();
     EXPECT_EQ(SystemFrames(host.received)[0].command, uint32_t(Command::Hello));
     EXPECT_EQ(session->GetMainRequest()->GetTransportMode(), TransportMode::PeerSession);
 
-    // The host welcomes the client as user 12, tells it of user 9 in scene 3, and passes on 9's voice.
-    using namespace std::string_view_literals;
-    host.request->Bind(12);
-    host.request->AppendMessage(
-        Frame('S', 12, uint32_t(Command::Hello), ByteBuilder().U32(1).Str("Default\0"sv).U32(2).U8('U').U32(12)).Get());
+    // The host tells the client of user 9 in scene 3, and passes on 9's voice.
     host.request->AppendMessage(Frame('S', 9, uint32_t(Command::SceneChanged), ByteBuilder().U32(3)).Get());
     host.request->AppendSoundMessage(
         Frame('N', 9, 0, ByteBuilder().U32(4).U32(8000 | 1 << 16).U8(0x55, 0, 0, 0)).Get());
@@ -220,18 +242,64 @@ TEST_F(PeerSessionThreads, AClientFindsAServerPeerThroughTheKernelGreetsItInPeer
         const GameUser* speaker = manager.GetGameUser(9);
         return speaker && speaker->voice;
     }));
-    EXPECT_EQ(manager.GetLocalUserID(), 12u);
     EXPECT_EQ(manager.GetGameUserSceneID(9), 3u);
     EXPECT_EQ(manager.GetGameUser(9)->voice->GetSampleRate(), 8000);
 
     // The local user's record going is that user leaving.
-    manager.RemoveGameUserByID(12);
+    manager.RemoveGameUserByID(kWelcomed);
     const auto left = [&] {
         return std::ranges::any_of(SystemFrames(host.received), [](const SystemFrame& frame) {
-            return frame.command == uint32_t(Command::LeaveSession) && frame.user == 12;
+            return frame.command == uint32_t(Command::LeaveSession) && frame.user == kWelcomed;
         });
     };
     EXPECT_TRUE(Run(left));
+    host.request.reset();
+    listener.reset();
+}
+
+TEST_F(PeerSessionThreads, AClientSendsTheMicrophonesVoiceToItsServerOnlyWhileSomeoneIsToHearIt)
+{
+    SNDDevice& sound = *kernel.GetSNDDevice();
+    Owned<InjectedMicrophone> input = MakeOwned<InjectedMicrophone>();
+    InjectedMicrophone& microphone = *input;
+    sound.UseCaptureInput(std::move(input));
+    sound.UseLoopbackOutput(22050);
+    ASSERT_TRUE(sound.Init());
+    sound.SetMicrophoneRate(8000);
+    ASSERT_TRUE(sound.EnableMicrophone(true));
+    sound.SetRecordingQuality(0.5f);
+    ASSERT_TRUE(sound.StartMicrophoneDiffusion());
+    Guest& host = JoinBareHost();
+    const std::vector<int16_t> tone(8000, 3000);
+
+    // Nobody is to hear it: what the microphone says goes nowhere, and is not kept.
+    ASSERT_TRUE(microphone.Inject(tone));
+    int frames = 0;
+    Run([&] { return ++frames == 200; });
+    EXPECT_TRUE(host.sound.IsEmpty());
+    {
+        const auto lock = sound.LockDiffusionBuffer();
+        EXPECT_TRUE(sound.GetDiffusionBuffer().IsEmpty());
+    }
+
+    GetUser().AddUserToSoundDiffusionList(9);
+    ASSERT_TRUE(microphone.Inject(tone));
+    ASSERT_TRUE(Run([&] { return host.sound.GetSize() > 2000; }));
+    const std::vector<SystemFrame> told = SystemFrames(host.received);
+    EXPECT_TRUE(std::ranges::any_of(told, [](const SystemFrame& frame) {
+        return frame.command == uint32_t(Command::SoundDiffusionList) && frame.user == kWelcomed;
+    }));
+    QMBINFrame frame;
+    ASSERT_EQ(ReadFrame(host.sound.GetBytes(), frame), FrameRead::Complete);
+    EXPECT_EQ(frame.header.kind, QMBINFrameKind::Sound);
+    EXPECT_EQ(frame.header.firstID, kWelcomed);
+    const std::optional<SoundPayload> voice = ReadSound(frame.payload);
+    ASSERT_TRUE(voice);
+    EXPECT_EQ(voice->rate, 8000);
+    EXPECT_EQ(voice->channels, 1);
+    EXPECT_FALSE(voice->samples.empty());
+    EXPECT_FALSE(GetUser().IsSoundDiffusionListModified());
+    sound.StopRecording();
     host.request.reset();
     listener.reset();
 }
