@@ -89,7 +89,7 @@ public:
     virtual void SetChannelProgress(int32_t, float) {}
 
     // Starts or stops the microphone, at so many samples a second. What it captures goes to the device's
-    // TakeMicrophoneData during the update. False when it cannot, or when there was nothing to stop.
+    // ReceiveMicrophoneData during the update. False when it cannot, or when there was nothing to stop.
     virtual bool EnableMicrophone(bool /*enable*/, uint32_t /*rate*/) { return false; }
 
     // Mixes the next frames of an output that plays nothing by itself. False for one that plays.

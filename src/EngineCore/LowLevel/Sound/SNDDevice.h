@@ -149,7 +149,7 @@ public:
     float GetSpectrumLevel(uint32_t band) const { return band < kMaxSpectrumWidth ? m_spectrumLevels[band] : 0.0f; }
 
     // Where the back end hands what the microphone has captured since the last update: 16-bit mono PCM.
-    void TakeMicrophoneData(std::span<const uint8_t> pcm);
+    void ReceiveMicrophoneData(std::span<const uint8_t> pcm);
     void AnalyzeCapture(std::span<const uint8_t> pcm);
 
 private:

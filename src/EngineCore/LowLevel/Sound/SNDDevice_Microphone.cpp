@@ -172,7 +172,7 @@ uint32_t SNDDevice::GetDiffusionRate() const
     return m_diffusion ? m_diffusion->GetSampleRate() : GetCaptureRate();
 }
 
-void SNDDevice::TakeMicrophoneData(std::span<const uint8_t> pcm)
+void SNDDevice::ReceiveMicrophoneData(std::span<const uint8_t> pcm)
 {
     if (m_recording) {
         if (m_diffusion) {

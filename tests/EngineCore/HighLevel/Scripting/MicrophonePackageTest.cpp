@@ -5,6 +5,9 @@
 #include "support/InjectedMicrophone.h"
 #include "support/SoundTesting.h"
 
+#include <chrono>
+#include <thread>
+
 namespace Corvane::Testing {
 namespace {
 
@@ -87,6 +90,30 @@ TEST_F(MicrophonePackage, StopDiffusionEndsARecordingWhichThenLoadsAsAMusic)
     EXPECT_TRUE(sound.IsDiffusing());
     Run("microphone.stopRecording()");
     EXPECT_FALSE(sound.IsDiffusing());
+}
+
+// The converter thread encodes what the main thread captured, and the network takes it from the user.
+using MicrophoneDiffusionThreads = MicrophonePackage;
+
+TEST_F(MicrophoneDiffusionThreads, TheUserTakesTheVoiceThatTheDiffusionEncoded)
+{
+    Buffer voice;
+    uint8_t channels = 0;
+    uint16_t rate = 0;
+    EXPECT_FALSE(GetUser().TakeMicrophoneData(voice, channels, rate));
+    Expect({{"microphone.enable(true), microphone.startDiffusion()", "true,true"}});
+    ASSERT_TRUE(microphone->Inject(Tone(300, sound.GetMicrophoneRate(), 0.5, sound.GetMicrophoneRate())));
+    sound.Update({});
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (voice.GetSize() < 4000 && std::chrono::steady_clock::now() < end) {
+        GetUser().TakeMicrophoneData(voice, channels, rate);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_GE(voice.GetSize(), 4000u);
+    EXPECT_EQ(voice.GetData()[0], 0x55);
+    EXPECT_EQ(channels, 1);
+    EXPECT_EQ(rate, sound.GetMicrophoneRate());
+    Run("microphone.stopDiffusion()");
 }
 
 TEST_F(MicrophonePackage, KeepsTheCurrentUsersDiffusionList)

@@ -165,10 +165,21 @@ TEST_F(MicrophoneTest, NothingCapturedPublishesNothingAndSwitchingOffEndsTheReco
     EXPECT_FALSE(device.EnableMicrophone(false)) << "nothing to stop";
 }
 
+// As while the device is suspended: nothing takes the captured packets, and those that do not fit are dropped.
+TEST_F(MicrophoneTest, PacketsBeyondWhatTheFramesTakeAreDropped)
+{
+    ASSERT_TRUE(device.EnableMicrophone(true));
+    ASSERT_TRUE(device.StartRecordingAsMusic("Long"));
+    ASSERT_TRUE(microphone->Inject(Tone(300, 40 * 2048, 0.5, kRate)));
+    device.Update({});
+    device.StopRecording();
+    EXPECT_EQ(ReadPublished("Long.mus").samples.size(), 32u * 2048);
+}
+
 TEST_F(MicrophoneTest, ABlockIsAnalysedIntoAnActivityLevelAndBandsOfTheRealParts)
 {
     ASSERT_TRUE(device.EnableMicrophone(true));
-    device.TakeMicrophoneData(AsBytes(Cosine(512, 20, 1000)));
+    device.ReceiveMicrophoneData(AsBytes(Cosine(512, 20, 1000)));
     EXPECT_FLOAT_EQ(device.GetMicrophoneActivityLevel(), 1000.0f / 32768);
     EXPECT_EQ(device.GetSpectrumLevel(19), 0.0f) << "no analyser yet";
 
@@ -193,7 +204,7 @@ TEST_F(MicrophoneTest, ABlockIsAnalysedIntoAnActivityLevelAndBandsOfTheRealParts
         device.SetSpectrumWidth(uint32_t(width));
         std::vector<int16_t> block = Cosine(points, cycles, amplitude, phase);
         block.resize(count, 0);
-        device.TakeMicrophoneData(AsBytes(block));
+        device.ReceiveMicrophoneData(AsBytes(block));
         EXPECT_NEAR(device.GetSpectrumLevel(band), level, 0.01f) << count << " " << cycles;
         for (uint32_t other = 0; other < width; ++other) {
             if (other != band) {
@@ -202,7 +213,7 @@ TEST_F(MicrophoneTest, ABlockIsAnalysedIntoAnActivityLevelAndBandsOfTheRealParts
         }
     }
 
-    device.TakeMicrophoneData(AsBytes(std::vector<int16_t>(100, 0)));
+    device.ReceiveMicrophoneData(AsBytes(std::vector<int16_t>(100, 0)));
     EXPECT_EQ(device.GetMicrophoneActivityLevel(), 0.0f);
     EXPECT_NEAR(device.GetSpectrumLevel(0), 0.0f, 0.01f) << "a short block leaves the bands as they were";
 }

@@ -267,7 +267,7 @@ void ALBackend::Update(const SNDListener& listener)
         }
     }
     if (m_capture)
-        m_capture->Drain([this](std::span<const uint8_t> pcm) { m_device.TakeMicrophoneData(pcm); });
+        m_capture->Drain([this](std::span<const uint8_t> pcm) { m_device.ReceiveMicrophoneData(pcm); });
 }
 
 // The audio session records while the microphone is on.
