@@ -171,6 +171,7 @@ void GFXEffectPasses::DrawVegetation(std::span<const VegetationElement> elements
     BindPassTexture(m_device, style.texture);
     SetFiltering(context.stages[0].sampler, style.filtering);
     context.states.alphaReference = style.alphaReference;
+    context.SetFragmentProgramConstant(0, FragmentUniform::Custom0, {style.alphaReference, 0, 0, 0});
 
     const bool windy = style.windAmplitude > 0;
     const bool swayInProgram = windy && m_device.GetOptions().useVertexPrograms;

@@ -91,6 +91,20 @@ TEST_P(EffectPasses, VegetationComesInBatchesAndSwaysOnlyInTheWind)
     passes.EndVegetation();
 }
 
+// Both back ends keep what is more opaque than the reference, blended, and drop the rest whole.
+TEST_P(EffectPasses, VegetationIsCutAtItsAlphaReference)
+{
+    const Ref<GFXTexture> faded = MakeTexture(2, 2, {kRed, GFXColor(0x00FF0080), GFXColor(0x0000FFC0), kWhite});
+    const VegetationElement tuft{Matrix44::CreateTranslation(0, -0.5f, 0), kWhite};
+    ASSERT_TRUE(passes.BeginVegetation());
+    device.Clear(true, true, true);
+    passes.DrawVegetation({&tuft, 1},
+                          {.texture = faded, .alphaReference = 0.7f, .filtering = TextureFiltering::Nearest});
+    passes.EndVegetation();
+    EXPECT_THAT(At(-0.45f, 0.45f), IsColor(0, 0, 192));
+    EXPECT_THAT(At(0.45f, -0.45f), IsColor(kBlack)) << "half transparent";
+}
+
 TEST_P(EffectPasses, ParticlesFaceTheCameraOrLieFlatAndTurn)
 {
     const GFXParticle particle{.position = {}, .size = 1, .color = FullIntensity(), .velocity = {}, .angle = 16384};

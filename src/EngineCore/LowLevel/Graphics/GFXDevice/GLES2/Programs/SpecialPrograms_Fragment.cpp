@@ -53,7 +53,11 @@ constexpr MainBody kMainBodies[] = {
     {VertexColor, "gl_FragColor = vColor;"},
     {DoubledVertexColor, "gl_FragColor = vColor * vec4(2.0, 2.0, 2.0, 1.0);"},
     {Black, "gl_FragColor = vec4(0.0, 0.0, 0.0, 1.0);"},
-    {Textured, "gl_FragColor = T0 * vColor;"},
+    // Vegetation: uFPCustom0.x is the alpha reference, the same test as the fixed pipeline's alpha function.
+    {Textured, R"(
+    gl_FragColor = T0 * vColor;
+    if (gl_FragColor.a <= uFPCustom0.x)
+        discard;)"},
     {MultiplyingOverlay, R"(
     vec4 color = T0 * vColor * vec4(2.0, 2.0, 2.0, 1.0);
     gl_FragColor = vec4(mix(vec3(1.0), color.rgb, color.a), color.a);)"},
