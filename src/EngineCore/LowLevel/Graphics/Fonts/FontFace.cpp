@@ -3,6 +3,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <algorithm>
 #include <utility>
 
 namespace Corvane::EngineCore {
@@ -37,9 +38,14 @@ bool FontFace::Open(std::span<const uint8_t> file, uint32_t pixelSize)
     m_library = AcquireLibrary();
     const FT_F26Dot6 size = pixelSize * kOnePoint;
     if (!m_library || FT_New_Memory_Face(m_library.get(), file.data(), FT_Long(file.size()), 0, &m_face) != 0 ||
-        FT_Set_Char_Size(m_face, size, size, kDotsPerInch, kDotsPerInch) != 0)
+        FT_Set_Char_Size(m_face, size, size, kDotsPerInch, kDotsPerInch) != 0) {
         Close();
-    return IsOpen();
+        return false;
+    }
+    // The descender is negative, in 26.6 pixels; a broken face may give anything.
+    const FT_Pos descent = -m_face->size->metrics.descender / kOnePoint;
+    m_baseline = uint32_t(std::clamp<FT_Pos>(descent, 0, pixelSize / 2));
+    return true;
 }
 
 void FontFace::Close()
@@ -61,7 +67,11 @@ std::optional<FontFace::Bitmap> FontFace::Render(uint32_t character)
 
     // The pitch leads to the row below, so with a negative one the bottom row comes first.
     const ptrdiff_t pitch = bitmap.pitch;
-    return Bitmap{bitmap.width, bitmap.rows, bitmap.buffer + (pitch > 0 ? pitch * (bitmap.rows - 1) : 0), -pitch};
+    // The top comes from the font file; far beyond any cell, one place is as good as another.
+    constexpr int64_t kFarAway = 1 << 24;
+    const int64_t raise = std::clamp<int64_t>(int64_t(m_face->glyph->bitmap_top) - bitmap.rows, -kFarAway, kFarAway);
+    return Bitmap{bitmap.width, bitmap.rows, bitmap.buffer + (pitch > 0 ? pitch * (bitmap.rows - 1) : 0), -pitch,
+                  int32_t(raise)};
 }
 
 } // namespace Corvane::EngineCore

@@ -20,6 +20,7 @@ public:
         uint32_t height = 0;
         const uint8_t* bottomRow = nullptr; // null when there is nothing to draw
         ptrdiff_t rowStep = 0;              // to the row above
+        int32_t raise = 0;                  // rows from the baseline up to the bottom row; below it when negative
     };
 
     // All faces share one library object, which those still open keep alive.
@@ -34,6 +35,8 @@ public:
     [[nodiscard]] bool Open(std::span<const uint8_t> file, uint32_t pixelSize);
     void Close();
     bool IsOpen() const { return m_face != nullptr; }
+    // Rows from the bottom of a line up to the baseline: the face's descent at this size.
+    uint32_t GetBaseline() const { return m_baseline; }
 
     // The pixels last until the next call.
     std::optional<Bitmap> Render(uint32_t character);
@@ -41,6 +44,7 @@ public:
 private:
     std::shared_ptr<FT_LibraryRec_> m_library;
     FT_FaceRec_* m_face = nullptr;
+    uint32_t m_baseline = 0;
 };
 
 } // namespace Corvane::EngineCore

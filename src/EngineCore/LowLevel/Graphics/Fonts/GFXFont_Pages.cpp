@@ -65,15 +65,19 @@ bool GFXFont::RenderGlyph(uint32_t character)
     return true;
 }
 
-// The glyph stands in the cell's lower left corner, with no regard to its baseline. HUD layouts rest on this.
+// The glyph stands on the face's baseline, so that descenders hang below it; rows beyond the cell are cut off.
 void GFXFont::CopyToCell(const FontFace::Bitmap& bitmap, uint8_t cell)
 {
     const uint32_t size = GetCellSize();
     const size_t left = cell % kGridSide * size;
     const size_t bottom = m_pageSize - (cell / kGridSide + 1) * size;
-    for (uint32_t y = 0; y < std::min(bitmap.height, size); ++y) {
+    const int64_t lift = int64_t(m_face.GetBaseline()) + bitmap.raise;
+    for (uint32_t y = 0; y < bitmap.height; ++y) {
+        const int64_t row = lift + y;
+        if (row < 0 || row >= int64_t(size))
+            continue;
         const uint8_t* coverage = bitmap.bottomRow + y * bitmap.rowStep;
-        uint8_t* channel = &m_pagePixels[((bottom + y) * m_pageSize + left) * kBytesPerPixel];
+        uint8_t* channel = &m_pagePixels[((bottom + size_t(row)) * m_pageSize + left) * kBytesPerPixel];
         for (uint32_t x = 0; x < std::min(bitmap.width, size); ++x) {
             channel = std::fill_n(channel, 3, uint8_t(255));
             *channel++ = coverage[x];

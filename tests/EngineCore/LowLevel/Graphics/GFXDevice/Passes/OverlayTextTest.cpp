@@ -115,6 +115,32 @@ TEST_P(OverlayTexts, GlyphsOfTwoPagesAreDrawnTogetherWithoutColorFringes)
     EXPECT_EQ(count([](Pixel pixel) { return pixel[0] != pixel[1] || pixel[0] != pixel[2]; }), 0);
 }
 
+// A line is one cell high, 32 pixels here. The letters rest on the baseline, which lies the face's descent above
+// the bottom of the line (0.236 of the size in DejaVu Sans), and 'y' and 'g' reach down to about 0.21.
+TEST_P(OverlayTexts, DynamicGlyphsStandOnTheBaseline)
+{
+    MakeDynamicFontFile(512).Save(home / "Resources/Fonts/Sans.fnt");
+    const Ref<GFXFont> sans = Resource::GetFactory().GetResource<GFXFont>("Sans");
+    ASSERT_TRUE(sans);
+    const auto lowestRow = [&](const char* text) {
+        sans->PrepareGlyphs(text, false);
+        device.Clear(true, false, false);
+        EXPECT_TRUE(overlay.DrawOverlayText({.text = text, .font = sans, .height = 0.5f}));
+        const Picture picture = ReadPicture();
+        for (int y = 0; y < picture.height; ++y) {
+            for (int x = 0; x < picture.width; ++x) {
+                if (picture.At(x, y)[0] > 128)
+                    return y;
+            }
+        }
+        return -1;
+    };
+    const int o = lowestRow("o");
+    EXPECT_NEAR(lowestRow("x"), o, 1);
+    EXPECT_NEAR(o - lowestRow("y"), 7, 2);
+    EXPECT_NEAR(o - lowestRow("g"), 7, 2);
+}
+
 CORVANE_TEST_ON_BOTH_DRIVERS(OverlayTexts);
 
 } // namespace
