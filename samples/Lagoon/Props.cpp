@@ -88,10 +88,13 @@ void AddParticles(Workshop& workshop, Object& object, std::string_view name, con
 
 // Between two points to the left and right of the object's origin.
 void AddTrail(Workshop& workshop, Object& object, std::string_view name, const Vector3& anchor,
-              const TrailSettings& settings)
+              const TrailSettings& settings, GFXTexture* texture = nullptr)
 {
-    GFXPolygonTrailInstance& trail = *AddSfx(object).AddTrail(
-        workshop.Make<GFXPolygonTrail>(name, [&](GFXPolygonTrail& made) { made.GetSettings() = settings; }));
+    GFXPolygonTrailInstance& trail =
+        *AddSfx(object).AddTrail(workshop.Make<GFXPolygonTrail>(name, [&](GFXPolygonTrail& made) {
+            made.GetSettings() = settings;
+            made.SetTexture(texture);
+        }));
     trail.SetAnchor0(anchor);
     trail.SetAnchor1({-anchor.x, anchor.y, anchor.z});
 }
@@ -263,13 +266,23 @@ Ref<Object> MakeBoat(Workshop& workshop)
     Ref<Object> boat =
         workshop.MakeShape(*mesh, {MakeLit(workshop, "Hull", {0.12f, 0.22f, 0.48f}), wood, wood, canvas, canvas});
     AddSensor(*boat, 2.0f);
+    // Across the wake (u) the two bow waves break white and fade out at its sides; along it (v, repeated) the foam
+    // between them comes and goes.
+    const Ref<GFXTexture> foam = workshop.MakeTexture("Foam", 64, [](float u, float v) {
+        const float across = std::fabs(2 * u - 1);
+        const float crest = 1 - Ramp(0, 0.3f, std::fabs(across - 0.65f));
+        const float churn = 0.5f + 0.5f * std::sin(kTurn * (2 * v + 0.15f * std::sin(kTurn * (3 * u + v))));
+        const float sides = 1 - Ramp(0.7f, 1, across);
+        return ToColor(Vector3::One(), sides * (0.15f + 0.65f * crest + 0.3f * churn * (1 - across)));
+    });
     AddTrail(workshop, *boat, "Wake", {0.35f, 0.2f, 1.6f},
              {
                  .flags = TrailFlag::AutoStart,
                  .pointLifeTime = 2.8f,
-                 .colors = {GFXColor(0x808080A0), GFXColor(0x80808048), GFXColor(0x80808000)},
+                 .colors = {GFXColor(0x808080E0), GFXColor(0x80808060), GFXColor(0x80808000)},
                  .endWidth = 3.5f,
-             });
+             },
+             foam);
     workshop.AddAI(*boat, "Boat");
     return boat;
 }
