@@ -1,8 +1,12 @@
 #include "EngineCore/HighLevel/HUD/HUDTree.h"
+#include "EngineCore/HighLevel/Scripting/Native/Plugin.h"
 #include "EngineCore/Kernel/Kernel.h"
 #include "EngineCore/LowLevel/Input/INPDevice.h"
 #include "SceneScriptFixture.h"
 #include "authoring/HUDTemplateWriter.h"
+
+#include <map>
+#include <set>
 
 namespace Corvane::Testing {
 namespace {
@@ -30,6 +34,233 @@ protected:
         return std::ranges::count_if(lines, [&](const std::string& line) { return line.find(text) != line.npos; });
     }
 };
+
+// What each row gives when every argument is nil, as the package's tables state it; numbers as %g, texts quoted.
+std::map<std::string, std::string> NeutralResults()
+{
+    std::map<std::string, std::string> results = {
+        {"checkValidity", "false"},
+        {"newTemplateInstance", "false"},
+        {"getComponentCount", "0"},
+        {"getActionCount", "0"},
+        {"getTimerCount", "0"},
+        {"getComponentAt", "nil"},
+        {"getActionAt", "nil"},
+        {"getTimerAt", "nil"},
+        {"setFocus", "false"},
+        {"getSoundPlaybackProgress", "0"},
+        {"isSoundPlaying", "false"},
+        {"isSoundPaused", "false"},
+        {"getCursorPosition", "50,50"},
+        {"getComponentType", "nil"},
+        {"getComponentZOrder", "nil"},
+        {"setComponentContainer", "false"},
+        {"getComponentContainer", "nil"},
+        {"getComponentOrigin", "0"},
+        {"setComponentOffscreenOutput", "false"},
+        {"getComponentPosition", "50,50"},
+        {"getComponentSize", "0,0"},
+        {"getComponentRotation", "0"},
+        {"getComponentOpacity", "0"},
+        {"setComponentBackgroundImage", "false"},
+        {"getComponentBackgroundImageName", "\"\""},
+        {"getComponentBackgroundColor", "0,0,0,0"},
+        {"getComponentForegroundColor", "0,0,0,0"},
+        {"getComponentBorderColor", "0,0,0,0"},
+        {"getComponentFillMode", "0"},
+        {"getComponentBlendMode", "0"},
+        {"getComponentShapeType", "0"},
+        {"getComponentShapeRoundRectangleCornerRadius", "0"},
+        {"getComponentBackgroundImageUVOffset", "1,1"},
+        {"getComponentBackgroundImageUVScale", "1,1"},
+        {"getComponentBackgroundImageAddressingMode", "1,1"},
+        {"isComponentVisible", "false"},
+        {"isComponentActive", "false"},
+        {"getComponentTag", "nil"},
+        {"getComponentScreenSpaceCenter", "nil,nil"},
+        {"getComponentScreenSpaceBottomLeftCorner", "nil,nil"},
+        {"getComponentScreenSpaceTopLeftCorner", "nil,nil"},
+        {"getComponentScreenSpaceBottomRightCorner", "nil,nil"},
+        {"getComponentScreenSpaceTopRightCorner", "nil,nil"},
+        {"setLabelIcon", "false"},
+        {"getEditTextMaxLength", "0"},
+        {"isEditSecure", "false"},
+        {"setCheckIcons", "false"},
+        {"getCheckState", "false"},
+        {"setMovieClip", "false"},
+        {"setMovieExternalClip", "false"},
+        {"getMovieBufferingProgress", "0"},
+        {"getMoviePlaybackProgress", "0"},
+        {"getMoviePlaybackCursor", "0"},
+        {"setRenderMap", ""},
+        {"getRenderMapName", "\"\""},
+        {"setPixelMap", ""},
+        {"getPixelMapName", "\"\""},
+        {"getPixelMap", "nil"},
+        {"getProgressValue", "0"},
+        {"getProgressType", "0"},
+        {"getListItemCount", "0"},
+        {"addListItem", "nil"},
+        {"getListItemTextAt", "\"\""},
+        {"getListItemIconAt", "\"\""},
+        {"setListItemIconAt", ""},
+        {"getListItemsHeight", "0"},
+        {"setListItemsBackgroundImage", ""},
+        {"getListItemsBackgroundImageName", "\"\""},
+        {"getListItemsBackgroundColorOdd", "0,0,0,0"},
+        {"getListItemsBackgroundColorEven", "0,0,0,0"},
+        {"setListItemsBackgroundImageSelected", ""},
+        {"getListItemsBackgroundImageSelectedName", "\"\""},
+        {"getListItemsBackgroundColorSelected", "0,0,0,0"},
+        {"getListItemsForegroundColorSelected", "0,0,0,0"},
+        {"getListTextLeftMargin", "0"},
+        {"getListTextRightMargin", "0"},
+        {"getListTextHeight", "0"},
+        {"getListTextLetterSpacing", "0"},
+        {"getListTextLineSpacing", "0"},
+        {"setListTextFont", "false"},
+        {"getListTextFontName", "\"\""},
+        {"getListTextCase", "0"},
+        {"getListTextEncoding", "0"},
+        {"getListTextDirection", "0"},
+        {"isListTextAntialiasingEnabled", "false"},
+        {"getListColumnCount", "0"},
+        {"addListColumn", "-1"},
+        {"getListSelectedItemCount", "0"},
+        {"getListSelectedItemAt", "0"},
+        {"getListVerticalScrollPos", "0"},
+        {"setListScrollBarBackgroundImages", "false"},
+        {"setListScrollBarForegroundImages", "false"},
+        {"setListScrollBarArrowImages", "false"},
+        {"getSliderType", "0"},
+        {"getSliderRange", "nil,nil"},
+        {"getSliderValue", "0"},
+        {"setSliderThumbImage", "false"},
+        {"getUnderCursorComponent", "nil"},
+        {"getUnderCursorListItem", "nil"},
+        {"getFocusedComponent", "nil"},
+        {"enterModalMode", "false"},
+        {"getComponentAtPoint", "nil"},
+    };
+    for (const std::string kind : {"Label", "Button", "Edit", "Check"}) {
+        results["get" + kind + "Text"] = "\"\"";
+        for (const char* property : {"TextHeight", "TextLetterSpacing", "TextLineSpacing", "TextCase", "TextEncoding",
+                                     "TextDirection", "TextTotalLineCount"})
+            results["get" + kind + property] = "0";
+        results["get" + kind + "TextAlignment"] = "0,0";
+        results["set" + kind + "Font"] = "false";
+        results["get" + kind + "FontName"] = "\"\"";
+        results["is" + kind + "TextAntialiasingEnabled"] = "false";
+    }
+    return results;
+}
+
+// These act on the current user's HUD whatever their first argument is.
+const std::set<std::string> kCurrentUserRows = {
+    "newComponent", "newAction",       "newTimer",       "setDefaultFont",   "getDefaultFontName",
+    "getComponent", "getAction",       "setSoundBank",   "getSoundBankName", "getDefaultTextShadowColor",
+    "callAction",   "isActionRunning", "isActionPaused",
+};
+
+std::string Describe(const VZRX::AIVariable& value)
+{
+    using Type = VZRX::AIVariable::Type;
+    switch (value.type) {
+    case Type::Nil: return "nil";
+    case Type::Number: return String::Format("%g", value.number).CStr();
+    case Type::String: return '"' + std::string(value.string) + '"';
+    case Type::Boolean: return value.boolean ? "true" : "false";
+    case Type::Handle: return "handle";
+    }
+    return "?";
+}
+
+std::string Joined(std::span<const VZRX::AIVariable> values)
+{
+    std::string text;
+    for (const VZRX::AIVariable& value : values)
+        text += (text.empty() ? "" : ",") + Describe(value);
+    return text;
+}
+
+// Lua's results read back into native values, so that both forms are described alike.
+std::string CallLua(lua_State* state, const ScriptAPIFunction& row, std::span<const VZRX::AIVariable> arguments)
+{
+    lua_settop(state, 0);
+    lua_pushcfunction(state, row.function);
+    for (const VZRX::AIVariable& argument : arguments) {
+        if (argument.type == VZRX::AIVariable::Type::Handle)
+            lua_pushlightuserdata(state, reinterpret_cast<void*>(argument.handle));
+        else
+            lua_pushnil(state);
+    }
+    if (lua_pcall(state, int(arguments.size()), LUA_MULTRET, 0) != 0)
+        return "error";
+    std::vector<VZRX::AIVariable> values;
+    for (int i = 1; i <= lua_gettop(state); ++i) {
+        switch (lua_type(state, i)) {
+        case LUA_TNUMBER: values.emplace_back(float(lua_tonumber(state, i))); break;
+        case LUA_TSTRING: values.emplace_back(lua_tostring(state, i)); break;
+        case LUA_TBOOLEAN: values.emplace_back(lua_toboolean(state, i) != 0); break;
+        case LUA_TNIL: values.emplace_back(); break;
+        default: values.push_back(VZRX::AIVariable::FromHandle(1));
+        }
+    }
+    return Joined(values);
+}
+
+std::string CallTwin(const ScriptAPIFunction& row, std::span<const VZRX::AIVariable> arguments)
+{
+    VZRX::AIVariable results[VZRX::kMaxValueCount];
+    const int given = row.twin(int(arguments.size()), arguments.data(), results);
+    return Joined(std::span(results, size_t(std::max(given, 0))));
+}
+
+// The first argument is nil, a component that has died, or a live handle of a kind that no row takes first; the
+// others are nil.
+TEST_F(HUDPackage, GivesItsNeutralResultsForNilStaleAndWrongKindHandlesInBothForms)
+{
+    const std::map<std::string, std::string> expected = NeutralResults();
+    const ScriptAPIPackage* hud = nullptr;
+    for (const ScriptAPIPackage* package : kernel.GetScriptAPI()->GetPackages())
+        hud = package->GetName() == std::string_view("hud") ? package : hud;
+    ASSERT_NE(hud, nullptr);
+
+    std::set<std::string> faults;
+    engineCall = [&] {
+        AIStack& stack = game->GetAIStack();
+        HUDElement* dead = GetHUD().CreateComponent(HUDElementKind::Label);
+        const VZRX::AIVariable stale =
+            VZRX::AIVariable::FromHandle(stack.CreateTemporaryHandle(HandleKind::HUDComponent, dead));
+        GetHUD().DestroyComponent(dead);
+        const VZRX::AIVariable action =
+            VZRX::AIVariable::FromHandle(stack.CreateTemporaryHandle(HandleKind::HUDAction, GetHUD().CreateAction()));
+
+        const std::unique_ptr<lua_State, decltype(&lua_close)> state(luaL_newstate(), lua_close);
+        for (const ScriptAPIFunction& row : hud->GetFunctions()) {
+            if (kCurrentUserRows.contains(row.name))
+                continue;
+            const auto found = expected.find(row.name);
+            const std::string want = found != expected.end() ? found->second : "";
+            if (found == expected.end() && *row.returns != '\0')
+                faults.insert(std::string(row.name) + " has no neutral result here");
+            for (const VZRX::AIVariable& first : {VZRX::AIVariable(), stale, action}) {
+                for (const size_t count : {1, 8}) {
+                    std::vector<VZRX::AIVariable> arguments(count);
+                    arguments[0] = first;
+                    const std::string lua = row.function ? CallLua(state.get(), row, arguments) : want;
+                    const std::string twin = row.twin ? CallTwin(row, arguments) : want;
+                    if (lua != want)
+                        faults.insert(std::string(row.name) + " gives " + lua + " in Lua");
+                    if (twin != want)
+                        faults.insert(std::string(row.name) + " gives " + twin + " to a plug-in");
+                }
+            }
+        }
+    };
+    EXPECT_EQ(RunScript("probe.engine() probe.trace('done')"), "done");
+    EXPECT_THAT(faults, testing::IsEmpty());
+}
 
 TEST_F(HUDPackage, MakesFindsAndDestroysComponents)
 {
