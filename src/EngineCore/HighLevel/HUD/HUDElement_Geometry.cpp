@@ -130,9 +130,10 @@ void HUDElement::SliderSetRange(int16_t minimum, int16_t maximum)
     SliderSetValue(m_sliderValue);
 }
 
+// Lowered to the maximum, then raised to the minimum: a range whose minimum lies above its maximum gives the minimum.
 void HUDElement::SliderSetValue(int16_t value)
 {
-    m_sliderValue = std::clamp(value, std::min(m_sliderMin, m_sliderMax), std::max(m_sliderMin, m_sliderMax));
+    m_sliderValue = std::max(std::min(value, m_sliderMax), m_sliderMin);
 }
 
 float HUDElement::SliderGetThumbRatio(float inverseAspect) const

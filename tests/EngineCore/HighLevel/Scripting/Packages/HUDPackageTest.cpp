@@ -430,6 +430,10 @@ TEST_F(HUDPackage, KeepsSlidersAndProgressBarsApart)
                  "show(H.getProgressValue(p), H.getSliderValue(p), H.getProgressType(p), H.getSliderType(p)) "
                  "show(H.setSliderThumbImage(s, ''), H.setSliderThumbImage(l, ''))"),
               "255 0 12 12 10 -25536,0 nil,nil 2,2,0,0 44,0,1,0 true,false");
+    // A range upside down: the value is lowered to the maximum, then raised to the minimum.
+    EXPECT_EQ(On("local s = new(H.kComponentTypeSlider) H.setSliderRange(s, 20, 10) H.setSliderValue(s, 15) "
+                 "show(H.getSliderValue(s)) H.setSliderValue(s, 5) show(H.getSliderValue(s))"),
+              "20 20");
 }
 
 TEST_F(HUDPackage, DrivesTimersFocusAndModalMode)
