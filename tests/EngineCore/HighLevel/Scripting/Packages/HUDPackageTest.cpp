@@ -386,6 +386,20 @@ TEST_F(HUDPackage, EditsListItemsAndColumns)
     EXPECT_EQ(list.ListGetItemAt(0).texts.GetCount(), 1u);
 }
 
+TEST_F(HUDPackage, GrowsListCellsUpToColumn65535Only)
+{
+    On("local l = new(H.kComponentTypeList) H.addListItem(l, 'a') H.addListItem(l, 'b') "
+       "H.setListItemTextAt(l, 0, 65536, 'far') H.setListItemIconAt(l, 0, 65536, '') "
+       "H.setListItemTextAt(l, 0, 1e30, 'far') H.setListItemIconAt(l, 0, 1e30, '') "
+       "H.setListItemTextAt(l, 1, 65535, 'edge') H.setListItemIconAt(l, 1, 65535, '')");
+    const HUDElement& list = *GetHUD().GetRegistry().GetComponents().GetAt(0);
+    EXPECT_EQ(list.ListGetItemAt(0).texts.GetCount(), 1u);
+    EXPECT_EQ(list.ListGetItemAt(0).icons.GetCount(), 1u);
+    EXPECT_EQ(list.ListGetItemAt(1).texts.GetCount(), 65536u);
+    EXPECT_EQ(list.ListGetItemAt(1).icons.GetCount(), 65536u);
+    EXPECT_EQ(list.ListGetItemTextAt(1, 65535), "edge");
+}
+
 TEST_F(HUDPackage, SelectsListItemsByTheSelectionRule)
 {
     EXPECT_EQ(On("local l = new(3) for i = 1, 4 do H.addListItem(l, 'r' .. i) end "
