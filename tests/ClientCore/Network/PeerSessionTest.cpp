@@ -30,6 +30,8 @@ using Command = QMBINCommand;
 
 constexpr uint32_t kKey = 0x9EE4;
 constexpr uint32_t kWelcomed = 12;
+constexpr uint16_t kVoiceRate = 8000;
+const std::vector<int16_t> kTone(kVoiceRate, 3000);
 
 struct SystemFrame {
     uint32_t user = 0;
@@ -173,6 +175,22 @@ protected:
         return host;
     }
 
+    // The local user's microphone, diffused at 8000 Hz.
+    InjectedMicrophone& StartDiffusion()
+    {
+        SNDDevice& sound = *kernel.GetSNDDevice();
+        Owned<InjectedMicrophone> input = MakeOwned<InjectedMicrophone>();
+        InjectedMicrophone& microphone = *input;
+        sound.UseCaptureInput(std::move(input));
+        sound.UseLoopbackOutput(22050);
+        EXPECT_TRUE(sound.Init());
+        sound.SetMicrophoneRate(kVoiceRate);
+        EXPECT_TRUE(sound.EnableMicrophone(true));
+        sound.SetRecordingQuality(0.5f);
+        EXPECT_TRUE(sound.StartMicrophoneDiffusion());
+        return microphone;
+    }
+
     // The user id of the host's welcome, or 0 while there is none.
     static uint32_t WelcomedAs(const Guest& guest)
     {
@@ -260,20 +278,11 @@ TEST_F(PeerSessionThreads, AClientFindsAServerPeerThroughTheKernelGreetsItInPeer
 TEST_F(PeerSessionThreads, AClientSendsTheMicrophonesVoiceToItsServerOnlyWhileSomeoneIsToHearIt)
 {
     SNDDevice& sound = *kernel.GetSNDDevice();
-    Owned<InjectedMicrophone> input = MakeOwned<InjectedMicrophone>();
-    InjectedMicrophone& microphone = *input;
-    sound.UseCaptureInput(std::move(input));
-    sound.UseLoopbackOutput(22050);
-    ASSERT_TRUE(sound.Init());
-    sound.SetMicrophoneRate(8000);
-    ASSERT_TRUE(sound.EnableMicrophone(true));
-    sound.SetRecordingQuality(0.5f);
-    ASSERT_TRUE(sound.StartMicrophoneDiffusion());
+    InjectedMicrophone& microphone = StartDiffusion();
     Guest& host = JoinBareHost();
-    const std::vector<int16_t> tone(8000, 3000);
 
     // Nobody is to hear it: what the microphone says goes nowhere, and is not kept.
-    ASSERT_TRUE(microphone.Inject(tone));
+    ASSERT_TRUE(microphone.Inject(kTone));
     int frames = 0;
     Run([&] { return ++frames == 200; });
     EXPECT_TRUE(host.sound.IsEmpty());
@@ -283,7 +292,7 @@ TEST_F(PeerSessionThreads, AClientSendsTheMicrophonesVoiceToItsServerOnlyWhileSo
     }
 
     GetUser().AddUserToSoundDiffusionList(9);
-    ASSERT_TRUE(microphone.Inject(tone));
+    ASSERT_TRUE(microphone.Inject(kTone));
     ASSERT_TRUE(Run([&] { return host.sound.GetSize() > 2000; }));
     const std::vector<SystemFrame> told = SystemFrames(host.received);
     EXPECT_TRUE(std::ranges::any_of(told, [](const SystemFrame& frame) {
@@ -295,13 +304,51 @@ TEST_F(PeerSessionThreads, AClientSendsTheMicrophonesVoiceToItsServerOnlyWhileSo
     EXPECT_EQ(frame.header.firstID, kWelcomed);
     const std::optional<SoundPayload> voice = ReadSound(frame.payload);
     ASSERT_TRUE(voice);
-    EXPECT_EQ(voice->rate, 8000);
+    EXPECT_EQ(voice->rate, kVoiceRate);
     EXPECT_EQ(voice->channels, 1);
     EXPECT_FALSE(voice->samples.empty());
     EXPECT_FALSE(GetUser().IsSoundDiffusionListModified());
     sound.StopRecording();
     host.request.reset();
     listener.reset();
+}
+
+TEST_F(PeerSessionThreads, AHostSendsItsVoiceToThePeersInItsListAndPlaysThoseThatListIt)
+{
+    InjectedMicrophone& microphone = StartDiffusion();
+    session->SetPeerSessionProvider(&bus.AddDevice("Host"));
+    session->CreateServer(0);
+    Guest& first = AddGuest("First");
+    Guest& second = AddGuest("Second");
+    Join(first);
+    Join(second);
+    ASSERT_TRUE(Run([&] { return WelcomedAs(first) && WelcomedAs(second); }));
+    const uint32_t hearer = WelcomedAs(first);
+
+    GetUser().AddUserToSoundDiffusionList(hearer);
+    ASSERT_TRUE(microphone.Inject(kTone));
+    ASSERT_TRUE(Run([&] { return first.sound.GetSize() > 1000; }));
+    QMBINFrame frame;
+    ASSERT_EQ(ReadFrame(first.sound.GetBytes(), frame), FrameRead::Complete);
+    EXPECT_EQ(frame.header.firstID, manager.GetLocalUserID());
+    ASSERT_TRUE(ReadSound(frame.payload));
+    EXPECT_EQ(ReadSound(frame.payload)->rate, kVoiceRate);
+    EXPECT_TRUE(second.sound.IsEmpty());
+
+    // The first peer lets the host hear it, and speaks.
+    const uint32_t host = manager.GetLocalUserID();
+    first.request->AppendMessage(
+        Frame("SMN3", 'S', hearer, uint32_t(Command::SoundDiffusionList), ByteBuilder().U32(0, 1, host)).Get());
+    first.request->AppendSoundMessage(
+        Frame("SMN3", 'N', hearer, 0, ByteBuilder().U32(4).U32(11025 | 1 << 16).U8(0x55, 0, 0, 0)).Get());
+    ASSERT_TRUE(Run([&] {
+        const GameUser* speaker = manager.GetGameUser(hearer);
+        return speaker && speaker->voice;
+    }));
+    EXPECT_EQ(manager.GetGameUser(hearer)->voice->GetSampleRate(), 11025);
+    kernel.GetSNDDevice()->StopRecording();
+    first.request.reset();
+    second.request.reset();
 }
 
 uint32_t Loopback(void*)
