@@ -1,36 +1,12 @@
 #include "authoring/OggVorbisWriter.h"
 
-#include <vorbis/vorbisenc.h>
+#include "EngineCore/LowLevel/Sound/VorbisEncoderState.h"
 
 #include <stdexcept>
 
 namespace Corvane::Authoring {
 
 namespace {
-
-// The encoder's state, released in the order that libvorbis asks for.
-struct Encoder {
-    vorbis_info info = {};
-    vorbis_comment comment = {};
-    vorbis_dsp_state dsp = {};
-    vorbis_block block = {};
-    ogg_stream_state stream = {};
-    bool started = false;
-
-    Encoder() { vorbis_info_init(&info); }
-    Encoder(const Encoder&) = delete;
-    Encoder& operator=(const Encoder&) = delete;
-    ~Encoder()
-    {
-        if (started) {
-            ogg_stream_clear(&stream);
-            vorbis_block_clear(&block);
-            vorbis_dsp_clear(&dsp);
-            vorbis_comment_clear(&comment);
-        }
-        vorbis_info_clear(&info);
-    }
-};
 
 void Append(std::vector<uint8_t>& file, const ogg_page& page)
 {
@@ -42,7 +18,7 @@ void Append(std::vector<uint8_t>& file, const ogg_page& page)
 
 std::vector<uint8_t> EncodeOggVorbis(std::span<const int16_t> samples, const OggVorbisSettings& settings)
 {
-    Encoder encoder;
+    EngineCore::VorbisEncoderState encoder;
     const int channels = int(settings.channelCount);
     if (channels < 1 || vorbis_encode_init_vbr(&encoder.info, channels, long(settings.rate), settings.quality) != 0)
         throw std::runtime_error("the Vorbis encoder refuses these settings");

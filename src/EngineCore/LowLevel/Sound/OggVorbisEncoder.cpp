@@ -1,8 +1,8 @@
 #include "EngineCore/LowLevel/Sound/OggVorbisEncoder.h"
 
 #include "EngineCore/LowLevel/Core/Files/Buffer.h"
-
-#include <vorbis/vorbisenc.h>
+#include "EngineCore/LowLevel/Sound/PCM16.h"
+#include "EngineCore/LowLevel/Sound/VorbisEncoderState.h"
 
 #include <algorithm>
 #include <mutex>
@@ -13,30 +13,6 @@ namespace Corvane::EngineCore::OggVorbis {
 namespace {
 
 constexpr int kChunkSamples = 8192;
-
-// The encoder's state, released in the order that libvorbis asks for.
-struct Encoder {
-    vorbis_info info = {};
-    vorbis_comment comment = {};
-    vorbis_dsp_state dsp = {};
-    vorbis_block block = {};
-    ogg_stream_state stream = {};
-    bool started = false;
-
-    Encoder() { vorbis_info_init(&info); }
-    Encoder(const Encoder&) = delete;
-    Encoder& operator=(const Encoder&) = delete;
-    ~Encoder()
-    {
-        if (started) {
-            ogg_stream_clear(&stream);
-            vorbis_block_clear(&block);
-            vorbis_dsp_clear(&dsp);
-            vorbis_comment_clear(&comment);
-        }
-        vorbis_info_clear(&info);
-    }
-};
 
 // Each file's stream gets a serial of its own, from a generator that nothing else draws from.
 int NextSerial()
@@ -56,7 +32,7 @@ bool Append(Buffer& out, const ogg_page& page)
 
 bool EncodeMono(std::span<const uint8_t> pcm, uint32_t rate, float quality, Buffer& out)
 {
-    Encoder encoder;
+    VorbisEncoderState encoder;
     if (vorbis_encode_init_vbr(&encoder.info, 1, long(rate), quality) != 0)
         return false;
     vorbis_comment_init(&encoder.comment);
@@ -83,7 +59,7 @@ bool EncodeMono(std::span<const uint8_t> pcm, uint32_t rate, float quality, Buff
             float* samples = vorbis_analysis_buffer(&encoder.dsp, int(count))[0];
             for (size_t i = 0; i < count; ++i) {
                 const uint8_t* at = &pcm[2 * (first + i)];
-                samples[i] = float(int16_t(uint16_t(at[0] | (at[1] << 8)))) / 32768.0f;
+                samples[i] = float(PCM16::Read(at)) / 32768.0f;
             }
         }
         vorbis_analysis_wrote(&encoder.dsp, int(count)); // none: the end of the input

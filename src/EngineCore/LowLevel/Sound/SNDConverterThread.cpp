@@ -2,6 +2,7 @@
 
 #include "EngineCore/LowLevel/Core/Math/Saturate.h"
 #include "EngineCore/LowLevel/Core/Timer.h"
+#include "EngineCore/LowLevel/Sound/PCM16.h"
 #include "EngineCore/LowLevel/Sound/SNDDevice.h"
 
 #include <algorithm>
@@ -20,16 +21,9 @@ constexpr float kDropAfter = 0.2f;
 // What the mix holds at most while nothing plays it.
 constexpr uint32_t kMaxMixSeconds = 2;
 
-int16_t ReadSample(const uint8_t* at)
-{
-    return int16_t(uint16_t(at[0] | (at[1] << 8)));
-}
-
 void WriteSample(uint8_t* at, int32_t sample)
 {
-    const uint16_t value = uint16_t(int16_t(std::clamp(sample, -32768, 32767)));
-    at[0] = uint8_t(value);
-    at[1] = uint8_t(value >> 8);
+    PCM16::Write(at, int16_t(std::clamp(sample, -32768, 32767)));
 }
 
 // A gain of one or more leaves the sample as it is.
@@ -241,12 +235,12 @@ void SNDConverterThread::Mix()
             const int32_t right = stream->GetRightGain();
             const uint8_t* voice = stream->GetOutput().GetBuffer().GetData() + (stream->m_outputSkip & ~1u);
             for (uint32_t i = 0; i < samples; ++i) {
-                const int32_t sample = ReadSample(voice + 2 * i);
+                const int32_t sample = PCM16::Read(voice + 2 * i);
                 if (sample == 0)
                     continue;
                 uint8_t* frame = frames + i * frameBytes;
-                WriteSample(frame, Combine(ReadSample(frame), ApplyGain(left, sample)));
-                WriteSample(frame + 2, Combine(ReadSample(frame + 2), ApplyGain(right, sample)));
+                WriteSample(frame, Combine(PCM16::Read(frame), ApplyGain(left, sample)));
+                WriteSample(frame + 2, Combine(PCM16::Read(frame + 2), ApplyGain(right, sample)));
             }
         }
         stream->ConsumeOutput(uint32_t(std::min<uint64_t>(stream->m_outputSkip + ready, UINT32_MAX)));

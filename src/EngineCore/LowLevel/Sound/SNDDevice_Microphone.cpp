@@ -4,12 +4,12 @@
 #include "EngineCore/LowLevel/Core/Math/Saturate.h"
 #include "EngineCore/LowLevel/Resource/ResourceFactory.h"
 #include "EngineCore/LowLevel/Sound/OggVorbisEncoder.h"
+#include "EngineCore/LowLevel/Sound/PCM16.h"
 #include "EngineCore/LowLevel/Sound/SNDContext.h"
 #include "EngineCore/LowLevel/Sound/SNDDevice.h"
 
 #include <bit>
 #include <cstdlib>
-#include <cstring>
 
 namespace Corvane::EngineCore {
 
@@ -20,11 +20,6 @@ constexpr uint32_t kSpectrumCapacity = 2048;
 constexpr uint32_t kMinSpectrumSamples = 128;
 constexpr uint32_t kMaxSpectrumSamples = 1024;
 
-int16_t ReadSample(const uint8_t* at)
-{
-    return int16_t(uint16_t(at[0] | (at[1] << 8)));
-}
-
 // Brings the loudest sample to full scale. One that is silent, or already there, stays as it is.
 void Normalize(Buffer& pcm)
 {
@@ -32,14 +27,12 @@ void Normalize(Buffer& pcm)
     uint8_t* samples = pcm.GetData();
     int32_t peak = 0;
     for (uint32_t i = 0; i < count; ++i)
-        peak = std::max(peak, std::abs(int32_t{ReadSample(samples + 2 * i)}));
+        peak = std::max(peak, std::abs(int32_t{PCM16::Read(samples + 2 * i)}));
     if (peak == 0 || peak >= 32767)
         return;
     const float scale = 32767.0f / float(peak);
     for (uint32_t i = 0; i < count; ++i) {
-        const uint16_t scaled = uint16_t(Saturate<int16_t>(float(ReadSample(samples + 2 * i)) * scale));
-        samples[2 * i] = uint8_t(scaled);
-        samples[2 * i + 1] = uint8_t(scaled >> 8);
+        PCM16::Write(samples + 2 * i, Saturate<int16_t>(float(PCM16::Read(samples + 2 * i)) * scale));
     }
 }
 
@@ -214,7 +207,7 @@ void SNDDevice::AnalyzeCapture(std::span<const uint8_t> pcm)
     const uint32_t count = uint32_t(std::min<size_t>(pcm.size() / 2, UINT32_MAX));
     int32_t peak = 0;
     for (uint32_t i = 0; i < count; ++i)
-        peak = std::max(peak, std::abs(int32_t{ReadSample(&pcm[2 * i])}));
+        peak = std::max(peak, std::abs(int32_t{PCM16::Read(&pcm[2 * i])}));
     m_activityLevel = float(peak) / 32768.0f;
     if (!m_transform || count < kMinSpectrumSamples)
         return;

@@ -2,11 +2,11 @@
 
 #include "EngineCore/LowLevel/Core/Math/FFT.h"
 #include "EngineCore/LowLevel/Core/Math/Saturate.h"
+#include "EngineCore/LowLevel/Sound/PCM16.h"
 #include "EngineCore/LowLevel/Sound/SNDConverterThread.h"
 
 #include <bit>
 #include <cmath>
-#include <cstring>
 
 namespace Corvane::EngineCore {
 
@@ -175,8 +175,8 @@ void SNDStream::ReduceNoise(uint8_t* pcm, uint32_t sampleCount)
     const uint32_t half = sampleCount / 2;
     for (uint32_t k = 0; k < sampleCount; ++k) {
         const bool filled = k < half;
-        real[k] = filled ? float(int16_t(uint16_t(pcm[4 * k] | (pcm[4 * k + 1] << 8)))) : 0.0f;
-        imaginary[k] = filled ? float(int16_t(uint16_t(pcm[4 * k + 2] | (pcm[4 * k + 3] << 8)))) : 0.0f;
+        real[k] = filled ? float(PCM16::Read(pcm + 4 * k)) : 0.0f;
+        imaginary[k] = filled ? float(PCM16::Read(pcm + 4 * k + 2)) : 0.0f;
     }
     FFT::Transform(real, imaginary, FFT::Direction::Forward);
 
@@ -197,10 +197,8 @@ void SNDStream::ReduceNoise(uint8_t* pcm, uint32_t sampleCount)
 
     const float scale = 1.0f / float(sampleCount);
     for (uint32_t k = 0; k < half; ++k) {
-        const uint16_t even = uint16_t(Saturate<int16_t>(real[k] * scale));
-        const uint16_t odd = uint16_t(Saturate<int16_t>(imaginary[k] * scale));
-        const uint8_t bytes[4] = {uint8_t(even), uint8_t(even >> 8), uint8_t(odd), uint8_t(odd >> 8)};
-        std::memcpy(pcm + 4 * k, bytes, sizeof bytes);
+        PCM16::Write(pcm + 4 * k, Saturate<int16_t>(real[k] * scale));
+        PCM16::Write(pcm + 4 * k + 2, Saturate<int16_t>(imaginary[k] * scale));
     }
 }
 

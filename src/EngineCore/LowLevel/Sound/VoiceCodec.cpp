@@ -1,6 +1,7 @@
 #include "EngineCore/LowLevel/Sound/VoiceCodec.h"
 
 #include "EngineCore/LowLevel/Core/Files/Buffer.h"
+#include "EngineCore/LowLevel/Sound/PCM16.h"
 
 #include <algorithm>
 #include <array>
@@ -46,11 +47,6 @@ uint8_t EncodeSample(State& state, int16_t sample)
     return code;
 }
 
-int16_t ReadSample(const uint8_t* bytes)
-{
-    return int16_t(uint16_t(bytes[0] | (bytes[1] << 8)));
-}
-
 bool AppendHeader(const State& state, Buffer& out)
 {
     const uint16_t predictor = uint16_t(state.predictor);
@@ -62,9 +58,7 @@ void AppendSample(Buffer& out, int16_t sample)
 {
     const uint32_t size = out.GetSize();
     out.SetDataSize(size + 2);
-    uint8_t* at = out.GetData() + size;
-    at[0] = uint8_t(uint16_t(sample));
-    at[1] = uint8_t(uint16_t(sample) >> 8);
+    PCM16::Write(out.GetData() + size, sample);
 }
 
 } // namespace
@@ -88,7 +82,7 @@ bool Encode(State& state, std::span<const uint8_t> pcm, Buffer& out, std::span<i
             if (state.blockCounter == 1 && !AppendHeader(state, out))
                 return false;
         }
-        const uint8_t code = EncodeSample(state, ReadSample(&pcm[2 * i]));
+        const uint8_t code = EncodeSample(state, PCM16::Read(&pcm[2 * i]));
         if (i < predictors.size())
             predictors[i] = state.predictor;
         if (pending) {
@@ -117,7 +111,7 @@ Decoded Decode(State& state, std::span<const uint8_t> input, uint32_t maxDataByt
                 if (input.size() - at < kHeaderSize + 1)
                     break; // the header, or its first data byte, is still on its way
                 state.stepIndex = std::min(input[at + 1], kMaxStepIndex);
-                state.predictor = ReadSample(&input[at + 2]);
+                state.predictor = PCM16::Read(&input[at + 2]);
                 at += kHeaderSize;
             } else {
                 counter = 0; // out of step: look for a header at the next byte
