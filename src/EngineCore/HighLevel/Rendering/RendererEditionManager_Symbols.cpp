@@ -16,6 +16,7 @@
 #include "EngineCore/HighLevel/Scene/SceneObjectIterator.h"
 #include "EngineCore/LowLevel/Graphics/Effects/GFXParticleSystem.h"
 #include "EngineCore/LowLevel/Graphics/Effects/GFXParticleSystemInstance.h"
+#include "EngineCore/LowLevel/Graphics/Effects/GFXPolygonTrailInstance.h"
 #include "EngineCore/LowLevel/Graphics/GFXDevice/GFXDevice.h"
 #include "EngineCore/LowLevel/Graphics/Materials/GFXMaterial.h"
 #include "EngineCore/LowLevel/Graphics/Meshes/GFXMesh.h"
@@ -392,6 +393,21 @@ void RendererEditionManager::DrawSfxSymbols()
             case EmitterType::Sphere: DrawThreeRings(position, radius); break;
             default: break;
             }
+            material.SetOpacity(kOpaque);
+        }
+        // A trail as the line between the two points of the object that it leaves behind.
+        for (const Owned<GFXPolygonTrailInstance>& trail : sfx->GetTrails()) {
+            if (!trail)
+                continue;
+            const Vector3 start = transform.LocalToGlobal(trail->GetAnchor0());
+            const Vector3 end = transform.LocalToGlobal(trail->GetAnchor1());
+            if (start == end)
+                continue;
+            m_device.SetColorWriteEnable(true);
+            m_device.SetDepthTestAndWriteEnable(true, false);
+            m_device.RemoveAllLights();
+            GFXMaterial& material = BindSymbolMaterial(Material::BlueGlowing, opacity);
+            DrawSymbolMesh(Mesh::Line, Placed(start, Quaternion(), end - start));
             material.SetOpacity(kOpaque);
         }
     }

@@ -4,6 +4,7 @@
 #include "EngineCore/HighLevel/Object/ObjectAttributes/ObjectSensorAttributes.h"
 #include "EngineCore/HighLevel/Object/ObjectAttributes/ObjectSfxAttributes.h"
 #include "EngineCore/LowLevel/Graphics/Effects/GFXParticleSystem.h"
+#include "EngineCore/LowLevel/Graphics/Effects/GFXPolygonTrailInstance.h"
 
 namespace Corvane::Testing {
 namespace {
@@ -105,6 +106,9 @@ TEST_P(EditionOverlaysTest, EachKindOfObjectHasItsSymbol)
     sparks->GetSettings().emitterType = EmitterType::Sphere;
     sparks->GetSettings().emitterParamB = 0.8f;
     sfx.GetAttributes<ObjectSfxAttributes>()->AddParticleSystem(sparks);
+    GFXPolygonTrailInstance& trail = *sfx.GetAttributes<ObjectSfxAttributes>()->AddTrail(Make<GFXPolygonTrail>());
+    trail.SetAnchor0({1.2f, 0.6f, 0});
+    trail.SetAnchor1({2.4f, 0.6f, 0});
     Select(sfx);
     edition.SetDisplayFlags(0xFFFF & ~Manager::kShowShapes);
     const Picture picture = Render();
@@ -144,6 +148,9 @@ TEST_P(EditionOverlaysTest, EachKindOfObjectHasItsSymbol)
     const auto isBlue = [](Pixel p) { return p[2] > 200 && p[0] < 50 && p[1] < 50; };
     EXPECT_GT(CountAround(picture, -5.2f, -4, 1, isBlue), 0);
     EXPECT_GT(CountAround(picture, -6, -4, 1, isBlue), 0);
+    // A trail: the line between its two points.
+    EXPECT_TRUE(IsNear(picture, -4.2f, -3.4f, isBlue));
+    EXPECT_TRUE(IsBlack(At(picture, -3.3f, -3.4f)));
 
     edition.SetDisplayFlags(0);
     EXPECT_EQ(Count(Render(), 0, 0, width - 1, height - 1, IsBlack), width * height);
