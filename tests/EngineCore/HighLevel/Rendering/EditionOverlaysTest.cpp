@@ -1,6 +1,7 @@
 #include "EditionOverlaysFixture.h"
 #include "EngineCore/HighLevel/Object/ObjectAttributes/ObjectOccluderAttributes.h"
 #include "EngineCore/HighLevel/Object/ObjectAttributes/ObjectProjectorAttributes.h"
+#include "EngineCore/HighLevel/Object/ObjectAttributes/ObjectReflectorAttributes.h"
 #include "EngineCore/HighLevel/Object/ObjectAttributes/ObjectSensorAttributes.h"
 #include "EngineCore/HighLevel/Object/ObjectAttributes/ObjectSfxAttributes.h"
 #include "EngineCore/LowLevel/Graphics/Effects/GFXParticleSystem.h"
@@ -110,6 +111,8 @@ TEST_P(EditionOverlaysTest, EachKindOfObjectHasItsSymbol)
     trail.SetAnchor0({1.2f, 0.6f, 0});
     trail.SetAnchor1({2.4f, 0.6f, 0});
     Select(sfx);
+    Object& reflector = AddObject(ObjectType::Reflector, {4.5f, -4.4f, 0});
+    reflector.GetTransform().SetScale({1.2f, 0.4f, 1});
     edition.SetDisplayFlags(0xFFFF & ~Manager::kShowShapes);
     const Picture picture = Render();
 
@@ -151,6 +154,11 @@ TEST_P(EditionOverlaysTest, EachKindOfObjectHasItsSymbol)
     // A trail: the line between its two points.
     EXPECT_TRUE(IsNear(picture, -4.2f, -3.4f, isBlue));
     EXPECT_TRUE(IsBlack(At(picture, -3.3f, -3.4f)));
+    // A reflector's rectangle, unselected and so faint, its half sides scaled twice: 1.2 x 1.2 across.
+    const auto isReflector = [](Pixel p) { return p[2] > 60 && p[2] < 200 && p[0] > 0 && p[0] < p[2] / 2; };
+    EXPECT_TRUE(IsNear(picture, 4.5f + 1.44f, -4.4f, isReflector));
+    EXPECT_TRUE(IsNear(picture, 4.5f, -4.4f - 0.16f, isReflector));
+    EXPECT_TRUE(IsBlack(At(picture, 4.5f + 1.2f, -4.4f)));
 
     edition.SetDisplayFlags(0);
     EXPECT_EQ(Count(Render(), 0, 0, width - 1, height - 1, IsBlack), width * height);
