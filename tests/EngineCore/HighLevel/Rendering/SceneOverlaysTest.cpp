@@ -181,6 +181,15 @@ TEST_P(SceneOverlaysTest, SelectedChunksAreBracketedAndTheirPaintedLayerShown)
         EXPECT_THAT(Below(fine, x, z), IsColor(grey[0], grey[1], grey[2], 2)) << x << " " << z;
     EXPECT_LT(Below(fine, 2, 0)[0], grey[0] / 4);
 
+    // A mask larger than the chunk paints the vertices that the chunk has, and no further.
+    TerrainMaskMap& mask = *terrain.GetMaterialLayerAt(0).coverage.masks.Get(0);
+    ASSERT_TRUE(mask.SetSize(64));
+    for (uint32_t row = 0; row < 64; ++row) {
+        for (uint32_t column = 0; column < 64; ++column)
+            mask.SetValue(row, column, 255);
+    }
+    EXPECT_THAT(Below(Render(), 6, 0), IsColor(grey[0], grey[1], grey[2], 2));
+
     tools.editionMode = 0;
     EXPECT_LT(Below(Render(), -2, 0)[0], grey[0] / 4);
 }
