@@ -356,19 +356,39 @@ uint32_t Loopback(void*)
     return htonl(INADDR_LOOPBACK);
 }
 
-TEST_F(PeerSessionThreads, ASearchThroughTheKernelListsAServerOfTheLocalNetwork)
+// A second engine hosts on 127.0.0.1, and an HTTP server answers on another port.
+TEST_F(PeerSessionThreads, ASearchThroughTheKernelListsAnEngineThatHostsAndNotAnHTTPServer)
 {
-    ServerProcess peer;
-    ASSERT_TRUE(peer.StartScript("LANPeers.py", {"qmbin@127.0.0.1"}));
+    GameManager hostManager;
+    NetworkManager hostNetwork;
+    hostNetwork.Init(nullptr, &hostManager);
+    hostManager.SetNetworkManager(&hostNetwork);
+    QMBINConnectionManager& host = *hostNetwork.GetQMBINManager();
+    host.SetListenAddress(String("127.0.0.1"));
+    const uint16_t port = ServerProcess::FindFreePort();
+    host.CreateServer(port);
+    ASSERT_TRUE(host.IsServing());
+    ServerProcess http;
+    ASSERT_TRUE(http.StartScript("LANPeers.py", {"http@127.0.0.1"}));
+
     session->SetDiscoveryAddressSource({&Loopback, nullptr});
-    kernel.SearchForServers(peer.GetPort());
-    ASSERT_TRUE(
-        Run([&] { return network.GetNetworkInfos().networkStatus == ClientCore::NetworkStatus::SearchFinished; }));
+    const auto search = [&](uint16_t on) {
+        kernel.SearchForServers(on);
+        return Run([&] {
+            hostNetwork.Update();
+            return network.GetNetworkInfos().networkStatus == ClientCore::NetworkStatus::SearchFinished;
+        });
+    };
+    ASSERT_TRUE(search(port));
     const ClientCore::ServerInfos* server = network.GetNetworkInfos().sessionServers.Get(Crc32::Compute("127.0.0.1"));
     ASSERT_NE(server, nullptr);
-    EXPECT_EQ(server->port, peer.GetPort());
+    EXPECT_EQ(server->port, port);
     EXPECT_NE(kernel.GetNetworkInfos()->servers.Get(server->id), nullptr);
     EXPECT_FALSE(session->IsSearching());
+
+    ASSERT_TRUE(search(http.GetPort()));
+    EXPECT_EQ(network.GetNetworkInfos().sessionServers.GetCount(), 0u);
+    hostNetwork.Shutdown();
 }
 
 } // namespace
