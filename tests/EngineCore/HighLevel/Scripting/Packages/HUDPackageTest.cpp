@@ -262,6 +262,75 @@ TEST_F(HUDPackage, GivesItsNeutralResultsForNilStaleAndWrongKindHandlesInBothFor
     EXPECT_THAT(faults, testing::IsEmpty());
 }
 
+TEST_F(HUDPackage, GivesTheNeutralResultsOfTheCurrentUsersRowsWithoutACurrentUser)
+{
+    const std::map<std::string, std::string> expected = {
+        {"newTemplateInstance", "false"},
+        {"newComponent", "nil"},
+        {"newAction", "nil"},
+        {"newTimer", "nil"},
+        {"setDefaultFont", "false"},
+        {"getDefaultFontName", "\"\""},
+        {"getComponent", "nil"},
+        {"getAction", "nil"},
+        {"setSoundBank", "false"},
+        {"getSoundBankName", "\"\""},
+        {"callAction", "false"},
+        {"isActionRunning", "false"},
+        {"isActionPaused", "false"},
+        {"getDefaultTextShadowColor", "0,0,0,0"},
+    };
+    const ScriptAPIPackage* hud = nullptr;
+    for (const ScriptAPIPackage* package : kernel.GetScriptAPI()->GetPackages())
+        hud = package->GetName() == std::string_view("hud") ? package : hud;
+    ASSERT_NE(hud, nullptr);
+    game->DestroyPlayer(game->GetCurrentUserID());
+    ASSERT_EQ(game->GetCurrentPlayer(), nullptr);
+
+    // Texts for the tags and names, so that a row that acted would have something to act with.
+    const std::vector<VZRX::AIVariable> arguments = {VZRX::AIVariable(), "tag", "tag", "tag"};
+    const std::unique_ptr<lua_State, decltype(&lua_close)> state(luaL_newstate(), lua_close);
+    std::set<std::string> faults;
+    size_t checked = 0;
+    const auto callLua = [&](const ScriptAPIFunction& row) {
+        lua_settop(state.get(), 0);
+        lua_pushcfunction(state.get(), row.function);
+        lua_pushnil(state.get());
+        for (int i = 0; i < 3; ++i)
+            lua_pushstring(state.get(), "tag");
+        if (lua_pcall(state.get(), 4, LUA_MULTRET, 0) != 0)
+            return std::string("error");
+        std::string lua;
+        for (int i = 1; i <= lua_gettop(state.get()); ++i) {
+            lua += i > 1 ? "," : "";
+            if (lua_isnil(state.get(), i))
+                lua += "nil";
+            else if (lua_isboolean(state.get(), i))
+                lua += lua_toboolean(state.get(), i) ? "true" : "false";
+            else if (lua_type(state.get(), i) == LUA_TSTRING)
+                lua += '"' + std::string(lua_tostring(state.get(), i)) + '"';
+            else
+                lua += String::Format("%g", lua_tonumber(state.get(), i)).CStr();
+        }
+        return lua;
+    };
+    // Every row runs; those that act on the current user's HUD give the results above.
+    for (const ScriptAPIFunction& row : hud->GetFunctions()) {
+        const std::string twin = row.twin ? CallTwin(row, arguments) : "";
+        const std::string lua = row.function ? callLua(row) : "";
+        const auto found = expected.find(row.name);
+        if (found == expected.end())
+            continue;
+        ++checked;
+        if (twin != found->second)
+            faults.insert(std::string(row.name) + " gives " + twin + " to a plug-in");
+        if (lua != found->second)
+            faults.insert(std::string(row.name) + " gives " + lua + " in Lua");
+    }
+    EXPECT_THAT(faults, testing::IsEmpty());
+    EXPECT_EQ(checked, expected.size());
+}
+
 TEST_F(HUDPackage, MakesFindsAndDestroysComponents)
 {
     EXPECT_EQ(On("local a = new(H.kComponentTypeLabel, 'a') local b = new(259) "
