@@ -49,6 +49,22 @@ bool IsPrivateAddress(uint32_t address)
     return first == 10 || (first == 172 && second >= 16 && second <= 31) || (first == 192 && second == 168);
 }
 
+// The server's sessions as the client last heard them. The one that scripts chose stays, and the client learns it.
+void CopySessions(ServerInfos& server, EngineCore::ServerInfos& kernelServer, uint32_t chosenID)
+{
+    for (uint32_t index = 0; index < server.sessions.GetCount(); ++index) {
+        const SessionInfos& session = server.sessions.GetAt(index);
+        const uint32_t id = server.sessions.GetKeyAt(index);
+        if (!kernelServer.sessions.Set(id, {session.name, session.userCount}))
+            kernelServer.sessions.Add(id, {session.name, session.userCount});
+    }
+    if (const EngineCore::SessionInfos* chosen = kernelServer.sessions.Get(chosenID);
+        chosen && !server.sessions.Get(chosenID))
+        server.sessions.Add(chosenID, {chosen->name, chosen->userCount});
+    kernelServer.sessions.RemoveIf(
+        [&](uint32_t id, const EngineCore::SessionInfos&) { return !server.sessions.Get(id); });
+}
+
 } // namespace
 
 NetworkManager::NetworkManager() = default;
@@ -239,16 +255,10 @@ void NetworkManager::SyncWithKernelNetworkInfos()
     }
 
     if (c.sessionServerStatus == LinkStatus::Connected) {
-        const ServerInfos* server = c.sessionServers.Get(c.sessionServerID);
+        ServerInfos* server = c.sessionServers.Get(c.sessionServerID);
         EngineCore::ServerInfos* kernelServer = k.servers.Get(c.sessionServerID);
-        if (server && kernelServer && c.sessionStatus != LinkStatus::Connected) {
-            for (uint32_t index = 0; index < server->sessions.GetCount(); ++index) {
-                const SessionInfos& session = server->sessions.GetAt(index);
-                const uint32_t id = server->sessions.GetKeyAt(index);
-                if (!kernelServer->sessions.Set(id, {session.name, session.userCount}))
-                    kernelServer->sessions.Add(id, {session.name, session.userCount});
-            }
-        }
+        if (server && kernelServer && c.sessionStatus != LinkStatus::Connected)
+            CopySessions(*server, *kernelServer, k.currentSessionId);
         if (server) {
             k.currentPingDelay = server->lastRoundTrip;
             k.averagePingDelay = server->meanRoundTrip;
