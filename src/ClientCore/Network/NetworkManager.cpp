@@ -233,6 +233,8 @@ void NetworkManager::SyncWithKernelNetworkInfos()
         if (ServerInfos* server = c.GetOrAddSessionServer(id)) {
             server->displayName = name;
             SplitHostPort(name, server->address, server->port);
+            c.sessionServerStatus = LinkStatus::Pending;
+            k.currentServerStatus = ConnectionStatus::Pending;
         }
     }
     for (const ServerInfos& server : c.sessionServers.GetValues()) {

@@ -27,6 +27,34 @@ protected:
     EngineCore::NetworkInfos& kernelInfos = *kernel.GetNetworkInfos();
 };
 
+TEST_F(NetworkSyncTest, AServerThatOnlyOneSideKnowsReachesTheOtherAndOnlyTheKernelsIsAskedFor)
+{
+    ClientServer* found = infos.GetOrAddSessionServer(Id("found"));
+    ASSERT_NE(found, nullptr);
+    found->displayName = "found";
+    network.SyncWithKernelNetworkInfos();
+    ASSERT_NE(kernelInfos.servers.Get(Id("found")), nullptr);
+    EXPECT_EQ(kernelInfos.servers.Get(Id("found"))->name.View(), "found");
+    EXPECT_EQ(infos.sessionServerStatus, LinkStatus::None);
+    EXPECT_EQ(kernelInfos.currentServerStatus, ConnectionStatus::None);
+
+    kernelInfos.servers.Add(Id("10.1.2.3:7000"), {String("10.1.2.3:7000"), {}});
+    kernelInfos.servers.Add(Id("lan-host"), {String("lan-host"), {}});
+    network.SyncWithKernelNetworkInfos();
+    const ClientServer* withPort = infos.sessionServers.Get(Id("10.1.2.3:7000"));
+    const ClientServer* withoutPort = infos.sessionServers.Get(Id("lan-host"));
+    ASSERT_NE(withPort, nullptr);
+    ASSERT_NE(withoutPort, nullptr);
+    EXPECT_EQ(withPort->displayName.View(), "10.1.2.3:7000");
+    EXPECT_EQ(withPort->address.View(), "10.1.2.3");
+    EXPECT_EQ(withPort->port, 7000);
+    EXPECT_EQ(withoutPort->address.View(), "lan-host");
+    EXPECT_EQ(withoutPort->port, NetworkManager::kDefaultSessionPort);
+    EXPECT_TRUE(log.Contains("----- BuildHostName 10.1.2.3:7000 - "));
+    EXPECT_EQ(infos.sessionServerStatus, LinkStatus::Pending);
+    EXPECT_EQ(kernelInfos.currentServerStatus, ConnectionStatus::Pending);
+}
+
 // Until the session is joined, the kernel lists what the server said, and keeps the session that scripts asked for.
 TEST_F(NetworkSyncTest, TheKernelListsTheConnectedServersSessionsAndKeepsTheChosenOne)
 {
