@@ -112,9 +112,11 @@ std::optional<HelloAnswer> ReadHelloAnswer(std::span<const uint8_t> payload)
             return std::nullopt;
         answer.sessions[i] = {*name, reader.Read<uint32_t>()};
     }
-    answer.sessionCount = count;
-    if (reader.Read<uint8_t>() != kHelloUserMarker)
+    if (reader.HasFailed())
         return std::nullopt;
+    answer.sessionCount = count;
+    if (reader.GetRest().empty() || reader.Read<uint8_t>() != kHelloUserMarker)
+        return answer;
     answer.userID = reader.Read<uint32_t>();
     if (!Finished(reader))
         return std::nullopt;

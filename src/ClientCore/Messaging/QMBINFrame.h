@@ -84,7 +84,8 @@ struct HelloAnswer {
     static constexpr uint32_t kMaxSessions = 64;
     std::array<Session, kMaxSessions> sessions{};
     uint32_t sessionCount = 0;
-    uint32_t userID = 0;
+    // Present when the sessions are followed by 'U' and the id; another byte there leaves the rest unread.
+    std::optional<uint32_t> userID;
 };
 std::optional<uint32_t> ReadHelloRequest(std::span<const uint8_t> payload);
 std::optional<HelloAnswer> ReadHelloAnswer(std::span<const uint8_t> payload);

@@ -235,9 +235,21 @@ TEST(QMBINFrameSearchTest, DamagedFramesAndPayloadsAreRefused)
     EXPECT_EQ(hello->userID, 7u);
     EXPECT_EQ(hello->sessions[0].name, "Default");
     EXPECT_EQ(hello->sessions[0].userCount, 3u);
-    for (const uint32_t sessions : {0u, 2u, 65u, 0xFFFFFFFFu})
+    for (const uint32_t sessions : {2u, 65u, 0xFFFFFFFFu})
         EXPECT_FALSE(ReadHelloAnswer(answer(sessions))) << sessions;
-    EXPECT_FALSE(ReadHelloAnswer(answer(1, 'X')));
+    // Without the 'U' the sessions stand and no id is given; a 'U' promises one.
+    const std::vector<Bytes> idless = {answer(1, 'X'), ByteBuilder().U32(1).Str("Default\0"sv).U32(3)};
+    for (const Bytes& payload : idless) {
+        const auto sessionsOnly = ReadHelloAnswer(payload);
+        ASSERT_TRUE(sessionsOnly);
+        EXPECT_EQ(sessionsOnly->sessionCount, 1u);
+        EXPECT_EQ(sessionsOnly->sessions[0].userCount, 3u);
+        EXPECT_FALSE(sessionsOnly->userID);
+    }
+    const std::vector<Bytes> cutShort = {ByteBuilder().U32(1).Str("Default\0"sv).U32(3).U8('U').U16(7),
+                                         ByteBuilder().U32(1).Str("Default\0"sv).U16(3)};
+    for (const Bytes& payload : cutShort)
+        EXPECT_FALSE(ReadHelloAnswer(payload));
 
     uint32_t count = 0;
     const Bytes list = ByteBuilder().U32(0, 2, 5, 6);

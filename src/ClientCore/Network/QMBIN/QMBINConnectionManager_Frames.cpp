@@ -242,6 +242,8 @@ std::optional<uint32_t> QMBINConnectionManager::OnClientHello(const QMBINFrame& 
     }
     infos.sessionServerStatus = infos.sessionServerID ? LinkStatus::Connected : LinkStatus::None;
     infos.sessionStatus = infos.sessionID ? LinkStatus::Connected : LinkStatus::None;
+    if (!answer->userID)
+        return std::nullopt;
 
     const uint32_t assigned = frame.header.firstID;
     if (GameManager* game = m_network.GetGameManager())
