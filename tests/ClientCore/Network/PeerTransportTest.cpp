@@ -209,6 +209,24 @@ TEST_F(PeerTransportTest, EachJoiningPeerHasItsOwnConnectionAndOneThatLeavesEnds
     EXPECT_EQ(bus.GetLinkCount(), 0u);
 }
 
+TEST_F(PeerTransportTest, APeerThatSendsMoreThanItsConnectionHoldsIsTakenAsGone)
+{
+    Device& host = AddDevice("Host");
+    Device& guest = AddDevice("Guest");
+    Owned<QMBINRequest> listener = Host(host);
+    Owned<QMBINRequest> served;
+    Owned<QMBINRequest> request = Join(guest, *listener, served);
+    ASSERT_TRUE(request && served);
+    EXPECT_TRUE(served->ReceiveStep());
+
+    const Bytes junk(PeerTransport::kMostWaiting + 1, 'x');
+    request->AppendMessage(junk);
+    EXPECT_TRUE(request->SendStep());
+    bus.Pump();
+    EXPECT_FALSE(served->ReceiveStep());
+    EXPECT_THAT(log.Problems(), testing::Contains(testing::HasSubstr("more than its connection holds")));
+}
+
 TEST_F(PeerTransportTest, AConnectionRequestToADeviceThatDoesNotHostIsDeniedAndEndsTheSearch)
 {
     Device& asking = AddDevice("Asking");

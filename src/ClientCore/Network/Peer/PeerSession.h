@@ -2,8 +2,8 @@
 // session that sees the servers around it, connects to one and exchanges reliable messages with it. Peers are named
 // by an identifier that the host gives; each also has a display name.
 //
-// The host owns its sessions. It calls the delegate on the main thread only, never from inside a call of the
-// session's own. A session may be asked to send from any thread.
+// The host calls the delegate on the main thread only, never from inside a call of the session's own. A session may
+// be asked to send, and be destroyed, on any thread.
 #pragma once
 
 #include "ClientCore/ClientCore.h"

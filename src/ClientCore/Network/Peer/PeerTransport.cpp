@@ -77,8 +77,14 @@ void PeerTransport::SetConnected(bool connected)
 void PeerTransport::Deliver(std::span<const uint8_t> bytes)
 {
     std::lock_guard lock(m_mutex);
-    if (!m_ended)
-        m_arrived.AddData(bytes);
+    if (m_ended)
+        return;
+    // Nothing that reads the connection keeps up with a peer that sends this much: it is taken as gone.
+    if (uint64_t(m_arrived.GetSize()) + bytes.size() > kMostWaiting || !m_arrived.AddData(bytes)) {
+        Log::Warning(LogCategory::Network, "A peer sent more than its connection holds: the connection ends");
+        m_arrived.Empty(true);
+        m_ended = true;
+    }
 }
 
 void PeerTransport::End()

@@ -21,6 +21,9 @@ class PeerTransportOwner;
 
 class PeerTransport final : public Transport {
 public:
+    // What may wait to be read: four of the largest frames.
+    static constexpr uint32_t kMostWaiting = 4u << 20;
+
     // A served transport belongs to a peer that joined this device's session, and is linked from the start.
     PeerTransport(BluetoothController& controller, const String& peer, bool served);
     ~PeerTransport() override;
