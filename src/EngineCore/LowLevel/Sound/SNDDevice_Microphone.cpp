@@ -55,7 +55,8 @@ bool SNDDevice::EnableMicrophone(bool enable)
         m_microphoneEnabled = false;
     }
     // A diffusion started before the microphone follows the rate that it captures at.
-    if (done && enable && m_diffusion && m_diffusion->GetSampleRate() != m_captureRate) {
+    if (done && enable && IsDiffusing() && m_diffusion->GetSampleRate() != m_captureRate) {
+        RemoveStream(*m_diffusion);
         m_diffusion->SetSampleRate(uint16_t(m_captureRate));
         if (!AddStream(*m_diffusion)) {
             m_diffusion = nullptr;

@@ -55,15 +55,15 @@ public:
     // Leaves the converter thread first.
     ~SNDStream();
 
-    // Set before the stream is handed to the converter thread.
+    // Set before the stream is handed to the converter thread; a new format takes effect when it is added again.
     uint32_t GetRoleFlags() const { return m_roleFlags; }
     void SetRoleFlags(uint32_t flags) { m_roleFlags = flags; }
     void SetChannelCount(uint8_t count);
     void SetSampleRate(uint16_t rate);
     void SetQuality(float quality) { m_quality = quality; }
     // 0 until a codec has taken the stream.
-    uint8_t GetChannelCount() const { return m_codec == Codec::None ? 0 : m_channelCount; }
-    uint16_t GetSampleRate() const { return m_codec == Codec::None ? 0 : m_rate; }
+    uint8_t GetChannelCount() const { return m_codec == Codec::None ? 0 : m_channelCount.load(); }
+    uint16_t GetSampleRate() const { return m_codec == Codec::None ? 0 : m_rate.load(); }
     Codec GetCodec() const { return m_codec; }
 
     // 16.16; each side is heard at its gain. Any thread.
@@ -116,8 +116,8 @@ private:
     float m_lastStepTime = 0.0f;
     float m_lastInterval = 0.0f;
     float m_lag = 0.0f;
-    uint8_t m_channelCount = 0;
-    uint16_t m_rate = 0;
+    std::atomic<uint8_t> m_channelCount = 0; // a producer may change the format while the stream is stepped
+    std::atomic<uint16_t> m_rate = 0;
     float m_quality = 0.0f;
     Codec m_codec = Codec::None;
     Buffer m_input;

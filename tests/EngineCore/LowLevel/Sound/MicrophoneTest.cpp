@@ -255,6 +255,22 @@ TEST_F(MicrophoneThreads, ADiffusionSendsVoiceAtTheCaptureRateAndAStreamWithoutA
     EXPECT_EQ(device.GetConverter().GetStreamCount(), 0u);
 }
 
+TEST_F(MicrophoneThreads, ADiffusionStartedFirstTakesTheRateThatTheMicrophoneStartsAt)
+{
+    device.SetMicrophoneRate(22050);
+    ASSERT_TRUE(device.StartMicrophoneDiffusion());
+    EXPECT_EQ(device.GetDiffusionRate(), 22050u);
+    device.SetMicrophoneRate(8000);
+    ASSERT_TRUE(device.EnableMicrophone(true));
+    EXPECT_EQ(device.GetDiffusionRate(), 8000u);
+    EXPECT_EQ(device.GetConverter().GetStreamCount(), 1u);
+
+    device.StopRecording();
+    device.SetMicrophoneRate(11025);
+    ASSERT_TRUE(device.EnableMicrophone(true));
+    EXPECT_EQ(device.GetConverter().GetStreamCount(), 0u) << "an ended diffusion stays ended";
+}
+
 class NoMicrophoneTest : public MicrophoneTest {
 protected:
     NoMicrophoneTest() : MicrophoneTest(false) {}
