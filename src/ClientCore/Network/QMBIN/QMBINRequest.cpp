@@ -98,13 +98,13 @@ void QMBINRequest::Bind(uint32_t userID)
 
 void QMBINRequest::SetHost(const String& host, uint16_t port)
 {
-    Log::Message(LogCategory::Network,
+    Log::Message(LogCategory::None,
                  String::Format("Connected ( %s ) :SetHost %s:%i->%s:%i", IsLinked() ? "true" : "false", m_host.CStr(),
                                 int(m_port), host.CStr(), int(port))
                      .CStr());
     const bool moved = host != m_host || port != m_port;
     if (m_linked && (moved || m_host.IsEmpty())) {
-        Log::Message(LogCategory::Network, "Send Disconnected Message");
+        Log::Message(LogCategory::None, "Send Disconnected Message");
         m_scratch.Empty();
         bool pending = false;
         {
