@@ -69,6 +69,15 @@ TEST(LANDiscoveryTest, CandidatesWalkThePrivateNetworkAndProbeOnlyLoopbackWithou
     EXPECT_EQ(probed, 245u);
 }
 
+// Linux lists the loopback interface first.
+TEST(LANDiscoveryTest, TheDevicesAddressIsNeverTheLoopback)
+{
+    const uint32_t local = GetLocalIPv4Address();
+    if (local != kNoIPv4Address) {
+        EXPECT_NE(ntohl(local) >> 24, 127u) << Dotted(local);
+    }
+}
+
 uint32_t Loopback(void*)
 {
     return Address("127.0.0.1");
