@@ -10,4 +10,7 @@ using namespace Authoring;
 // The font "Sans", from the system's DejaVu outlines.
 void MakeHudFont(Workshop& workshop);
 
+// The template "Helm": a slider for the boat's speed, and a small movie of the lighthouse's lamp turning.
+void MakeHelm(const std::filesystem::path& folder);
+
 } // namespace Corvane::Lagoon

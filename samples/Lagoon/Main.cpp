@@ -92,13 +92,14 @@ void MakeScene(Workshop& workshop)
     workshop.Save(*scene);
 }
 
-void MakeGame(Workshop& workshop, const std::filesystem::path& scripts)
+void MakeGame(Workshop& workshop, const std::filesystem::path& scripts, const std::filesystem::path& folder)
 {
     for (const auto& script : std::filesystem::directory_iterator(scripts))
         workshop.Save(ReadAIModelSource(script));
 
     MakeSoundBanks(workshop);
     MakeHudFont(workshop);
+    MakeHelm(folder);
     workshop.SaveAsModel(*MakeCalmSea(workshop), "CalmSea");
     workshop.SaveAsModel(*MakeBoat(workshop), "Boat");
     workshop.SaveAsModel(*MakeBuoy(workshop), "Buoy");
@@ -122,7 +123,7 @@ try {
         return 2;
     }
     Workshop workshop(argv[2]);
-    MakeGame(workshop, argv[1]);
+    MakeGame(workshop, argv[1], argv[2]);
     workshop.Pack(argv[3]);
 } catch (const std::exception& failure) {
     std::cerr << "make-lagoon: " << failure.what() << '\n';

@@ -11,6 +11,7 @@
 #include "EngineCore/HighLevel/Scene/SceneFactory.h"
 #include "EngineCore/HighLevel/Sound/SoundController.h"
 #include "EngineCore/Kernel/Kernel.h"
+#include "EngineCore/LowLevel/Movie/MOVMovie.h"
 #include "EngineCore/LowLevel/Sound/SNDDevice.h"
 #include "SampleFixture.h"
 #include "support/GraphicsFixture.h"
@@ -184,6 +185,46 @@ TEST_P(LagoonTest, AClickRingsABuoyAndTheArrowKeysSteerTheBoat)
     ASSERT_TRUE(Play(client, 10));
     const float fast = turnIn(5);
     EXPECT_GT(fast, slow * 1.5f);
+}
+
+// The helm's slider, at the bottom left, dragged to its right end with the mouse; the lamp's movie turns beside it.
+TEST_P(LagoonTest, TheHelmsSliderSetsTheBoatsSpeed)
+{
+    const GLContext context(GetParam(), kScreen);
+    HeadlessClient client(kSamplePack, home.Path(), kScreen);
+    ASSERT_TRUE(Play(client, 2));
+    const Ref<Scene> scene = Kernel::GetInstance().GetSceneFactory()->GetScene("Lagoon");
+    ASSERT_TRUE(scene);
+    const Ref<Object> boat = scene->GetTaggedObject("Boat");
+    ASSERT_TRUE(boat);
+    const HUDTree& hud = *Kernel::GetInstance().GetGameFactory()->GetGames().front()->GetCurrentPlayer()->GetHUDTree();
+    const HUDElement* slider = hud.GetElementFromTag("Helm.Throttle");
+    ASSERT_TRUE(slider);
+    EXPECT_EQ(slider->SliderGetValue(), 9);
+    const HUDElement* lamp = hud.GetElementFromTag("Helm.Lamp");
+    ASSERT_TRUE(lamp && lamp->GetMovie());
+    EXPECT_GT(lamp->GetMovie()->GetPlaybackCursor(), 0.0f) << "the lamp's movie plays";
+
+    const auto angle = [&] {
+        const Vector3 at = boat->GetTransform().GetTranslation(Space::Global);
+        return std::atan2(at.x, at.z);
+    };
+    const auto turnIn = [&](int frames) {
+        const float start = angle();
+        EXPECT_TRUE(Play(client, frames));
+        return std::remainder(angle() - start, 2 * std::numbers::pi_v<float>);
+    };
+    const float slow = turnIn(5);
+    ClientCore::ClientEngine_OnMouseMove(-0.9f, -0.87f);
+    ClientCore::ClientEngine_OnMouseButtonDown();
+    ASSERT_TRUE(Play(client, 1));
+    ClientCore::ClientEngine_OnMouseMove(-0.57f, -0.87f);
+    ASSERT_TRUE(Play(client, 1));
+    ClientCore::ClientEngine_OnMouseButtonUp();
+    ASSERT_TRUE(Play(client, 1));
+    EXPECT_GT(slider->SliderGetValue(), 20);
+    const float fast = turnIn(5);
+    EXPECT_NEAR(fast / slow, slider->SliderGetValue() / 9.0f, 0.2f);
 }
 
 // The smoke draws random numbers on a thread of its own, and the wall clock would move the boat a little differently

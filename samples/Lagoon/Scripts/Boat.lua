@@ -14,6 +14,11 @@ function Boat.onThrottle(nThrottle)
     this.nThrottle(nThrottle)
 end
 
+-- From the helm's slider, in degrees a second.
+function Boat.onSetSpeed(nSpeed)
+    this.nSpeed(math.clamp(nSpeed, 3, 24))
+end
+
 function Boat.onEnterFrame()
     local hBoat = this.getObject()
     local nTime = application.getLastFrameTime()

@@ -72,6 +72,16 @@ function Lagoon.showHud()
     hud.pushActionCommandArgument(hAction, "onTunePressed")
     hud.endActionCommand(hAction)
     hud.setButtonOnClickedAction(hButton, hAction)
+
+    -- The helm, in the bottom left corner: a slider for the boat's speed, and the lamp of the lighthouse turning.
+    hud.newTemplateInstance(hUser, "Helm", "Helm")
+    hud.playMovie(hud.getComponent(hUser, "Helm.Lamp"))
+end
+
+function Lagoon.onSpeedChanged()
+    local nSpeed = hud.getSliderValue(hud.getComponent(application.getCurrentUser(), "Helm.Throttle"))
+    local hBoat = scene.getTaggedObject(application.getCurrentUserScene(), "Boat")
+    object.sendEvent(hBoat, "Boat", "onSetSpeed", nSpeed)
 end
 
 function Lagoon.showScore()
