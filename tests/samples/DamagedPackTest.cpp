@@ -6,6 +6,7 @@
 #include "SampleFixture.h"
 #include "authoring/PackWriter.h"
 #include "support/ByteBuilder.h"
+#include "support/Damage.h"
 #include "support/ServerProcess.h"
 
 #include <algorithm>
@@ -23,14 +24,6 @@ using Files = std::map<std::string, Bytes>;
 constexpr Platform::ScreenSize kScreen = {48, 32};
 constexpr size_t kMemoryLimit = 64 << 20; // the sound game takes about 3 MB
 
-// CORVANE_DAMAGE_ROUNDS asks for a longer search, CORVANE_DAMAGE_FIRST for one that starts later (a round's number is
-// its seed, so one round can be played again alone).
-uint32_t GetSetting(const char* name, uint32_t fallback)
-{
-    const char* wanted = std::getenv(name);
-    return wanted ? std::strtoul(wanted, nullptr, 10) : fallback;
-}
-
 Files ReadSampleFiles()
 {
     Files files;
@@ -41,61 +34,13 @@ Files ReadSampleFiles()
     return files;
 }
 
-// Counts and sizes gather at the start of a file, so half of the damage goes there. The draws are taken one at a time,
-// because operands are evaluated in no fixed order and a round must damage the same bytes in every build.
-size_t PickOffset(const Bytes& bytes, std::mt19937& random)
-{
-    const bool anywhere = random() % 2;
-    return random() % (anywhere ? bytes.size() : std::min<size_t>(bytes.size(), 64));
-}
-
-void Cut(Bytes& bytes, std::mt19937& random)
-{
-    bytes.resize(PickOffset(bytes, random));
-}
-
-void ChangeBytes(Bytes& bytes, std::mt19937& random)
-{
-    for (uint32_t count = 1 + random() % 6; count > 0; --count) {
-        const size_t offset = PickOffset(bytes, random);
-        bytes[offset] = random();
-    }
-}
-
-// The ends of the integers, and as floats NaN, infinity, the largest and the smallest.
-void PlantExtremes(Bytes& bytes, std::mt19937& random)
-{
-    constexpr uint32_t kExtremes[] = {0, 1, 0xFFFF, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFF, 0x7F800000, 0x7F7FFFFF};
-    for (uint32_t count = 1 + random() % 3; count > 0; --count) {
-        const size_t offset = PickOffset(bytes, random);
-        std::memcpy(&bytes[offset], &kExtremes[random() % std::size(kExtremes)],
-                    std::min<size_t>(4, bytes.size() - offset));
-    }
-}
-
-// Takes out or puts in a few bytes, so that everything behind them is read as the wrong field.
-void Shift(Bytes& bytes, std::mt19937& random)
-{
-    const size_t offset = PickOffset(bytes, random);
-    const size_t length = 1 + random() % 16;
-    if (random() % 2) {
-        bytes.erase(bytes.begin() + offset, bytes.begin() + std::min(offset + length, bytes.size()));
-    } else {
-        Bytes added(length);
-        std::ranges::generate(added, [&] { return uint8_t(random()); });
-        bytes.insert(bytes.begin() + offset, added.begin(), added.end());
-    }
-}
-
-constexpr void (*kDamages[])(Bytes&, std::mt19937&) = {Cut, ChangeBytes, PlantExtremes, Shift};
-
 // Damages the bytes from `start` on in place. A section's size in front of them is made to fit, so that the damage
 // stays with the reader of that section.
 void DamageInPlace(Bytes& bytes, size_t start, size_t length, uint32_t round, std::mt19937& random,
                    bool sizedSection = false)
 {
     Bytes part(bytes.begin() + start, bytes.begin() + start + length);
-    kDamages[round % std::size(kDamages)](part, random);
+    Damage::Apply(round, part, random);
     bytes.erase(bytes.begin() + start, bytes.begin() + start + length);
     bytes.insert(bytes.begin() + start, part.begin(), part.end());
     if (sizedSection) {
@@ -106,10 +51,10 @@ void DamageInPlace(Bytes& bytes, size_t start, size_t length, uint32_t round, st
 
 DriverType DriverOfRound(uint32_t round)
 {
-    return round / std::size(kDamages) % 2 ? DriverType::GLES : DriverType::GLES2;
+    return round / std::size(Damage::kDamages) % 2 ? DriverType::GLES : DriverType::GLES2;
 }
-constexpr const char* kKinds[] = {"gam", "scn", "mdo", "aim", "lub", "msh", "mat", "tga",
-                                  "par", "tra", "ani", "anb", "snd", "mus", "snb", "fnt"};
+constexpr const char* kKinds[] = {"gam", "scn", "mdo", "aim", "lub", "msh", "mat", "tga", "par",
+                                  "tra", "ani", "anb", "snd", "mus", "snb", "fnt", "hud", "ogg"};
 
 class DamagedPackTest : public SampleFixture, public testing::WithParamInterface<const char*> {
 protected:
@@ -137,15 +82,15 @@ TEST_P(DamagedPackTest, LeavesTheEngineStanding)
     }
     ASSERT_FALSE(victims.empty());
 
-    const uint32_t first = GetSetting("CORVANE_DAMAGE_FIRST", 0);
-    const uint32_t count = GetSetting("CORVANE_DAMAGE_ROUNDS", 12);
+    const uint32_t first = Damage::FirstRound();
+    const uint32_t count = Damage::RoundCount();
     for (uint32_t round = first; round - first < count; ++round) {
         std::mt19937 random(round);
         const std::string& victim = victims[random() % victims.size()];
         std::cout << "round " << round << ": " << victim << std::endl; // a crash prints no trace
 
         Files files = sound;
-        kDamages[round % std::size(kDamages)](files[victim], random);
+        Damage::Apply(round, files[victim], random);
         PlayPackOf(files, DriverOfRound(round));
     }
     EXPECT_FALSE(log.Problems().empty()) << "no damage was ever noticed";
@@ -163,8 +108,8 @@ TEST_F(DamagedPackTest, LeavesTheEngineStandingWithDamagedBodies)
         records.push_back(at - scene.begin());
     ASSERT_EQ(records.size(), 3u);
 
-    const uint32_t first = GetSetting("CORVANE_DAMAGE_FIRST", 0);
-    const uint32_t count = GetSetting("CORVANE_DAMAGE_ROUNDS", 12);
+    const uint32_t first = Damage::FirstRound();
+    const uint32_t count = Damage::RoundCount();
     for (uint32_t round = first; round - first < count; ++round) {
         std::mt19937 random(round);
         const size_t start = records[random() % records.size()];
@@ -193,8 +138,8 @@ TEST_F(DamagedPackTest, LeavesTheEngineStandingWithADamagedTerrain)
     ASSERT_EQ(sections.size(), 1u);
     const auto [start, size] = sections[0];
 
-    const uint32_t first = GetSetting("CORVANE_DAMAGE_FIRST", 0);
-    const uint32_t count = GetSetting("CORVANE_DAMAGE_ROUNDS", 12);
+    const uint32_t first = Damage::FirstRound();
+    const uint32_t count = Damage::RoundCount();
     for (uint32_t round = first; round - first < count; ++round) {
         std::mt19937 random(round);
         std::cout << "round " << round << ": the terrain" << std::endl;
@@ -219,14 +164,14 @@ TEST_F(DamagedPackTest, LeavesTheEngineStandingWithADamagedDownload)
     ServerProcess server;
     ASSERT_TRUE(server.StartHTTP(home / "served"));
 
-    const uint32_t first = GetSetting("CORVANE_DAMAGE_FIRST", 0);
-    const uint32_t count = GetSetting("CORVANE_DAMAGE_ROUNDS", 12);
+    const uint32_t first = Damage::FirstRound();
+    const uint32_t count = Damage::RoundCount();
     uint32_t played = 0;
     for (uint32_t round = first; round - first < count; ++round) {
         std::mt19937 random(round);
         std::cout << "round " << round << ": the pack's reply" << std::endl;
         Bytes damaged = reply;
-        kDamages[round % std::size(kDamages)](damaged, random);
+        Damage::Apply(round, damaged, random);
         WriteBytes(home / "served/Reply", damaged);
 
         const GLContext context(DriverOfRound(round), kScreen);
