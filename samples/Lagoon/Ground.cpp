@@ -1,10 +1,15 @@
 #include "Ground.h"
 
 #include "EngineCore/HighLevel/Terrain/Terrain.h"
+#include "EngineCore/HighLevel/Terrain/TerrainHeightMap.h"
 #include "EngineCore/LowLevel/Core/Files/File.h"
+#include "EngineCore/LowLevel/Resource/ResourceFactory.h"
 #include "Landscape.h"
 #include "authoring/TerrainWriter.h"
 
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <stdexcept>
 
 namespace Corvane::Lagoon {
@@ -16,6 +21,39 @@ constexpr float kChunkSize = 32;
 constexpr float kGroundSide = kChunksPerSide * kChunkSize;
 constexpr uint32_t kTextureSide = 256;
 constexpr uint32_t kTufts = 140;
+constexpr uint16_t kHeightSamples = 65; // a side's, one a metre
+
+void Put(std::string& file, uint64_t value, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        file += char(value >> (8 * i) & 0xFF);
+}
+
+// The ground's heights on a grid, one a metre, rows along z: the height map that an editor's geometry modifier of the
+// island starts from. The runtime only keeps it.
+Ref<Resource> SaveHeightMap(std::string_view name, float x0, float z0)
+{
+    std::string file;
+    Put(file, 3, 4);
+    file += "VhX";
+    Put(file, TerrainHeightMap::kFileVersion, 1);
+    for (const uint16_t value : {kHeightSamples, kHeightSamples, uint16_t(1)})
+        Put(file, value, 2);
+    Put(file, 0, 2);
+    Put(file, uint32_t(kHeightSamples) * kHeightSamples, 4);
+    for (uint32_t row = 0; row < kHeightSamples; ++row) {
+        for (uint32_t column = 0; column < kHeightSamples; ++column) {
+            const float height = GroundAt(x0 + float(column), z0 + float(row)).y;
+            uint32_t bits;
+            std::memcpy(&bits, &height, sizeof(bits));
+            Put(file, bits, 4);
+        }
+    }
+    const std::filesystem::path path = Resource::GetFactory().BuildSavePath(TerrainHeightMap::kType, name).CStr();
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << file;
+    return Resource::GetFactory().GetResource(TerrainHeightMap::kType, name);
+}
 
 GFXColor ColorAt(float x, float z)
 {
@@ -79,6 +117,12 @@ void LayGround(Workshop& workshop, Scene& scene)
     File file;
     if (!terrain || !file.OpenBytes(writer.Build()) || !terrain->Load(file))
         throw std::runtime_error("The island's ground could not be laid");
+
+    uint32_t modifier;
+    Ref<Resource> heights = SaveHeightMap("Island", start, start);
+    if (!heights || !terrain->AddGeometryModifier(modifier))
+        throw std::runtime_error("The island's height map could not be made");
+    terrain->GetGeometryModifierAt(modifier).heightMaps[0] = std::move(heights);
 }
 
 } // namespace Corvane::Lagoon

@@ -53,8 +53,8 @@ DriverType DriverOfRound(uint32_t round)
 {
     return round / std::size(Damage::kDamages) % 2 ? DriverType::GLES : DriverType::GLES2;
 }
-constexpr const char* kKinds[] = {"gam", "scn", "mdo", "aim", "lub", "msh", "mat", "tga", "par",
-                                  "tra", "ani", "anb", "snd", "mus", "snb", "fnt", "hud", "ogg"};
+constexpr const char* kKinds[] = {"gam", "scn", "mdo", "aim", "lub", "msh", "mat", "tga", "par", "tra",
+                                  "ani", "anb", "snd", "mus", "snb", "fnt", "hud", "ogg", "hmp"};
 
 class DamagedPackTest : public SampleFixture, public testing::WithParamInterface<const char*> {
 protected:
