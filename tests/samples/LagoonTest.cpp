@@ -187,8 +187,9 @@ TEST_P(LagoonTest, AClickRingsABuoyAndTheArrowKeysSteerTheBoat)
     EXPECT_GT(fast, slow * 1.5f);
 }
 
-// The helm's slider, at the bottom left, dragged to its right end with the mouse; the lamp's movie turns beside it.
-TEST_P(LagoonTest, TheHelmsSliderSetsTheBoatsSpeed)
+// The helm's slider, at the bottom left, dragged to its right end with the mouse; the lamp's movie beside it waits for
+// the tune.
+TEST_P(LagoonTest, TheHelmsSliderSetsTheBoatsSpeedAndTheTuneTurnsTheLamp)
 {
     const GLContext context(GetParam(), kScreen);
     HeadlessClient client(kSamplePack, home.Path(), kScreen);
@@ -203,7 +204,7 @@ TEST_P(LagoonTest, TheHelmsSliderSetsTheBoatsSpeed)
     EXPECT_EQ(slider->SliderGetValue(), 9);
     const HUDElement* lamp = hud.GetElementFromTag("Helm.Lamp");
     ASSERT_TRUE(lamp && lamp->GetMovie());
-    EXPECT_GT(lamp->GetMovie()->GetPlaybackCursor(), 0.0f) << "the lamp's movie plays";
+    EXPECT_TRUE(lamp->GetMovie()->IsPaused());
 
     const auto angle = [&] {
         const Vector3 at = boat->GetTransform().GetTranslation(Space::Global);
@@ -225,6 +226,15 @@ TEST_P(LagoonTest, TheHelmsSliderSetsTheBoatsSpeed)
     EXPECT_GT(slider->SliderGetValue(), 20);
     const float fast = turnIn(5);
     EXPECT_NEAR(fast / slow, slider->SliderGetValue() / 9.0f, 0.2f);
+
+    // The "Tune" button, in the top right corner.
+    ClientCore::ClientEngine_OnMouseMove(0.82f, 0.68f);
+    ASSERT_TRUE(Play(client, 1));
+    ClientCore::ClientEngine_OnMouseButtonDown();
+    ASSERT_TRUE(Play(client, 1));
+    ClientCore::ClientEngine_OnMouseButtonUp();
+    ASSERT_TRUE(Play(client, 3)); // the button's event reaches the script a frame later
+    EXPECT_FALSE(lamp->GetMovie()->IsPaused()) << "the tune plays, and the lamp turns";
 }
 
 // The smoke draws random numbers on a thread of its own, and the wall clock would move the boat a little differently

@@ -73,9 +73,10 @@ function Lagoon.showHud()
     hud.endActionCommand(hAction)
     hud.setButtonOnClickedAction(hButton, hAction)
 
-    -- The helm, in the bottom left corner: a slider for the boat's speed, and the lamp of the lighthouse turning.
+    -- The helm, in the bottom left corner: a slider for the boat's speed, and the lamp of the lighthouse, which turns
+    -- while the tune plays.
     hud.newTemplateInstance(hUser, "Helm", "Helm")
-    hud.playMovie(hud.getComponent(hUser, "Helm.Lamp"))
+    hud.stopMovie(hud.getComponent(hUser, "Helm.Lamp"))
 end
 
 function Lagoon.onSpeedChanged()
@@ -91,6 +92,7 @@ end
 
 function Lagoon.onTunePressed()
     music.play(application.getCurrentUserScene(), 0, 2)
+    hud.playMovie(hud.getComponent(application.getCurrentUser(), "Helm.Lamp"))
 end
 
 -- A click on a buoy rings it.
