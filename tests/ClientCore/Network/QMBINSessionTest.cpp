@@ -437,6 +437,25 @@ TEST_F(QMBINSessionThreads, AClientGreetsJoinsAndComesBackAfterADroppedLink)
     EXPECT_TRUE(session->GetMainRequest()->HasGivenUp());
 }
 
+// A welcome that lists the sessions but gives no id connects all the same, and scripts see its sessions.
+TEST_F(QMBINSessionThreads, AWelcomeWithoutAnIdConnectsAndListsItsSessions)
+{
+    const std::unique_ptr<Peer> server = MakePeer();
+    ASSERT_TRUE(server->Listen());
+    EngineCore::NetworkInfos& chosen = *kernel.GetNetworkInfos();
+    chosen.SelectServer("127.0.0.1:" + std::to_string(server->GetPort()));
+    EXPECT_TRUE(Pump([&] { return !server->Received().empty(); }));
+    const uint32_t localID = manager.GetLocalUserID();
+    server->Send(Frame('S', 12, 4, ByteBuilder().U32(1).Str("Lobby\0"sv).U32(3)));
+    EXPECT_TRUE(Pump([&] { return chosen.currentServerStatus == ConnectionStatus::Connected; }));
+    const EngineCore::ServerInfos* listed = chosen.servers.Get(chosen.currentServerId);
+    ASSERT_NE(listed, nullptr);
+    ASSERT_NE(listed->sessions.Get(Crc32::Compute("Lobby")), nullptr);
+    EXPECT_EQ(listed->sessions.Get(Crc32::Compute("Lobby"))->userCount, 3u);
+    EXPECT_EQ(manager.GetLocalUserID(), localID);
+    EXPECT_EQ(session->GetMainRequest()->GetUserID(), localID);
+}
+
 // A server that says this user left lets it go; another user who leaves only leaves the game.
 TEST_F(QMBINSessionThreads, AClientToldThatItLeftDisconnects)
 {
