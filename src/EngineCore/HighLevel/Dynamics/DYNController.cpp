@@ -48,8 +48,7 @@ void DYNController::SetShape(Shape shape, const Vector3& sizes)
 {
     DestroyBodyAndJoints();
     m_shape = shape;
-    m_sizes = sizes;
-    m_changes |= kChangeBody;
+    Store(m_sizes, sizes, kChangeBody);
 }
 
 void DYNController::CreateSphereBody(float radius)
@@ -109,56 +108,47 @@ bool DYNController::FinalizeCompositeBody()
 
 void DYNController::SetMass(float mass)
 {
-    m_mass = NotNegative(mass);
-    m_changes |= kChangeMass;
+    Store(m_mass, NotNegative(mass), kChangeMass);
 }
 
 void DYNController::SetFriction(float friction)
 {
-    m_friction = NotNegative(friction);
-    m_changes |= kChangeFriction;
+    Store(m_friction, NotNegative(friction), kChangeFriction);
 }
 
 void DYNController::SetSoftness(float softness)
 {
-    m_softness = NotNegative(softness);
-    m_changes |= kChangeSoftness;
+    Store(m_softness, NotNegative(softness), kChangeSoftness);
 }
 
 void DYNController::SetBounce(float bounce)
 {
-    m_bounce = NotNegative(bounce);
-    m_changes |= kChangeBounce;
+    Store(m_bounce, NotNegative(bounce), kChangeBounce);
 }
 
 void DYNController::SetBounceThreshold(float threshold)
 {
-    m_bounceThreshold = NotNegative(threshold);
-    m_changes |= kChangeBounceThreshold;
+    Store(m_bounceThreshold, NotNegative(threshold), kChangeBounceThreshold);
 }
 
 void DYNController::SetLinearDamping(const Vector3& damping)
 {
-    m_linearDamping = NotNegative(damping);
-    m_changes |= kChangeLinearDamping;
+    Store(m_linearDamping, NotNegative(damping), kChangeLinearDamping);
 }
 
 void DYNController::SetAngularDamping(const Vector3& damping)
 {
-    m_angularDamping = NotNegative(damping);
-    m_changes |= kChangeAngularDamping;
+    Store(m_angularDamping, NotNegative(damping), kChangeAngularDamping);
 }
 
 void DYNController::SetLinearSpeedLimit(float limit)
 {
-    m_linearSpeedLimit = NotNegative(limit);
-    m_changes |= kChangeLinearSpeedLimit;
+    Store(m_linearSpeedLimit, NotNegative(limit), kChangeLinearSpeedLimit);
 }
 
 void DYNController::SetAngularSpeedLimit(float limit)
 {
-    m_angularSpeedLimit = NotNegative(limit);
-    m_changes |= kChangeAngularSpeedLimit;
+    Store(m_angularSpeedLimit, NotNegative(limit), kChangeAngularSpeedLimit);
 }
 
 void DYNController::SetOffset(const Vector3& offset)
@@ -168,26 +158,22 @@ void DYNController::SetOffset(const Vector3& offset)
 
 void DYNController::SetGuardBox(const Box& box)
 {
-    m_guardBox = box;
-    m_changes |= kChangeGuardBox;
+    Store(m_guardBox, box, kChangeGuardBox);
 }
 
 void DYNController::SetAutoIdleLinearThreshold(float threshold)
 {
-    m_autoIdleLinearThreshold = threshold;
-    m_changes |= kChangeAutoIdleLinearThreshold;
+    Store(m_autoIdleLinearThreshold, threshold, kChangeAutoIdleLinearThreshold);
 }
 
 void DYNController::SetAutoIdleAngularThreshold(float threshold)
 {
-    m_autoIdleAngularThreshold = threshold;
-    m_changes |= kChangeAutoIdleAngularThreshold;
+    Store(m_autoIdleAngularThreshold, threshold, kChangeAutoIdleAngularThreshold);
 }
 
 void DYNController::SetAutoIdleTime(float seconds)
 {
-    m_autoIdleTime = seconds;
-    m_changes |= kChangeAutoIdleTime;
+    Store(m_autoIdleTime, seconds, kChangeAutoIdleTime);
 }
 
 void DYNController::AddForce(const Vector3& force)
@@ -212,14 +198,12 @@ void DYNController::AddAngularImpulse(const Vector3& impulse)
 
 void DYNController::SetLinearVelocity(const Vector3& velocity)
 {
-    m_linearVelocity = velocity;
-    m_changes |= kChangeLinearVelocity;
+    Store(m_linearVelocity, velocity, kChangeLinearVelocity);
 }
 
 void DYNController::SetAngularVelocity(const Vector3& velocity)
 {
-    m_angularVelocity = velocity;
-    m_changes |= kChangeAngularVelocity;
+    Store(m_angularVelocity, velocity, kChangeAngularVelocity);
 }
 
 void DYNController::AddContact(const Contact& contact)

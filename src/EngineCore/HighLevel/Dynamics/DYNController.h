@@ -240,6 +240,12 @@ public:
 
 private:
     void SetOption(Option option, bool on, uint32_t change);
+    template <typename T>
+    void Store(T& field, const T& value, uint32_t change)
+    {
+        field = value;
+        m_changes |= change;
+    }
     void SetShape(Shape shape, const Vector3& sizes);
     bool AddPart(Shape kind, const Vector3& sizes, const Vector3& offset);
     bool CreateJoint(uint32_t id, JointKind kind, Object* other);
