@@ -2,17 +2,12 @@
 // the requests that carry them stepped by the test.
 #include "ClientCore/Network/Peer/PeerTransport.h"
 
-#include "ClientCore/Game/GameManager.h"
 #include "ClientCore/Network/NetworkInfos.h"
-#include "ClientCore/Network/NetworkManager.h"
 #include "ClientCore/Network/Peer/BluetoothController.h"
-#include "ClientCore/Network/QMBIN/QMBINRequest.h"
-#include "EngineCore/HighLevel/Game/Game.h"
-#include "EngineCore/HighLevel/Game/GameFactory.h"
 #include "EngineCore/LowLevel/Core/Files/Crc32.h"
-#include "authoring/GameWriter.h"
+#include "QMBINFixture.h"
+#include "QMBINTesting.h"
 #include "support/ByteBuilder.h"
-#include "support/KernelFixture.h"
 #include "support/PeerSessionBus.h"
 
 #include <gmock/gmock.h>
@@ -24,13 +19,6 @@ namespace {
 
 using namespace ClientCore;
 using Role = QMBINRequest::Role;
-
-constexpr uint32_t kKey = 0xBEEF;
-
-Bytes Of(const Buffer& buffer)
-{
-    return {buffer.GetBytes().begin(), buffer.GetBytes().end()};
-}
 
 // One device: its controller, and the tables that its connection manager would keep.
 struct Device final : PeerTransportOwner {
@@ -44,20 +32,8 @@ struct Device final : PeerTransportOwner {
     int activity = 0;
 };
 
-class PeerTransportTest : public KernelFixture, public QMBINEndpoint {
+class PeerTransportTest : public QMBINFixture {
 protected:
-    PeerTransportTest()
-    {
-        const Authoring::GameWriter writer{.name = "Test", .applicationID = kKey};
-        WriteText(home / writer.GetPath(), writer.Build());
-        game = kernel.GetGameFactory()->CreateGame("Test");
-        manager.SetNetworkManager(&network);
-        manager.InitGame(game, "");
-        context.game = &manager;
-    }
-
-    const MessageBuilder_QMBIN::FrameContext& GetFrameContext() const override { return context; }
-    bool AcceptsApplicationKey(uint32_t key) const override { return key == kKey; }
     // Requests that connect are the client device's, and the one that listens the server's.
     Owned<Transport> MakeTransport(TransportMode mode, const String& host, uint16_t) override
     {
@@ -117,10 +93,6 @@ protected:
     std::list<Device> devices;
     Device* client = nullptr;
     Device* server = nullptr;
-    Ref<Game> game;
-    NetworkManager network;
-    GameManager manager;
-    MessageBuilder_QMBIN::FrameContext context{.tag = kClientTag};
 };
 
 TEST_F(PeerTransportTest, WithoutTheHostsPeerSessionsTheTransportIsUnavailableAndEveryStepSaysNo)

@@ -1,14 +1,9 @@
 // One connection of the binary session protocol against a peer on 127.0.0.1 that the test drives byte by byte.
 #include "ClientCore/Network/QMBIN/QMBINRequest.h"
 
-#include "ClientCore/Game/GameManager.h"
-#include "ClientCore/Network/NetworkManager.h"
 #include "ClientCore/Network/Socket.h"
-#include "EngineCore/HighLevel/Game/Game.h"
-#include "EngineCore/HighLevel/Game/GameFactory.h"
+#include "QMBINFixture.h"
 #include "QMBINTesting.h"
-#include "authoring/GameWriter.h"
-#include "support/KernelFixture.h"
 #include "support/ServerProcess.h"
 
 #include <gmock/gmock.h>
@@ -22,26 +17,17 @@ namespace {
 using namespace ClientCore;
 using namespace std::string_view_literals;
 
-constexpr uint32_t kKey = 0xBEEF;
 constexpr uint32_t kGreetedUser = 42;
 constexpr uint32_t kPeerAddress = 0x0100007F;
 
-class QMBINRequestTest : public KernelFixture, public QMBINEndpoint {
+class QMBINRequestTest : public QMBINFixture {
 protected:
     QMBINRequestTest()
     {
-        const Authoring::GameWriter writer{.name = "Test", .applicationID = kKey};
-        WriteText(home / writer.GetPath(), writer.Build());
-        game = kernel.GetGameFactory()->CreateGame("Test");
-        manager.SetNetworkManager(&network);
-        manager.InitGame(game, "");
-        context.game = &manager;
         port = ServerProcess::FindFreePort();
         EXPECT_TRUE(listener.Listen(port));
     }
 
-    const MessageBuilder_QMBIN::FrameContext& GetFrameContext() const override { return context; }
-    bool AcceptsApplicationKey(uint32_t key) const override { return key == kKey; }
     bool IsGreetedUserAt(uint32_t userID, uint32_t address) const override
     {
         return userID == kGreetedUser && address == kPeerAddress;
@@ -82,10 +68,6 @@ protected:
         return request.Fetch();
     }
 
-    Ref<Game> game;
-    NetworkManager network;
-    GameManager manager;
-    MessageBuilder_QMBIN::FrameContext context{.tag = kClientTag};
     uint16_t port = 0;
     Socket listener;
     std::vector<TransportMode> askedModes;
