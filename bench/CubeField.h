@@ -18,6 +18,7 @@ inline constexpr float kViewSlope = 0.5f;       // half the visible height, per 
 inline constexpr float kFarDistance = 1000.0f;
 inline constexpr Vector3 kToSun = {0.36f, 0.48f, 0.8f}; // of length 1
 inline constexpr Vector3 kCubeColor = {1.0f, 0.6f, 0.2f};
+inline constexpr float kFloorGap = 1.0f; // between the falling cubes and their floor
 
 // In the plane z = 0, around the origin. The camera looks down the Z axis.
 struct CubeField {
@@ -36,5 +37,8 @@ struct CubeField {
 // nothing, and creates and destroys that many cubes in every frame.
 void MakeTurningCubes(const CubeField& field, const std::filesystem::path& folder);
 void MakeFleetingCubes(int count, const std::filesystem::path& folder);
+// The cubes of the first game, AI and all, with bodies that fall onto a floor behind them, and over them a HUD label
+// for each hundred cubes.
+void MakeFallingCubes(const CubeField& field, const std::filesystem::path& folder);
 
 } // namespace Corvane::Bench

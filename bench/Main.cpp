@@ -212,10 +212,11 @@ int main(int argc, char** argv)
             MakeTurningCubes({count}, work / ("turning-" + std::to_string(count)));
         MakeFleetingCubes(2000, work / "fleeting-2000");
         MakeFleetingCubes(20000, work / "fleeting-20000");
+        MakeFallingCubes({2000}, work / "falling-2000");
     });
 
     KeepFreedMemory();
-    Figures bare, bareMany, turning, turningMany, turningMost, fleeting, fleetingMany;
+    Figures bare, bareMany, turning, turningMany, turningMost, fleeting, fleetingMany, falling;
     for (int round = 0; round < kRoundCount; ++round) {
         bare.KeepBest(Measure<BareLoop>(work / "turning-2000/Bare.bmp", CubeField{2000}));
         turning.KeepBest(MeasureGame(work / "turning-2000"));
@@ -224,6 +225,7 @@ int main(int argc, char** argv)
         turningMost.KeepBest(MeasureGame(work / "turning-20000"));
         fleeting.KeepBest(MeasureGame(work / "fleeting-2000"));
         fleetingMany.KeepBest(MeasureGame(work / "fleeting-20000"));
+        falling.KeepBest(MeasureGame(work / "falling-2000"));
     }
 
     Measure<BareLoop>(work / "turning-8000/Bare.bmp", CubeField{8000});
@@ -237,7 +239,8 @@ int main(int argc, char** argv)
                                         {"bare loop, 20,000 cubes", bareMany},
                                         {"engine, 20,000 cubes", turningMost},
                                         {"creating and destroying 2,000", fleeting},
-                                        {"creating and destroying 20,000", fleetingMany}})
+                                        {"creating and destroying 20,000", fleetingMany},
+                                        {"engine, 2,000 falling, 20 labels", falling}})
         std::printf("%-36s %10.2f %16.1f %10.1f\n", name, figures.frameMs, figures.firstFrameMs, figures.peakMB);
 
     std::puts("");
@@ -249,4 +252,6 @@ int main(int argc, char** argv)
     Report("allocations in a steady frame",
            double(turning.allocations + turningMany.allocations + turningMost.allocations) / kTimedFrames, 0);
     Report("creating and destroying 20,000 objects, times 2,000", fleetingMany.frameMs / fleeting.frameMs, 15);
+    std::printf("%-58s %8.2f\n", "frame of 2,000 falling cubes and 20 labels, times the bare loop's",
+                falling.frameMs / bare.frameMs);
 }
