@@ -7,7 +7,7 @@
 #include "support/LogCapture.h"
 #include "support/SoundTesting.h"
 
-#include <gtest/gtest.h>
+#include <gmock/gmock.h>
 
 #include <cstring>
 
@@ -303,6 +303,23 @@ TEST_F(OpenALTest, WaveImagesWhoseChunksRunPastTheirEndAreRefused)
                       LogCapture::Lines({"SND Driver Error : The sound data was corrupt or truncated."}));
         }
     }
+}
+
+// Through the system's default device, as a player opens it: one shut down while suspended, as a paused game is,
+// leaves the next one free to start.
+TEST(OpenALDeviceTest, StartsAgainAfterAShutdownWhileSuspended)
+{
+    LogCapture log;
+    {
+        SNDDevice first;
+        ASSERT_TRUE(first.Init());
+        first.Suspend(true);
+        ASSERT_TRUE(first.IsSuspended());
+        EXPECT_TRUE(first.Shutdown());
+    }
+    SNDDevice next;
+    EXPECT_TRUE(next.Init());
+    EXPECT_THAT(log.Problems(), testing::IsEmpty());
 }
 
 } // namespace

@@ -162,6 +162,10 @@ bool ALBackend::OpenContext()
 
 void ALBackend::CloseContext()
 {
+    // ALUT's exit refuses to run without a current context, and ALUT then stays initialised, so that every later
+    // start of a device in this process fails. A suspended device leaves none current, and so may other code.
+    if (m_context)
+        alcMakeContextCurrent(m_context);
     if (m_loopbackRate == 0) {
         alutExit();
     } else {
