@@ -102,6 +102,28 @@ bool SameColours(std::span<const uint8_t> movie, const std::vector<uint8_t>& exp
     return true;
 }
 
+// Values worked out by hand from the full-range formula: Y 100, U 200, V 50 gives red -10, green 132, blue 227.
+TEST(MOVConvertPlanesTest, TurnsThePlanesIntoColoursBottomRowFirstWithChromaSharedByItsPixels)
+{
+    // 4:2:2: one chroma sample for each pair of pixels, one chroma row for each luma row.
+    const uint8_t y[] = {100, 30, 250, 100};
+    const uint8_t u[] = {200, 128};
+    const uint8_t v[] = {50, 128};
+    const MOVPlanes planes{2, 2, 1, 2, y, u, v, 2, 1};
+    std::vector<uint8_t> pixels(2 * 2 * 4, 77);
+    MOVConvertPlanes(planes, pixels, 2, 2, 4, false);
+    EXPECT_EQ(pixels, (std::vector<uint8_t>{250, 250, 250, 77, 100, 100, 100, 77, 0, 132, 227, 77, 0, 62, 157, 77}));
+
+    // Blue first, three bytes a pixel, a 4:4:4 picture with padded rows: Y 30, U 60, V 240 gives 187, -25, -91.
+    const uint8_t y3[] = {30, 30, 0};
+    const uint8_t u3[] = {60, 60, 0};
+    const uint8_t v3[] = {240, 240, 0};
+    const MOVPlanes full{2, 1, 2, 1, y3, u3, v3, 3, 3};
+    std::vector<uint8_t> bgr(2 * 3, 77);
+    MOVConvertPlanes(full, bgr, 2, 1, 3, true);
+    EXPECT_EQ(bgr, (std::vector<uint8_t>{0, 0, 187, 0, 0, 187}));
+}
+
 class MovieTest : public Testing::GraphicsFixture {
 protected:
     // Steps by hand: the kernel's player is not told of the movies.
