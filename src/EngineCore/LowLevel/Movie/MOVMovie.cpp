@@ -218,6 +218,9 @@ GFXTexture* MOVMovie::GetTexture()
     if (HasFlag(kRewind)) {
         Rewind();
     } else if (!HasFlag(kPaused) && HasFlag(kClosed) && m_backend == Backend::OggTheora) {
+        // A movie that a rewind left closed is still listed: the player's pass must not meet a half-open movie or
+        // convert into the pixels that the new texture replaces.
+        const std::scoped_lock lock(m_updateMutex);
         if (OGGOpen(!m_externalPath.IsEmpty()) && !HasFlag(kClosed))
             SetupTexture();
     }
