@@ -54,6 +54,10 @@ class Handler(BaseHTTPRequestHandler):
             data = f.read()
         start = 0
         asked = self.headers.get("Range", "")
+        if query.get("moved") == "1" and asked:
+            # A ranged request is sent on to the same file elsewhere.
+            rest = urllib.parse.urlencode({k: v for k, v in query.items() if k != "moved"})
+            return self.reply(b"", 302, [("Location", url.path + "?" + rest)])
         if query.get("range") == "1" and asked.startswith("bytes="):
             start = int(asked[len("bytes="):].split("-")[0])
             self.send_response(206)

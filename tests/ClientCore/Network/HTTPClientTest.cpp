@@ -194,7 +194,8 @@ TEST_F(HTTPClientThreads, ARestartedDownloadHasTheFilesBytesWithRangesOrWithout)
         byte = char(random());
     WriteText(files / "big.bin", content);
 
-    for (const char* range : {"1", "0"}) {
+    // The last restart is redirected, and must still go on from where it stopped.
+    for (const char* range : {"1", "0", "1&moved=1"}) {
         SCOPED_TRACE(range);
         Exchange download;
         download.restartAfter = 1024 * 1024;
@@ -203,7 +204,7 @@ TEST_F(HTTPClientThreads, ARestartedDownloadHasTheFilesBytesWithRangesOrWithout)
         ASSERT_TRUE(RunUntilDone({&download}));
         EXPECT_EQ(download.failures, 0);
         ASSERT_EQ(download.headers.size(), 2u);
-        EXPECT_EQ(download.headers[1].starts_with("HTTP/1.0 206"), range == std::string("1"));
+        EXPECT_EQ(download.headers[1].starts_with("HTTP/1.0 206"), range != std::string("0"));
         EXPECT_EQ(download.lastLength, content.size());
         EXPECT_EQ(download.body.size(), content.size());
         EXPECT_TRUE(Sha256(download.body) == Sha256(content));

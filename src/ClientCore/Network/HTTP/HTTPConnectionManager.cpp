@@ -375,6 +375,9 @@ bool HTTPConnectionManager::FollowRedirect(HTTPRequest& request, uint32_t channe
     }
 
     Owned<HTTPRequest> next = HTTPRequest::Create(std::move(content), host, request.GetHooks());
+    // A restarted request that is sent elsewhere goes on from where its hook stopped, not from the first byte.
+    if (next && request.GetDeliveredOffset() > 0 && !next->ContinueFrom(request.GetDeliveredOffset()))
+        next = nullptr;
     if (!next) {
         EndFailed(request, channel, lock);
         return true;

@@ -303,10 +303,16 @@ void HTTPRequest::SetDeferred(bool deferred)
     if (!deferred)
         return;
     ResetResponse();
-    if (m_deliveredOffset > 0)
-        m_rangeText = String::Format("Range: bytes=%u-\n", m_deliveredOffset);
-    if (!RebuildText())
+    if (!ContinueFrom(m_deliveredOffset))
         m_broken = true;
+}
+
+bool HTTPRequest::ContinueFrom(uint32_t deliveredOffset)
+{
+    m_deliveredOffset = deliveredOffset;
+    if (deliveredOffset > 0)
+        m_rangeText = String::Format("Range: bytes=%u-\n", deliveredOffset);
+    return RebuildText();
 }
 
 bool HTTPRequest::Resume()

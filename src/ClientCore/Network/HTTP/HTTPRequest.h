@@ -105,6 +105,8 @@ public:
     void ResetTimeout() { m_clock.Reset(); }
     void SetDeferred(bool deferred);
     bool Resume();
+    // Asks only for what follows the bytes that the hook already took, as when a restarted request is redirected.
+    bool ContinueFrom(uint32_t deliveredOffset);
     Owned<HTTPRequest> Clone() const;
 
     bool HasHeader() const { return !m_header.IsEmpty(); }
