@@ -64,7 +64,8 @@ class Handler(BaseHTTPRequestHandler):
             self.send_header("Content-Range", "bytes %d-%d/%d" % (start, len(data) - 1, len(data)))
         else:
             self.send_response(200)
-        self.send_header("Content-Length", str(len(data) - start))
+        if query.get("nolength") != "1":
+            self.send_header("Content-Length", str(len(data) - start))
         self.send_header("Last-Modified", "Mon, 28 Dec 2026 10:00:00 GMT")
         self.end_headers()
         chunk = int(query.get("chunk", "65536"))

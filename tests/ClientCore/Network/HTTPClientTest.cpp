@@ -8,8 +8,12 @@
 #include "support/ServerProcess.h"
 #include "support/TestData.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <openssl/sha.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <random>
@@ -209,6 +213,40 @@ TEST_F(HTTPClientThreads, ARestartedDownloadHasTheFilesBytesWithRangesOrWithout)
         EXPECT_EQ(download.body.size(), content.size());
         EXPECT_TRUE(Sha256(download.body) == Sha256(content));
     }
+}
+
+TEST_F(HTTPClientThreads, AHandshakeThatWaitsHoldsUpNoOtherChannel)
+{
+    // A proxy that never accepts: the connection to it opens, and its answer is then awaited in vain.
+    const int silent = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof(address);
+    ASSERT_EQ(bind(silent, reinterpret_cast<sockaddr*>(&address), size), 0);
+    ASSERT_EQ(listen(silent, 8), 0);
+    ASSERT_EQ(getsockname(silent, reinterpret_cast<sockaddr*>(&address), &size), 0);
+
+    // Without a length, the download ends only at the close, and would be taken as whole 5 s into a gap.
+    std::string content(2 * 1024 * 1024, '\0');
+    std::mt19937 random(16105);
+    for (char& byte : content)
+        byte = char(random());
+    WriteText(files / "slow.bin", content);
+    Http().SetHTTPChannel(2);
+    network.SetProxy("127.0.0.1", ntohs(address.sin_port));
+    Exchange download, waiting;
+    Http().CreateGetRequest(server.GetURL("/files/slow.bin?pause=0.2&nolength=1").c_str(), {}, download.Hooks());
+    // Nothing listens there, so this one goes through the proxy.
+    const std::string closed = "http://127.0.0.1:" + std::to_string(ServerProcess::FindFreePort()) + "/";
+    Http().CreateGetRequest(closed.c_str(), {}, waiting.Hooks());
+    ASSERT_TRUE(RunUntilDone({&download}));
+    EXPECT_FALSE(waiting.done);
+    EXPECT_EQ(download.failures, 0);
+    EXPECT_EQ(download.body.size(), content.size());
+    EXPECT_TRUE(Sha256(download.body) == Sha256(content));
+    Http().CancelAllRequests(false);
+    close(silent);
 }
 
 TEST_F(HTTPClientThreads, BrokenRepliesFailAndNothingHangs)

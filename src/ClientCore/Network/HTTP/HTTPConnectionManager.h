@@ -3,7 +3,8 @@
 // cookies per server and ends requests that are complete, failed or silent for too long.
 //
 // Owned by the network manager, which updates it once per frame. Callers create requests through it and hear back
-// only through their hooks, on the main thread. The worker runs only while a channel holds a live request.
+// only through their hooks, on the main thread. The worker runs only while a channel holds a live request; it opens
+// each connection on a thread of its own, which it joins, so that a slow host holds up no other channel.
 #pragma once
 
 #include "ClientCore/Network/HTTP/HTTPRequest.h"
@@ -72,8 +73,12 @@ public:
     uint32_t GetActiveCount() const;
 
 private:
+    class Connector;
+
     void Run() override;
     void Wake();
+    // Worker side: opens a request's connection, and hands it over when the request is still there to take it.
+    void Connect(uint64_t requestID, Socket::Settings settings);
 
     void CreateRequest(HTTPKind kind, const String& url, const String& cookies, Buffer body, const String& fileName,
                        const HTTPHooks& hooks);

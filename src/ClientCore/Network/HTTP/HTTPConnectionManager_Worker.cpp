@@ -24,17 +24,61 @@ HTTPRequest* FindByID(Array<Owned<HTTPRequest>>& channels, uint64_t id)
     return nullptr;
 }
 
+struct PendingConnect {
+    uint64_t requestID;
+    Socket::Settings settings;
+};
+
 } // namespace
+
+// The name lookup and the handshakes wait outside the lock, and apart from the worker's loop.
+class HTTPConnectionManager::Connector final : public Thread {
+public:
+    Connector(HTTPConnectionManager& manager, PendingConnect connect)
+        : m_manager(manager), m_connect(std::move(connect))
+    {
+        SetName("HTTPConnector");
+    }
+    ~Connector() override { Join(); }
+
+private:
+    void Run() override { m_manager.Connect(m_connect.requestID, std::move(m_connect.settings)); }
+
+    HTTPConnectionManager& m_manager;
+    PendingConnect m_connect;
+};
+
+void HTTPConnectionManager::Connect(uint64_t requestID, Socket::Settings settings)
+{
+    Owned<Socket> socket = MakeOwned<Socket>();
+    if (socket) {
+        settings.cancel = &m_cancelConnects;
+        socket->Configure(std::move(settings));
+        socket->Connect();
+    }
+    {
+        const std::scoped_lock lock(m_mutex);
+        if (HTTPRequest* request = FindByID(m_channels, requestID))
+            request->AttachConnection(std::move(socket));
+    }
+    Wake();
+}
 
 void HTTPConnectionManager::Run()
 {
     Array<pollfd> descriptors;
     Array<Watched> watched;
+    Array<PendingConnect> connects;
+    // Destroyed after the lock below is let go, so that a connector that is still handing over can finish.
+    Array<Owned<Connector>> connectors;
     for (;;) {
-        std::optional<uint64_t> connectID;
-        Socket::Settings settings;
+        for (uint32_t index = connectors.GetCount(); index-- > 0;) {
+            if (!connectors[index]->IsRunning())
+                connectors.RemoveAt(index);
+        }
         descriptors.RemoveAll();
         watched.RemoveAll();
+        connects.RemoveAll();
         bool anyLive = false;
         {
             const std::scoped_lock lock(m_mutex);
@@ -44,10 +88,9 @@ void HTTPConnectionManager::Run()
                 if (!request || request->IsInactive() || request->IsDeferred())
                     continue;
                 anyLive = true;
-                if (!connectID && request->NeedsConnection()) {
+                if (request->NeedsConnection()) {
                     request->MarkConnecting();
-                    connectID = request->GetID();
-                    settings = request->GetConnection();
+                    connects.Add({request->GetID(), request->GetConnection()});
                 } else if (request->IsConnected() && !request->IsComplete() && !request->IsBroken()) {
                     const short events = short(POLLIN | (request->IsSendPending() ? POLLOUT : 0));
                     descriptors.Add({.fd = request->GetDescriptor(), .events = events, .revents = 0});
@@ -55,21 +98,15 @@ void HTTPConnectionManager::Run()
                 }
             }
         }
-        if (!anyLive)
+        if (!anyLive && connectors.IsEmpty())
             return;
 
-        if (connectID) {
-            // Outside the lock: the main thread goes on while the name lookup and the handshakes wait.
-            Owned<Socket> socket = MakeOwned<Socket>();
-            if (socket) {
-                settings.cancel = &m_cancelConnects;
-                socket->Configure(std::move(settings));
-                socket->Connect();
-            }
-            const std::scoped_lock lock(m_mutex);
-            if (HTTPRequest* request = FindByID(m_channels, *connectID))
-                request->AttachConnection(std::move(socket));
-            continue;
+        for (PendingConnect& connect : connects) {
+            Owned<Connector> connector = MakeOwned<Connector>({}, *this, connect);
+            if (connector && connector->Start())
+                connectors.Add(std::move(connector));
+            else
+                Connect(connect.requestID, std::move(connect.settings)); // without a thread to give, here
         }
 
         const bool buffered = std::ranges::any_of(watched, &Watched::buffered);
