@@ -235,6 +235,18 @@ public:
     [[nodiscard]] bool Save(File& file);
 
 private:
+    // Both clamped to [0, 1]; nothing changes without the room for the subset's record.
+    void SetOverriddenValueAndFactor(uint32_t subset, float OverriddenParams::*valueField,
+                                     float OverriddenParams::*factorField, float value, float factor);
+    // One part of the base or the effect map's transform; nothing changes without the room for the subset's record.
+    template <class T>
+    void SetAdditionalMapUV(uint32_t subset, OverriddenParams::UVTransform OverriddenParams::*map,
+                            T OverriddenParams::UVTransform::*part, T value)
+    {
+        if (ReserveOverriddenParams(subset))
+            (m_overrides[subset].*map).*part = value;
+    }
+
     // The switches are remembered so that the counts come out right when a shared material is edited later.
     struct MaterialEntry {
         Ref<GFXMaterial> material;

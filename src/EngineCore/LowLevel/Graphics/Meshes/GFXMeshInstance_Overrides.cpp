@@ -39,28 +39,30 @@ void GFXMeshInstance::SetOverriddenSpecular(uint32_t subset, GFXColor color)
         m_overrides[subset].specular = color;
 }
 
-void GFXMeshInstance::SetOverriddenOpacity(uint32_t subset, float opacity, float factor)
+void GFXMeshInstance::SetOverriddenValueAndFactor(uint32_t subset, float OverriddenParams::*valueField,
+                                                  float OverriddenParams::*factorField, float value, float factor)
 {
     if (!ReserveOverriddenParams(subset))
         return;
-    m_overrides[subset].opacity = Math::Clamp01(opacity);
-    m_overrides[subset].opacityFactor = Math::Clamp01(factor);
+    m_overrides[subset].*valueField = Math::Clamp01(value);
+    m_overrides[subset].*factorField = Math::Clamp01(factor);
+}
+
+void GFXMeshInstance::SetOverriddenOpacity(uint32_t subset, float opacity, float factor)
+{
+    SetOverriddenValueAndFactor(subset, &OverriddenParams::opacity, &OverriddenParams::opacityFactor, opacity, factor);
 }
 
 void GFXMeshInstance::SetOverriddenAlphaRef(uint32_t subset, float alphaRef, float factor)
 {
-    if (!ReserveOverriddenParams(subset))
-        return;
-    m_overrides[subset].alphaRef = Math::Clamp01(alphaRef);
-    m_overrides[subset].alphaRefFactor = Math::Clamp01(factor);
+    SetOverriddenValueAndFactor(subset, &OverriddenParams::alphaRef, &OverriddenParams::alphaRefFactor, alphaRef,
+                                factor);
 }
 
 void GFXMeshInstance::SetOverriddenEffectIntensity(uint32_t subset, float intensity, float factor)
 {
-    if (!ReserveOverriddenParams(subset))
-        return;
-    m_overrides[subset].effectIntensity = Math::Clamp01(intensity);
-    m_overrides[subset].effectIntensityFactor = Math::Clamp01(factor);
+    SetOverriddenValueAndFactor(subset, &OverriddenParams::effectIntensity, &OverriddenParams::effectIntensityFactor,
+                                intensity, factor);
 }
 
 void GFXMeshInstance::SetOverriddenMap(uint32_t subset, MaterialMap map, MapSlot source)
@@ -71,38 +73,32 @@ void GFXMeshInstance::SetOverriddenMap(uint32_t subset, MaterialMap map, MapSlot
 
 void GFXMeshInstance::SetAdditionalBaseMapUVOffset(uint32_t subset, Vector2 offset)
 {
-    if (ReserveOverriddenParams(subset))
-        m_overrides[subset].baseMapUV.offset = offset;
+    SetAdditionalMapUV(subset, &OverriddenParams::baseMapUV, &OverriddenParams::UVTransform::offset, offset);
 }
 
 void GFXMeshInstance::SetAdditionalBaseMapUVScale(uint32_t subset, Vector2 scale)
 {
-    if (ReserveOverriddenParams(subset))
-        m_overrides[subset].baseMapUV.scale = scale;
+    SetAdditionalMapUV(subset, &OverriddenParams::baseMapUV, &OverriddenParams::UVTransform::scale, scale);
 }
 
 void GFXMeshInstance::SetAdditionalBaseMapUVRotation(uint32_t subset, Vector3 rotation)
 {
-    if (ReserveOverriddenParams(subset))
-        m_overrides[subset].baseMapUV.rotation = rotation;
+    SetAdditionalMapUV(subset, &OverriddenParams::baseMapUV, &OverriddenParams::UVTransform::rotation, rotation);
 }
 
 void GFXMeshInstance::SetAdditionalEffectMapUVOffset(uint32_t subset, Vector2 offset)
 {
-    if (ReserveOverriddenParams(subset))
-        m_overrides[subset].effectMapUV.offset = offset;
+    SetAdditionalMapUV(subset, &OverriddenParams::effectMapUV, &OverriddenParams::UVTransform::offset, offset);
 }
 
 void GFXMeshInstance::SetAdditionalEffectMapUVScale(uint32_t subset, Vector2 scale)
 {
-    if (ReserveOverriddenParams(subset))
-        m_overrides[subset].effectMapUV.scale = scale;
+    SetAdditionalMapUV(subset, &OverriddenParams::effectMapUV, &OverriddenParams::UVTransform::scale, scale);
 }
 
 void GFXMeshInstance::SetAdditionalEffectMapUVRotation(uint32_t subset, Vector3 rotation)
 {
-    if (ReserveOverriddenParams(subset))
-        m_overrides[subset].effectMapUV.rotation = rotation;
+    SetAdditionalMapUV(subset, &OverriddenParams::effectMapUV, &OverriddenParams::UVTransform::rotation, rotation);
 }
 
 } // namespace Corvane::EngineCore
