@@ -20,6 +20,7 @@ constexpr uint16_t kPageSize = 256;
 // A template's positions run from -1 to 1 across the screen, and its sizes from 0 to 2.
 constexpr uint8_t kBottomLeft = 7; // the HUD's origins
 constexpr uint32_t kShown = 0x3;   // visible and active
+constexpr uint32_t kHidden = 0x2;  // active only
 constexpr uint32_t kLampSide = 64;
 
 void Put(std::string& file, uint64_t value, int bytes)
@@ -112,7 +113,7 @@ void MakeHelm(const std::filesystem::path& folder)
                                             .slider = {3, 24, 9}})
                            .Element(Element{.tag = "Lamp",
                                             .kind = HUDTemplateWriter::kMovie,
-                                            .flags = kShown,
+                                            .flags = kHidden,
                                             .origin = kBottomLeft,
                                             .position = {-0.52f, -0.94f},
                                             .size = {0.2f, 0.3f},

@@ -10,7 +10,8 @@ using namespace Authoring;
 // The font "Sans", from the system's DejaVu outlines.
 void MakeHudFont(Workshop& workshop);
 
-// The template "Helm": a slider for the boat's speed, and a small movie of the lighthouse's lamp turning.
+// The template "Helm": a slider for the boat's speed, and a small movie of the lighthouse's lamp turning, hidden until
+// a script shows it.
 void MakeHelm(const std::filesystem::path& folder);
 
 } // namespace Corvane::Lagoon

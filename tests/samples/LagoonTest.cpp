@@ -205,6 +205,7 @@ TEST_P(LagoonTest, TheHelmsSliderSetsTheBoatsSpeedAndTheTuneTurnsTheLamp)
     const HUDElement* lamp = hud.GetElementFromTag("Helm.Lamp");
     ASSERT_TRUE(lamp && lamp->GetMovie());
     EXPECT_TRUE(lamp->GetMovie()->IsPaused());
+    EXPECT_FALSE(lamp->HasFlag(HUDElementFlag::Visible));
 
     const auto angle = [&] {
         const Vector3 at = boat->GetTransform().GetTranslation(Space::Global);
@@ -235,6 +236,7 @@ TEST_P(LagoonTest, TheHelmsSliderSetsTheBoatsSpeedAndTheTuneTurnsTheLamp)
     ClientCore::ClientEngine_OnMouseButtonUp();
     ASSERT_TRUE(Play(client, 3)); // the button's event reaches the script a frame later
     EXPECT_FALSE(lamp->GetMovie()->IsPaused()) << "the tune plays, and the lamp turns";
+    EXPECT_TRUE(lamp->HasFlag(HUDElementFlag::Visible));
 }
 
 // The smoke draws random numbers on a thread of its own, and the wall clock would move the boat a little differently

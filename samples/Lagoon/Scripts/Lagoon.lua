@@ -73,8 +73,8 @@ function Lagoon.showHud()
     hud.endActionCommand(hAction)
     hud.setButtonOnClickedAction(hButton, hAction)
 
-    -- The helm, in the bottom left corner: a slider for the boat's speed, and the lamp of the lighthouse, which turns
-    -- while the tune plays.
+    -- The helm, in the bottom left corner: a slider for the boat's speed, and the lamp of the lighthouse, which shows
+    -- and turns once the tune is asked for.
     hud.newTemplateInstance(hUser, "Helm", "Helm")
     hud.stopMovie(hud.getComponent(hUser, "Helm.Lamp"))
 end
@@ -92,7 +92,9 @@ end
 
 function Lagoon.onTunePressed()
     music.play(application.getCurrentUserScene(), 0, 2)
-    hud.playMovie(hud.getComponent(application.getCurrentUser(), "Helm.Lamp"))
+    local hLamp = hud.getComponent(application.getCurrentUser(), "Helm.Lamp")
+    hud.setComponentVisible(hLamp, true)
+    hud.playMovie(hLamp)
 end
 
 -- A click on a buoy rings it.
