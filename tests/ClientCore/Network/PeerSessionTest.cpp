@@ -391,5 +391,32 @@ TEST_F(PeerSessionThreads, ASearchThroughTheKernelListsAnEngineThatHostsAndNotAn
     hostNetwork.Shutdown();
 }
 
+TEST_F(PeerSessionThreads, ASearchOnAPortAfterOneAmongThePeersSearchesTheLocalNetwork)
+{
+    GameManager hostManager;
+    NetworkManager hostNetwork;
+    hostNetwork.Init(nullptr, &hostManager);
+    hostManager.SetNetworkManager(&hostNetwork);
+    QMBINConnectionManager& host = *hostNetwork.GetQMBINManager();
+    host.SetListenAddress(String("127.0.0.1"));
+    const uint16_t port = ServerProcess::FindFreePort();
+    host.CreateServer(port);
+    ASSERT_TRUE(host.IsServing());
+
+    session->SetPeerSessionProvider(&bus.AddDevice("Seeker"));
+    kernel.SearchForServers(0);
+    EXPECT_EQ(session->GetTransportMode(), TransportMode::PeerSession);
+
+    session->SetDiscoveryAddressSource({&Loopback, nullptr});
+    kernel.SearchForServers(port);
+    EXPECT_EQ(session->GetTransportMode(), TransportMode::Sockets);
+    ASSERT_TRUE(Run([&] {
+        hostNetwork.Update();
+        return network.GetNetworkInfos().networkStatus == ClientCore::NetworkStatus::SearchFinished;
+    }));
+    EXPECT_NE(network.GetNetworkInfos().sessionServers.Get(Crc32::Compute("127.0.0.1")), nullptr);
+    hostNetwork.Shutdown();
+}
+
 } // namespace
 } // namespace Corvane::Testing

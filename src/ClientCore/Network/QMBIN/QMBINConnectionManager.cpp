@@ -321,6 +321,9 @@ void QMBINConnectionManager::SearchServers(uint16_t port)
     if (port == 0) {
         StopWorker();
         m_mode = ProbeTransport(true);
+    } else if (port != QMBINRequest::kNoPort && !m_serving) {
+        // A search on a port looks on the local network, also after one among the host's peers.
+        m_mode = ProbeTransport(false);
     }
     if (port == QMBINRequest::kNoPort || m_mode != TransportMode::Sockets)
         m_discovery.Stop();
