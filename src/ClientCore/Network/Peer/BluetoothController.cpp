@@ -253,6 +253,7 @@ void BluetoothController::OnPeerStateChanged(PeerSession& session, const String&
             if (transport->GetPeer() == peer && transport->IsServed() == m_hosting)
                 transport->End();
         }
+        Wake();
         return;
     }
     if (m_hosting) {

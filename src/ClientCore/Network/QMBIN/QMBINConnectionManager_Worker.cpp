@@ -4,7 +4,6 @@
 #include "EngineCore/LowLevel/Core/Log.h"
 
 #include <poll.h>
-#include <thread>
 #include <unistd.h>
 
 namespace Corvane::ClientCore {
@@ -15,7 +14,6 @@ using Role = QMBINRequest::Role;
 
 // Bounds the wait, so that retries and a search go on while nothing moves.
 constexpr int kIdleWaitMs = 100;
-constexpr auto kPeerSessionPass = std::chrono::milliseconds(1);
 
 } // namespace
 
@@ -91,7 +89,9 @@ bool QMBINConnectionManager::RunPass(bool peerSession)
             }
             if (request->IsClosed() || !request->IsLinked())
                 continue;
-            if (request->HasUndelivered() || request->HasBufferedInput() || peerSession)
+            // A peer session's connection has no descriptor to say that it can take bytes: it always can.
+            if (request->HasUndelivered() || request->HasBufferedInput() ||
+                (peerSession && request->HasPendingOutput()))
                 ready = true;
             const short events = short(POLLIN | (request->HasPendingOutput() ? POLLOUT : 0));
             descriptors.Add({.fd = request->GetDescriptor(), .events = events, .revents = 0});
@@ -112,20 +112,18 @@ bool QMBINConnectionManager::RunPass(bool peerSession)
     if (descriptors.IsEmpty() && !retryDue && !m_serving && !IsSearching())
         return false;
 
-    if (peerSession) {
-        std::this_thread::sleep_for(kPeerSessionPass);
-    } else {
-        descriptors.Add({.fd = m_wakeUp, .events = POLLIN, .revents = 0});
-        if (poll(descriptors.GetData(), descriptors.GetCount(), ready ? 0 : kIdleWaitMs) < 0 && errno != EINTR)
-            return false;
-        if (descriptors.GetLast().revents & POLLIN) {
-            uint64_t count;
-            [[maybe_unused]] const ssize_t read = ::read(m_wakeUp, &count, sizeof(count));
-        }
+    // A peer session's connections and listener have no descriptors: its controller wakes the worker when a peer
+    // joins or bytes arrive.
+    descriptors.Add({.fd = m_wakeUp, .events = POLLIN, .revents = 0});
+    if (poll(descriptors.GetData(), descriptors.GetCount(), ready ? 0 : kIdleWaitMs) < 0 && errno != EINTR)
+        return false;
+    if (descriptors.GetLast().revents & POLLIN) {
+        uint64_t count;
+        [[maybe_unused]] const ssize_t read = ::read(m_wakeUp, &count, sizeof(count));
     }
 
     std::scoped_lock lock(m_listMutex);
-    const uint32_t first = descriptors.GetCount() - polled.GetCount() - (peerSession ? 0 : 1);
+    const uint32_t first = descriptors.GetCount() - polled.GetCount() - 1;
     if (first == 1 && m_listener && (descriptors[0].revents & POLLIN || m_listener->HasBufferedInput())) {
         uint32_t peerAddress = 0;
         while (Owned<Transport> accepted = m_listener->Accept(peerAddress)) {
