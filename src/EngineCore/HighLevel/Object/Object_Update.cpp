@@ -14,6 +14,13 @@ constexpr ObjectType kBoundedTypes[] = {
     ObjectType::Light, ObjectType::Reflector, ObjectType::Projector, ObjectType::Sfx,
 };
 
+constexpr ObjectTypes kBoundedTypeSet = [] {
+    ObjectTypes set;
+    for (const ObjectType type : kBoundedTypes)
+        set.Set(type);
+    return set;
+}();
+
 constexpr float kHalfSideOfEmptyBounds = 0.5f;
 
 } // namespace
@@ -105,9 +112,14 @@ void Object::ComputeBoundingVolumes()
 {
     Box bounds;
     bool found = false;
+    // Most objects have one bounded type, and the shape comes first.
+    ObjectTypes unvisited = m_types & kBoundedTypeSet;
     for (const Type type : kBoundedTypes) {
-        if (!HasType(type))
+        if (unvisited.IsEmpty())
+            break;
+        if (!unvisited.Has(type))
             continue;
+        unvisited.Clear(type);
         const ObjectAttributes& attributes = *m_attributes[IndexOf(type)];
         if (!found)
             found = attributes.ComputeBoundingBox(bounds);
