@@ -5,6 +5,7 @@
 #include <theora/theora.h>
 #include <vorbis/codec.h>
 
+#include <atomic>
 #include <cstdint>
 
 namespace Corvane::EngineCore {
@@ -34,8 +35,9 @@ struct MOVOggState {
     uint32_t readPosition = 0;
     bool videoFrameReady = false;
     int64_t videoGranule = 0;
-    double videoTime = 0.0;
-    uint64_t consumedBytes = 0;
+    // The main thread reads these two for the playback cursor and progress while the player's thread decodes.
+    std::atomic<double> videoTime = 0.0;
+    std::atomic<uint64_t> consumedBytes = 0;
     int postMax = 0;
     int postLevel = 0;
     int postStep = 0;

@@ -441,3 +441,32 @@ TEST_F(MovieThreads, NoKeyedFrameIsWrittenAfterTheKeyIsCleared)
 
 } // namespace
 } // namespace Corvane::EngineCore
+
+namespace Corvane::EngineCore {
+namespace {
+
+TEST_F(MovieThreads, TheGameReadsTheProgressAndCursorWhileThePlayersThreadDecodes)
+{
+    Authoring::OggTheoraSettings settings{.width = 32, .height = 16, .frameCount = 12, .audio = {}};
+    const std::vector<uint8_t> clip =
+        Authoring::EncodeOggTheora(settings, [](uint32_t f, auto y, auto u, auto v) { Paint(f, y, u, v, 32); });
+    std::ofstream(home.Path() / "short.ogg", std::ios::binary)
+        .write(reinterpret_cast<const char*>(clip.data()), std::streamsize(clip.size()));
+    Ref<MOVMovie> movie = CreateExternalMovie("short.ogg");
+    ASSERT_TRUE(movie);
+    float cursor = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (movie->GetPlaybackProgress() < 1.0f && std::chrono::steady_clock::now() < deadline) {
+        movie->GetTexture();
+        const float now = movie->GetPlaybackCursor();
+        EXPECT_GE(now, cursor);
+        cursor = now;
+    }
+    EXPECT_EQ(movie->GetPlaybackProgress(), 1.0f);
+    // A frame is due one interval after the one that the decoder held before it: the last of 12 at 25 a second at
+    // 11 / 25 s.
+    EXPECT_NEAR(movie->GetPlaybackCursor(), 11.0f / 25, 1e-5);
+}
+
+} // namespace
+} // namespace Corvane::EngineCore
