@@ -136,7 +136,9 @@ private:
 
     std::unique_ptr<MOVOggState> m_ogg;
     String m_externalPath;
-    File m_file;
+    // The file manager's thread grows its buffer and learns its size, and the decoding steps move the read position,
+    // under its lock, which the progress queries take too.
+    mutable File m_file;
     bool m_registered = false;
     std::atomic<bool> m_audioTaken = false; // a sound stream drains the samples
 };

@@ -489,6 +489,7 @@ bool MOVMovie::OGGConvertFrame()
 
 float MOVMovie::OGGGetBufferingProgress() const
 {
+    const auto lock = m_file.Lock();
     const Buffer& buffer = m_file.GetBuffer();
     if (buffer.IsEmpty())
         return 0.0f;
@@ -501,6 +502,7 @@ float MOVMovie::OGGGetBufferingProgress() const
 
 float MOVMovie::OGGGetPlaybackProgress() const
 {
+    const auto lock = m_file.Lock();
     const uint32_t total = m_file.GetTotalSize();
     if (total == 0)
         return 0.0f;
