@@ -79,12 +79,18 @@ def main():
         if words[0] == "send" and connection:
             data = bytes.fromhex(words[1])
             chunk = int(words[2]) if len(words) > 2 else len(data)
-            for start in range(0, len(data), max(chunk, 1)):
-                connection.sendall(data[start:start + chunk])
-                if chunk < len(data):
-                    time.sleep(0.02)
+            try:
+                for start in range(0, len(data), max(chunk, 1)):
+                    connection.sendall(data[start:start + chunk])
+                    if chunk < len(data):
+                        time.sleep(0.02)
+            except OSError:
+                pass  # the other side closed the connection: the rest is lost, as it would be
         elif words[0] == "drop" and connection:
-            connection.shutdown(socket.SHUT_RDWR)
+            try:
+                connection.shutdown(socket.SHUT_RDWR)
+            except OSError:
+                pass  # already closed by the other side
             connection.close()
             with lock:
                 current = None

@@ -5,12 +5,16 @@
 #include "ClientCore/Network/QMBIN/QMBINConnectionManager.h"
 #include "EngineCore/HighLevel/Game/NetworkInfos.h"
 #include "EngineCore/HighLevel/Scene/Scene.h"
+#include "EngineCore/LowLevel/Core/Files/Buffer.h"
 #include "EngineCore/LowLevel/Core/Files/Crc32.h"
+#include "EngineCore/LowLevel/Sound/VoiceCodec.h"
 #include "QMBINTesting.h"
+#include "support/Damage.h"
 #include "support/GameFixture.h"
 #include "support/ServerProcess.h"
 
 #include <chrono>
+#include <cmath>
 #include <fstream>
 #include <random>
 #include <thread>
@@ -454,6 +458,63 @@ TEST_F(QMBINSessionThreads, AWelcomeWithoutAnIdConnectsAndListsItsSessions)
     EXPECT_EQ(listed->sessions.Get(Crc32::Compute("Lobby"))->userCount, 3u);
     EXPECT_EQ(manager.GetLocalUserID(), localID);
     EXPECT_EQ(session->GetMainRequest()->GetUserID(), localID);
+}
+
+// A server's frames, each round damaged as the pack's files are: its welcome, another user's arrival, a message, a
+// scene event, that user's voice, a pong and the user's leaving. After each round the link drops, and the client,
+// standing, comes back or is sent back.
+TEST_F(QMBINSessionThreads, DamagedStreamsFromAServerCrashNothing)
+{
+    AddUserAI(AIModelWriter("Main").Handler("onHit", "probe.trace('hit')"));
+    std::vector<int16_t> tone(1600);
+    for (size_t i = 0; i < tone.size(); ++i)
+        tone[i] = int16_t(8000 * std::sin(0.2 * double(i)));
+    EngineCore::Buffer voice;
+    EngineCore::VoiceCodec::State state;
+    ASSERT_TRUE(EngineCore::VoiceCodec::Encode(
+        state, {reinterpret_cast<const uint8_t*>(tone.data()), tone.size() * sizeof(int16_t)}, voice));
+    const Bytes stream =
+        ByteBuilder()
+            .Raw(Frame('S', 12, 4, ByteBuilder().U32(1).Str("Default\0"sv).U32(2).U8('U').U32(12)))
+            .Raw(Frame('S', 5, 16, ByteBuilder().U32(sceneA)))
+            .Raw(Frame('M', 5, 12, Record(kUserEventKind, 12, "onHit", "Main")))
+            .Raw(Frame('B', 5, sceneA, Record(kSceneEventKind, sceneA, "onHit", "Main")))
+            .Raw(Frame('N', 5, 12, ByteBuilder().U32(voice.GetSize()).U32(8000 | 1 << 16).Raw(Of(voice))))
+            .Raw(Frame('S', 12, 512, {}))
+            .Raw(Frame('S', 5, 2, {}));
+
+    const std::unique_ptr<Peer> server = MakePeer();
+    ASSERT_TRUE(server->Listen());
+    EngineCore::NetworkInfos& chosen = *kernel.GetNetworkInfos();
+    const std::string name = "127.0.0.1:" + std::to_string(server->GetPort());
+    chosen.SelectServer(name);
+    ASSERT_TRUE(Pump([&] { return !server->Received().empty(); }));
+    auto& clock = GetClock();
+    const uint32_t first = Damage::FirstRound();
+    for (uint32_t round = first; round - first < Damage::RoundCount(); ++round) {
+        std::mt19937 random(round);
+        Bytes damaged = stream;
+        Damage::Apply(round, damaged, random);
+        server->Send(damaged, 64 + random() % 512);
+        Settle();
+        Step();
+
+        const size_t heard = server->Received().size();
+        server->Command("drop");
+        Settle();
+        clock.Advance(QMBINConnectionManager::kRetrySeconds + 0.1);
+        // The retries run on the engine's clock. A client that the frames sent away is sent back, as a script would.
+        const auto back = [&] {
+            return Pump([&] {
+                clock.Advance(0.05);
+                return server->Received().size() > heard;
+            });
+        };
+        if (!back()) {
+            chosen.SelectServer(name);
+            ASSERT_TRUE(back()) << "round " << round << " lost the link";
+        }
+    }
 }
 
 // A server that says this user left lets it go; another user who leaves only leaves the game.
