@@ -163,7 +163,7 @@ void ParticleIsosurface::Split(uint32_t index, uint32_t depth)
 
 void ParticleIsosurface::AddSources(GridPoint& point, uint32_t first, uint32_t count) const
 {
-    for (const Source& source : std::span(&m_sources[first], count)) {
+    for (const Source& source : std::span(m_sources.GetData() + first, count)) {
         const Vector3 away = point.position - source.position;
         const float strength = source.strength * Math::InvIfNotNull(away.SqrLength());
         point.value += strength;

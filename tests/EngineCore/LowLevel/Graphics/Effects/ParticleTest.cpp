@@ -268,6 +268,16 @@ TEST(Isosurface, OfOneParticleIsAClosedSphere)
         ASSERT_TRUE(count == 1 && edges.contains({edge.second, edge.first}));
 }
 
+TEST(Isosurface, OfParticlesThatAllHaveNoStrengthIsEmpty)
+{
+    GFXParticle particle;
+    particle.size = 0.0f;
+    particle.color = GFXColor(0xFFFFFFFF);
+    ParticleIsosurface surface;
+    surface.Build({&particle, 1}, Box{});
+    EXPECT_TRUE(surface.GetVertices().empty());
+}
+
 GFXParticle MakeSource(const Vector3& position, float size)
 {
     GFXParticle particle;
