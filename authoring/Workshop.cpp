@@ -16,6 +16,7 @@
 #include "authoring/PackWriter.h"
 #include "platform/linux/HeadlessSurface.h"
 
+#include <cstdlib>
 #include <fstream>
 #include <stdexcept>
 
@@ -97,6 +98,8 @@ Workshop::Workshop(std::filesystem::path folder)
     for (const char* subfolder : kFolders)
         std::filesystem::create_directories(m_folder / subfolder);
 
+    // The workshop only mixes into memory, so no sound server is looked for (nor its threads started).
+    setenv("ALSOFT_DRIVERS", "null", 0);
     Kernel& kernel = Kernel::GetInstance();
     Require(m_surface && kernel.Init(RunMode::Player) &&
                 kernel.GetGFXDevice()->Create({.width = kSurfaceSide, .height = kSurfaceSide}),

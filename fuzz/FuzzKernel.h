@@ -25,6 +25,7 @@ inline EngineCore::Kernel& StartKernel()
     using namespace EngineCore;
     static Kernel& kernel = [&]() -> Kernel& {
         Log::SetFile(std::getenv("CORVANE_FUZZ_LOG") ? stderr : nullptr);
+        setenv("ALSOFT_DRIVERS", "null", 0); // sounds mix into memory; no sound server is looked for
         static std::unique_ptr<Linux::Surface> surface =
             Linux::CreateHeadlessSurface({64, 64}, Linux::GLESVersion::ES2);
         Kernel& started = Kernel::GetInstance();
