@@ -46,7 +46,8 @@ bool HUDTimer::Update(float timeStep)
     if (!IsRunning())
         return false;
     m_elapsed += timeStep;
-    if (m_elapsed < m_tickTime)
+    // Written so that a tick time that is not a number never comes.
+    if (!(m_elapsed >= m_tickTime))
         return false;
     m_elapsed = 0.0f;
     return true;

@@ -28,7 +28,7 @@ public:
 
     bool IsRunning() const { return m_flags.Has(Flag::Running); }
     bool IsPaused() const { return m_flags.Has(Flag::Paused); }
-    // Seconds. One of 0 or less fires in every update.
+    // Seconds. One of 0 or less fires in every update, and one that is not a number never fires.
     float GetTickTime() const { return m_tickTime; }
     void SetTickTime(float seconds) { m_tickTime = seconds; }
     float GetElapsedTime() const { return m_elapsed; }

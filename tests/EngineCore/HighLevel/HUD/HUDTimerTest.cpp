@@ -3,6 +3,8 @@
 
 #include <gmock/gmock.h>
 
+#include <limits>
+
 namespace Corvane::Testing {
 namespace {
 
@@ -27,6 +29,17 @@ TEST(HUDTimerTest, FiresOncePerTickAndDropsTheExcess)
 
     timer.SetTickTime(0);
     EXPECT_THAT(Firings(timer, 0.0f, 2), testing::ElementsAre(1, 2));
+}
+
+// A script's 0 / 0: no time ever reaches such a tick.
+TEST(HUDTimerTest, ATickTimeThatIsNotANumberNeverFires)
+{
+    HUDTimer timer;
+    timer.SetTickTime(std::numeric_limits<float>::quiet_NaN());
+    timer.Start();
+    EXPECT_THAT(Firings(timer, 0.5f, 4), testing::ElementsAre());
+    timer.SetTickTime(1.0f);
+    EXPECT_THAT(Firings(timer, 0.5f, 1), testing::ElementsAre(1));
 }
 
 TEST(HUDTimerTest, APausedTimerGoesOnWhereItStoodAndAStoppedOneStartsAgain)
