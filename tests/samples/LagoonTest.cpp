@@ -234,7 +234,7 @@ TEST_P(LagoonTest, TheHelmsSliderSetsTheBoatsSpeedAndTheTuneTurnsTheLamp)
     ClientCore::ClientEngine_OnMouseButtonDown();
     ASSERT_TRUE(Play(client, 1));
     ClientCore::ClientEngine_OnMouseButtonUp();
-    ASSERT_TRUE(Play(client, 3)); // the button's event reaches the script a frame later
+    ASSERT_TRUE(Play(client, 2)); // the button's event reaches the script in the frame after the release's
     EXPECT_FALSE(lamp->GetMovie()->IsPaused()) << "the tune plays, and the lamp turns";
     EXPECT_TRUE(lamp->HasFlag(HUDElementFlag::Visible));
 }

@@ -169,6 +169,45 @@ TEST_F(InputForwardingTest, OneBindingSilencesEverythingThatIsNotBound)
     EXPECT_EQ(Frame(), "up,0,0.5,0.5,true");
 }
 
+// A button in the middle of the screen whose press and click each send an event to the user's model.
+TEST_F(InputForwardingTest, AButtonsEventsReachTheScriptInTheFrameAfterThePressAndTheRelease)
+{
+    const char* onInit = R"(
+        local user = application.getCurrentUser()
+        local button = hud.newComponent(user, hud.kComponentTypeButton, "Button")
+        hud.setComponentPosition(button, 50, 50)
+        hud.setComponentSize(button, 40, 40)
+        for _, event in ipairs({"Press", "Click"}) do
+            local action = hud.newAction(user, event)
+            hud.beginActionCommand(action, hud.kCommandTypeSendEventToUser)
+            hud.pushActionCommandArgument(action, user)
+            hud.pushActionCommandArgument(action, "Main")
+            hud.pushActionCommandArgument(action, "on" .. event)
+            hud.endActionCommand(action)
+        end
+        hud.setButtonOnClickAction(button, hud.getAction(user, "Press"))
+        hud.setButtonOnClickedAction(button, hud.getAction(user, "Click"))
+        )";
+    Play(Authoring::AIModelWriter("Main")
+             .Handler("onInit", onInit)
+             .Handler("onMouseButtonDown", "probe.trace('down')")
+             .Handler("onMouseButtonUp", "probe.trace('up')")
+             .Handler("onPress", "probe.trace('press')")
+             .Handler("onClick", "probe.trace('click')"));
+    ClientEngine_OnMouseMove(0.1f, -0.1f);
+    EXPECT_EQ(Frame(), "");
+
+    // The input step starts the button's action, which runs in the HUD's update after the frame's messages are
+    // delivered: what it sends waits for the next frame's delivery.
+    ClientEngine_OnMouseButtonDown();
+    EXPECT_EQ(Frame(), "down");
+    EXPECT_EQ(Frame(), "press");
+    ClientEngine_OnMouseButtonUp();
+    EXPECT_EQ(Frame(), "up");
+    EXPECT_EQ(Frame(), "click");
+    EXPECT_EQ(Frame(3), "");
+}
+
 TEST_F(InputForwardingTest, TheCursorRayLeavesTheCameraThroughTheCursorInEveryScreenRotation)
 {
     Play(Listener());
