@@ -239,6 +239,46 @@ TEST_P(LagoonTest, TheHelmsSliderSetsTheBoatsSpeedAndTheTuneTurnsTheLamp)
     EXPECT_TRUE(lamp->HasFlag(HUDElementFlag::Visible));
 }
 
+// A finger, handed to the client as a touch screen hands it. Dragged across the open view it takes the camera round the
+// island, so that the shore follows it; one that lands on the helm's slider leaves the view alone.
+TEST_P(LagoonTest, AFingerDraggedAcrossTheViewTurnsItAndOneOnTheHudDoesNot)
+{
+    using ClientCore::TouchSlot;
+    const GLContext context(GetParam(), kScreen);
+    HeadlessClient client(kSamplePack, home.Path(), kScreen);
+    ASSERT_TRUE(Play(client, 2));
+    EXPECT_TRUE(ClientCore::ClientEngine_IsMultiTouchEnabled()) << "as the host asks after each frame";
+    const Ref<Scene> scene = Kernel::GetInstance().GetSceneFactory()->GetScene("Lagoon");
+    ASSERT_TRUE(scene);
+    Object& camera = *scene->GetTaggedObject("Camera");
+    const auto orbit = [&] {
+        const Vector3 at = camera.GetTransform().GetTranslation(Space::Global);
+        return std::atan2(at.x, at.z) * 180 / std::numbers::pi_v<float>;
+    };
+    // Five frames, in which the camera goes 2 degrees round by itself.
+    const auto drag = [&](float x, float y, float toX) {
+        const float start = orbit();
+        for (const TouchSlot touch :
+             {TouchSlot{TouchSlot::Phase::Began, 1, x, y}, TouchSlot{TouchSlot::Phase::Moved, 1, (x + toX) / 2, y},
+              TouchSlot{TouchSlot::Phase::Moved, 1, toX, y}, TouchSlot{TouchSlot::Phase::Ended, 0, toX, y},
+              TouchSlot{}}) {
+            ClientCore::ClientEngine_OnMultiTouch({touch});
+            EXPECT_TRUE(Play(client, 1));
+        }
+        return std::remainder(orbit() - start, 360.0f);
+    };
+
+    Vector3 shore = camera.GetTransform().GetTranslation(Space::Global) * 0.5f;
+    shore.y = 0;
+    const auto onScreen = [&] { return camera.GetAttributes<ObjectCameraAttributes>()->ProjectPoint(shore).x; };
+    const float before = onScreen();
+    EXPECT_NEAR(drag(-0.4f, 0.2f, 0.1f), 2 - 45.0f, 0.5f) << "half the view's width is a quarter turn";
+    EXPECT_GT(onScreen(), before + 0.3f) << "the shore moves right with the finger";
+
+    EXPECT_NEAR(drag(-0.9f, -0.87f, -0.57f), 2, 0.5f);
+    EXPECT_STREQ(Kernel::GetInstance().GetGameFactory()->GetGames().front()->GetAIStack().GetLastError().CStr(), "");
+}
+
 // The smoke draws random numbers on a thread of its own, and the wall clock would move the boat a little differently
 // each time: only a fixed frame rate makes two runs alike.
 TEST_P(LagoonTest, TwoRunsAtAFixedFrameRateDrawTheSamePicture)

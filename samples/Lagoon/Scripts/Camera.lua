@@ -1,6 +1,10 @@
--- Circles the island, slowly rising and sinking.
+-- Circles the island, slowly rising and sinking, and goes round faster where the player drags the view.
 
 Camera.nAngle = -16
+
+function Camera.onTurn(nDegrees)
+    this.nAngle(this.nAngle() + nDegrees)
+end
 
 function Camera.onEnterFrame()
     local hCamera = this.getObject()

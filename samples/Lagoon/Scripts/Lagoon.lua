@@ -1,7 +1,11 @@
--- The user's model: it sets the stage and keeps the score, which lasts from one visit to the next.
+-- The user's model: it sets the stage and keeps the score, which lasts from one visit to the next, and takes the
+-- player's clicks, touches and keys.
 
 Lagoon.nBuoyCount = 7
 Lagoon.nRungThisVisit = 0
+Lagoon.bTouchBegan = false
+Lagoon.bTurningView = false -- while the finger that began on the open view stays down
+Lagoon.nTouchX = 0 -- the first finger's last position across the view
 
 function Lagoon.onInit()
     application.loadCurrentUserEnvironment("Logbook")
@@ -13,6 +17,7 @@ function Lagoon.onInit()
     application.setCurrentUserActiveCamera(hCamera)
     this.floodLagoon(hScene)
     this.showHud()
+    input.enableMultiTouch(application.getCurrentUser(), true)
 
     -- The waves are all around, so they play where the listener is; the tune fades in.
     object.setSoundBank(hCamera, "Shore")
@@ -104,6 +109,28 @@ function Lagoon.onMouseButtonDown(nButton, nPointX, nPointY, nRayPntX, nRayPntY,
     if hHit and object.hasAIModel(hHit, "Buoy") then
         object.sendEvent(hHit, "Buoy", "onClick")
     end
+end
+
+-- A finger dragged across the view takes the camera round the island, so that the shore follows it. One that lands on
+-- the HUD works the HUD alone.
+function Lagoon.onTouchSequenceBegin()
+    this.bTouchBegan(true)
+end
+
+function Lagoon.onTouchSequenceChange(nTaps0, nX0, nY0)
+    if this.bTouchBegan() then
+        this.bTouchBegan(false)
+        local hUnder = hud.getComponentAtPoint(application.getCurrentUser(), 50 * (nX0 + 1), 50 * (nY0 + 1))
+        this.bTurningView(hUnder == nil)
+    elseif this.bTurningView() and nTaps0 > 0 then
+        local hCamera = application.getCurrentUserActiveCamera()
+        object.sendEvent(hCamera, "Camera", "onTurn", -90 * (nX0 - this.nTouchX()))
+    end
+    this.nTouchX(nX0)
+end
+
+function Lagoon.onTouchSequenceEnd()
+    this.bTurningView(false)
 end
 
 -- The arrow keys steer the boat: left and right move it in towards the island or out to sea, up and down change its
