@@ -16,7 +16,9 @@
 #include "SampleFixture.h"
 #include "support/GraphicsFixture.h"
 #include "support/Picture.h"
+#include "support/ServerProcess.h"
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <numbers>
@@ -277,6 +279,34 @@ TEST_P(LagoonTest, AFingerDraggedAcrossTheViewTurnsItAndOneOnTheHudDoesNot)
 
     EXPECT_NEAR(drag(-0.9f, -0.87f, -0.57f), 2, 0.5f);
     EXPECT_STREQ(Kernel::GetInstance().GetGameFactory()->GetGames().front()->GetAIStack().GetLastError().CStr(), "");
+}
+
+// Played from a server, the game shows the news that the server keeps beside it; played from a file, it looks in its
+// own folder, finds none and shows none, as the other tests see.
+TEST_P(LagoonTest, TheNewsOfTheServerThatServedTheGameAreOnTheHud)
+{
+    const TemporaryFolder served;
+    std::filesystem::copy_file(kSamplePack, served / "VZRMain.qmk");
+    WriteText(served / "News.txt", "Fair winds & the gull is back\r\nA second line, which the label has no room for");
+    ServerProcess server;
+    ASSERT_TRUE(server.StartHTTP(served.Path()));
+
+    const GLContext context(GetParam(), kScreen);
+    HeadlessClient client(server.GetURL("/files/VZRMain.qmk"), home.Path(), kScreen);
+    // The pack and then the news come at the pace of the server and of the machine, which the sanitizers slow down.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto waiting = [&] { return std::chrono::steady_clock::now() < deadline; };
+    while (!Play(client, 1) && waiting()) {
+    }
+    const auto& games = Kernel::GetInstance().GetGameFactory()->GetGames();
+    ASSERT_FALSE(games.empty()) << "the pack did not come";
+    const HUDElement* news = games.front()->GetCurrentPlayer()->GetHUDTree()->GetElementFromTag("News");
+    ASSERT_TRUE(news);
+    while (!news->HasFlag(HUDElementFlag::Visible) && waiting())
+        ASSERT_TRUE(Play(client, 1));
+    EXPECT_TRUE(news->HasFlag(HUDElementFlag::Visible));
+    EXPECT_EQ(news->GetText().View(), "Fair winds & the gull is back");
+    EXPECT_THAT(log.Problems(), testing::ElementsAre(testing::StartsWith("Failed to load local player environment")));
 }
 
 // The smoke draws random numbers on a thread of its own, and the wall clock would move the boat a little differently

@@ -18,6 +18,8 @@ function Lagoon.onInit()
     this.floodLagoon(hScene)
     this.showHud()
     input.enableMultiTouch(application.getCurrentUser(), true)
+    cache.addFile("News.txt", "News.txt")
+    this.onCheckNews()
 
     -- The waves are all around, so they play where the listener is; the tune fades in.
     object.setSoundBank(hCamera, "Shore")
@@ -82,6 +84,42 @@ function Lagoon.showHud()
     -- and turns once the tune is asked for.
     hud.newTemplateInstance(hUser, "Helm", "Helm")
     hud.stopMovie(hud.getComponent(hUser, "Helm.Lamp"))
+
+    -- The harbour's news, in the top left corner once there are some.
+    local hNews = hud.newComponent(hUser, hud.kComponentTypeLabel, "News")
+    hud.setComponentOrigin(hNews, hud.kOriginTopLeft)
+    hud.setComponentPosition(hNews, 2, 98)
+    hud.setComponentSize(hNews, 62, 8)
+    hud.setComponentBackgroundColor(hNews, 0, 0, 0, 96)
+    hud.setLabelFont(hNews, "Sans")
+    hud.setLabelTextAlignment(hNews, hud.kAlignLeft, hud.kAlignCenter)
+    hud.setComponentVisible(hNews, false)
+end
+
+-- The news come from where the game came from: the server that it was downloaded from, or else its own folder. Where
+-- there are none, nothing is shown.
+function Lagoon.onCheckNews()
+    local nStatus = cache.getFileStatus("News.txt")
+    if nStatus == 1 then
+        this.showNews(cache.getFileContentAsString("News.txt"))
+    elseif nStatus >= 0 then
+        user.postEvent(application.getCurrentUser(), 0.5, "Lagoon", "onCheckNews")
+    end
+end
+
+-- Only the first line, and no more of it than the label holds.
+function Lagoon.showNews(sNews)
+    local nEnd = string.findFirst(sNews, "\n", 0)
+    if nEnd < 0 or nEnd > 48 then
+        nEnd = 48
+    end
+    local sLine = string.replace(string.getSubString(sNews, 0, nEnd), "\r", "")
+    if string.isEmpty(sLine) then
+        return
+    end
+    local hNews = hud.getComponent(application.getCurrentUser(), "News")
+    hud.setLabelText(hNews, sLine)
+    hud.setComponentVisible(hNews, true)
 end
 
 function Lagoon.onSpeedChanged()
