@@ -82,9 +82,10 @@ constexpr int kFrameHandler = 1;
 
 } // namespace
 
+// Only the engine's own calls, and none made from within a script, see the frame's bottom as their stack's.
 bool LuaState::HandlerLiesBelow(int function) const
 {
-    return m_inFrame && function == kFrameHandler + 1 && lua_tocfunction(Get(), kFrameHandler) == DescribeError;
+    return m_inFrame && m_callsInProgress == 0 && function == kFrameHandler + 1;
 }
 
 bool LuaState::HasRoom(int count)
@@ -105,7 +106,9 @@ bool LuaState::CallOnTop(int argumentCount)
         lua_insert(state, function);
         handler = function;
     }
+    ++m_callsInProgress;
     const bool succeeded = lua_pcall(state, argumentCount, 0, handler) == 0;
+    --m_callsInProgress;
     if (!succeeded)
         m_lastError = lua_type(state, -1) == LUA_TSTRING ? ToText(state, -1) : "(error object is not a string)";
     lua_settop(state, function - 1);

@@ -60,7 +60,8 @@ private:
 
     std::unique_ptr<lua_State, Closer> m_state;
     bool m_inFrame = false;
-    int m_messageHandler = 0; // in the registry, because pushing a C function anew allocates
+    uint32_t m_callsInProgress = 0; // a protected call never lets an error past it
+    int m_messageHandler = 0;       // in the registry, because pushing a C function anew allocates
     int m_taskRunner = 0;
     String m_lastError;
 };

@@ -105,13 +105,14 @@ bool LuaBridge::CallEntryPoint(const AIModel& model, AIEntryPoint entryPoint)
     PushKey(state, m_this);
     lua_pushvalue(state, -2);
     lua_rawset(state, LUA_GLOBALSINDEX);
-    if (entryPoint.GetIndex() >= registered->entryPoints.GetCount()) {
+    if (entryPoint.GetIndex() >= registered->entryPoints.GetCount() || !lua_istable(state, -1)) {
         lua_pop(state, 1);
         return false;
     }
     const Key name = registered->entryPoints[entryPoint.GetIndex()];
     PushKey(state, name);
-    Descend(state);
+    lua_rawget(state, -2);
+    lua_replace(state, -2);
     // A handler whose script did not load is missing, and its loading has said why.
     if (lua_isnil(state, -1)) {
         lua_pop(state, 1);

@@ -116,6 +116,12 @@ TEST_F(LuaStateTest, CallsWithinAFrameSucceedAndFailAsOutsideItAndTheFrameLeaves
         EXPECT_FALSE(call("missing"));
         // A call that the engine makes from within a script's call.
         EXPECT_TRUE(lua.RunProtected([&](lua_State*) { EXPECT_TRUE(call("count")) << lua.GetLastError().CStr(); }));
+        // One whose stack looks like the frame's from below, but whose bottom holds a script's value.
+        EXPECT_TRUE(lua.RunProtected([&](lua_State*) {
+            lua_pushnil(state);
+            EXPECT_FALSE(call("fail"));
+            EXPECT_EQ(lua.GetLastError().CStr(), outside);
+        }));
     }
     lua.EndFrame();
     EXPECT_EQ(lua_gettop(state), 0);
