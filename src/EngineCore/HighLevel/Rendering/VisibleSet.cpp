@@ -40,54 +40,6 @@ void SortByKey(Array<Entry>& list)
     std::sort(list.begin(), list.end(), [](const Entry& a, const Entry& b) { return a.key < b.key; });
 }
 
-// The keys in the order that the last sort of the list gave, when they are still in order.
-bool TakeLastOrder(const Array<RenderInfo::SortKey>& keys, const Array<uint32_t>& lastOrder,
-                   Array<RenderInfo::SortKey>& ordered)
-{
-    if (lastOrder.GetCount() != keys.GetCount())
-        return false;
-    for (const uint32_t index : lastOrder) {
-        if (!ordered.IsEmpty() && !(ordered.GetLast() < keys[index]))
-            return false;
-        ordered.Add(keys[index]);
-    }
-    return true;
-}
-
-// Sorting the keys alone moves a fraction of the bytes. Each record then goes where its key went, one cycle of the
-// permutation at a time; a key whose record is in place points at itself. From frame to frame the order mostly
-// holds, and a walk over the keys confirms it. Keys are unique, so either way the order is the one that sorting gives.
-void SortByKey(Array<RenderInfo>& list, Array<uint32_t>& lastOrder, Array<RenderInfo::SortKey>& scratch,
-               Array<RenderInfo::SortKey>& ordered)
-{
-    scratch.RemoveAll();
-    for (const RenderInfo& info : list)
-        scratch.Add(info.key);
-    // Room for the whole order in the frame that the list grows in, not in a later one that first takes it.
-    ordered.RemoveAll();
-    ordered.Reserve(scratch.GetCount());
-    Array<RenderInfo::SortKey>& keys = TakeLastOrder(scratch, lastOrder, ordered) ? ordered : scratch;
-    if (&keys == &scratch)
-        std::sort(keys.begin(), keys.end());
-    lastOrder.RemoveAll();
-    for (const RenderInfo::SortKey& key : keys)
-        lastOrder.Add(key.GetIndex());
-
-    for (uint32_t start = 0; start < keys.GetCount(); ++start) {
-        if (keys[start].GetIndex() == start)
-            continue;
-        const RenderInfo held = list[start];
-        uint32_t at = start;
-        for (uint32_t from = keys[at].GetIndex(); from != start; from = keys[at].GetIndex()) {
-            list[at] = list[from];
-            keys[at].SetIndex(at);
-            at = from;
-        }
-        list[at] = held;
-        keys[at].SetIndex(at);
-    }
-}
-
 bool IsBlended(const RenderInfo& info, float time)
 {
     if (info.opacity < 1 || info.material->UseColorOrAlphaBlending())
@@ -143,8 +95,8 @@ private:
 
 void VisibleSet::Clear()
 {
-    m_opaque.RemoveAll();
-    m_transparent.RemoveAll();
+    m_opaque.Clear();
+    m_transparent.Clear();
     m_curves.RemoveAll();
     m_emitters.RemoveAll();
     m_trails.RemoveAll();
@@ -154,6 +106,8 @@ void VisibleSet::Clear()
 void VisibleSet::Build(const ScenePass& pass)
 {
     Clear();
+    m_opaque.Begin();
+    m_transparent.Begin();
     if (pass.IsMainView())
         m_renderer.GetOcclusionManager().CollectResults();
 
@@ -161,8 +115,8 @@ void VisibleSet::Build(const ScenePass& pass)
     for (Object& object : pass.scene.GetObjects())
         builder.Add(object);
 
-    SortByKey(m_opaque, m_opaqueOrder, m_keys, m_orderedKeys);
-    SortByKey(m_transparent, m_transparentOrder, m_keys, m_orderedKeys);
+    m_opaque.Sort();
+    m_transparent.Sort();
     SortByKey(m_emitters);
 }
 
@@ -266,13 +220,13 @@ void VisibleSet::Builder::AddMesh(Object& object, GFXMeshInstance& instance, flo
 
         uint32_t priority = info.material->GetRenderPriority();
         if (IsBlended(info, m_device.GetCurrentTime())) {
-            info.key = {MakeKey(~priority, 0), MakeKey(~distance, m_set.m_transparent.GetCount())};
+            info.key = {MakeKey(~priority, 0), MakeKey(~distance, 0)};
             m_set.m_transparent.Add(info);
         } else {
             if (instance.GetRenderFlags().Has(MeshRenderFlag::Occluder))
                 priority = kOccluderPriority;
             const uint32_t material = capabilities.preferMaterialOrder ? info.material->GetSerialNumber() : 0;
-            info.key = {MakeKey(~priority, material), MakeKey(distance, m_set.m_opaque.GetCount())};
+            info.key = {MakeKey(~priority, material), MakeKey(distance, 0)};
             m_set.m_opaque.Add(info);
         }
     }

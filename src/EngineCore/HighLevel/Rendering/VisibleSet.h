@@ -2,7 +2,7 @@
 // storage from pass to pass. Owned by the renderer; main thread only.
 #pragma once
 
-#include "EngineCore/HighLevel/Rendering/RenderInfo.h"
+#include "EngineCore/HighLevel/Rendering/RenderList.h"
 #include "EngineCore/HighLevel/Rendering/SceneLighting.h"
 #include "EngineCore/HighLevel/Rendering/ScenePass.h"
 
@@ -38,8 +38,8 @@ public:
     // After the pass, whose objects and maps may then go.
     void Clear();
 
-    std::span<const RenderInfo> GetOpaqueList() const { return m_opaque; }
-    std::span<const RenderInfo> GetTransparentList() const { return m_transparent; }
+    std::span<const RenderInfo> GetOpaqueList() const { return m_opaque.GetEntries(); }
+    std::span<const RenderInfo> GetTransparentList() const { return m_transparent.GetEntries(); }
     std::span<const CurveInfo> GetCurves() const { return m_curves; }
     std::span<const EmitterInfo> GetEmitters() const { return m_emitters; }
     std::span<const TrailInfo> GetTrails() const { return m_trails; }
@@ -49,16 +49,11 @@ private:
     class Builder;
 
     Renderer& m_renderer;
-    Array<RenderInfo> m_opaque;
-    Array<RenderInfo> m_transparent;
+    RenderList m_opaque;
+    RenderList m_transparent;
     Array<CurveInfo> m_curves;
     Array<EmitterInfo> m_emitters;
     Array<TrailInfo> m_trails;
-    // For sorting, kept for the storage; and the orders of the last sorts.
-    Array<RenderInfo::SortKey> m_keys;
-    Array<RenderInfo::SortKey> m_orderedKeys;
-    Array<uint32_t> m_opaqueOrder;
-    Array<uint32_t> m_transparentOrder;
     SceneLighting m_lighting;
 };
 

@@ -201,6 +201,43 @@ TEST_P(ShapesTest, BlendedShapesThatChangePlacesAreLaidFromTheBackInTheNextFrame
     }
 }
 
+// Shapes that leave the list and come back take the places of others in the last order.
+TEST_P(ShapesTest, BlendedShapesThatComeAndGoAreLaidFromTheBack)
+{
+    const std::pair<GFXColor, std::array<double, 3>> colors[] = {
+        {kRed, {255, 0, 0}}, {kGreen, {0, 255, 0}}, {kBlue, {0, 0, 255}}, {kWhite, {255, 255, 255}}};
+    std::vector<std::pair<Object*, std::array<double, 3>>> layers;
+    for (const auto& [color, shown] : colors) {
+        layers.emplace_back(&AddShape(MakeQuad(2, 2), MakeGlowing(color), {0, 0, float(layers.size())}), shown);
+        GetInstance(*layers.back().first).SetOpacity(128);
+    }
+    struct Frame {
+        std::array<float, 4> depths;
+        std::array<bool, 4> shown;
+    };
+    const Frame frames[] = {{{0, 1, 2, 3}, {true, true, true, true}},   {{0, 1, 2, 3}, {true, false, true, true}},
+                            {{0, 1, 2, 3}, {false, true, true, false}}, {{3, 1, 2, 0}, {true, true, true, true}},
+                            {{3, 1, 2, 0}, {true, true, false, true}},  {{2, 0, 3, 1}, {false, false, false, true}},
+                            {{2, 0, 3, 1}, {true, true, true, true}}};
+    for (const Frame& frame : frames) {
+        std::vector<std::pair<float, std::array<double, 3>>> fromTheBack;
+        for (size_t i = 0; i < layers.size(); ++i) {
+            layers[i].first->GetTransform().SetTranslation({0, 0, frame.depths[i]}, Space::Global);
+            layers[i].first->SetFlag(ObjectFlag::Visible, frame.shown[i]);
+            if (frame.shown[i])
+                fromTheBack.emplace_back(frame.depths[i], layers[i].second);
+        }
+        std::ranges::sort(fromTheBack, {}, &std::pair<float, std::array<double, 3>>::first);
+        std::array<double, 3> color{};
+        for (const auto& [depth, shown] : fromTheBack) {
+            for (size_t channel = 0; channel < 3; ++channel)
+                color[channel] = (shown[channel] * 128 + color[channel] * 127) / 255;
+        }
+        EXPECT_THAT(Render().Center(), IsColor(color[0], color[1], color[2], 4))
+            << frame.shown[0] << frame.shown[1] << frame.shown[2] << frame.shown[3];
+    }
+}
+
 TEST_P(ShapesTest, BatchingChangesNothingButTheNumberOfDraws)
 {
     // 600 indices on four vertices fit only into an empty batch, and 1200 into none.
