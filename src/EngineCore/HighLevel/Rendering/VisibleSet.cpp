@@ -205,7 +205,7 @@ void VisibleSet::Builder::AddMesh(Object& object, GFXMeshInstance& instance, flo
 
     RenderInfo info{.object = &object,
                     .instance = &instance,
-                    .screenSize = m_pass.view.ComputeScreenSize(object.GetBoundingBox()),
+                    .screenSize = m_pass.view.ComputeScreenSize(object.GetBoundingSphere()),
                     .opacity = instance.GetOpacity() / 255.0f * fade};
 
     for (uint32_t i = 0; i < mesh.GetSubsetCount(); ++i) {
