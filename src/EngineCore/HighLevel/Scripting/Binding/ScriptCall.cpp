@@ -35,11 +35,6 @@ const VZRX::AIVariable& ScriptCall::GetNative(uint32_t index) const
     return index < m_argumentCount ? m_arguments[index] : kNil;
 }
 
-int ScriptCall::GetStackIndex(uint32_t index) const
-{
-    return int(index < m_argumentCount ? index : m_argumentCount + m_resultCount) + 1;
-}
-
 ScriptCall::Type ScriptCall::GetType(uint32_t index) const
 {
     if (m_state) {
@@ -70,17 +65,9 @@ bool ScriptCall::IsNumeric(uint32_t index) const
     return GetType(index) == Type::Number || (GetType(index) == Type::String && VZRX::StringToFloat(GetText(index)));
 }
 
-float ScriptCall::GetNumber(uint32_t index) const
+float ScriptCall::GetNativeNumber(uint32_t index) const
 {
-    return m_state ? ToFloat(m_state, GetStackIndex(index)) : VZRX::GetNumberValue(GetNative(index));
-}
-
-Vector3 ScriptCall::GetVector3(uint32_t index) const
-{
-    if (!m_state || uint64_t(index) + 3 > m_argumentCount)
-        return {GetNumber(index), GetNumber(index + 1), GetNumber(index + 2)};
-    const int first = int(index) + 1;
-    return {ToFloat(m_state, first), ToFloat(m_state, first + 1), ToFloat(m_state, first + 2)};
+    return VZRX::GetNumberValue(GetNative(index));
 }
 
 const char* ScriptCall::GetText(uint32_t index) const
@@ -96,10 +83,8 @@ bool ScriptCall::GetBoolean(uint32_t index) const
     return value.type == NativeType::Boolean ? value.boolean : value.type != NativeType::Nil;
 }
 
-ScriptHandle ScriptCall::GetHandle(uint32_t index) const
+ScriptHandle ScriptCall::GetNativeHandle(uint32_t index) const
 {
-    if (m_state)
-        return ToHandle(m_state, GetStackIndex(index));
     return GetNative(index).type == NativeType::Handle ? GetNative(index).handle : 0;
 }
 
@@ -107,12 +92,6 @@ HandleKind ScriptCall::GetHandleKind(uint32_t index) const
 {
     AIStack* stack = AIStack::GetCurrent();
     return stack ? stack->GetHandles().GetKind(GetHandle(index)) : HandleKind::None;
-}
-
-void* ScriptCall::Resolve(uint32_t index, HandleKind kind) const
-{
-    AIStack* stack = AIStack::GetCurrent();
-    return stack ? stack->GetHandles().Resolve(GetHandle(index), kind) : nullptr;
 }
 
 void ScriptCall::PushNil()

@@ -2,12 +2,11 @@
 // in here. Arguments count from 0, and those that were not given read as nil.
 #pragma once
 
-#include "EngineCore/HighLevel/AI/ScriptHandles.h"
+#include "EngineCore/HighLevel/AI/AIStack.h"
+#include "EngineCore/HighLevel/Scripting/LuaValues.h"
 #include "EngineCore/LowLevel/Core/Math/Vector3.h"
 
 #include <string_view>
-
-struct lua_State;
 
 namespace VZRX {
 struct AIVariable;
@@ -29,19 +28,36 @@ public:
 
     // A text counts as a number if it spells one, and a number as a text.
     bool IsNumeric(uint32_t index) const;
-    float GetNumber(uint32_t index) const;
+    // Scripts pass these in every frame, so a call from Lua reads them here.
+    float GetNumber(uint32_t index) const
+    {
+        return m_state ? ToFloat(m_state, GetStackIndex(index)) : GetNativeNumber(index);
+    }
     // Three numbers in a row, read in one go.
-    Vector3 GetVector3(uint32_t index) const;
+    Vector3 GetVector3(uint32_t index) const
+    {
+        if (!m_state || uint64_t(index) + 3 > m_argumentCount)
+            return {GetNumber(index), GetNumber(index + 1), GetNumber(index + 2)};
+        const int first = int(index) + 1;
+        return {ToFloat(m_state, first), ToFloat(m_state, first + 1), ToFloat(m_state, first + 2)};
+    }
     // Null for a value that has none. It lasts for the call.
     const char* GetText(uint32_t index) const;
     // Only nil and false are false.
     bool GetBoolean(uint32_t index) const;
 
     // 0 for any other value.
-    ScriptHandle GetHandle(uint32_t index) const;
+    ScriptHandle GetHandle(uint32_t index) const
+    {
+        return m_state ? ToHandle(m_state, GetStackIndex(index)) : GetNativeHandle(index);
+    }
     HandleKind GetHandleKind(uint32_t index) const;
     // Null unless it is a handle of that kind whose target still exists.
-    void* Resolve(uint32_t index, HandleKind kind) const;
+    void* Resolve(uint32_t index, HandleKind kind) const
+    {
+        AIStack* stack = AIStack::GetCurrent();
+        return stack ? stack->GetHandles().Resolve(GetHandle(index), kind) : nullptr;
+    }
 
     void PushNil();
     void PushNumber(float number);
@@ -55,8 +71,13 @@ public:
 
 private:
     const VZRX::AIVariable& GetNative(uint32_t index) const;
+    float GetNativeNumber(uint32_t index) const;
+    ScriptHandle GetNativeHandle(uint32_t index) const;
     // Past the arguments lie the results, so a missing one is looked for where nothing is.
-    int GetStackIndex(uint32_t index) const;
+    int GetStackIndex(uint32_t index) const
+    {
+        return int(index < m_argumentCount ? index : m_argumentCount + uint32_t(m_resultCount)) + 1;
+    }
 
     lua_State* m_state = nullptr; // null in a native call
     const VZRX::AIVariable* m_arguments = nullptr;
