@@ -75,6 +75,7 @@ public:
     uint32_t GetAudioChannelCount() const;
     uint32_t GetAudioFrequency() const;
     bool Drain(Sink& sink) override;
+    bool WarnsOfExtraChannels() const override { return true; }
 
 private:
     static constexpr uint32_t kPaused = 0x01;

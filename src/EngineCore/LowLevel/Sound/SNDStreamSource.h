@@ -30,6 +30,8 @@ public:
     virtual bool Drain(Sink& sink) = 0;
     // A paused source is neither drained nor played.
     virtual bool IsPaused() const { return false; }
+    // Whether the stream warns, once while it is open, of chunks of more channels than it plays. A movie's sound does.
+    virtual bool WarnsOfExtraChannels() const { return false; }
 };
 
 } // namespace Corvane::EngineCore

@@ -191,7 +191,7 @@ TEST_F(OpenALTest, AStoppedMusicStartsAgainFromTheBeginningAndEightStreamsAreAll
 // Hands over a chunk of PCM each time it is drained, as a movie's sound or the mix of voices would.
 class ToneSource final : public SNDStreamSource {
 public:
-    explicit ToneSource(uint32_t channelCount) : m_channelCount(channelCount) {}
+    explicit ToneSource(uint32_t channelCount, bool movie = false) : m_channelCount(channelCount), m_movie(movie) {}
 
     bool Drain(Sink& sink) override
     {
@@ -201,11 +201,13 @@ public:
         return sink.Write({AsBytes(chunk), m_channelCount, kMixRate});
     }
     bool IsPaused() const override { return paused; }
+    bool WarnsOfExtraChannels() const override { return m_movie; }
 
     bool paused = false;
 
 private:
     uint32_t m_channelCount;
+    bool m_movie;
 };
 
 TEST_F(OpenALTest, SourceStreamsPlayWhatArrivesAndPauseWithTheirSource)
@@ -228,6 +230,24 @@ TEST_F(OpenALTest, SourceStreamsPlayWhatArrivesAndPauseWithTheirSource)
     device.Update({});
     EXPECT_LT(Peak(Mix(2048)), 0.001f);
     device.CloseSourceStream(surround);
+    EXPECT_THAT(log.Problems(), testing::IsEmpty()) << "the voices' mix is refused without a word";
+}
+
+// Once for each opening of the stream, rather than every frame that the movie plays.
+TEST_F(OpenALTest, AMoviesSoundOfMoreThanTwoChannelsIsRefusedWithAWarning)
+{
+    ToneSource movie(6, true);
+    for (int opening = 1; opening <= 2; ++opening) {
+        ASSERT_TRUE(device.OpenSourceStream(movie));
+        for (int i = 0; i < 3; ++i) {
+            device.Update({});
+            EXPECT_LT(Peak(Mix(2048)), 0.001f);
+        }
+        device.CloseSourceStream(movie);
+        EXPECT_EQ(log.Problems().size(), size_t(opening));
+    }
+    const std::string warning = "Too many audio channels (1 or 2 supported)";
+    EXPECT_EQ(log.Problems(), LogCapture::Lines({warning, warning}));
 }
 
 // A RIFF file of 16-bit mono PCM.

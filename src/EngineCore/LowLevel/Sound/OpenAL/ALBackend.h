@@ -70,6 +70,7 @@ private:
         uint32_t nextBuffer = 0;
         int32_t channel = -1; // the slot's own while attached
         uint32_t queuedCount = 0;
+        bool warnedOfChannels = false;
     };
 
     // While the device is suspended no context is current. What must still act makes it current for its call.

@@ -1,4 +1,5 @@
 // The eight stream slots: musics decoded from memory, and sources that other threads feed.
+#include "EngineCore/LowLevel/Core/Log.h"
 #include "EngineCore/LowLevel/Sound/OpenAL/ALBackend.h"
 #include "EngineCore/LowLevel/Sound/SNDStreamSource.h"
 
@@ -23,7 +24,8 @@ public:
     bool Write(const SNDStreamSource::Chunk& chunk) override
     {
         const uint32_t channels = chunk.channelCount == 0 ? kStereo : chunk.channelCount;
-        if (channels > kStereo || chunk.rate == 0)
+        m_tooManyChannels = channels > kStereo;
+        if (m_tooManyChannels || chunk.rate == 0)
             return false;
         const size_t frameSize = 2 * channels;
         const size_t size = chunk.pcm.size() / frameSize * frameSize;
@@ -31,9 +33,11 @@ public:
                      ALsizei(chunk.rate));
         return alGetError() == AL_NO_ERROR;
     }
+    bool HadTooManyChannels() const { return m_tooManyChannels; }
 
 private:
     ALuint m_buffer;
+    bool m_tooManyChannels = false;
 };
 
 } // namespace
@@ -140,7 +144,12 @@ bool ALBackend::Fill(Stream& stream, ALuint buffer)
 {
     if (stream.source) {
         BufferSink sink(buffer);
-        return !stream.source->IsPaused() && stream.source->Drain(sink);
+        const bool filled = !stream.source->IsPaused() && stream.source->Drain(sink);
+        if (sink.HadTooManyChannels() && stream.source->WarnsOfExtraChannels() && !stream.warnedOfChannels) {
+            Log::Warning(LogCategory::None, "Too many audio channels (1 or 2 supported)");
+            stream.warnedOfChannels = true;
+        }
+        return filled;
     }
 
     int64_t got = stream.decoder.Read(m_chunk);
