@@ -145,22 +145,24 @@ bool SNDConverterThread::RunCycle(float elapsed)
     return !m_streams.IsEmpty();
 }
 
-// The elapsed time of a cycle is the time since the previous one, sleep included.
+// The elapsed time of a cycle is the time since the previous one began, its work and the sleep included: one reading
+// of the clock a cycle, so that no time falls between two and the voices keep up with their speakers.
 void SNDConverterThread::Run()
 {
-    Timer timer;
+    double last = Clock::Get().Now();
     for (;;) {
         {
             std::unique_lock lock(m_mutex);
             if (m_streams.IsEmpty() && !m_stop) {
                 m_wake.wait(lock, [this] { return m_stop || !m_streams.IsEmpty(); });
-                timer.Reset();
+                last = Clock::Get().Now();
             }
             if (m_stop)
                 return;
         }
-        RunCycle(timer.Update());
-        timer.Reset();
+        const double now = Clock::Get().Now();
+        RunCycle(float(now - last));
+        last = now;
         std::unique_lock lock(m_mutex);
         m_wake.wait_for(lock, std::chrono::milliseconds(1), [this] { return m_stop; });
     }

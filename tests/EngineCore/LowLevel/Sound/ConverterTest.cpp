@@ -1,9 +1,11 @@
+#include "EngineCore/LowLevel/Core/Timer.h"
 #include "EngineCore/LowLevel/Sound/SNDConverterThread.h"
 #include "EngineCore/LowLevel/Sound/SNDDevice.h"
 #include "support/SoundTesting.h"
 
 #include <gmock/gmock.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -270,6 +272,48 @@ TEST(ConverterThreads, MixesWhileVoicesComeAndGoesIdleWhenTheyLeave)
         device.Update({});
         EXPECT_TRUE(open.empty());
     }
+}
+
+// Time that moves on a step at every reading, so that a cycle which read the clock twice would lose one of them.
+class ReadingClock final : public Clock {
+public:
+    static constexpr double kStep = 1.0 / 64;
+
+    double Now() override { return double(++m_readings) * kStep; }
+    void Sleep(double) override {}
+    uint64_t GetReadings() const { return m_readings; }
+
+private:
+    std::atomic<uint64_t> m_readings = 0;
+};
+
+TEST(ConverterThreads, TheCodecsAreGivenAllTheTimeThatPassesBetweenCycles)
+{
+    ReadingClock clock;
+    Clock::Set(&clock);
+    SNDDevice device;
+    SNDStream voice; // decoded, and not mixed, so that its output stays to be counted
+    voice.SetRoleFlags(SNDStream::kDecode);
+    voice.SetChannelCount(1);
+    voice.SetSampleRate(kRate);
+    Feed(voice, Steady(1000, 40000));
+    ASSERT_TRUE(device.AddStream(voice));
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (clock.GetReadings() < 300 && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    uint32_t decoded = 0;
+    {
+        const auto lock = voice.LockOutput();
+        decoded = voice.GetOutput().GetBuffer().GetSize() / 2;
+    }
+    const double passed = double(clock.GetReadings()) * ReadingClock::kStep;
+    device.RemoveStream(voice);
+    Clock::Set(nullptr);
+
+    // The first cycle only starts the decoder's clock.
+    ASSERT_GE(passed, 300 * ReadingClock::kStep);
+    EXPECT_GT(double(decoded) / kRate, 0.95 * passed);
+    EXPECT_LE(double(decoded) / kRate, passed);
 }
 
 } // namespace
