@@ -17,7 +17,7 @@ constexpr uint8_t kMixChannels = 2;
 // Voices whose decoded peak since their last consumption is no louder are left out of the mix, which gates noise.
 constexpr uint16_t kGate = 256;
 // After so long without data every voice drops as much output, so that the voices stay in time when data returns.
-constexpr float kDropAfter = 0.2f;
+constexpr double kDropAfter = 0.2;
 // What the mix holds at most while nothing plays it.
 constexpr uint32_t kMaxMixSeconds = 2;
 
@@ -80,7 +80,7 @@ bool SNDConverterThread::AddStream(SNDStream& stream)
             if (stream.GetChannelCount() == 1 && (m_mixedCount == 0 || m_mixRate == stream.GetSampleRate())) {
                 if (m_mixedCount == 0) {
                     // A new mix, with a clock of its own: what the last one had mixed ahead is gone with it.
-                    m_total = m_lastMixTime = m_lastInterval = m_lag = 0.0f;
+                    m_total = m_lastMixTime = m_lastInterval = m_lag = 0.0;
                     m_mixRate = stream.GetSampleRate();
                     const auto mix = m_mix.Lock();
                     m_mix.SetSampleRate(m_mixRate);
@@ -171,8 +171,8 @@ void SNDConverterThread::Run()
 // Mixes, in one pass, as much as every voice has ready, once the mix's clock says that more is due.
 void SNDConverterThread::Mix()
 {
-    const float behind = m_lag + m_total - m_lastMixTime;
-    const int32_t need = Saturate<int32_t>(float(m_mixRate) * behind);
+    const double behind = m_lag + m_total - m_lastMixTime;
+    const int32_t need = Saturate<int32_t>(double(m_mixRate) * behind);
     if (need < 0)
         return;
     const uint64_t wanted = 2 * uint64_t(need);
@@ -204,7 +204,7 @@ void SNDConverterThread::Mix()
         return;
     }
     if (wanted > ready) {
-        m_lag = 0.0f;
+        m_lag = 0.0;
         m_lastMixTime = m_total;
         return;
     }
@@ -222,11 +222,11 @@ void SNDConverterThread::Mix()
     uint8_t* frames = mix.GetData() + start;
     std::memset(frames, 0, size_t{samples} * frameBytes);
 
-    const float sinceLast = m_total - m_lastMixTime;
-    if (m_lastInterval > 0.0f && sinceLast + m_lag > 2.0f * m_lastInterval)
+    const double sinceLast = m_total - m_lastMixTime;
+    if (m_lastInterval > 0.0 && sinceLast + m_lag > 2.0 * m_lastInterval)
         m_lag = sinceLast - m_lastInterval + m_lag;
     m_lastInterval = sinceLast;
-    m_lastMixTime = m_total + float(ready) / (2.0f * float(m_mixRate));
+    m_lastMixTime = m_total + double(ready) / (2.0 * double(m_mixRate));
 
     for (SNDStream* stream : m_streams) {
         if (!(stream->GetRoleFlags() & SNDStream::kMixed))

@@ -54,10 +54,11 @@ private:
     SNDStream::AudioBuffer m_mix;
     uint16_t m_mixRate = 0;
     uint32_t m_mixedCount = 0;
-    float m_total = 0.0f;       // seconds of mixing
-    float m_lastMixTime = 0.0f; // where the mix has got to
-    float m_lastInterval = 0.0f;
-    float m_lag = 0.0f;
+    // Seconds, in double as the streams' clocks are.
+    double m_total = 0.0;       // of mixing
+    double m_lastMixTime = 0.0; // where the mix has got to
+    double m_lastInterval = 0.0;
+    double m_lag = 0.0;
 };
 
 } // namespace Corvane::EngineCore

@@ -79,10 +79,10 @@ void SNDStream::Reset()
 // carried over would wait, silent, for as long as it had played before, or read a header as voice.
 void SNDStream::Restart()
 {
-    m_elapsed = 0.0f;
-    m_lastStepTime = 0.0f;
-    m_lastInterval = 0.0f;
-    m_lag = 0.0f;
+    m_elapsed = 0.0;
+    m_lastStepTime = 0.0;
+    m_lastInterval = 0.0;
+    m_lag = 0.0;
     m_lastInputLength = 0;
     m_noiseFloor = 0.0f;
     m_codecState = {};
@@ -213,13 +213,13 @@ void SNDStream::StepDecoder()
         m_lastStepTime = m_elapsed;
         return;
     }
-    const int32_t wanted = Saturate<int32_t>(float(m_rate) * (m_lag + m_elapsed - m_lastStepTime));
+    const int32_t wanted = Saturate<int32_t>(double(m_rate) * (m_lag + m_elapsed - m_lastStepTime));
     const int32_t bytes = wanted >> 1;
     if (bytes <= 0)
         return;
     if (int64_t{available} <= int64_t{bytes} + int64_t{wanted >> 7} * VoiceCodec::kHeaderSize) {
         m_lastInputLength = int32_t(available);
-        m_lag = 0.0f;
+        m_lag = 0.0;
         m_lastStepTime = m_elapsed;
         return;
     }
@@ -232,8 +232,8 @@ void SNDStream::StepDecoder()
     m_hasOutput = true;
     m_lastInputLength = int32_t(available - decoded.consumed);
 
-    const float sinceLast = m_elapsed - m_lastStepTime;
-    if (m_lastInterval > 0.0f && sinceLast + m_lag > 2.0f * m_lastInterval)
+    const double sinceLast = m_elapsed - m_lastStepTime;
+    if (m_lastInterval > 0.0 && sinceLast + m_lag > 2.0 * m_lastInterval)
         m_lag = sinceLast - m_lastInterval + m_lag;
     m_lastInterval = sinceLast;
     m_lastStepTime = m_elapsed;

@@ -112,10 +112,11 @@ private:
     uint32_t m_inputPosition = 0;
     uint32_t m_outputSkip = 0;
     int32_t m_lastInputLength = 0;
-    float m_elapsed = 0.0f;
-    float m_lastStepTime = 0.0f;
-    float m_lastInterval = 0.0f;
-    float m_lag = 0.0f;
+    // Seconds, in double: a float that has counted an hour no longer moves by a millisecond as it should.
+    double m_elapsed = 0.0;
+    double m_lastStepTime = 0.0;
+    double m_lastInterval = 0.0;
+    double m_lag = 0.0;
     std::atomic<uint8_t> m_channelCount = 0; // a producer may change the format while the stream is stepped
     std::atomic<uint16_t> m_rate = 0;
     float m_quality = 0.0f;

@@ -101,6 +101,21 @@ TEST_F(ConverterTest, OneVoiceComesOutAlikeOnBothSides)
         ASSERT_EQ(frame, Frame(12000, 12000));
 }
 
+// Hours into a conversation a millisecond still counts as one, for the decoder and for the mix.
+TEST_F(ConverterTest, TheClocksKeepTimeLongIntoAConversation)
+{
+    SNDStream voice;
+    MakeVoice(voice);
+    Feed(voice, Steady(12000, 20000));
+    ASSERT_TRUE(converter.AddStream(voice));
+    Run(1);
+    converter.RunCycle(5 * 3600.0f); // which no voice keeps up with: both clocks start again from there
+    Run(1000);
+    const auto frames = TakeMix(converter);
+    EXPECT_GT(frames.size(), 7000u);
+    EXPECT_LE(frames.size(), 8000u);
+}
+
 // It left in the middle of a block: what is left of the block decodes to silence until the next header.
 TEST_F(ConverterTest, AVoiceThatComesBackStartsAfresh)
 {
