@@ -83,6 +83,21 @@ TEST_F(GameUserVoiceTest, TheFirstPacketMakesTheStreamAndAnotherRateOrChannelCou
     EXPECT_EQ(Speaker().voice.get(), stream);
 }
 
+// The kernel's sound device is not started here, so that a stereo voice has no stream to play on of its own.
+TEST_F(GameUserVoiceTest, VoiceThatNoStreamTakesIsDroppedAndTheNextPacketTriesAgain)
+{
+    for (const auto& [rate, channels] : {std::pair<uint16_t, uint8_t>{0, 1}, {8000, 0}, {8000, 2}}) {
+        for (int i = 0; i < 3; ++i)
+            Say(rate, channels);
+        SNDStream& stream = *Speaker().voice;
+        EXPECT_FALSE(stream.IsStepped()) << rate << " " << int(channels);
+        const auto lock = stream.LockInput();
+        EXPECT_EQ(stream.GetInput().GetSize(), 0u) << rate << " " << int(channels);
+    }
+    Say();
+    EXPECT_TRUE(Speaker().voice->IsStepped());
+}
+
 TEST_F(GameUserVoiceTest, AVoiceIsPlacedFromTheSpeakersSourceToWhereTheCurrentUserListens)
 {
     Say();

@@ -46,7 +46,9 @@ void GameUser::OnSoundData(const uint8_t* data, uint32_t size, uint16_t rate, ui
     if (!voice && !(voice = MakeOwned<SNDStream>()))
         return;
     SNDDevice* device = Kernel::GetInstance().GetSNDDevice();
-    if (rate != voice->GetSampleRate() || channelCount != voice->GetChannelCount()) {
+    // A stream that the converter thread does not step, for want of a codec or of a stream to play on, is tried
+    // again with each packet; voice that it could not take is dropped rather than left to pile up unread.
+    if (rate != voice->GetSampleRate() || channelCount != voice->GetChannelCount() || !voice->IsStepped()) {
         if (device)
             device->RemoveStream(*voice);
         voice->SetRoleFlags(SNDStream::kDecode | SNDStream::kMixed);
@@ -56,8 +58,10 @@ void GameUser::OnSoundData(const uint8_t* data, uint32_t size, uint16_t rate, ui
             const auto lock = voice->LockInput();
             voice->GetInput().AddData(size, data);
         }
-        if (device)
-            device->AddStream(*voice);
+        if (!device || !device->AddStream(*voice)) {
+            const auto lock = voice->LockInput();
+            voice->GetInput().Empty();
+        }
         return;
     }
     const VoiceGains gains = PlaceVoice(manager, userID);

@@ -89,6 +89,9 @@ public:
     uint32_t GetOutputSkip() const { return m_outputSkip; }
     uint16_t GetOutputPeak() const { return m_outputPeak; }
 
+    // Whether the converter thread steps the stream. Main thread.
+    bool IsStepped() const { return m_converter != nullptr; }
+
     // What the converter thread does with the stream.
     bool OpenCodec();
     void AddElapsed(float seconds) { m_elapsed += seconds; }
