@@ -226,8 +226,8 @@ void SNDStream::StepDecoder()
 
     const auto output = LockOutput();
     const VoiceCodec::Decoded decoded =
-        VoiceCodec::Decode(m_codecState, m_input.GetBytes().subspan(size_t{m_input.GetSize()} - available),
-                           uint32_t(bytes), m_output.GetBuffer(), m_outputPeak);
+        VoiceCodec::Decode(m_codecState, m_input.GetBytes().subspan(m_inputPosition, available), uint32_t(bytes),
+                           m_output.GetBuffer(), m_outputPeak);
     m_inputPosition += decoded.consumed;
     m_hasOutput = true;
     m_lastInputLength = int32_t(available - decoded.consumed);
