@@ -40,12 +40,13 @@ std::array<Vector3, 3> GetInverseRows(const Matrix44& matrix)
 
 } // namespace
 
+// Compared in place, because it repeats at nearly every draw.
 bool ProgramUniforms::Basis::Repeats(const Matrix44& matrix)
 {
-    const std::array<Vector3, 3> basis = {matrix.GetRow(0), matrix.GetRow(1), matrix.GetRow(2)};
-    if (known && basis == rows)
+    const auto same = [&](size_t row) { return matrix.GetRow(row) == rows[row]; };
+    if (known && same(0) && same(1) && same(2))
         return true;
-    rows = basis;
+    rows = {matrix.GetRow(0), matrix.GetRow(1), matrix.GetRow(2)};
     known = true;
     return false;
 }
