@@ -441,6 +441,79 @@ TEST_F(QMBINSessionThreads, AClientGreetsJoinsAndComesBackAfterADroppedLink)
     EXPECT_TRUE(session->GetMainRequest()->HasGivenUp());
 }
 
+// A server sends one bad frame, then behaves. The link is lost, cut by the client or by the server, and five seconds
+// later the client is back, greeting and joining again for its own user on its main connection.
+TEST_F(QMBINSessionThreads, AClientComesBackFiveSecondsAfterAServersBadFrame)
+{
+    struct Case {
+        const char* name;
+        Bytes bad;
+        bool serverDrops; // else the client drops the link itself
+        uint32_t user;    // whom the client speaks for afterwards
+    };
+    const Bytes voice = Frame('N', 5, 0, ByteBuilder().U32(4).U32(8000 | 1 << 16).U8(1, 2, 3, 4));
+    const Case cases[] = {
+        {"a frame above 1 MiB", ByteBuilder().Text("SMS3").U8('S').U32(kMaxFramePayload + 1, 12, 4).Get(), false, 12},
+        // A welcome whose id was changed to 0, then another user's voice, which the main connection must not take as
+        // its own.
+        {"a welcome giving 0, then a voice",
+         ByteBuilder()
+             .Raw(Frame('S', 0, 4, ByteBuilder().U32(1).Str("Default\0"sv).U32(2).U8('U').U32(12)))
+             .Raw(voice)
+             .Get(),
+         true, 0},
+    };
+    auto& clock = GetClock();
+    EngineCore::NetworkInfos& chosen = *kernel.GetNetworkInfos();
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        const std::unique_ptr<Peer> server = MakePeer();
+        ASSERT_TRUE(server->Listen());
+        chosen.SelectServer("127.0.0.1:" + std::to_string(server->GetPort()));
+        ASSERT_TRUE(Pump([&] { return !server->Received().empty(); }));
+        server->Send(Welcome(12, 1));
+        ASSERT_TRUE(Pump([&] { return chosen.currentServerStatus == ConnectionStatus::Connected; }));
+        ASSERT_TRUE(chosen.SelectSession(chosen.currentServerId, "Default"));
+        ASSERT_TRUE(Pump([&] { return Holds(server->Frames(), Frame(kTag, 'S', 12, 1, Join())); }));
+        server->Send(Frame('S', 12, 1, Join()));
+        ASSERT_TRUE(Pump([&] { return chosen.currentSessionStatus == ConnectionStatus::Connected; }));
+
+        server->Send(test.bad);
+        Settle();
+        if (test.serverDrops)
+            server->Command("drop");
+        Settle();
+        const size_t heard = server->Received().size();
+        clock.Advance(QMBINConnectionManager::kRetrySeconds - 0.5);
+        Settle();
+        EXPECT_EQ(server->Received().size(), heard) << "back before five seconds";
+
+        clock.Advance(0.6);
+        const auto since = [&] {
+            const Bytes received = server->Received();
+            return SplitFrames(Bytes(received.begin() + std::ptrdiff_t(heard), received.end()));
+        };
+        EXPECT_TRUE(Pump([&] { return since().size() >= 2; }));
+        const std::vector<Bytes> again = since();
+        ASSERT_GE(again.size(), 2u);
+        EXPECT_EQ(again[0], Frame(kTag, 'S', test.user, 4, Hello()).Get());
+        QMBINFrame join;
+        ASSERT_EQ(ReadFrame(again[1], join), FrameRead::Complete);
+        EXPECT_EQ(join.header.kind, QMBINFrameKind::System);
+        EXPECT_EQ(join.header.firstID, test.user);
+        EXPECT_EQ(Command(join.header.secondID), Command::JoinSession);
+        EXPECT_FALSE(session->GetMainRequest()->IsVoice());
+
+        server->Send(Welcome(12, 1));
+        EXPECT_TRUE(Pump([&] { return manager.GetLocalUserID() == 12; }));
+        EXPECT_EQ(session->GetMainRequest()->GetUserID(), 12u);
+        EXPECT_TRUE(session->GetMainRequest()->IsLinked());
+        EXPECT_EQ(chosen.currentSessionStatus, ConnectionStatus::Connected);
+        RunScript("network.disconnect()");
+        network.Update();
+    }
+}
+
 // A welcome that lists the sessions but gives no id connects all the same, and scripts see its sessions.
 TEST_F(QMBINSessionThreads, AWelcomeWithoutAnIdConnectsAndListsItsSessions)
 {
@@ -511,6 +584,8 @@ TEST_F(QMBINSessionThreads, DamagedStreamsFromAServerCrashNothing)
             });
         };
         if (!back()) {
+            // Only a server that said this user left keeps it away.
+            ASSERT_FALSE(session->GetMainRequest()->HasRemoteHost()) << "round " << round << " lost the link";
             chosen.SelectServer(name);
             ASSERT_TRUE(back()) << "round " << round << " lost the link";
         }

@@ -67,7 +67,10 @@ void QMBINConnectionManager::Update()
             ReadAIMessages(request, inbox.messages);
         if (!inbox.sound.IsEmpty()) {
             const std::optional<uint32_t> speaker = ReadSoundMessages(inbox.sound);
-            if (speaker && request.GetUserID() == 0) {
+            // Only the server's end of a client's connection learns from sound whom it carries. A client's own
+            // connections speak for the local user, who may be user 0, and its main one must stay the main one,
+            // which comes back after a lost link.
+            if (speaker && request.GetUserID() == 0 && request.GetRole() == Role::ServedClient) {
                 request.SetUserID(*speaker);
                 request.SetVoice(true);
             }
