@@ -69,9 +69,12 @@ public:
     }
     bool Listen() { return m_process.StartScript("SessionPeer.py", {"listen", m_output}); }
     uint16_t GetPort() const { return m_process.GetPort(); }
-    // At most `chunk` bytes at a time.
+    // At most `chunk` bytes at a time. An empty stream, which a cut can leave, sends nothing: the peer would take the
+    // chunk size for the bytes.
     void Send(const Bytes& bytes, size_t chunk = 0)
     {
+        if (bytes.empty())
+            return;
         m_process.WriteLine("send " + Hex(bytes) + (chunk ? " " + std::to_string(chunk) : ""));
     }
     void Command(const std::string& command) { m_process.WriteLine(command); }
