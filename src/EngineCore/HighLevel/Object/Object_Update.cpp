@@ -114,6 +114,10 @@ void Object::ComputeBoundingVolumes()
     bool found = false;
     // Most objects have one bounded type, and the shape comes first.
     ObjectTypes unvisited = m_types & kBoundedTypeSet;
+    if (std::has_single_bit(unvisited.GetBits())) {
+        found = m_attributes[std::countr_zero(unvisited.GetBits())]->ComputeBoundingBox(bounds);
+        unvisited = {};
+    }
     for (const Type type : kBoundedTypes) {
         if (unvisited.IsEmpty())
             break;

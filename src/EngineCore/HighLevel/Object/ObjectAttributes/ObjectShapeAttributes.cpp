@@ -17,11 +17,9 @@ constexpr uint8_t kVersionShapeFlags = 29;
 constexpr Box kBoxBeforeCurves = {Vector3::One() * std::numeric_limits<float>::max(),
                                   Vector3::One() * std::numeric_limits<float>::min()};
 
-// From the current values when the cached matrix is behind them.
+// From the current values, for when the cached matrix is behind them.
 Matrix44 GetLocalToGlobal(const Transform& transform)
 {
-    if (transform.IsUpToDate())
-        return transform.GetGlobalMatrix();
     const auto axis = [&](const Vector3& unit) { return transform.LocalToGlobal(unit, TransformParts::Offset()); };
     return Matrix44::FromRows(axis(Vector3::UnitX()), axis(Vector3::UnitY()), axis(Vector3::UnitZ()),
                               transform.GetTranslation(Space::Global));
@@ -142,7 +140,9 @@ bool ObjectShapeAttributes::ComputeBoundingBox(Box& box) const
         box = {};
         return false;
     }
-    box = GetLocalToGlobal(GetOwner().GetTransform()).TransformBox(*localBox);
+    const Transform& transform = GetOwner().GetTransform();
+    box = transform.IsUpToDate() ? transform.GetGlobalMatrix().TransformBox(*localBox)
+                                 : GetLocalToGlobal(transform).TransformBox(*localBox);
 
     // A billboard turns to face the camera, so its box must hold it in any orientation.
     if (GetMesh() && m_meshInstance->IsBillboard())

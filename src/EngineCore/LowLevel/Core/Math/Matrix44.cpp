@@ -47,21 +47,30 @@ Matrix44 Matrix44::CreateScale(const Vector3& scale)
     return FromRows({scale.x, 0.0f, 0.0f}, {0.0f, scale.y, 0.0f}, {0.0f, 0.0f, scale.z}, {});
 }
 
-Matrix44 Matrix44::CreateRotation(const Quaternion& rotation)
+namespace {
+
+// Written straight into its place, a matrix is built once.
+[[gnu::always_inline]] inline Matrix44 TurnThenMove(const Quaternion& rotation, const Vector3& position)
 {
     if (rotation.IsNeutral())
-        return {};
+        return Matrix44::FromRows(Vector3::UnitX(), Vector3::UnitY(), Vector3::UnitZ(), position);
     const auto [x, y, z, w] = rotation;
     const float s = Math::DivideOrZero(2.0f, rotation.SqrLength());
-    return FromRows({1.0f - s * (y * y + z * z), s * (x * y - z * w), s * (x * z + y * w)},
-                    {s * (x * y + z * w), 1.0f - s * (x * x + z * z), s * (y * z - x * w)},
-                    {s * (x * z - y * w), s * (y * z + x * w), 1.0f - s * (x * x + y * y)}, {});
+    return Matrix44::FromRows({1.0f - s * (y * y + z * z), s * (x * y - z * w), s * (x * z + y * w)},
+                              {s * (x * y + z * w), 1.0f - s * (x * x + z * z), s * (y * z - x * w)},
+                              {s * (x * z - y * w), s * (y * z + x * w), 1.0f - s * (x * x + y * y)}, position);
+}
+
+} // namespace
+
+Matrix44 Matrix44::CreateRotation(const Quaternion& rotation)
+{
+    return TurnThenMove(rotation, {});
 }
 
 void Matrix44::Set(const Vector3& translation, const Quaternion& rotation)
 {
-    *this = CreateRotation(rotation);
-    SetTranslation(translation);
+    *this = TurnThenMove(rotation, translation);
 }
 
 void Matrix44::Set(const Vector3& translation, const Quaternion& rotation, float scale)
@@ -76,11 +85,14 @@ void Matrix44::Set(const Vector3& translation, const Quaternion& rotation, const
     Scale(scale);
 }
 
+// No shear and a scale of exactly one, by far the most common, would change nothing.
 void Matrix44::Set(const Vector3& translation, const Quaternion& rotation, const Vector3& scale, const Vector3& shear)
 {
     Set(translation, rotation);
-    Shear(shear);
-    Scale(scale);
+    if (!shear.IsZero())
+        Shear(shear);
+    if (scale != Vector3::One())
+        Scale(scale);
 }
 
 // Gram-Schmidt: what has to be taken out of the rows to leave a rotation is the scale and the shear.

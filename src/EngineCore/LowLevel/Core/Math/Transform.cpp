@@ -64,12 +64,18 @@ void Transform::Update()
         m_parentRevision = m_parent->m_revision;
     }
 
-    const Matrix44 matrix = ComputeGlobalMatrix();
-    if (HasFlag(kOutOfDate) || matrix != m_globalMatrix) {
+    // A transform that was changed is taken to have moved, so its matrix needs no comparing.
+    if (HasFlag(kOutOfDate)) {
+        ComputeGlobalMatrix(m_globalMatrix);
+    } else {
+        Matrix44 matrix;
+        ComputeGlobalMatrix(matrix);
+        if (matrix == m_globalMatrix)
+            return;
         m_globalMatrix = matrix;
-        m_inverseIsStale = true;
-        ++m_revision;
     }
+    m_inverseIsStale = true;
+    ++m_revision;
     m_flags &= ~kOutOfDate;
 }
 
@@ -82,18 +88,16 @@ void Transform::RefreshValueFlags()
     set(kHasShear, !m_shear.IsZero());
 }
 
-Matrix44 Transform::ComputeGlobalMatrix() const
+void Transform::ComputeGlobalMatrix(Matrix44& matrix) const
 {
-    Matrix44 matrix;
     if (!Follows(kInheritsScale)) {
         matrix.Set(GetTranslation(Space::Global), GetRotation(Space::Global), m_scale, m_shear);
-        return matrix;
+        return;
     }
     matrix.Set(m_translation, m_rotation, m_scale, m_shear);
     matrix = matrix * m_parent->m_globalMatrix;
     if (!HasFlag(kTranslationAffectedByParentRotation) || !HasFlag(kTranslationAffectedByParentScale))
         matrix.SetTranslation(GetTranslation(Space::Global));
-    return matrix;
 }
 
 const Matrix44& Transform::GetInverseGlobalMatrix() const

@@ -117,7 +117,7 @@ private:
     bool Follows(Flag flag) const { return m_parent && HasFlag(flag); }
     void Touch(Flag changed) { m_flags |= changed | kOutOfDate; }
     void RefreshValueFlags();
-    Matrix44 ComputeGlobalMatrix() const;
+    void ComputeGlobalMatrix(Matrix44& matrix) const;
     void MoveIntoGlobalSpace();
     void MoveIntoSpaceOfParent();
     TransformParts PartsThatMoveThePosition() const;
