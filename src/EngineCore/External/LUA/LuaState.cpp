@@ -74,26 +74,10 @@ bool LuaState::Run(Task task)
     return CallOnTop(1);
 }
 
-namespace {
-
-// A frame's calls may need a few values more than a call from the engine pushes, for their arguments.
-constexpr int kFrameRoom = 8;
-constexpr int kFrameHandler = 1;
-
-} // namespace
-
 // Only the engine's own calls, and none made from within a script, see the frame's bottom as their stack's.
 bool LuaState::HandlerLiesBelow(int function) const
 {
     return m_inFrame && m_callsInProgress == 0 && function == kFrameHandler + 1;
-}
-
-bool LuaState::HasRoom(int count)
-{
-    lua_State* state = Get();
-    if (!state)
-        return false;
-    return (m_inFrame && lua_gettop(state) + count <= kFrameHandler + kFrameRoom) || lua_checkstack(state, count);
 }
 
 bool LuaState::CallOnTop(int argumentCount)

@@ -2,12 +2,11 @@
 // Main thread only.
 #pragma once
 
+#include "EngineCore/External/LUA/Lua.h"
 #include "EngineCore/LowLevel/Core/Text/String.h"
 
 #include <cstdint>
 #include <memory>
-
-struct lua_State;
 
 namespace Corvane::EngineCore {
 
@@ -30,7 +29,12 @@ public:
     bool CallOnTop(int argumentCount);
 
     // Whether that many values more fit on the stack. Calls that the engine makes in a frame find the room reserved.
-    bool HasRoom(int count);
+    bool HasRoom(int count)
+    {
+        lua_State* state = Get();
+        return state &&
+               ((m_inFrame && lua_gettop(state) + count <= kFrameHandler + kFrameRoom) || lua_checkstack(state, count));
+    }
 
     // Between the two, the bottom of the stack holds the message handler and room for the engine's calls, so that
     // these need not look for either. Only on an empty stack; EndFrame empties it again.
@@ -51,6 +55,10 @@ private:
     struct Closer {
         void operator()(lua_State* state) const;
     };
+
+    // A frame's calls may need a few values more than a call from the engine pushes, for their arguments.
+    static constexpr int kFrameRoom = 8;
+    static constexpr int kFrameHandler = 1;
 
     static int Prepare(lua_State* state);
     static int RunTask(lua_State* state);

@@ -43,12 +43,10 @@ bool LuaBridge::CreateLuaState()
     return m_lua.Open() && m_lua.RunProtected([this](lua_State* state) { m_this = MakeKey(state, "this"); });
 }
 
-// Every call asks several times for the same model, and the objects of one kind tend to follow each other.
-const LuaBridge::RegisteredModel* LuaBridge::Find(const AIModel& model)
+const LuaBridge::RegisteredModel* LuaBridge::Search(const AIModel& model)
 {
     const auto matches = [&model](const RegisteredModel& registered) { return registered.model.Get() == &model; };
-    if (m_lastFound >= m_models.GetCount() || !matches(m_models[m_lastFound]))
-        m_lastFound = static_cast<uint32_t>(std::ranges::find_if(m_models, matches) - m_models.begin());
+    m_lastFound = static_cast<uint32_t>(std::ranges::find_if(m_models, matches) - m_models.begin());
     return m_lastFound < m_models.GetCount() ? &m_models[m_lastFound] : nullptr;
 }
 

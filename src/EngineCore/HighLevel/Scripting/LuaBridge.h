@@ -46,7 +46,14 @@ private:
     static RegisteredModel MakeKeys(lua_State* state, AIModel& model);
     static void PushModelTable(lua_State* state, const RegisteredModel& registered);
     static void PushModelTable(lua_State* state, const AIModel& model);
-    const RegisteredModel* Find(const AIModel& model);
+    // Every call asks several times for the same model, and the objects of one kind tend to follow each other.
+    const RegisteredModel* Find(const AIModel& model)
+    {
+        if (m_lastFound < m_models.GetCount() && m_models[m_lastFound].model.Get() == &model)
+            return &m_models[m_lastFound];
+        return Search(model);
+    }
+    const RegisteredModel* Search(const AIModel& model);
 
     template <class Entry>
     void RegisterEntry(lua_State* state, const ScriptAPIPackage& package, const Entry& entry);
