@@ -70,9 +70,11 @@ class Handler(BaseHTTPRequestHandler):
         self.end_headers()
         chunk = int(query.get("chunk", "65536"))
         pause = float(query.get("pause", "0"))
+        # With "cut", the connection ends after that many bytes of the file, short of the length announced.
+        end = min(len(data), int(query.get("cut", len(data))))
         try:
-            for offset in range(start, len(data), chunk):
-                self.wfile.write(data[offset:offset + chunk])
+            for offset in range(start, end, chunk):
+                self.wfile.write(data[offset:min(offset + chunk, end)])
                 self.wfile.flush()
                 time.sleep(pause)
         except (BrokenPipeError, ConnectionResetError):

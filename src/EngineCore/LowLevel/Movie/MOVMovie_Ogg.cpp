@@ -127,7 +127,9 @@ bool MOVMovie::OGGOpen(bool external)
     std::unique_lock lock = m_file.Lock();
     if (m_file.GetBuffer().IsEmpty()) {
         lock.unlock();
-        m_file.Close();
+        // A file that streams stays open, so that its first bytes find it when they come; the next open reads them.
+        if (!m_file.IsStreaming())
+            m_file.Close();
         SetFlag(kClosed, true);
         return true;
     }

@@ -111,17 +111,21 @@ bool File::AppendFromDownload()
     float progress = 0.0f;
     uint32_t dataOffset = kContinuingOffset;
     const uint32_t before = m_content.GetSize();
-    if (!CallStreamCallback(name, progress, dataOffset) || progress <= 0.0f)
-        return true;
+    // A download that failed, or was removed, brings nothing more.
+    if (!CallStreamCallback(name, progress, dataOffset))
+        return false;
+    const uint32_t added = m_content.GetSize() - std::min(before, m_content.GetSize());
+    // Opened before its first bytes came: they are in memory, or in the local copy that the opening was sent to.
+    if (m_streamSource == StreamSource::DownloadNotStarted && (progress > 0.0f || added != 0))
+        m_streamSource = m_path == m_requestedName ? StreamSource::DownloadInMemory : StreamSource::DownloadOnDisk;
     // The cache puts the bytes of a download in memory into the window itself: the stream ends once the download is
     // complete and every byte of it has been taken. A reader that opened the file again after an earlier one took the
     // first bytes sees the end when an empty window gets nothing more.
     if (m_streamSource == StreamSource::DownloadInMemory) {
-        const uint32_t added = m_content.GetSize() - std::min(before, m_content.GetSize());
         m_streamOffset += added;
         return progress < 1.0f || (m_streamOffset < m_totalSize && (before != 0 || added != 0));
     }
-    if (m_streamSource != StreamSource::DownloadOnDisk)
+    if (progress <= 0.0f || m_streamSource != StreamSource::DownloadOnDisk)
         return true;
     return AppendFromDisk() || progress < 1.0f;
 }
