@@ -7,6 +7,8 @@
 #include "EngineCore/LowLevel/Core/Files/FileManager.h"
 #include "EngineCore/LowLevel/Core/Flags.h"
 
+#include <atomic>
+
 namespace Corvane::ClientCore {
 
 class CacheManager;
@@ -90,6 +92,10 @@ public:
     void CopyContent(Buffer& output) const;
     // Moves bytes into a stream's window, if it has a fair amount of room.
     void TakeStreamBytes(Buffer& window);
+    // Whether a stream still holds its download from the first byte.
+    bool HoldsStreamStart() const { return m_streamGone == 0; }
+    // A stream's piece that nobody will read.
+    void DropStreamPiece(std::span<const uint8_t> piece) { m_streamGone += uint32_t(piece.size()); }
     // Hands the oldest buffer to the file manager. True while anything has yet to reach the disk.
     bool FlushBuffers();
 
@@ -105,6 +111,8 @@ public:
     uint32_t sendTotal = 0;
     // Of the latest download: a request of an earlier one ends at its next piece.
     uint32_t downloadID = 0;
+    String url; // and what was posted to it, for a stream that is read again from its start
+    String postData;
     uint32_t announcedLength = 0;    // by the download's first response; 0 when none was
     CacheManager* manager = nullptr; // the one that holds it
 
@@ -119,6 +127,8 @@ private:
     String m_friendlyName;
     mutable Mutex m_buffersMutex; // a download fills them without the manager's lock
     Array<Buffer> m_buffers;      // oldest first
+    // Bytes of a stream's download that have left it, to a reader or to nobody. The download thread adds to it.
+    std::atomic<uint32_t> m_streamGone = 0;
     Ref<FileManager::FileEntry> m_writeRequest;
 };
 

@@ -33,6 +33,7 @@ void CacheEntry::DropBuffers()
 {
     const std::scoped_lock lock(m_buffersMutex);
     m_buffers.RemoveAll();
+    m_streamGone = 0;
 }
 
 void CacheEntry::DropLeadingEmptyBuffers()
@@ -61,6 +62,7 @@ void CacheEntry::TakeStreamBytes(Buffer& window)
         const uint32_t count = std::min(getRoom(), source.GetSize());
         window.AddData(source.GetBytes().first(count));
         source.RemoveLeft(count);
+        m_streamGone += count;
     }
 }
 

@@ -93,7 +93,9 @@ int32_t CacheManager::ReceivePiece(CacheFileEntry& entry, std::span<const uint8_
         entry.flags.Set(HeaderDirty);
     }
 
-    if (!piece.empty() && !(entry.flags.Has(ReaderClosed) && entry.kind == Kind::Stream) && !entry.AppendBytes(piece))
+    if (entry.flags.Has(ReaderClosed) && entry.kind == Kind::Stream)
+        entry.DropStreamPiece(piece);
+    else if (!piece.empty() && !entry.AppendBytes(piece))
         return HTTPResult::kWait;
 
     const int32_t received = entry.received + int32_t(piece.size());

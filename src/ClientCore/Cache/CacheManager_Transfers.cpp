@@ -120,6 +120,8 @@ void CacheManager::StartDownload(CacheFileEntry& entry, const Request& request)
     entry.flags.Clear({PackLoaded, PreloadQueued, Complete, HeaderCompared, Local});
     entry.SetDownloadProgress(0, 0, false);
     entry.announcedLength = 0;
+    entry.url = request.url;
+    entry.postData = request.postData;
     if (request.stream)
         entry.kind = Kind::Stream;
 
@@ -247,6 +249,16 @@ bool CacheManager::OnFileStream(String& name, File& file, float& progress, uint3
     if (!entry || entry->flags.Has(Removed) || entry->received == CacheEntry::kFailed)
         return false;
 
+    // Its bytes went to a reader, or to nobody: a reader that opens it again after the last one closed it, as a movie
+    // that rewinds does, gets it downloaded again from its first byte.
+    if (entry->kind == Kind::Stream && dataOffset == 0 && entry->flags.Has(ReaderClosed) &&
+        !entry->HoldsStreamStart()) {
+        entry->DropBuffers();
+        StartDownload(*entry, {.key = entry->GetFriendlyName(),
+                               .url = String(entry->url),
+                               .postData = String(entry->postData),
+                               .stream = true});
+    }
     entry->flags.Clear(ReaderClosed);
     const float actualProgress = entry->GetProgress(true);
     if (!entry->flags.Has(Complete) && actualProgress < progress)
