@@ -24,10 +24,13 @@ SoundController::~SoundController()
     SNDDevice* device = GetDevice();
     if (!device)
         return;
+    // A sound that plays once plays out; nothing would end the others.
     for (const Channel& entry : m_channels.GetValues()) {
         const int32_t channel = IdOf(entry);
-        if (channel >= 0 && (entry.loop || device->IsChannelPaused(channel)))
+        if (entry.loop)
             device->StopChannel(channel);
+        else
+            device->StopChannelIfPaused(channel);
     }
 }
 

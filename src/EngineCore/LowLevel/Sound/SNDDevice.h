@@ -95,8 +95,10 @@ public:
     // not used by these back ends.
     int32_t PlaySound(uint32_t sample, float volume, bool loop, float priority, const Vector3* position, float rolloff,
                       float referenceDistance, float startOffset);
-    // True when the channel was stopped.
+    // True when the channel was stopped. Both act also while the device is suspended.
     bool StopChannel(int32_t channel);
+    // A paused channel never ends by itself: its holder stops it when it goes.
+    void StopChannelIfPaused(int32_t channel);
     void StopAllChannels();
     void PauseChannel(int32_t channel, bool pause);
     bool IsChannelPaused(int32_t channel);

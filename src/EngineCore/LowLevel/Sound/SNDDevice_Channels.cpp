@@ -109,6 +109,12 @@ bool SNDDevice::StopChannel(int32_t channel)
     return m_initialized && channel >= 0 && m_backend->StopChannel(channel);
 }
 
+void SNDDevice::StopChannelIfPaused(int32_t channel)
+{
+    if (m_initialized && channel >= 0 && m_backend->IsChannelPaused(channel))
+        m_backend->StopChannel(channel);
+}
+
 void SNDDevice::StopAllChannels()
 {
     if (m_initialized)

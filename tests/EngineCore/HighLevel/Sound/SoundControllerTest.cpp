@@ -18,6 +18,17 @@ protected:
         return controller;
     }
 
+    // A bank with the same short tone at each of its first `count` indices.
+    Ref<SoundBank> MakeLoops(uint32_t count)
+    {
+        WriteSound("Loop", WaveFile(Tone(441, 4410)));
+        WriteBank("Loops", {});
+        Ref<SoundBank> loops = Resource::GetFactory().GetResource<SoundBank>("Loops");
+        for (uint32_t index = 0; index < count; ++index)
+            loops->SetSound(index, Resource::GetFactory().GetResource<SNDSound>("Loop"));
+        return loops;
+    }
+
     void MoveTo(Object& object, const Vector3& position)
     {
         object.GetTransform().SetTranslation(position, Space::Global);
@@ -54,11 +65,7 @@ TEST_F(SoundControllerTest, ABanksToneFallsOffWithDistanceAndFollowsItsObject)
 
 TEST_F(SoundControllerTest, LoopsFillTheChannelsAndLeaveWithTheirSampleOrTheirOwner)
 {
-    WriteSound("Loop", WaveFile(Tone(441, 4410)));
-    WriteBank("Loops", {});
-    Ref<SoundBank> loops = Resource::GetFactory().GetResource<SoundBank>("Loops");
-    for (uint32_t index = 0; index < 25; ++index)
-        loops->SetSound(index, Resource::GetFactory().GetResource<SNDSound>("Loop"));
+    Ref<SoundBank> loops = MakeLoops(25);
     sounds.SetSoundBank(loops);
     loops = nullptr;
     for (uint32_t index = 0; index < 25; ++index)
@@ -131,6 +138,34 @@ TEST_F(SoundControllerTest, ASuspendedDeviceLeavesTheChannelsAsTheyAre)
     EXPECT_TRUE(sounds.IsSoundPlaying(0));
     Step();
     EXPECT_TRUE(sounds.IsSoundPlaying(0));
+}
+
+// The owner goes while the audio session is interrupted: its paused sound would never end, and one that plays ends by
+// itself once the device is back. Either way, all 24 channels for samples are free afterwards.
+TEST_F(SoundControllerTest, AnOwnerThatGoesWhileTheDeviceIsSuspendedFreesItsPausedSoundAndLetsAPlayingOneEnd)
+{
+    const Ref<SoundBank> loops = MakeLoops(24);
+    for (const bool paused : {true, false}) {
+        SCOPED_TRACE(paused);
+        SoundController& owner = AddController(AddTagged(paused ? "paused" : "playing"));
+        const Ref<SoundBank> kept = owner.GetSoundBank();
+        owner.PlaySound(1, 1, false, 0);
+        if (paused)
+            owner.PauseSound(1);
+        device.Suspend(true);
+        ASSERT_TRUE(device.IsSuspended());
+        owner.GetObject().DestroySoundController();
+        device.Suspend(false);
+        EXPECT_NEAR(Loudness(), paused ? 0.0f : 0.5f, 0.002f);
+        Mix(kMixRate / 5);
+
+        SoundController& filler = AddController(AddTagged(paused ? "filler 1" : "filler 2"));
+        filler.SetSoundBank(loops);
+        for (uint32_t index = 0; index < 24; ++index)
+            filler.PlaySound(index, 0.01f, true, 0);
+        EXPECT_TRUE(filler.IsSoundPlaying(23));
+        filler.GetObject().DestroySoundController();
+    }
 }
 
 TEST_F(SoundControllerTest, TheRecordKeepsTheBankAndTheSpatialisationSinceVersion42)

@@ -212,6 +212,7 @@ void ALBackend::PauseChannel(int32_t channel, bool pause)
 
 bool ALBackend::IsChannelPaused(int32_t channel)
 {
+    const ContextScope scope(*this);
     const ALuint source = SourceOf(channel);
     return source && GetSourceInt(source, AL_SOURCE_STATE) == AL_PAUSED;
 }
