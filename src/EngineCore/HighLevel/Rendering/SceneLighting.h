@@ -24,6 +24,7 @@ public:
     // The box forms are for terrain. Each adds to what the device has.
     void SetupObjectLights(GFXDevice& device, const Object& object, const GFXMeshSubset& subset) const;
     void SetupBoxLights(GFXDevice& device, const Box& box) const;
+    bool HasProjectors() const { return !m_projectors.IsEmpty(); }
     // Both answer whether they added any.
     bool SetupObjectProjectors(GFXDevice& device, const Object& object) const;
     bool SetupBoxProjectors(GFXDevice& device, const Box& box) const;

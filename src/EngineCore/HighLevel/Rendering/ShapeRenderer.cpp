@@ -1,6 +1,7 @@
 #include "EngineCore/HighLevel/Rendering/ShapeRenderer.h"
 
 #include "EngineCore/HighLevel/Rendering/ObjectDrawing.h"
+#include "EngineCore/LowLevel/Graphics/GFXContext.h"
 #include "EngineCore/LowLevel/Graphics/GFXDevice/GFXDevice.h"
 #include "EngineCore/LowLevel/Graphics/Meshes/GFXMeshInstance.h"
 #include "EngineCore/LowLevel/Resource/ResourceFactory.h"
@@ -114,6 +115,7 @@ private:
     DrawInputs& m_inputs = m_device.GetInputs();
     ShapeBatch& m_batch = m_owner.m_batch;
     const bool m_heightFog = m_pass.HasHeightFog();
+    const float m_time = GFXContext::Get().GetElapsedTime();
     Item m_batched;   // the last that joined, whose state the whole batch is drawn with
     Item m_lastDrawn; // without an entry when the device has drawn something else since
 };
@@ -145,7 +147,7 @@ void ShapeRenderer::ListDrawer::Draw(std::span<const RenderInfo> list)
 // Leaves the entry's projectors in the device, but switched off.
 ShapeRenderer::ListDrawer::Item ShapeRenderer::ListDrawer::Prepare(const RenderInfo& info)
 {
-    info.instance->MarkAsRendered();
+    info.instance->MarkAsRendered(m_time);
     if (!info.subset->GetTangentVB() && NeedsTangents(info))
         info.subset->ComputeTangents();
 
@@ -161,8 +163,10 @@ ShapeRenderer::ListDrawer::Item ShapeRenderer::ListDrawer::Prepare(const RenderI
                         material.Has(MaterialFlag::DepthPrePass) && !m_device.GetCapabilities().noDepthPrePass &&
                         info.vertices->GetVertexCount() >= kMinVerticesForDepthPrePass;
 
-    m_device.RemoveAllProjectors();
-    item.projected = m_lighting.SetupObjectProjectors(m_device, *info.object);
+    // Most passes have none.
+    if (!m_inputs.projectors.IsEmpty())
+        m_device.RemoveAllProjectors();
+    item.projected = m_lighting.HasProjectors() && m_lighting.SetupObjectProjectors(m_device, *info.object);
     return item;
 }
 
@@ -239,7 +243,8 @@ void ShapeRenderer::ListDrawer::DrawAlone(const Item& item)
     } else {
         SetModelMatrix(m_device, *info.object);
     }
-    SetupSkinning(m_device, *info.instance, *info.subset);
+    if (info.instance->GetSkinningData() || !m_inputs.jointMatrices.IsEmpty())
+        SetupSkinning(m_device, *info.instance, *info.subset);
 
     m_device.RemoveAllLights();
     if (info.material->Has(MaterialFlag::DynamicLighting))

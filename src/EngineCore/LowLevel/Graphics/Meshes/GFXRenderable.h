@@ -7,6 +7,8 @@ namespace Corvane::EngineCore {
 class GFXRenderable {
 public:
     void MarkAsRendered();
+    // For a pass that draws many, with the time that GFXContext gives.
+    void MarkAsRendered(float elapsedTime) { m_lastRenderTime = elapsedTime; }
     // In seconds of the kernel's clock; what has never been drawn counts from its construction.
     float GetTimeSinceLastRender() const;
 
