@@ -67,27 +67,32 @@ TEST_F(StreamedMovieTest, AMovieWhoseDownloadFailsEndsWithWhatArrived)
     EXPECT_GT(movie->GetPlaybackCursor(), 0.2f);
 }
 
-// The stream's bytes are gone once the movie has taken them; each start has it downloaded from its first byte.
+// A stream's bytes are gone once the movie has taken them, and each start has it downloaded from its first byte; a
+// movie that the cache keeps on the disk reads it from there again.
 TEST_F(StreamedMovieTest, AStoppedMoviePlaysAgainFromItsFirstFrame)
 {
     Serve(kName, clip);
-    kernel.AddCacheFile(kName, server.GetURL("/files/clip.ogg?chunk=2000&pause=0.002").c_str(), {}, true);
-    Ref<EngineCore::MOVMovie> movie = EngineCore::CreateExternalMovie(kCachedPath);
-    ASSERT_TRUE(movie);
-    for (int round = 0; round < 3; ++round) {
-        SCOPED_TRACE(round);
-        float firstCursor = 0;
-        EXPECT_TRUE(Watch(*movie, [&] {
-            if (firstCursor == 0)
-                firstCursor = movie->GetPlaybackCursor();
-            return movie->GetPlaybackProgress() == 1.0f;
-        }));
-        EXPECT_GT(firstCursor, 0.0f);
-        EXPECT_LT(firstCursor, 0.2f);
-        EXPECT_NEAR(movie->GetPlaybackCursor(), 49.0f / 25, 1e-5);
-        movie->Stop();
-        movie->GetTexture();
-        movie->Play();
+    for (const bool stream : {true, false}) {
+        SCOPED_TRACE(stream);
+        const std::string name = stream ? "streamed.ogg" : "kept.ogg";
+        kernel.AddCacheFile(name, server.GetURL("/files/clip.ogg?chunk=2000&pause=0.002").c_str(), {}, stream);
+        Ref<EngineCore::MOVMovie> movie = EngineCore::CreateExternalMovie(String("Resources/Movies/" + name));
+        ASSERT_TRUE(movie);
+        for (int round = 0; round < 2; ++round) {
+            SCOPED_TRACE(round);
+            float firstCursor = 0;
+            EXPECT_TRUE(Watch(*movie, [&] {
+                if (firstCursor == 0)
+                    firstCursor = movie->GetPlaybackCursor();
+                return movie->GetPlaybackProgress() == 1.0f;
+            }));
+            EXPECT_GT(firstCursor, 0.0f);
+            EXPECT_LT(firstCursor, 0.2f);
+            EXPECT_NEAR(movie->GetPlaybackCursor(), 49.0f / 25, 1e-5);
+            movie->Stop();
+            movie->GetTexture();
+            movie->Play();
+        }
     }
 }
 
