@@ -95,7 +95,9 @@ bool LuaState::CallOnTop(int argumentCount)
     --m_callsInProgress;
     if (!succeeded)
         m_lastError = lua_type(state, -1) == LUA_TSTRING ? ToText(state, -1) : "(error object is not a string)";
-    lua_settop(state, function - 1);
+    // Lua drops the function and its arguments of a call that succeeds, and there is no handler to drop.
+    if (!succeeded || handler == function)
+        lua_settop(state, function - 1);
     return succeeded;
 }
 

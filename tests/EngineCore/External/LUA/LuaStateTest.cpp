@@ -105,6 +105,8 @@ TEST_F(LuaStateTest, CallsWithinAFrameSucceedAndFailAsOutsideItAndTheFrameLeaves
     };
     EXPECT_FALSE(call("fail"));
     const std::string outside = lua.GetLastError().CStr();
+    EXPECT_TRUE(call("count", 0.0f));
+    EXPECT_EQ(lua_gettop(state), 0);
 
     lua.BeginFrame();
     for (int round = 0; round < 3; ++round) {
@@ -122,6 +124,7 @@ TEST_F(LuaStateTest, CallsWithinAFrameSucceedAndFailAsOutsideItAndTheFrameLeaves
             EXPECT_FALSE(call("fail"));
             EXPECT_EQ(lua.GetLastError().CStr(), outside);
         }));
+        EXPECT_EQ(lua_gettop(state), 1) << "the frame's own values alone";
     }
     lua.EndFrame();
     EXPECT_EQ(lua_gettop(state), 0);
