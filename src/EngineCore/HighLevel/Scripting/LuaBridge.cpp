@@ -51,7 +51,7 @@ const LuaBridge::RegisteredModel* LuaBridge::Search(const AIModel& model)
 }
 
 // Raises no error.
-void LuaBridge::PushModelTable(lua_State* state, const RegisteredModel& registered)
+inline void LuaBridge::PushModelTable(lua_State* state, const RegisteredModel& registered)
 {
     PushKey(state, registered.folder.value_or(registered.shortName));
     lua_rawget(state, LUA_GLOBALSINDEX);

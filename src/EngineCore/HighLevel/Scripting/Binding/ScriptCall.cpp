@@ -118,15 +118,9 @@ void ScriptCall::PushText(std::string_view text)
     ++m_resultCount;
 }
 
-void ScriptCall::PushHandle(HandleKind kind, void* target)
+void ScriptCall::PushNativeHandle(ScriptHandle handle)
 {
-    AIStack* stack = AIStack::GetCurrent();
-    const ScriptHandle handle = stack ? stack->CreateTemporaryHandle(kind, target) : ScriptHandles::kInvalid;
-    if (m_state)
-        lua_pushlightuserdata(m_state, reinterpret_cast<void*>(handle));
-    else
-        m_results[m_resultCount] = VZRX::AIVariable::FromHandle(handle);
-    ++m_resultCount;
+    m_results[m_resultCount] = VZRX::AIVariable::FromHandle(handle);
 }
 
 uint32_t ScriptCall::ReserveResults(uint32_t wanted)

@@ -64,7 +64,13 @@ public:
     void PushBoolean(bool boolean);
     void PushText(std::string_view text);
     // Always a new handle, even to nothing.
-    void PushHandle(HandleKind kind, void* target);
+    void PushHandle(HandleKind kind, void* target)
+    {
+        AIStack* stack = AIStack::GetCurrent();
+        const ScriptHandle handle = stack ? stack->CreateTemporaryHandle(kind, target) : ScriptHandles::kInvalid;
+        m_state ? lua_pushlightuserdata(m_state, reinterpret_cast<void*>(handle)) : PushNativeHandle(handle);
+        ++m_resultCount;
+    }
     // For more than a handful of results: how many of them there is room for.
     uint32_t ReserveResults(uint32_t wanted);
     int GetResultCount() const { return m_resultCount; }
@@ -73,6 +79,7 @@ private:
     const VZRX::AIVariable& GetNative(uint32_t index) const;
     float GetNativeNumber(uint32_t index) const;
     ScriptHandle GetNativeHandle(uint32_t index) const;
+    void PushNativeHandle(ScriptHandle handle);
     // Past the arguments lie the results, so a missing one is looked for where nothing is.
     int GetStackIndex(uint32_t index) const
     {
