@@ -20,5 +20,5 @@ if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
 fi
 
 screenshot=$root/build/Lagoon.jpg
-"$player" --headless --frames 120 --screenshot "$screenshot" "$sample"
+"$player" --headless --fixed-fps 60 --frames 120 --screenshot "$screenshot" "$sample"
 echo "There is no display, so the sample ran headless. Its last frame is in $screenshot"
