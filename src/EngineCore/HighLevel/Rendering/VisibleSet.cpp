@@ -40,9 +40,9 @@ void SortByKey(Array<Entry>& list)
     std::sort(list.begin(), list.end(), [](const Entry& a, const Entry& b) { return a.key < b.key; });
 }
 
-bool IsBlended(const RenderInfo& info, float time)
+bool IsBlended(const RenderInfo& info, bool materialBlends, float time)
 {
-    if (info.opacity < 1 || info.material->UseColorOrAlphaBlending())
+    if (info.opacity < 1 || materialBlends)
         return true;
     if (!info.instance->HasOverriddenParams())
         return false;
@@ -76,9 +76,26 @@ private:
 
     void AddShape(Object& object, float fade);
     void AddMesh(Object& object, GFXMeshInstance& instance, float fade, bool wholeInView);
-    bool CullSubset(const RenderInfo& info, bool wholeInView) const;
+    bool CullSubset(const RenderInfo& info, bool wholeInView);
     void AddLight(Object& object, float fade);
     void AddEffects(Object& object, float fade);
+    // Neighbours in the scene mostly share their materials and meshes, which do not change while the set is built.
+    bool Blends(const GFXMaterial& material)
+    {
+        if (&material != m_lastMaterial) {
+            m_lastMaterial = &material;
+            m_lastMaterialBlends = material.UseColorOrAlphaBlending();
+        }
+        return m_lastMaterialBlends;
+    }
+    bool IsCentreInMesh(const GFXMeshSubset& subset, const GFXMesh& mesh)
+    {
+        if (&subset != m_lastSubset) {
+            m_lastSubset = &subset;
+            m_lastSubsetCentreInMesh = mesh.GetBoundingBox().IsInside(subset.GetBoundingBox().GetCenter());
+        }
+        return m_lastSubsetCentreInMesh;
+    }
 
     VisibleSet& m_set;
     const ScenePass& m_pass;
@@ -91,6 +108,10 @@ private:
     const bool m_mainView = m_pass.IsMainView();
     const SceneSectorManager& m_sectors = m_pass.scene.GetSectorManager();
     const int32_t m_eyeSector = m_sectors.IsInsideBoundingBox(m_eye) ? m_sectors.GetSectorAt(m_eye) : kNoSector;
+    const GFXMaterial* m_lastMaterial = nullptr;
+    bool m_lastMaterialBlends = false;
+    const GFXMeshSubset* m_lastSubset = nullptr; // of one mesh only
+    bool m_lastSubsetCentreInMesh = false;
 };
 
 void VisibleSet::Clear()
@@ -219,7 +240,7 @@ void VisibleSet::Builder::AddMesh(Object& object, GFXMeshInstance& instance, flo
         info.batchable = IsBatchable(info, fade);
 
         uint32_t priority = info.material->GetRenderPriority();
-        if (IsBlended(info, m_device.GetCurrentTime())) {
+        if (IsBlended(info, Blends(*info.material), m_device.GetCurrentTime())) {
             info.key = {MakeKey(~priority, 0), MakeKey(~distance, 0)};
             m_set.m_transparent.Add(info);
         } else {
@@ -233,7 +254,7 @@ void VisibleSet::Builder::AddMesh(Object& object, GFXMeshInstance& instance, flo
 }
 
 // True when nothing of the subset is in view. With a culling tree, the instance keeps the triangles that are.
-bool VisibleSet::Builder::CullSubset(const RenderInfo& info, bool wholeInView) const
+bool VisibleSet::Builder::CullSubset(const RenderInfo& info, bool wholeInView)
 {
     GFXMeshInstance& instance = *info.instance;
     const Transform& transform = info.object->GetTransform();
@@ -241,8 +262,7 @@ bool VisibleSet::Builder::CullSubset(const RenderInfo& info, bool wholeInView) c
     // Skinned meshes and billboards are not where their boxes say. The subset test passes when the centre of the
     // subset's box is in view, and the object's bounds hold the mesh's box.
     const bool rigid = !instance.GetSkinningData() && !instance.IsBillboard();
-    const bool centreInView =
-        wholeInView && instance.GetMesh()->GetBoundingBox().IsInside(info.subset->GetBoundingBox().GetCenter());
+    const bool centreInView = wholeInView && IsCentreInMesh(*info.subset, *instance.GetMesh());
     if (rigid && !centreInView && !IsSubsetInFrustum(*info.subset, transform, m_frustum))
         return true;
 
