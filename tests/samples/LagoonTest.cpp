@@ -63,7 +63,8 @@ TEST_P(LagoonTest, PlaysWithoutComplaintAndShowsItsScene)
     EXPECT_THAT(picture.At(20, 150), IsColor(115, 170, 230, kTolerance)) << "the sky";
     EXPECT_THAT(picture.At(30, 10), IsColor(30, 120, 150, kTolerance)) << "the sea";
     EXPECT_THAT(picture.At(90, 57), IsColor(235, 215, 160, kTolerance)) << "the beach";
-    EXPECT_THAT(picture.At(136, 97), IsColor(215, 35, 30, kTolerance)) << "a stripe of the lighthouse, below the smoke";
+    EXPECT_THAT(picture.At(135, 112), IsColor(215, 60, 50, kTolerance))
+        << "a stripe of the lighthouse, above the smoke";
     EXPECT_GT(picture.At(127, 73)[0], 200) << "the fire, in front of grass";
     EXPECT_THAT(picture.At(182, 39), IsColor(185, 120, 70, kTolerance)) << "the boat, four seconds along its course";
 }
