@@ -171,7 +171,8 @@ TEST_P(ShapesTest, BlendedShapesGatheredInAnyOrderAreLaidFromTheBack)
     EXPECT_THAT(Render().Center(), IsColor(expected[0], expected[1], expected[2], 4));
 }
 
-// The next frame's order starts from the last one; when that no longer holds the list is sorted anew.
+// The next frame's order starts from the last one; when that no longer holds the list is sorted anew. Shapes that
+// leave the list and come back take the places of others in that order.
 TEST_P(ShapesTest, BlendedShapesThatChangePlacesAreLaidFromTheBackInTheNextFrame)
 {
     const std::pair<GFXColor, std::array<double, 3>> colors[] = {
@@ -183,6 +184,7 @@ TEST_P(ShapesTest, BlendedShapesThatChangePlacesAreLaidFromTheBackInTheNextFrame
     }
     const auto expected = [&] {
         auto fromTheBack = layers;
+        std::erase_if(fromTheBack, [](const auto& layer) { return !layer.first->IsVisible(); });
         std::ranges::sort(fromTheBack, {}, [](const auto& layer) {
             return layer.first->GetTransform().GetTranslation(Space::Global).z;
         });
@@ -193,48 +195,29 @@ TEST_P(ShapesTest, BlendedShapesThatChangePlacesAreLaidFromTheBackInTheNextFrame
         }
         return IsColor(color[0], color[1], color[2], 4);
     };
-    for (const std::array<float, 4>& depths :
-         {std::array<float, 4>{0, 1, 2, 3}, {0, 1, 2, 3}, {3, 1, 2, 0}, {3, 1, 2, 0}, {2, 3, 0, 1}, {-1, 1, 2, 0}}) {
-        for (size_t i = 0; i < layers.size(); ++i)
-            layers[i].first->GetTransform().SetTranslation({0, 0, depths[i]}, Space::Global);
-        EXPECT_THAT(Render().Center(), expected()) << depths[0] << depths[1] << depths[2] << depths[3];
-    }
-}
-
-// Shapes that leave the list and come back take the places of others in the last order.
-TEST_P(ShapesTest, BlendedShapesThatComeAndGoAreLaidFromTheBack)
-{
-    const std::pair<GFXColor, std::array<double, 3>> colors[] = {
-        {kRed, {255, 0, 0}}, {kGreen, {0, 255, 0}}, {kBlue, {0, 0, 255}}, {kWhite, {255, 255, 255}}};
-    std::vector<std::pair<Object*, std::array<double, 3>>> layers;
-    for (const auto& [color, shown] : colors) {
-        layers.emplace_back(&AddShape(MakeQuad(2, 2), MakeGlowing(color), {0, 0, float(layers.size())}), shown);
-        GetInstance(*layers.back().first).SetOpacity(128);
-    }
     struct Frame {
         std::array<float, 4> depths;
-        std::array<bool, 4> shown;
+        std::array<bool, 4> shown = {true, true, true, true};
     };
-    const Frame frames[] = {{{0, 1, 2, 3}, {true, true, true, true}},   {{0, 1, 2, 3}, {true, false, true, true}},
-                            {{0, 1, 2, 3}, {false, true, true, false}}, {{3, 1, 2, 0}, {true, true, true, true}},
-                            {{3, 1, 2, 0}, {true, true, false, true}},  {{2, 0, 3, 1}, {false, false, false, true}},
-                            {{2, 0, 3, 1}, {true, true, true, true}}};
-    for (const Frame& frame : frames) {
-        std::vector<std::pair<float, std::array<double, 3>>> fromTheBack;
+    const Frame frames[] = {{{0, 1, 2, 3}},
+                            {{0, 1, 2, 3}},
+                            {{3, 1, 2, 0}},
+                            {{3, 1, 2, 0}},
+                            {{2, 3, 0, 1}},
+                            {{-1, 1, 2, 0}},
+                            {{0, 1, 2, 3}, {true, false, true, true}},
+                            {{0, 1, 2, 3}, {false, true, true, false}},
+                            {{3, 1, 2, 0}},
+                            {{3, 1, 2, 0}, {true, true, false, true}},
+                            {{2, 0, 3, 1}, {false, false, false, true}},
+                            {{2, 0, 3, 1}}};
+    for (const auto& [depths, shown] : frames) {
         for (size_t i = 0; i < layers.size(); ++i) {
-            layers[i].first->GetTransform().SetTranslation({0, 0, frame.depths[i]}, Space::Global);
-            layers[i].first->SetFlag(ObjectFlag::Visible, frame.shown[i]);
-            if (frame.shown[i])
-                fromTheBack.emplace_back(frame.depths[i], layers[i].second);
+            layers[i].first->GetTransform().SetTranslation({0, 0, depths[i]}, Space::Global);
+            layers[i].first->SetFlag(ObjectFlag::Visible, shown[i]);
         }
-        std::ranges::sort(fromTheBack, {}, &std::pair<float, std::array<double, 3>>::first);
-        std::array<double, 3> color{};
-        for (const auto& [depth, shown] : fromTheBack) {
-            for (size_t channel = 0; channel < 3; ++channel)
-                color[channel] = (shown[channel] * 128 + color[channel] * 127) / 255;
-        }
-        EXPECT_THAT(Render().Center(), IsColor(color[0], color[1], color[2], 4))
-            << frame.shown[0] << frame.shown[1] << frame.shown[2] << frame.shown[3];
+        EXPECT_THAT(Render().Center(), expected())
+            << depths[0] << depths[1] << depths[2] << depths[3] << shown[0] << shown[1] << shown[2] << shown[3];
     }
 }
 
