@@ -40,9 +40,9 @@ void SortByKey(Array<Entry>& list)
     std::sort(list.begin(), list.end(), [](const Entry& a, const Entry& b) { return a.key < b.key; });
 }
 
-bool IsBlended(const RenderInfo& info, bool materialBlends, float time)
+bool IsBlended(const RenderInfo& info, auto materialBlends, float time)
 {
-    if (info.opacity < 1 || materialBlends)
+    if (info.opacity < 1 || materialBlends())
         return true;
     if (!info.instance->HasOverriddenParams())
         return false;
@@ -240,7 +240,8 @@ void VisibleSet::Builder::AddMesh(Object& object, GFXMeshInstance& instance, flo
         info.batchable = IsBatchable(info, fade);
 
         uint32_t priority = info.material->GetRenderPriority();
-        if (IsBlended(info, Blends(*info.material), m_device.GetCurrentTime())) {
+        const auto materialBlends = [&] { return Blends(*info.material); };
+        if (IsBlended(info, materialBlends, m_device.GetCurrentTime())) {
             info.key = {MakeKey(~priority, 0), MakeKey(~distance, 0)};
             m_set.m_transparent.Add(info);
         } else {
