@@ -2,11 +2,15 @@
 """An HTTP server on 127.0.0.1 for the network tests. It prints its port, then serves until stdin closes.
 
     TestServer.py FOLDER          files under FOLDER are served from /files/
+    TestServer.py FOLDER --tls CERTIFICATE KEY
+                                  the same over TLS
     TestServer.py --socks VERDICT a SOCKS 4 proxy that grants ("grant") or refuses ("deny") each connection, and
                                   answers a granted one itself with the destination that it was asked for
 """
 import os
 import socket
+import ssl
+import struct
 import sys
 import threading
 import time
@@ -45,8 +49,19 @@ class Handler(BaseHTTPRequestHandler):
         if handler is None:
             return self.reply(b"no such page", 404)
         handler(url, query, body)
+        # With "reset", any page ends with a reset in place of a close, once the client has had time to read it.
+        self.resets = query.get("reset") == "1"
+        if self.resets:
+            time.sleep(0.3)
 
     do_GET = do_POST = route
+
+    def finish(self):
+        super().finish()
+        if getattr(self, "resets", False):
+            # Closing with a zero linger time, and with no close of the sending side first, sends the reset.
+            self.connection.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+            self.connection.close()
 
     def serve_files(self, url, query, body):
         path = os.path.join(ROOT, url.path[len("/files/"):])
@@ -212,6 +227,11 @@ def main():
         return serve_socks(sys.argv[2])
     server = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
     server.daemon_threads = True
+    if sys.argv[2:3] == ["--tls"]:
+        # Python closes a TLS connection without the closing alert, as many servers do.
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(sys.argv[3], sys.argv[4])
+        server.socket = context.wrap_socket(server.socket, server_side=True)
     print(server.server_address[1], flush=True)
     threading.Thread(target=server.serve_forever, daemon=True).start()
     sys.stdin.read()

@@ -99,6 +99,9 @@ SSL_CTX* GetClientContext()
             SSL_CTX_set_default_verify_paths(created);
             SSL_CTX_set_verify(created, SSL_VERIFY_PEER, nullptr);
             SSL_CTX_set_mode(created, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
+            // Many servers close without the closing alert: that close reads as the end of the stream, like the
+            // alert, while a reset or a damaged record stays a failure.
+            SSL_CTX_set_options(created, SSL_OP_IGNORE_UNEXPECTED_EOF);
         }
         return created;
     }();
@@ -255,7 +258,9 @@ bool Socket::StartTLS()
 void Socket::Close()
 {
     if (m_tls) {
-        SSL_shutdown(m_tls);
+        // After a failure the connection may not say goodbye.
+        if (!m_ioError)
+            SSL_shutdown(m_tls);
         SSL_free(m_tls);
         m_tls = nullptr;
         ERR_clear_error();
@@ -320,8 +325,7 @@ int32_t Socket::Receive(Buffer& buffer)
                 ERR_clear_error();
                 if (error == SSL_ERROR_WANT_READ || error == SSL_ERROR_WANT_WRITE)
                     break;
-                // A peer that closes without its closing alert ends the stream just the same.
-                if (error == SSL_ERROR_ZERO_RETURN || error == SSL_ERROR_SYSCALL) {
+                if (error == SSL_ERROR_ZERO_RETURN) {
                     m_ended = true;
                     return total ? static_cast<int32_t>(total) : kEndOfStream;
                 }

@@ -7,9 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
+#include <random>
+#include <span>
 #include <thread>
+#include <vector>
 
 namespace Corvane::Testing {
 
@@ -55,6 +60,17 @@ struct Outcome {
     }
 };
 
+// Runs requests to their end.
+void RunUntilDone(NetworkManager& network, std::span<Outcome> outcomes)
+{
+    const auto start = std::chrono::steady_clock::now();
+    while (!std::ranges::all_of(outcomes, &Outcome::done) &&
+           std::chrono::steady_clock::now() - start < std::chrono::seconds(20)) {
+        network.Update();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
 } // namespace
 
 class TLSThreads : public testing::Test {
@@ -67,6 +83,8 @@ protected:
         ASSERT_EQ(ServerProcess::Run("sh " + script + " " + folder->Path().string() + " >/dev/null 2>&1"), 0);
         // The system's store is replaced by the test authority alone.
         setenv("SSL_CERT_FILE", (*folder / "ca.pem").c_str(), 1);
+        // As in the client, a write to a connection that the server has reset must not end the process.
+        std::signal(SIGPIPE, SIG_IGN);
     }
     static void TearDownTestSuite() { delete folder; }
 
@@ -84,11 +102,7 @@ protected:
         Outcome outcome;
         const std::string url = "https://" + std::string(host) + ":" + std::to_string(port) + "/";
         network.GetHTTPManager()->CreateGetRequest(url.c_str(), {}, {.data = &Outcome::OnData, .dataUser1 = &outcome});
-        const auto start = std::chrono::steady_clock::now();
-        while (!outcome.done && std::chrono::steady_clock::now() - start < std::chrono::seconds(20)) {
-            network.Update();
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
+        RunUntilDone(network, std::span(&outcome, 1));
         EXPECT_TRUE(outcome.done);
         return outcome;
     }
@@ -119,6 +133,57 @@ TEST_F(TLSThreads, AnUntrustedCertificateIsRefused)
         log.Clear();
         EXPECT_EQ(Fetch(certificate, "-tls1_3", "localhost").size, -2);
         EXPECT_TRUE(log.Contains("SSL connection : Certificate can't be verify"));
+    }
+}
+
+// Only the server's close ends a body of no announced length: a reset cuts a response of any kind, in plain TCP as in
+// TLS, whose server here closes without the closing alert.
+TEST_F(TLSThreads, AResetConnectionFailsItsResponseWhereAnOrderlyCloseEndsIt)
+{
+    std::string content(300000, '\0');
+    std::mt19937 random(16104);
+    for (char& byte : content)
+        byte = char(random());
+    TemporaryFolder files;
+    WriteText(files / "f.bin", content);
+    struct Case {
+        const char* path;
+        bool fails;
+    };
+    const Case cases[] = {
+        {"/files/f.bin?nolength=1", false},
+        {"/files/f.bin?reset=1", false}, // every announced byte is there before the reset
+        {"/files/f.bin?nolength=1&cut=100000&reset=1", true},
+        {"/files/f.bin?cut=100000&reset=1", true},
+        // "HTTP/1.0 200 OK", "Transfer-Encoding: chunked", and one chunk of five bytes with no last chunk after it.
+        {"/raw?hex=485454502f312e3020323030204f4b0d0a5472616e736665722d456e636f64696e673a206368756e6b65640d0a0d0a"
+         "350d0a68656c6c6f0d0a&reset=1",
+         true},
+    };
+    for (const bool tls : {false, true}) {
+        ServerProcess server;
+        std::vector<std::string> arguments{files.Path().string()};
+        if (tls)
+            arguments.insert(arguments.end(), {"--tls", *folder / "good.pem", *folder / "server.key"});
+        ASSERT_TRUE(server.StartScript("TestServer.py", arguments));
+        const std::string origin =
+            (tls ? "https://localhost:" : "http://127.0.0.1:") + std::to_string(server.GetPort());
+        NetworkManager network;
+        network.Init(nullptr, nullptr);
+        network.GetHTTPManager()->SetHTTPChannel(int16_t(std::size(cases)));
+        std::vector<Outcome> outcomes(std::size(cases));
+        for (size_t i = 0; i < std::size(cases); ++i)
+            network.GetHTTPManager()->CreateGetRequest((origin + cases[i].path).c_str(), {},
+                                                       {.data = &Outcome::OnData, .dataUser1 = &outcomes[i]});
+        RunUntilDone(network, outcomes);
+        for (size_t i = 0; i < std::size(cases); ++i) {
+            SCOPED_TRACE(origin + cases[i].path);
+            EXPECT_TRUE(outcomes[i].done);
+            EXPECT_EQ(outcomes[i].size == -2, cases[i].fails);
+            if (!cases[i].fails) {
+                EXPECT_TRUE(outcomes[i].body == content);
+            }
+        }
     }
 }
 

@@ -129,11 +129,13 @@ void HTTPRequest::ReceiveStep()
     }
     if (count == 0)
         return;
-    // The peer closed, or the connection failed: the response is whole only if nothing was announced that is missing.
+    // Only the peer's close can end a response: then it is whole unless something announced is missing. A failure, as
+    // a reset, cuts it wherever it was.
     m_socket->Close();
-    if (HasHeader() && m_noLength)
+    const bool closed = count == Transport::kEndOfStream;
+    if (closed && HasHeader() && m_noLength)
         CompleteWithWhatArrived();
-    else if (HasHeader() && m_transferred >= m_contentLength)
+    else if (closed && HasHeader() && m_transferred >= m_contentLength)
         m_complete = true;
     else
         m_broken = true;
