@@ -186,7 +186,7 @@ float MOVMovie::GetPlaybackCursor() const
     return m_backend == Backend::OggTheora ? float(m_ogg->videoTime) : 0.0f;
 }
 
-void MOVMovie::Step(float elapsed)
+void MOVMovie::Step(double elapsed)
 {
     if (!(m_frameRate > 0.0f) || m_backend != Backend::OggTheora)
         return;
@@ -241,8 +241,8 @@ void MOVMovie::Rewind()
     }
     {
         const std::scoped_lock lock(m_updateMutex);
-        m_clock = 0.0f;
-        m_lastUploadTime = 0.0f;
+        m_clock = 0.0;
+        m_lastUploadTime = 0.0;
         m_audioLead = 0.0f;
         m_frameRate = 0.0f;
         m_frameInterval = 0.0f;

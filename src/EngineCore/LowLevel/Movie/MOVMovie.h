@@ -63,11 +63,11 @@ public:
     // 1 exactly once a movie that is not streamed has ended.
     float GetPlaybackProgress() const;
     float GetPlaybackCursor() const; // seconds of the current frame
-    float GetClock() const { return m_clock; }
+    double GetClock() const { return m_clock; }
     float GetFrameRate() const { return m_frameRate; }
 
     // One pass of the player for this movie, with the seconds since the last. The caller holds the update lock.
-    void Step(float elapsed);
+    void Step(double elapsed);
     bool TryLockUpdate() { return m_updateMutex.try_lock(); }
     void UnlockUpdate() { m_updateMutex.unlock(); }
 
@@ -114,10 +114,11 @@ private:
     void ClearAudioSamples();
 
     std::atomic<uint32_t> m_flags = 0;
-    std::atomic<float> m_clock = 0.0f;
+    // Seconds of play. A float would round each small step by more and more as a long movie goes on.
+    std::atomic<double> m_clock = 0.0;
     float m_frameRate = 0.0f;
     float m_frameInterval = 0.0f;
-    float m_lastUploadTime = 0.0f;
+    double m_lastUploadTime = 0.0; // of the clock
     float m_audioLead = 0.0f;
     uint32_t m_leadFrameCount = 0;
     uint16_t m_frameWidth = 0;

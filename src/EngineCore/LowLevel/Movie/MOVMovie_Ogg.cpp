@@ -346,7 +346,7 @@ bool MOVMovie::OGGDecodeVideo()
     MOVOggState& ogg = *m_ogg;
     if (HasFlag(kClosed) || !ogg.theoraDecoding)
         return false;
-    if (ogg.videoTime > double(m_clock) + m_frameInterval)
+    if (ogg.videoTime > m_clock + m_frameInterval)
         return false;
     ogg.videoFrameReady = false;
     int level = 0;
@@ -366,7 +366,7 @@ bool MOVMovie::OGGDecodeVideo()
             ogg.videoGranule = ogg.theoraState.granulepos;
             const float due = float(theora_granule_frame(&ogg.theoraState, ogg.videoGranule) + 1) * m_frameInterval;
             ogg.videoTime = due;
-            lateness = double(due) - double(m_clock);
+            lateness = double(due) - m_clock;
             if (lateness < 0.0) {
                 theora_decode_packetin(&ogg.theoraState, &ogg.packet);
                 ++dropCount;
@@ -413,7 +413,7 @@ bool MOVMovie::OGGDecodeAudio()
         }
     }
     if (ogg.audioTime == 0.0) {
-        ogg.audioTime = double(m_clock) - m_audioLead;
+        ogg.audioTime = m_clock - m_audioLead;
         return true;
     }
     const int channels = ogg.vorbisInfo.channels;
@@ -422,7 +422,7 @@ bool MOVMovie::OGGDecodeAudio()
         float** pcm = nullptr;
         const int frames = vorbis_synthesis_pcmout(&ogg.vorbisDsp, &pcm);
         if (frames > 0) {
-            const bool late = m_audioLead + m_frameInterval + ogg.audioTime < double(m_clock);
+            const bool late = m_audioLead + m_frameInterval + ogg.audioTime < m_clock;
             if (!HasFlag(kBuffering) && !late && m_audioTaken) {
                 const std::scoped_lock lock(m_sampleMutex);
                 if (const uint32_t first = m_samples.AddEmpty(size_t(frames) * size_t(channels)); first != kNoIndex) {
@@ -443,7 +443,7 @@ bool MOVMovie::OGGDecodeAudio()
         } else if (OGGRefill(false) == Refill::Stop) {
             break;
         }
-    } while (budget > 0 || ogg.audioTime <= double(m_clock) + m_audioLead);
+    } while (budget > 0 || ogg.audioTime <= m_clock + m_audioLead);
     const std::scoped_lock lock(m_sampleMutex);
     ogg.audioReady = !HasFlag(kBuffering) && !m_samples.IsEmpty();
     return true;

@@ -52,7 +52,7 @@ size_t MOVPlayer::GetMovieCount() const
     return m_movies.size();
 }
 
-bool MOVPlayer::UpdateMovies(float elapsed)
+bool MOVPlayer::UpdateMovies(double elapsed)
 {
     const std::scoped_lock lock(m_mutex);
     for (MOVMovie* movie : m_movies) {
@@ -81,7 +81,7 @@ void MOVPlayer::Run()
                 return;
         }
         const Clock::time_point now = Clock::now();
-        UpdateMovies(std::chrono::duration<float>(now - last).count());
+        UpdateMovies(std::chrono::duration<double>(now - last).count());
         last = now;
         std::unique_lock lock(m_mutex);
         m_wake.wait_for(lock, std::chrono::milliseconds(1), [this] { return m_stop; });

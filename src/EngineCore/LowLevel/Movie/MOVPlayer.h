@@ -25,7 +25,7 @@ public:
     void Reset() {}
 
     // One pass over the movies. False when none is registered.
-    bool UpdateMovies(float elapsed);
+    bool UpdateMovies(double elapsed);
 
 private:
     void Run() override;

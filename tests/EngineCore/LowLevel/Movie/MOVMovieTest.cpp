@@ -250,7 +250,7 @@ TEST_F(MovieTest, ResumesItsSoundAfterAPauseAndStopsToACleanStart)
     EXPECT_GT(before, 0.1f);
 
     movie->Pause();
-    const float clock = movie->GetClock();
+    const double clock = movie->GetClock();
     for (int pass = 0; pass < 20; ++pass)
         Advance(*movie, 0.01f);
     EXPECT_EQ(movie->GetClock(), clock);
@@ -273,6 +273,34 @@ TEST_F(MovieTest, ResumesItsSoundAfterAPauseAndStopsToACleanStart)
     movie->Play();
     Advance(*movie, 0.01f);
     EXPECT_NEAR(movie->GetPlaybackCursor(), 1.0f / 25, 1e-6);
+}
+
+// An hour of a movie at one frame a second, played in steps of a thirtieth of a second: the clock sums them all, and
+// the last adds as much as the first.
+TEST_F(MovieTest, KeepsItsClockExactOverAnHourOfSmallSteps)
+{
+    constexpr int kSteps = 30 * 3600;
+    constexpr double kStep = 1.0 / 30;
+    Ref<MOVMovie> movie = Open(Authoring::EncodeOggTheora(
+        {.width = 16, .height = 16, .frameRate = 1, .frameCount = 3700, .quality = 0, .audio = {}},
+        [](uint32_t frame, auto y, auto u, auto v) {
+            std::ranges::fill(y, uint8_t(frame)), std::ranges::fill(u, 128), std::ranges::fill(v, 128);
+        }));
+    ASSERT_TRUE(movie);
+    const auto step = [&] {
+        ASSERT_TRUE(movie->TryLockUpdate());
+        movie->Step(kStep);
+        movie->UnlockUpdate();
+        movie->GetTexture();
+    };
+    for (int i = 0; i < kSteps; ++i)
+        step();
+    ASSERT_FALSE(movie->IsPaused());
+    EXPECT_NEAR(movie->GetClock(), kSteps * kStep, 1e-6);
+    EXPECT_NEAR(movie->GetPlaybackCursor(), 3601.0f, 1.0f);
+    const double before = movie->GetClock();
+    step();
+    EXPECT_NEAR(movie->GetClock() - before, kStep, 1e-9);
 }
 
 TEST_F(MovieTest, KeysOutTheTransparentColourWithinItsTolerance)
