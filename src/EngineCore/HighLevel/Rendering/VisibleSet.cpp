@@ -222,11 +222,14 @@ void VisibleSet::Builder::AddMesh(Object& object, GFXMeshInstance& instance, flo
 {
     const GFXDeviceCapabilities& capabilities = m_device.GetCapabilities();
     const GFXMesh& mesh = *instance.GetMesh();
-    const uint32_t distance = GetDistanceOrder(m_eye.SqrDistTo(object.GetBoundingSphere().center));
+    // The eye is where the camera of the view is.
+    const Sphere& bounds = object.GetBoundingSphere();
+    const float sqrDistance = m_eye.SqrDistTo(bounds.center);
+    const uint32_t distance = GetDistanceOrder(sqrDistance);
 
     RenderInfo info{.object = &object,
                     .instance = &instance,
-                    .screenSize = m_pass.view.ComputeScreenSize(object.GetBoundingSphere()),
+                    .screenSize = m_pass.view.ComputeScreenSize(bounds.radius, sqrDistance),
                     .opacity = instance.GetOpacity() / 255.0f * fade};
 
     for (uint32_t i = 0; i < mesh.GetSubsetCount(); ++i) {

@@ -98,8 +98,13 @@ float ObjectCameraAttributes::ComputeScreenSize(const Box& box) const
 
 float ObjectCameraAttributes::ComputeScreenSize(const Sphere& sphere) const
 {
-    const float distance = std::sqrt(GetOwner().SqrDistTo(sphere.center));
-    return Math::Clamp01(2.0f * sphere.radius * m_inverseViewHeightFactor * Math::InvIfNotNull(distance));
+    return ComputeScreenSize(sphere.radius, GetOwner().SqrDistTo(sphere.center));
+}
+
+float ObjectCameraAttributes::ComputeScreenSize(float radius, float sqrDistance) const
+{
+    const float distance = std::sqrt(sqrDistance);
+    return Math::Clamp01(2.0f * radius * m_inverseViewHeightFactor * Math::InvIfNotNull(distance));
 }
 
 bool ObjectCameraAttributes::Load(File& file, uint8_t version)

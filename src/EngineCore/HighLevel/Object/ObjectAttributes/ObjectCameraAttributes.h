@@ -78,6 +78,8 @@ public:
     // The fraction of the view's height that the volume would fill, at most 1.
     float ComputeScreenSize(const Box& box) const;
     float ComputeScreenSize(const Sphere& sphere) const;
+    // For a sphere whose squared distance from the camera is known.
+    float ComputeScreenSize(float radius, float sqrDistance) const;
 
     [[nodiscard]] bool Load(File& file, uint8_t version) override;
     [[nodiscard]] bool Save(File& file) override;
