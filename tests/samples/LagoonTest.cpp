@@ -231,15 +231,25 @@ TEST_P(LagoonTest, TheHelmsSliderSetsTheBoatsSpeedAndTheTuneTurnsTheLamp)
     const float fast = turnIn(5);
     EXPECT_NEAR(fast / slow, slider->SliderGetValue() / 9.0f, 0.2f);
 
-    // The "Tune" button, in the top right corner.
-    ClientCore::ClientEngine_OnMouseMove(0.82f, 0.68f);
-    ASSERT_TRUE(Play(client, 1));
-    ClientCore::ClientEngine_OnMouseButtonDown();
-    ASSERT_TRUE(Play(client, 1));
-    ClientCore::ClientEngine_OnMouseButtonUp();
-    ASSERT_TRUE(Play(client, 2)); // the button's event reaches the script in the frame after the release's
+    // The "Tune" button, in the top right corner, pressed twice.
+    const auto pressTune = [&] {
+        ClientCore::ClientEngine_OnMouseMove(0.82f, 0.68f);
+        EXPECT_TRUE(Play(client, 1));
+        ClientCore::ClientEngine_OnMouseButtonDown();
+        EXPECT_TRUE(Play(client, 1));
+        ClientCore::ClientEngine_OnMouseButtonUp();
+        EXPECT_TRUE(Play(client, 2)); // the button's event reaches the script in the frame after the release's
+    };
+    const SceneSoundManager& sounds = scene->GetSoundManager();
+    pressTune();
     EXPECT_FALSE(lamp->GetMovie()->IsPaused()) << "the tune plays, and the lamp turns";
     EXPECT_TRUE(lamp->HasFlag(HUDElementFlag::Visible));
+    ASSERT_TRUE(sounds.GetNextMusic());
+    EXPECT_EQ(sounds.GetNextMusic()->GetName().View(), "Tune");
+    pressTune();
+    EXPECT_TRUE(lamp->GetMovie()->IsPaused()) << "the lamp is out";
+    EXPECT_FALSE(lamp->HasFlag(HUDElementFlag::Visible));
+    EXPECT_FALSE(sounds.GetNextMusic()) << "the tune fades out";
 }
 
 // A finger, handed to the client as a touch screen hands it. Dragged across the open view it takes the camera round the

@@ -53,7 +53,7 @@ function Lagoon.floodLagoon(hScene)
     scene.setOceanFresnelBias(hScene, 0.15)
 end
 
--- This visit's score in the top right corner, and under it a button that plays the tune again.
+-- This visit's score in the top right corner, and under it a button for the tune and the lighthouse's lamp.
 function Lagoon.showHud()
     local hUser = application.getCurrentUser()
     local hScore = hud.newComponent(hUser, hud.kComponentTypeLabel, "Score")
@@ -133,11 +133,20 @@ function Lagoon.showScore()
     hud.setLabelText(hScore, string.format("Buoys rung: %d", this.nRungThisVisit()))
 end
 
+-- The tune and the lamp go together: a press lights the lamp and plays the tune, the next fades the tune out and puts
+-- the lamp out.
 function Lagoon.onTunePressed()
-    music.play(application.getCurrentUserScene(), 0, 2)
+    local hScene = application.getCurrentUserScene()
     local hLamp = hud.getComponent(application.getCurrentUser(), "Helm.Lamp")
-    hud.setComponentVisible(hLamp, true)
-    hud.playMovie(hLamp)
+    local bLit = not hud.isComponentVisible(hLamp)
+    hud.setComponentVisible(hLamp, bLit)
+    if bLit then
+        music.play(hScene, 0, 2)
+        hud.playMovie(hLamp)
+    else
+        music.stop(hScene, 2)
+        hud.stopMovie(hLamp)
+    end
 end
 
 -- A click on a buoy rings it.
