@@ -92,7 +92,8 @@ void ClientEngine_OnMouseButtonUp();
 void ClientEngine_OnAcceleration(float x, float y, float z);
 // A desktop's wheel and keys. A positive step turns the wheel away from the user.
 void ClientEngine_OnMouseWheel(float step);
-// The key is one of the input package's kKey codes; the character is the one that it typed, or 0.
+// The key is one of the input package's kKey codes, or a code that the host gives to text without a key; the character
+// is the one that it typed, or 0. A press of a key that is down already repeats it: only an edit box takes that.
 void ClientEngine_OnKeyboardKey(uint8_t key, bool down, uint16_t character);
 void ClientEngine_OnMovieFinished();
 

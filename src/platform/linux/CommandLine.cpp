@@ -34,8 +34,9 @@ The terminal shows the warnings, the errors and the lines that scripts log; the
 log file has everything.
 
 Scripts get the mouse as the first touch, and as a mouse with its left button and
-its wheel; the keys, with the text that they type; and the arrow keys also tilt
-the device.
+its wheel; the keys, with the text that they type, and on key 255 the text that
+comes without a key of its own; and the arrow keys also tilt the device. A held
+key repeats in an edit box only. Characters beyond U+FFFF are not passed.
 
 Exit status: 0 when the game ends, is stopped or has drawn its frames; 1 when it
 cannot be loaded or drawn, or the screenshot cannot be written; 2 for wrong usage.

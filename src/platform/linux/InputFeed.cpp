@@ -14,6 +14,12 @@ namespace {
 
 constexpr float kFullTilt = 0.5f; // in units of gravity, so 30 degrees
 
+// Letters, digits, space and the punctuation codes. The others may not carry what an input method types after them.
+bool MayType(uint8_t key)
+{
+    return key <= 25 || key == 36 || (key >= 56 && key <= 75) || (key >= 77 && key <= 111) || key == 114;
+}
+
 } // namespace
 
 void InputFeed::SetMouseButton(bool down, Point position)
@@ -38,18 +44,31 @@ void InputFeed::TurnWheel(float step)
 void InputFeed::SetKey(uint8_t key, bool down)
 {
     FlushKeyPress();
-    if (down)
+    if (down && MayType(key))
         m_pressedKey = key;
     else
-        ClientEngine_OnKeyboardKey(key, false, 0);
+        ClientEngine_OnKeyboardKey(key, down, 0);
 }
 
-// Only the first character goes with the key; the client takes 16-bit characters.
 void InputFeed::TypeText(const char* utf8)
 {
-    uint32_t character = 0;
-    EngineCore::Unicode::DecodeUTF8(utf8, character);
-    FlushKeyPress(character <= 0xFFFF ? uint16_t(character) : 0);
+    bool textKeyDown = false;
+    while (*utf8) {
+        uint32_t character = 0;
+        const uint32_t count = EngineCore::Unicode::DecodeUTF8(utf8, character);
+        utf8 += std::max(count, 1u);
+        if (character == 0 || character > 0xFFFF)
+            continue;
+        if (m_pressedKey) {
+            FlushKeyPress(uint16_t(character));
+        } else {
+            ClientEngine_OnKeyboardKey(kTextKey, true, uint16_t(character));
+            textKeyDown = true;
+        }
+    }
+    FlushKeyPress();
+    if (textKeyDown)
+        ClientEngine_OnKeyboardKey(kTextKey, false, 0);
 }
 
 void InputFeed::FlushKeyPress(uint16_t character)

@@ -31,8 +31,16 @@ public:
     // A positive step turns the wheel away from the user.
     void TurnWheel(float step);
 
-    // Key codes are the input package's. The text that a key typed follows its press, and rides on it.
+    // Key codes are the input package's. A press of a key that is down already repeats it: the device keeps it down,
+    // and only an edit box takes it again. The text that a key typed follows its press, and its first character
+    // rides on it.
     void SetKey(uint8_t key, bool down);
+    // A key without a code. What it types comes on its own.
+    void PressUncodedKey() { FlushKeyPress(); }
+    // The characters that no press carries, from an input method or a key without a code, come on this key, which
+    // no key of the keyboard has: it goes down with the first, again with each further one, and up after the last.
+    // The client takes 16-bit characters; others are dropped.
+    static constexpr uint8_t kTextKey = 255;
     void TypeText(const char* utf8);
 
     // From -1 to 1: how far the device's right and top edges are lowered. At rest it lies on its back.
@@ -57,7 +65,7 @@ private:
     std::optional<Point> m_mouseMove; // only the last, or the client's queue would overflow
     std::array<std::optional<Touch>, std::tuple_size_v<ClientCore::TouchSlots>> m_touches;
     ClientCore::TouchSlots m_reported;
-    std::optional<uint8_t> m_pressedKey; // until its text comes, or the next event
+    std::optional<uint8_t> m_pressedKey; // a key that may type, until its text comes or the next event
     Point m_tilt;
 };
 

@@ -192,8 +192,10 @@ void Window::HandleEvent(const SDL_Event& event, InputFeed& input)
         break;
     case SDL_KEYDOWN:
     case SDL_KEYUP:
-        if (const std::optional<uint8_t> key = ToKeyCode(event.key.keysym.scancode); key && !event.key.repeat)
+        if (const std::optional<uint8_t> key = ToKeyCode(event.key.keysym.scancode))
             input.SetKey(*key, event.type == SDL_KEYDOWN);
+        else if (event.type == SDL_KEYDOWN)
+            input.PressUncodedKey();
         break;
     case SDL_TEXTINPUT: input.TypeText(event.text.text); break;
     case SDL_FINGERDOWN: input.BeginTouch(event.tfinger.fingerId, ToPoint(event.tfinger.x, event.tfinger.y), 1); break;

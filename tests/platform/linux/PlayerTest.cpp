@@ -297,6 +297,43 @@ TEST_F(PlayerTest, InAWindowScriptsGetTheClicksTheWheelTheKeysAndTheTilt)
     EXPECT_LT(outcome.errors.find("wheel 1"), outcome.errors.find("wheel -1"));
 }
 
+// On a German layout: its own letters, the key that it adds, AltGr, and a letter that it lacks, which xdotool types on
+// a spare key without a code. Holding a key repeats it in the edit box only.
+TEST_F(PlayerTest, InAWindowTextAndHeldKeysReachTheFocusedEditBox)
+{
+    SaveGame(MakeGamePack(
+        MainModel()
+            .Handler("onInit",
+                     R"(local box = hud.newComponent(application.getCurrentUser(), hud.kComponentTypeEdit, 'box')
+                                  hud.setComponentSize(box, 100, 100)
+                                  hud.setEditTextEncoding(box, hud.kEncodingUTF8)
+                                  hud.setFocus(box)
+                                  log.message('ready'))")
+            .Handler("onKeyboardKeyDown(key)", R"(log.message('key ', key)
+                                  if key == input.kKeyEscape then
+                                      local box = hud.getComponent(application.getCurrentUser(), 'box')
+                                      log.message('text [', hud.getEditText(box), ']')
+                                      application.quit()
+                                  end)")));
+    WriteText(folder / "drive.sh", R"("$@" & player=$!
+        until grep -q '^ready' errors.txt; do sleep 0.05; done
+        window=$(xdotool search --sync --onlyvisible --pid $player | head -n 1)
+        setxkbmap de
+        xdotool mousemove --window $window 48 32 sleep 0.2 type --delay 150 'h)"
+                                   "\xC3\xA9"
+                                   R"(llo)"
+                                   "\xC3\x9F<\xC3\xA4@\xE2\x82\xAC"
+                                   R"(Zy'
+        xdotool sleep 0.2 keydown x sleep 1.5 keyup x sleep 0.3 key Escape
+        wait $player)");
+    const Outcome outcome = Run("--size 96x64 Game", "xvfb-run -a env LSAN_OPTIONS=detect_leaks=0 sh drive.sh");
+    ASSERT_EQ(outcome.status, 0) << outcome.errors;
+    EXPECT_THAT(outcome.errors, testing::ContainsRegex("text \\[h\xC3\xA9llo\xC3\x9F<\xC3\xA4@\xE2\x82\xACZyx(x)+\\]"));
+    // The scripts saw x go down once.
+    ASSERT_THAT(outcome.errors, HasSubstr("key 23\n"));
+    EXPECT_EQ(outcome.errors.find("key 23\n"), outcome.errors.rfind("key 23\n")) << outcome.errors;
+}
+
 TEST_F(PlayerTest, TellsWrongUsageFromAFailure)
 {
     SaveGame(MakeGamePack(MainModel()));
