@@ -3,6 +3,8 @@
 #include "EngineCore/LowLevel/Resource/ResourceFactory.h"
 #include "support/GraphicsFixture.h"
 
+#include <string_view>
+
 namespace Corvane::Testing {
 namespace {
 
@@ -25,6 +27,10 @@ TEST_P(Device, TakesItsBackEndFromTheContextAndCanStartAgain)
         EXPECT_EQ(capabilities.fixedFunctionPipeline, !IsES2());
         EXPECT_EQ(device.GetOptions().useFragmentPrograms, IsES2());
         EXPECT_TRUE(capabilities.stencilBuffer && capabilities.framebufferObjects && capabilities.pvrtcTextures);
+        // The software rasteriser's anisotropic filter has no bound on its cost, so it is left unused.
+        if (std::string_view(capabilities.adapterName.data()).find("llvmpipe") != std::string_view::npos) {
+            EXPECT_EQ(capabilities.maxAnisotropy, 1u) << capabilities.adapterName.data();
+        }
         for (const char* line : {"00) 64 x 32", "Window created : 64x32", "Graphic device initialized !"})
             EXPECT_TRUE(log.Contains(line)) << line;
 

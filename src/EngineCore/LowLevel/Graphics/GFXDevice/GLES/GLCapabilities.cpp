@@ -201,6 +201,10 @@ GFXDeviceCapabilities ReadGLCapabilities(DriverType type)
     capabilities.anisotropicFiltering = HasExtension("GL_EXT_texture_filter_anisotropic");
     if (capabilities.anisotropicFiltering)
         capabilities.maxAnisotropy = GetCount(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT);
+    // The software rasteriser walks the whole long axis of a stretched footprint whatever the limit, at a cost that
+    // grows with its square: one surface seen nearly edge on can hold a frame for a minute.
+    if (Mentions(GL_RENDERER, "llvmpipe"))
+        capabilities.maxAnisotropy = std::min(capabilities.maxAnisotropy, 1u);
 
     if (type == DriverType::GLES2)
         ReadProgrammableCapabilities(capabilities);
