@@ -69,14 +69,16 @@ void ParticleIsosurface::Build(std::span<const GFXParticle> particles, const Box
     ForEachIndex(kGridSize - 1, [&](uint32_t x, uint32_t y, uint32_t z) { PolygonizeCell(x, y, z); });
 }
 
-// Those of no strength add nothing; the others go positive first.
+// Those of no strength add nothing, and nor do those without a place or a finite strength, which would make every
+// value of the field undefined and keep the tree from dividing the others; the rest go positive first.
 void ParticleIsosurface::GatherSources(std::span<const GFXParticle> particles)
 {
     if (!m_sources.Reserve(uint32_t(particles.size())))
         return;
+    const auto finite = [](const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); };
     for (const GFXParticle& particle : particles) {
         const float strength = particle.size * particle.color.GetAF();
-        if (strength != 0.0f)
+        if (strength != 0.0f && std::isfinite(strength) && finite(particle.position))
             m_sources.Add({particle.position, strength});
     }
     std::partition(m_sources.begin(), m_sources.end(), [](const Source& source) { return source.strength > 0.0f; });

@@ -8,6 +8,7 @@
 
 #include <ctime>
 #include <deque>
+#include <limits>
 #include <map>
 
 namespace Corvane::Testing {
@@ -323,6 +324,29 @@ TEST(Isosurface, ALargeCloudGivesTheSurfaceOfItsParticlesOneByOne)
     tree.Build(many, bounds);
     // A cell is (2 + 20 / 9) / 32 = 0.13 wide: within a hundredth of it.
     ExpectSameSurface(tree.GetVertices(), exact.GetVertices(), 1e-3f);
+}
+
+// Particles without a place or a finite strength add nothing, where they made the whole field undefined and, among
+// many, kept the tree from dividing the others, so that every grid point summed every particle.
+TEST(Isosurface, IgnoresParticlesWithoutAPlaceOrAFiniteStrength)
+{
+    std::vector<GFXParticle> clean, damaged;
+    uint32_t seed = 777;
+    const auto next = [&] { return float((seed = seed * 1664525 + 1013904223) >> 8) / float(1 << 24) * 2 - 1; };
+    for (int i = 0; i < 200; ++i)
+        clean.push_back(MakeSource({next(), next(), next()}, 0.002f + 0.002f * (next() + 1)));
+    damaged = clean;
+    const float nan = std::numeric_limits<float>::quiet_NaN(), infinity = std::numeric_limits<float>::infinity();
+    for (const Vector3& place : {Vector3(nan, 0, 0), Vector3(0, infinity, 0), Vector3(0, 0, -infinity)})
+        damaged.insert(damaged.begin() + 50, MakeSource(place, 0.01f));
+    damaged.push_back(MakeSource({0.5f, 0.5f, 0.5f}, infinity));
+    damaged.push_back(MakeSource({0.5f, 0.5f, 0.5f}, nan));
+
+    const Box bounds{{-1, -1, -1}, {1, 1, 1}};
+    ParticleIsosurface expected, actual;
+    expected.Build(clean, bounds);
+    actual.Build(damaged, bounds);
+    ExpectSameSurface(actual.GetVertices(), expected.GetVertices(), 1e-6f);
 }
 
 // A shell of particles spread evenly over the unit sphere has the field of a smooth shell of the same strength W:
