@@ -70,7 +70,9 @@ void ParticleIsosurface::Build(std::span<const GFXParticle> particles, const Box
 }
 
 // Those of no strength add nothing, and nor do those without a place or a finite strength, which would make every
-// value of the field undefined and keep the tree from dividing the others; the rest go positive first.
+// value of the field undefined and keep the tree from dividing the others. A strength below the smallest normal float
+// draws a sphere far smaller than a cell, and the tree could not take the inverse of the sum of a few. The rest go
+// positive first.
 void ParticleIsosurface::GatherSources(std::span<const GFXParticle> particles)
 {
     if (!m_sources.Reserve(uint32_t(particles.size())))
@@ -78,7 +80,7 @@ void ParticleIsosurface::GatherSources(std::span<const GFXParticle> particles)
     const auto finite = [](const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); };
     for (const GFXParticle& particle : particles) {
         const float strength = particle.size * particle.color.GetAF();
-        if (strength != 0.0f && std::isfinite(strength) && finite(particle.position))
+        if (std::isnormal(strength) && finite(particle.position))
             m_sources.Add({particle.position, strength});
     }
     std::partition(m_sources.begin(), m_sources.end(), [](const Source& source) { return source.strength > 0.0f; });

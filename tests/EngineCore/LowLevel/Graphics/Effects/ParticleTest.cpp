@@ -327,8 +327,9 @@ TEST(Isosurface, ALargeCloudGivesTheSurfaceOfItsParticlesOneByOne)
 }
 
 // Particles without a place or a finite strength add nothing, where they made the whole field undefined and, among
-// many, kept the tree from dividing the others, so that every grid point summed every particle.
-TEST(Isosurface, IgnoresParticlesWithoutAPlaceOrAFiniteStrength)
+// many, kept the tree from dividing the others, so that every grid point summed every particle. So do those too weak
+// for a normal float, whose sums the tree could not divide by: 65,535 of them took minutes.
+TEST(Isosurface, IgnoresParticlesWithoutAPlaceOrAFiniteOrNormalStrength)
 {
     std::vector<GFXParticle> clean, damaged;
     uint32_t seed = 777;
@@ -341,11 +342,18 @@ TEST(Isosurface, IgnoresParticlesWithoutAPlaceOrAFiniteStrength)
         damaged.insert(damaged.begin() + 50, MakeSource(place, 0.01f));
     damaged.push_back(MakeSource({0.5f, 0.5f, 0.5f}, infinity));
     damaged.push_back(MakeSource({0.5f, 0.5f, 0.5f}, nan));
+    for (uint32_t i = damaged.size(); i < 65535; ++i)
+        damaged.push_back(MakeSource({next() / 4, next() / 4, next() / 4}, 3e-42f));
 
     const Box bounds{{-1, -1, -1}, {1, 1, 1}};
     ParticleIsosurface expected, actual;
-    expected.Build(clean, bounds);
-    actual.Build(damaged, bounds);
+    const auto timeBuild = [&](ParticleIsosurface& built, std::span<const GFXParticle> particles) {
+        const std::clock_t start = std::clock();
+        built.Build(particles, bounds);
+        return double(std::clock() - start);
+    };
+    const double cleanTime = timeBuild(expected, clean);
+    EXPECT_LT(timeBuild(actual, damaged), 64 * std::max(cleanTime, 1.0));
     ExpectSameSurface(actual.GetVertices(), expected.GetVertices(), 1e-6f);
 }
 
