@@ -23,13 +23,13 @@ protected:
     // False when the client has no game to run.
     bool Play(Authoring::HeadlessClient& client, int frameCount)
     {
+        // A step that the updater has not finished by the time the frame draws is drawn a frame later, which would
+        // make the pictures depend on how busy the machine is.
+        EngineCore::Kernel::GetInstance().GetParticleSystemUpdater()->SetFinishesEachStep(true);
         for (int frame = 0; frame < frameCount; ++frame) {
             clock.Advance(kFrameTime);
             if (!client.RunFrame())
                 return false;
-            // A step that the updater has not finished is drawn a frame later, which would make the pictures depend
-            // on how busy the machine is.
-            EngineCore::Kernel::GetInstance().GetParticleSystemUpdater()->WaitForEmptyQueue();
         }
         return true;
     }
