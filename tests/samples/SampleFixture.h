@@ -2,6 +2,7 @@
 #pragma once
 
 #include "EngineCore/Kernel/Kernel.h"
+#include "EngineCore/LowLevel/Core/Math/Math.h"
 #include "EngineCore/LowLevel/Graphics/Effects/GFXParticleSystemUpdater.h"
 #include "authoring/HeadlessClient.h"
 #include "support/DrivenClock.h"
@@ -19,6 +20,7 @@ inline const std::filesystem::path kSampleFiles = CORVANE_SAMPLES_DIR "/LagoonFi
 class SampleFixture : public testing::Test {
 protected:
     static constexpr double kFrameTime = 0.1;
+    static constexpr uint32_t kSeed = 1;
 
     // False when the client has no game to run.
     bool Play(Authoring::HeadlessClient& client, int frameCount)
@@ -26,6 +28,9 @@ protected:
         // A step that the updater has not finished by the time the frame draws is drawn a frame later, which would
         // make the pictures depend on how busy the machine is.
         EngineCore::Kernel::GetInstance().GetParticleSystemUpdater()->SetFinishesEachStep(true);
+        // The kernel seeds its random numbers from the time of day, and they move the smoke and the sparks: each
+        // stretch of play starts from the same seed instead.
+        EngineCore::Math::Init(kSeed);
         for (int frame = 0; frame < frameCount; ++frame) {
             clock.Advance(kFrameTime);
             if (!client.RunFrame())
