@@ -202,7 +202,11 @@ private:
     bool HasFlagUpToRoot(Flag flag, bool on) const;
     bool IsDefaultObjectOf(const ObjectModel* model) const;
     bool UpdateTree(bool force);
-    void SetBoundingBox(const Box& box);
+    void SetBoundingBox(const Box& box)
+    {
+        m_boundingBox = box;
+        m_boundingSphere = {box.GetCenter(), box.GetSize().Length() * 0.5f};
+    }
     void CopyControllers(const Object& source);
 
     uint32_t GetFlagsWord() const;

@@ -139,12 +139,6 @@ void Object::ComputeBoundingVolumes()
         m_scene->UpdateObjectSector(*this);
 }
 
-void Object::SetBoundingBox(const Box& box)
-{
-    m_boundingBox = box;
-    m_boundingSphere = {box.GetCenter(), box.GetSize().Length() * 0.5f};
-}
-
 bool Object::IsInFrustum(const Frustum& frustum) const
 {
     return ClassifyInFrustum(frustum) != Frustum::Containment::Outside;

@@ -53,10 +53,8 @@ int32_t SceneSectorManager::GetSectorAt(const Vector3& point) const
     return Descend([&](const Box& box) { return box.IsInside(point); });
 }
 
-void SceneSectorManager::UpdateObjectSector(Object& object, const Box* box) const
+void SceneSectorManager::PlaceObject(Object& object, const Box* box) const
 {
-    if (m_sectors.IsEmpty())
-        return;
     const Box& bounds = box ? *box : object.GetBoundingBox();
     object.SetSector(Descend([&](const Box& sector) { return Encloses(sector, bounds); }));
 }

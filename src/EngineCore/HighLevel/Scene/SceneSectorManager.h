@@ -66,7 +66,11 @@ public:
     // kNoSector outside the root.
     int32_t GetSectorAt(const Vector3& point) const;
     // By the object's own bounds unless a box is given. Without sectors the object keeps its index.
-    void UpdateObjectSector(Object& object, const Box* box = nullptr) const;
+    void UpdateObjectSector(Object& object, const Box* box = nullptr) const
+    {
+        if (!m_sectors.IsEmpty())
+            PlaceObject(object, box);
+    }
     // Both are true when either index names no sector. Only a's visibility set is consulted.
     bool AreSectorsMutuallyVisible(int32_t a, int32_t b) const;
     // Whether one contains the other.
@@ -89,6 +93,7 @@ private:
     };
 
     static bool Encloses(const Box& outer, const Box& inner);
+    void PlaceObject(Object& object, const Box* box) const;
 
     bool Exists(int32_t sector) const { return uint32_t(sector) < m_sectors.GetCount(); }
     template <class Test>

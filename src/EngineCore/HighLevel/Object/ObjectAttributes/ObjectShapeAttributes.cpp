@@ -135,12 +135,20 @@ std::optional<Box> ObjectShapeAttributes::ComputeLocalBox() const
 
 bool ObjectShapeAttributes::ComputeBoundingBox(Box& box) const
 {
+    const Transform& transform = GetOwner().GetTransform();
+    // Most shapes are a rigid mesh alone, and are bounded in the frame that moved them.
+    const GFXMesh* mesh = m_meshInstance ? m_meshInstance->GetMesh() : nullptr;
+    if (mesh && m_curves.IsEmpty() && !m_meshInstance->GetSkinningData() && !m_meshInstance->IsBillboard() &&
+        transform.IsUpToDate()) {
+        box = transform.GetGlobalMatrix().TransformBox(mesh->GetBoundingBox());
+        return true;
+    }
+
     const std::optional<Box> localBox = ComputeLocalBox();
     if (!localBox) {
         box = {};
         return false;
     }
-    const Transform& transform = GetOwner().GetTransform();
     box = transform.IsUpToDate() ? transform.GetGlobalMatrix().TransformBox(*localBox)
                                  : GetLocalToGlobal(transform).TransformBox(*localBox);
 

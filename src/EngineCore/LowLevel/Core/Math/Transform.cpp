@@ -12,6 +12,15 @@ constexpr float kScaleTolerance = 0.001f;
 
 } // namespace
 
+[[gnu::always_inline]] inline void Transform::RefreshValueFlags()
+{
+    const auto set = [this](Flag flag, bool on) { m_flags = on ? m_flags | flag : m_flags & ~flag; };
+    set(kHasTranslation, !m_translation.IsZero());
+    set(kHasRotation, !m_rotation.IsNeutral());
+    set(kHasScale, !m_scale.IsEqualTo(Vector3::One(), kScaleTolerance));
+    set(kHasShear, !m_shear.IsZero());
+}
+
 void Transform::SetParent(Transform* parent, bool keepGlobal)
 {
     if (parent == m_parent)
@@ -58,6 +67,14 @@ void Transform::Update()
 {
     m_rotation.Normalize();
     RefreshValueFlags();
+    // Most transforms have no parent, and are only updated when changed.
+    if (!m_parent && HasFlag(kOutOfDate)) {
+        m_globalMatrix.Set(m_translation, m_rotation, m_scale, m_shear);
+        m_inverseIsStale = true;
+        ++m_revision;
+        m_flags &= ~kOutOfDate;
+        return;
+    }
     if (m_parent) {
         if (!m_parent->IsUpToDate())
             m_parent->Update();
@@ -77,15 +94,6 @@ void Transform::Update()
     m_inverseIsStale = true;
     ++m_revision;
     m_flags &= ~kOutOfDate;
-}
-
-void Transform::RefreshValueFlags()
-{
-    const auto set = [this](Flag flag, bool on) { m_flags = on ? m_flags | flag : m_flags & ~flag; };
-    set(kHasTranslation, !m_translation.IsZero());
-    set(kHasRotation, !m_rotation.IsNeutral());
-    set(kHasScale, !m_scale.IsEqualTo(Vector3::One(), kScaleTolerance));
-    set(kHasShear, !m_shear.IsZero());
 }
 
 void Transform::ComputeGlobalMatrix(Matrix44& matrix) const
