@@ -7,6 +7,8 @@
 #include "support/LogCapture.h"
 #include "support/SoundTesting.h"
 
+#include <AL/alc.h>
+#include <AL/efx.h>
 #include <gmock/gmock.h>
 
 #include <cstring>
@@ -339,6 +341,23 @@ TEST(OpenALDeviceTest, StartsAgainAfterAShutdownWhileSuspended)
     }
     SNDDevice next;
     EXPECT_TRUE(next.Init());
+    EXPECT_THAT(log.Problems(), testing::IsEmpty());
+}
+
+// Each send takes room in every one of OpenAL's voices, and the back end plays no effects.
+TEST(OpenALDeviceTest, ContextsHaveNoEffectSends)
+{
+    LogCapture log;
+    for (const uint32_t loopbackRate : {0u, kMixRate}) {
+        SNDDevice device;
+        if (loopbackRate != 0)
+            device.UseLoopbackOutput(loopbackRate);
+        ASSERT_TRUE(device.Init());
+        ALCint sends = -1;
+        alcGetIntegerv(alcGetContextsDevice(alcGetCurrentContext()), ALC_MAX_AUXILIARY_SENDS, 1, &sends);
+        EXPECT_EQ(sends, 0) << "loopback rate " << loopbackRate;
+        EXPECT_TRUE(device.Shutdown());
+    }
     EXPECT_THAT(log.Problems(), testing::IsEmpty());
 }
 
