@@ -4,6 +4,8 @@
 #include "EngineCore/LowLevel/Graphics/Textures/GFXPixelBuffer.h"
 #include "EngineCore/LowLevel/Graphics/Textures/GFXRenderTarget.h"
 
+#include <functional>
+
 namespace Corvane::Testing {
 namespace {
 
@@ -72,6 +74,47 @@ TEST_P(Backend, ARepeatedDrawSendsOnlyWhatChangedAndAllocatesNothing)
     else
         EXPECT_THAT(spy.calls, ElementsAre("MatrixMode", "LoadMatrixf", "Lightxv", "DrawArrays"));
     EXPECT_EQ(Memory::GetAllocationCount(), allocations);
+}
+
+// One draw after the other, each changing one matrix, so that whatever a back end keeps of the last must follow. Each
+// step has a point that only the new matrices cover, and one that only the old ones did.
+TEST_P(Backend, AQuadLandsWhereItsMatricesPutItWhicheverOfThemChanged)
+{
+    const auto placed = [](float x, float y, float height = 0.25f) {
+        Matrix44 model = Matrix44::CreateScale(0.25f, height, 1);
+        model.SetTranslation({x, y, 0});
+        return model;
+    };
+    Matrix44 wider;
+    wider.SetOrthographicProjection({-2, -2}, {2, 2}, -10, 10);
+    const Matrix44 halfTurn = Matrix44::CreateRotation(Quaternion::FromEulerAngles(0, 0, Math::kPi));
+
+    struct Step {
+        const char* change;
+        std::function<void()> apply;
+        Vector2 lit;
+        Vector2 dark;
+    };
+    const Step steps[] = {
+        {"first", [&] { device.SetModelMatrix(placed(0.5f, 0.5f), nullptr); }, {0.5f, 0.5f}, {0, 0}},
+        {"place", [&] { device.SetModelMatrix(placed(-0.5f, 0.5f), nullptr); }, {-0.5f, 0.5f}, {0.5f, 0.5f}},
+        {"height", [&] { device.SetModelMatrix(placed(-0.5f, 0.5f, 0.75f), nullptr); }, {-0.5f, -0.125f}, {0, 0}},
+        {"view",
+         [&] { device.SetViewMatrix(Matrix44::CreateTranslation(0, -1, 0), nullptr); },
+         {-0.5f, -0.5f},
+         {-0.5f, 0.5f}},
+        {"projection", [&] { device.SetProjectionMatrix(wider); }, {-0.2f, -0.5f}, {-0.5f, -0.5f}},
+        {"turn",
+         [&] { device.SetModelMatrix(placed(-0.5f, 0.5f, 0.75f) * halfTurn, nullptr); },
+         {0.25f, -0.75f},
+         {-0.2f, -0.5f}},
+    };
+    for (const Step& step : steps) {
+        step.apply();
+        Draw();
+        EXPECT_THAT(At(step.lit.x, step.lit.y), IsColor(kWhite)) << step.change;
+        EXPECT_THAT(At(step.dark.x, step.dark.y), IsColor(kBlack)) << step.change;
+    }
 }
 
 TEST_P(Backend, WhatIsRememberedSurvivesUploadsDeletionsAndTheHost)

@@ -3,6 +3,8 @@
 #include "EngineCore/LowLevel/Graphics/GFXDevice/GLES/GLFunctions.h"
 #include "EngineCore/LowLevel/Graphics/GFXDevice/ViewSpaceLights.h"
 
+#include <cstring>
+
 namespace Corvane::EngineCore {
 namespace {
 
@@ -22,6 +24,17 @@ bool TakesConstant(VertexUniform uniform)
 {
     return uniform == VertexUniform::ModelMatrixRow1 || uniform == VertexUniform::HeightFogParams ||
            uniform >= VertexUniform::Custom0;
+}
+
+// The last row of `left * right`, summed in the order that the whole product sums it.
+void SetLastRowOfProduct(Matrix44& product, const Matrix44& left, const Matrix44& right)
+{
+    const float* row = &left.m[12];
+    float sums[4]; // apart from the factors, so that the compiler sums the four at once
+    for (size_t column = 0; column < 4; ++column)
+        sums[column] = row[0] * right.m[column] + row[1] * right.m[4 + column] + row[2] * right.m[8 + column] +
+                       row[3] * right.m[12 + column];
+    std::ranges::copy(sums, &product.m[12]);
 }
 
 // The rows of the inverse of the 3 x 3 part; a singular matrix gives its own.
@@ -94,20 +107,41 @@ inline void ProgramUniforms::Send(FragmentUniform uniform, const Vector4& value)
     SendIfChanged(m_program.Location(uniform), m_fragmentValues[size_t(uniform)], value);
 }
 
+// Compared bit for bit: the same bits give the same products.
+bool ProgramUniforms::Products::Recompute(const GFXDeviceContext& context)
+{
+    const Matrix44& model = context.model;
+    const bool placeOnly = known && std::memcmp(modelBasis.m, model.m, 12 * sizeof(float)) == 0 &&
+                           std::memcmp(view.m, context.view.m, sizeof(view.m)) == 0 &&
+                           std::memcmp(projection.m, context.projection.m, sizeof(projection.m)) == 0;
+    if (placeOnly) {
+        SetLastRowOfProduct(modelView, model, view);
+        SetLastRowOfProduct(modelViewProjection, modelView, projection);
+        return false;
+    }
+    modelBasis = model;
+    view = context.view;
+    projection = context.projection;
+    modelView = model * view;
+    modelViewProjection = modelView * projection;
+    known = true;
+    return true;
+}
+
 // Programs multiply column vectors, so their rows are the engine's columns.
 void ProgramUniforms::UploadMatrices(const GFXDeviceContext& context)
 {
-    const Matrix44 modelView = context.model * context.view;
-    const Matrix44 modelViewProjection = modelView * context.projection;
+    const bool recomputed = m_products.Recompute(context);
+    const Matrix44& modelView = m_products.modelView;
     for (uint32_t row = 0; row < 4; ++row)
-        Send(VertexUniform::ModelViewProjRow0 + row, modelViewProjection.GetColumn(row));
+        Send(VertexUniform::ModelViewProjRow0 + row, m_products.modelViewProjection.GetColumn(row));
 
     if (m_hasModelView) {
         for (uint32_t row = 0; row < 4; ++row)
             Send(VertexUniform::ModelViewRow0 + row, modelView.GetColumn(row));
     }
     // Objects that turn alike, or not at all, share the 3 x 3 part, and so its inverse, which the program holds.
-    if (m_hasNormalMatrix && !m_normalBasis.Repeats(modelView)) {
+    if (m_hasNormalMatrix && recomputed && !m_normalBasis.Repeats(modelView)) {
         const std::array<Vector3, 3> inverse = GetInverseRows(modelView);
         for (uint32_t row = 0; row < 3; ++row)
             Send(VertexUniform::ModelViewITRow0 + row, {inverse[row], 0.0f});

@@ -46,6 +46,19 @@ private:
     };
     Basis m_normalBasis;
 
+    // The products of the last draw and what they were made of. Each row of a product comes from the same row of its
+    // left factor, so a model matrix that differs only in its place changes only the last rows.
+    struct Products {
+        bool Recompute(const GFXDeviceContext& context); // false when only the last rows had to be
+        Matrix44 modelBasis;                             // rows 0 to 2
+        Matrix44 view;
+        Matrix44 projection;
+        Matrix44 modelView;
+        Matrix44 modelViewProjection;
+        bool known = false;
+    };
+    Products m_products;
+
     std::array<Vector4, size_t(VertexUniform::Count)> m_vertexValues{};
     std::array<Vector4, size_t(FragmentUniform::Count)> m_fragmentValues{};
 };
