@@ -66,7 +66,7 @@ public:
     bool HasFlag(Flag flag) const { return m_flags.Has(flag); }
     void SetFlag(Flag flag, bool on = true) { m_flags.Set(flag, on); }
     // These three hold only if they hold for every ancestor too.
-    bool IsVisible() const { return HasFlagUpToRoot(Flag::Visible, true); }
+    bool IsVisible() const { return HasFlag(Flag::Visible) && (!m_parent || m_parent->IsVisible()); }
     bool IsReflectable() const { return HasFlagUpToRoot(Flag::NotReflectable, false); }
     bool IsRefractable() const { return HasFlagUpToRoot(Flag::NotRefractable, false); }
 

@@ -4,6 +4,7 @@
 #include "EngineCore/HighLevel/Object/ObjectAttributes/ObjectLightAttributes.h"
 #include "EngineCore/HighLevel/Object/ObjectAttributes/ObjectSfxAttributes.h"
 #include "EngineCore/HighLevel/Object/ObjectAttributes/ObjectShapeAttributes.h"
+#include "EngineCore/HighLevel/Rendering/FrustumLanes.h"
 #include "EngineCore/HighLevel/Rendering/ObjectDrawing.h"
 #include "EngineCore/HighLevel/Rendering/Renderer.h"
 #include "EngineCore/LowLevel/Graphics/Effects/GFXParticleSystemInstance.h"
@@ -104,9 +105,11 @@ private:
     RendererShadowManager& m_shadows = m_renderer.GetShadowManager();
     RendererOcclusionManager& m_occlusion = m_renderer.GetOcclusionManager();
     const Frustum& m_frustum = m_pass.GetFrustum();
+    const FrustumLanes m_frustumLanes{m_frustum};
     const Vector3 m_eye = m_pass.GetEye();
     const bool m_mainView = m_pass.IsMainView();
     const SceneSectorManager& m_sectors = m_pass.scene.GetSectorManager();
+    const bool m_sectorless = m_sectors.GetSectors().empty(); // then every two are mutually visible
     const int32_t m_eyeSector = m_sectors.IsInsideBoundingBox(m_eye) ? m_sectors.GetSectorAt(m_eye) : kNoSector;
     const GFXMaterial* m_lastMaterial = nullptr;
     bool m_lastMaterialBlends = false;
@@ -145,7 +148,9 @@ void VisibleSet::Builder::Add(Object& object)
 {
     if (!object.GetTypes().HasAny(kDrawnTypes) || !ShowsInPass(object))
         return;
-    const float fade = GetClippingFade(object);
+    // Most objects are roots without distance clipping.
+    const float fade =
+        object.HasParent() || object.HasFlag(ObjectFlag::DistanceClipping) ? GetClippingFade(object) : 1.0f;
     if (!(fade > 0))
         return;
 
@@ -174,7 +179,7 @@ bool VisibleSet::Builder::ShowsInPass(const Object& object) const
 
 bool VisibleSet::Builder::IsInVisibleSector(const Object& object) const
 {
-    return object.HasFlag(ObjectFlag::NeverCulled) ||
+    return object.HasFlag(ObjectFlag::NeverCulled) || m_sectorless ||
            m_sectors.AreSectorsMutuallyVisible(m_eyeSector, object.GetSector());
 }
 
@@ -199,7 +204,10 @@ void VisibleSet::Builder::AddShape(Object& object, float fade)
     const bool hasShadows = m_mainView && instance && instance->GetOpacity() != 0;
     if (hasShadows && instance->GetShadowCastingMaterialCount() != 0)
         m_shadows.AddCaster(object);
-    const Frustum::Containment inView = object.ClassifyInFrustum(m_frustum);
+    // As Object::ClassifyInFrustum does: the sphere holds the box.
+    Frustum::Containment inView = m_frustumLanes.Classify(object.GetBoundingSphere());
+    if (inView == Frustum::Containment::Intersecting && !m_frustum.IsInside(object.GetBoundingBox()))
+        inView = Frustum::Containment::Outside;
     if (inView == Frustum::Containment::Outside)
         return;
 
