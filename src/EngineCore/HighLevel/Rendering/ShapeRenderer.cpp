@@ -85,7 +85,7 @@ private:
     // An entry with what had to be worked out to know whether it can join a batch.
     struct Item {
         const RenderInfo* info = nullptr;
-        Matrix44 model;
+        const Matrix44* model = nullptr; // the object's, or a billboard's that lasts until the next entry
         ShapeGeometry geometry;
         Detail detail = {};
         bool fogged = false;
@@ -116,6 +116,7 @@ private:
     ShapeBatch& m_batch = m_owner.m_batch;
     const bool m_heightFog = m_pass.HasHeightFog();
     const float m_time = GFXContext::Get().GetElapsedTime();
+    Matrix44 m_billboard;
     Item m_batched;   // the last that joined, whose state the whole batch is drawn with
     Item m_lastDrawn; // without an entry when the device has drawn something else since
 };
@@ -135,7 +136,7 @@ void ShapeRenderer::ListDrawer::Draw(std::span<const RenderInfo> list)
             continue;
         }
 
-        m_batch.Append(item.geometry, item.model);
+        m_batch.Append(item.geometry, *item.model);
         m_batched = item;
         if (m_batch.IsNearlyFull())
             DrawBatch();
@@ -152,12 +153,17 @@ ShapeRenderer::ListDrawer::Item ShapeRenderer::ListDrawer::Prepare(const RenderI
         info.subset->ComputeTangents();
 
     const GFXMaterial& material = *info.material;
-    Item item{&info, ComputeModelMatrix(m_pass.camera, *info.object, *info.instance), GatherGeometry(info)};
+    const Matrix44* model = &info.object->GetTransform().GetGlobalMatrix();
+    if (info.instance->IsBillboard()) {
+        m_billboard = ComputeModelMatrix(m_pass.camera, *info.object, *info.instance);
+        model = &m_billboard;
+    }
+    Item item{&info, model, GatherGeometry(info)};
 
     item.detail = ChooseDetail(item);
     item.fogged = material.Has(MaterialFlag::Fog);
     if (item.fogged && m_heightFog)
-        item.fogged = item.model.TransformBox(info.subset->GetBoundingBox()).min.y < m_inputs.fog.heightBase;
+        item.fogged = model->TransformBox(info.subset->GetBoundingBox()).min.y < m_inputs.fog.heightBase;
 
     item.depthPrePass = m_blended && material.Has(MaterialFlag::DepthWrite) &&
                         material.Has(MaterialFlag::DepthPrePass) && !m_device.GetCapabilities().noDepthPrePass &&
@@ -220,7 +226,7 @@ bool ShapeRenderer::ListDrawer::CanBeBatched(const Item& item) const
 {
     const RenderInfo& info = *item.info;
     return info.batchable && !item.projected && !item.depthPrePass &&
-           info.subset->GetPrimitiveType() == PrimitiveType::TriangleList && item.model.Determinant33() > 0 &&
+           info.subset->GetPrimitiveType() == PrimitiveType::TriangleList && item.model->Determinant33() > 0 &&
            !IsMappedInObjectSpace(*info.material) && m_batch.Accepts(item.geometry);
 }
 
@@ -235,11 +241,11 @@ void ShapeRenderer::ListDrawer::DrawAlone(const Item& item)
     const RenderInfo& info = *item.info;
     // Only fixed-function lighting needs the inverse, which a moving shape pays for in every frame.
     if (!m_device.GetCapabilities().fixedFunctionPipeline) {
-        m_device.SetModelMatrix(item.model, nullptr);
+        m_device.SetModelMatrix(*item.model, nullptr);
     } else if (info.instance->IsBillboard()) {
         Matrix44 inverse;
-        inverse.SetInverse(item.model);
-        m_device.SetModelMatrix(item.model, &inverse);
+        inverse.SetInverse(*item.model);
+        m_device.SetModelMatrix(*item.model, &inverse);
     } else {
         SetModelMatrix(m_device, *info.object);
     }
