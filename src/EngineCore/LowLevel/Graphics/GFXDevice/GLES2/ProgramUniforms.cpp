@@ -132,14 +132,17 @@ bool ProgramUniforms::Products::Recompute(const GFXDeviceContext& context)
 void ProgramUniforms::UploadMatrices(const GFXDeviceContext& context)
 {
     const bool recomputed = m_products.Recompute(context);
+    // Otherwise the program holds all but the last element of each column already.
+    const auto sendColumns = [&](VertexUniform first, const Matrix44& matrix) {
+        for (uint32_t row = 0; row < 4; ++row) {
+            if (recomputed || m_vertexValues[size_t(first + row)].w != matrix.m[12 + row])
+                Send(first + row, matrix.GetColumn(row));
+        }
+    };
     const Matrix44& modelView = m_products.modelView;
-    for (uint32_t row = 0; row < 4; ++row)
-        Send(VertexUniform::ModelViewProjRow0 + row, m_products.modelViewProjection.GetColumn(row));
-
-    if (m_hasModelView) {
-        for (uint32_t row = 0; row < 4; ++row)
-            Send(VertexUniform::ModelViewRow0 + row, modelView.GetColumn(row));
-    }
+    sendColumns(VertexUniform::ModelViewProjRow0, m_products.modelViewProjection);
+    if (m_hasModelView)
+        sendColumns(VertexUniform::ModelViewRow0, modelView);
     // Objects that turn alike, or not at all, share the 3 x 3 part, and so its inverse, which the program holds.
     if (m_hasNormalMatrix && recomputed && !m_normalBasis.Repeats(modelView)) {
         const std::array<Vector3, 3> inverse = GetInverseRows(modelView);
