@@ -94,11 +94,18 @@ bool LuaState::CallOnTop(int argumentCount)
     const bool succeeded = lua_pcall(state, argumentCount, 0, handler) == 0;
     --m_callsInProgress;
     if (!succeeded)
-        m_lastError = lua_type(state, -1) == LUA_TSTRING ? ToText(state, -1) : "(error object is not a string)";
+        KeepError(function);
     // Lua drops the function and its arguments of a call that succeeds, and there is no handler to drop.
-    if (!succeeded || handler == function)
+    else if (handler == function)
         lua_settop(state, function - 1);
     return succeeded;
+}
+
+void LuaState::KeepError(int function)
+{
+    lua_State* state = Get();
+    m_lastError = lua_type(state, -1) == LUA_TSTRING ? ToText(state, -1) : "(error object is not a string)";
+    lua_settop(state, function - 1);
 }
 
 void LuaState::BeginFrame()

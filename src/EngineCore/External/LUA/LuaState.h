@@ -41,6 +41,20 @@ public:
     void BeginFrame();
     void EndFrame();
 
+    // Whether the stack holds the frame's own values alone, outside any call. The engine's calls in a frame mostly
+    // start so, and then need to look at the stack only this once.
+    bool IsAtFrameBottom() const { return m_inFrame && m_callsInProgress == 0 && lua_gettop(Get()) == kFrameHandler; }
+    // CallOnTop for what was pushed on a stack that IsAtFrameBottom.
+    bool CallFromFrameBottom(int argumentCount)
+    {
+        ++m_callsInProgress;
+        const bool succeeded = lua_pcall(Get(), argumentCount, 0, kFrameHandler) == 0;
+        --m_callsInProgress;
+        if (!succeeded)
+            KeepError(kFrameHandler + 1);
+        return succeeded;
+    }
+
     // Why RunProtected or CallOnTop last failed.
     const String& GetLastError() const { return m_lastError; }
 
@@ -65,6 +79,8 @@ private:
     bool Run(Task task);
 
     bool HandlerLiesBelow(int function) const;
+    // Takes the error of a failed call from the top, and drops all from the called function up.
+    void KeepError(int function);
 
     std::unique_ptr<lua_State, Closer> m_state;
     bool m_inFrame = false;

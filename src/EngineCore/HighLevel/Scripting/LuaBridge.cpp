@@ -95,7 +95,8 @@ bool LuaBridge::CallEntryPoint(const AIModel& model, AIEntryPoint entryPoint)
     // up once, for "this" and for the handler.
     const RegisteredModel* registered = Find(model);
     lua_State* state = m_lua.Get();
-    if (!registered || !m_lua.HasRoom(3)) {
+    const bool atFrameBottom = m_lua.IsAtFrameBottom();
+    if (!registered || !(atFrameBottom || m_lua.HasRoom(3))) {
         SetThis(model);
         return false;
     }
@@ -116,7 +117,7 @@ bool LuaBridge::CallEntryPoint(const AIModel& model, AIEntryPoint entryPoint)
         lua_pop(state, 1);
         return false;
     }
-    if (m_lua.CallOnTop(0))
+    if (atFrameBottom ? m_lua.CallFromFrameBottom(0) : m_lua.CallOnTop(0))
         return true;
 
     PushKey(state, name);

@@ -100,6 +100,36 @@ TEST_F(AIStackTest, EachFailingHandlerOfEachModelIsReportedOnce)
                                     "[Handler] Buoy.onHit (line 1): attempt to call global 'missing' (a nil value)"));
 }
 
+// The game runs its handlers within a frame of the stack, and they fail there as they do outside one.
+TEST_F(AIStackTest, HandlersFailWithinAFrameAsOutsideItAndLeaveItsStackAsItWas)
+{
+    Add(AIModelWriter("Boat").Handler("onEnterFrame", "local x = nil + 1"));
+    Add(AIModelWriter("Buoy").Handler("onEnterFrame", "probe.trace('ran')"));
+    EXPECT_TRUE(controller.Update()); // starts them
+    EXPECT_TRUE(controller.Update());
+    const std::string outside = stack.GetLastError().CStr();
+    EXPECT_EQ(outside, "[Handler] Boat.onEnterFrame (line 1): attempt to perform arithmetic on a nil value");
+    EXPECT_EQ(TakeTrace(), "ran");
+
+    // Whatever a failure left on Lua's stack would pile up until no handler found room.
+    constexpr int kUpdates = 9000;
+    {
+        const AIStack::Frame frame(stack);
+        for (int update = 0; update < kUpdates; ++update) {
+            EXPECT_TRUE(controller.Update());
+            if (update == 0) {
+                EXPECT_EQ(stack.GetLastError().CStr(), outside);
+            }
+        }
+        EXPECT_EQ(stack.GetLastError().CStr(), outside);
+    }
+    std::string ran = "ran";
+    for (int update = 1; update < kUpdates; ++update)
+        ran += " ran";
+    EXPECT_EQ(TakeTrace(), ran);
+    EXPECT_THAT(log.Problems(), testing::ElementsAre(outside));
+}
+
 // The chunk is what the Lua 5.0 compiler makes of the source beside it.
 TEST_F(AIStackTest, ACompiledHandlerInAFolderFindsItsPackagesAndNamesItsErrors)
 {
