@@ -3,9 +3,9 @@
 #pragma once
 
 #include "EngineCore/LowLevel/Core/Math/Frustum.h"
+#include "EngineCore/LowLevel/Core/Math/Lanes.h"
 #include "EngineCore/LowLevel/Core/Math/Sphere.h"
 
-#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -36,42 +36,28 @@ public:
         const float radius = sphere.radius;
         const float scale = std::abs(centre.x) + std::abs(centre.y) + std::abs(centre.z) + radius;
 
-        const Lanes near = Distances(m_halves[0], centre), far = Distances(m_halves[1], centre);
-        if (Any((near <= -radius) | (far <= -radius)))
+        const Floats firstFour = Distances(m_halves[0], centre), lastFour = Distances(m_halves[1], centre);
+        if (Lanes::Any((firstFour <= -radius) | (lastFour <= -radius)))
             return Frustum::Containment::Outside;
-        const Mask whole = (near - radius > kMargin * (scale + m_halves[0].absD)) &
-                           (far - radius > kMargin * (scale + m_halves[1].absD));
-        return All(whole) ? Frustum::Containment::Inside : Frustum::Containment::Intersecting;
+        const Lanes::Mask whole = (firstFour - radius > kMargin * (scale + m_halves[0].absD)) &
+                                  (lastFour - radius > kMargin * (scale + m_halves[1].absD));
+        return Lanes::All(whole) ? Frustum::Containment::Inside : Frustum::Containment::Intersecting;
     }
 
 private:
     static constexpr size_t kLanesPerHalf = 4;
     static constexpr size_t kLaneCount = 2 * kLanesPerHalf;
 
-    using Lanes = float __attribute__((vector_size(kLanesPerHalf * sizeof(float))));
-    using Mask = int32_t __attribute__((vector_size(kLanesPerHalf * sizeof(int32_t))));
+    using Floats = Lanes::Floats;
 
     struct Half {
-        Lanes x, y, z, d, absD;
+        Floats x, y, z, d, absD;
     };
 
-    using Pairs = uint64_t __attribute__((vector_size(kLanesPerHalf * sizeof(float))));
-
     // Plane::SignedDistanceTo, in the same order of operations.
-    static Lanes Distances(const Half& half, const Vector3& point)
+    static Floats Distances(const Half& half, const Vector3& point)
     {
         return half.x * point.x + half.y * point.y + half.z * point.z + half.d;
-    }
-    // A lane of a mask is all ones or all zeros.
-    static bool Any(Mask mask)
-    {
-        const Pairs pairs = std::bit_cast<Pairs>(mask);
-        return (pairs[0] | pairs[1]) != 0;
-    }
-    static bool All(Mask mask)
-    {
-        const Pairs pairs = std::bit_cast<Pairs>(mask);
-        return (pairs[0] & pairs[1]) == ~uint64_t{0};
     }
 
     Half m_halves[2];

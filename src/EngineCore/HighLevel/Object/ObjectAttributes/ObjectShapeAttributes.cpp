@@ -3,6 +3,7 @@
 #include "EngineCore/HighLevel/Object/Object.h"
 #include "EngineCore/HighLevel/Object/RecordSection.h"
 #include "EngineCore/LowLevel/Core/Log.h"
+#include "EngineCore/LowLevel/Core/Math/Lanes.h"
 #include "EngineCore/LowLevel/Graphics/Meshes/GFXMeshInstance.h"
 
 #include <limits>
@@ -140,7 +141,7 @@ bool ObjectShapeAttributes::ComputeBoundingBox(Box& box) const
     const GFXMesh* mesh = m_meshInstance ? m_meshInstance->GetMesh() : nullptr;
     if (mesh && m_curves.IsEmpty() && !m_meshInstance->GetSkinningData() && !m_meshInstance->IsBillboard() &&
         transform.IsUpToDate()) {
-        box = transform.GetGlobalMatrix().TransformBox(mesh->GetBoundingBox());
+        box = Lanes::TransformBox(transform.GetGlobalMatrix(), mesh->GetBoundingBox());
         return true;
     }
 
