@@ -12,6 +12,7 @@
 #include <gmock/gmock.h>
 
 #include <cstring>
+#include <memory>
 
 namespace Corvane::Testing {
 namespace {
@@ -291,7 +292,7 @@ TEST_F(OpenALTest, SoundFilesGoThroughTheLibraryAndVAGAlwaysPlaysAsOneRate)
 }
 
 // The library reads these fields without looking for the end of the image.
-TEST_F(OpenALTest, WaveImagesWhoseChunksRunPastTheirEndAreRefused)
+TEST_F(OpenALTest, ImagesWhoseChunksOrHeaderRunPastTheirEndAreRefused)
 {
     const std::vector<int16_t> tone = Tone(441, 100);
     const std::span<const uint8_t> samples = AsBytes(tone);
@@ -315,11 +316,21 @@ TEST_F(OpenALTest, WaveImagesWhoseChunksRunPastTheirEndAreRefused)
         {wave(ByteBuilder().Text("fmt ").U32(16).U16(1, 1)), false},
         {wave(ByteBuilder().Raw(format)), false},
         {wave(ByteBuilder().Text("note").U32(0xFFFFFFFF).Raw(format).Text("data").U32(0)), false},
+        // AU images, whose fields are big-endian: 16-bit samples after the header; a header cut after its first field.
+        {ByteBuilder()
+             .Text(".snd")
+             .U8(0, 0, 0, 24, 0, 0, 0, 4, 0, 0, 0, 3, 0, 0, 0x1F, 0x40, 0, 0, 0, 1, 1, 2, 3, 4)
+             .Get(),
+         true},
+        {ByteBuilder().Text(".snd").U8(0, 0, 0, 24).Get(), false},
     };
     for (const auto& [file, whole] : cases) {
+        // Exactly as long as the file, so that a read past its end is caught.
+        const std::unique_ptr<uint8_t[]> image(new uint8_t[file.size()]);
+        std::memcpy(image.get(), file.data(), file.size());
         uint32_t sample = 0;
         log.Clear();
-        EXPECT_EQ(device.CreateSampleFromMemory(sample, file, false, 0, 0), whole) << file.size();
+        EXPECT_EQ(device.CreateSampleFromMemory(sample, {image.get(), file.size()}, false, 0, 0), whole) << file.size();
         if (!whole) {
             EXPECT_EQ(log.Problems(),
                       LogCapture::Lines({"SND Driver Error : The sound data was corrupt or truncated."}));

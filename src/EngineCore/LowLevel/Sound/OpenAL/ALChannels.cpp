@@ -58,12 +58,16 @@ uint32_t ReadU32(std::span<const uint8_t> bytes, size_t at)
 
 // ALUT reads a RIFF WAVE image's format fields and then its samples without looking for the image's end, so a cut
 // format chunk or a sample chunk longer than what follows would be read past it. It walks the chunks as ALUT does,
-// each padded to an even size, up to the samples. Other images pass.
-bool IsWholeWave(std::span<const uint8_t> image)
+// each padded to an even size, up to the samples. An AU image's header, read whole in the same way, must be there.
+// Other images pass.
+bool IsWholeImage(std::span<const uint8_t> image)
 {
     constexpr size_t kRiffHeaderSize = 12;
     constexpr size_t kChunkHeaderSize = 8;
     constexpr size_t kFormatSize = 16;
+    constexpr size_t kAUHeaderSize = 24;
+    if (image.size() >= 4 && std::memcmp(image.data(), ".snd", 4) == 0)
+        return image.size() >= kAUHeaderSize;
     if (image.size() < 4 || std::memcmp(image.data(), "RIFF", 4) != 0)
         return true;
     for (uint64_t at = kRiffHeaderSize; at + kChunkHeaderSize <= image.size();) {
@@ -309,7 +313,7 @@ bool ALBackend::CreateSample(uint32_t& sample, std::span<const uint8_t> data, bo
 // ALUT refuses to start with an error left by an earlier call.
 bool ALBackend::CreateSampleFromFile(uint32_t& sample, std::span<const uint8_t> data, ALenum& error)
 {
-    if (!IsWholeWave(data)) {
+    if (!IsWholeImage(data)) {
         sample = 0;
         error = ALUT_ERROR_CORRUPT_OR_TRUNCATED_DATA;
         return false;
