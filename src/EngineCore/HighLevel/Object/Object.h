@@ -235,13 +235,15 @@ private:
     uint32_t m_id = 0;
     Scene* m_scene = nullptr;
     Object* m_parent = nullptr;
-
-    Transform m_transform;
+    ObjectModel* m_model = nullptr;
+    // The bounds share their cache lines with the ends of the fields above and the start of the transform, whose
+    // inverse matrix, read the least, comes last.
     Box m_boundingBox;
     Sphere m_boundingSphere;
     int32_t m_sector = kNoSector;
-
     float m_activationDistance = 100.0f;
+    Transform m_transform;
+
     DistanceClipping m_clipping;
     float m_clippingFadePosition = 0.0f; // seconds into a fade in, or minus the seconds into a fade out
     float m_clippingOpacity = 0.0f;
@@ -250,7 +252,6 @@ private:
     Owned<ObjectController> m_controllers[kObjectControllerCount];
     Owned<ObjectEditionData> m_editionData;
 
-    ObjectModel* m_model = nullptr;
     Array<DYNController*> m_jointOwners;
     Ref<ObjectModel> m_modelReference; // null in a model's default object, which would otherwise keep its owner alive
     Listing m_listing;
