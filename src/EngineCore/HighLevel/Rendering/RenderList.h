@@ -15,7 +15,7 @@ public:
     // Forgets the entries and keeps the storage and the last order.
     void Begin();
     // The key's index is set to the number of the entry in the order of gathering.
-    void Add(const RenderInfo& info)
+    [[gnu::always_inline]] void Add(const RenderInfo& info)
     {
         const uint32_t number = m_gathered++;
         const uint32_t at = number < m_lastPlaces.GetCount() ? m_lastPlaces[number] : m_entries.AddEmpty();

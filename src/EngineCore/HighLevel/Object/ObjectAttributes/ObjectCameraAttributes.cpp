@@ -101,12 +101,6 @@ float ObjectCameraAttributes::ComputeScreenSize(const Sphere& sphere) const
     return ComputeScreenSize(sphere.radius, GetOwner().SqrDistTo(sphere.center));
 }
 
-float ObjectCameraAttributes::ComputeScreenSize(float radius, float sqrDistance) const
-{
-    const float distance = std::sqrt(sqrDistance);
-    return Math::Clamp01(2.0f * radius * m_inverseViewHeightFactor * Math::InvIfNotNull(distance));
-}
-
 bool ObjectCameraAttributes::Load(File& file, uint8_t version)
 {
     return TransferSection(file, [&] { TransferFields(file, version); });

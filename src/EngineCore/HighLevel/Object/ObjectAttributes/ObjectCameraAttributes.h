@@ -7,6 +7,7 @@
 #include "EngineCore/LowLevel/Core/Math/Matrix44.h"
 #include "EngineCore/LowLevel/Core/Memory/Ref.h"
 
+#include <cmath>
 #include <limits>
 
 namespace Corvane::EngineCore {
@@ -79,7 +80,11 @@ public:
     float ComputeScreenSize(const Box& box) const;
     float ComputeScreenSize(const Sphere& sphere) const;
     // For a sphere whose squared distance from the camera is known.
-    float ComputeScreenSize(float radius, float sqrDistance) const;
+    float ComputeScreenSize(float radius, float sqrDistance) const
+    {
+        const float distance = std::sqrt(sqrDistance);
+        return Math::Clamp01(2.0f * radius * m_inverseViewHeightFactor * Math::InvIfNotNull(distance));
+    }
 
     [[nodiscard]] bool Load(File& file, uint8_t version) override;
     [[nodiscard]] bool Save(File& file) override;
