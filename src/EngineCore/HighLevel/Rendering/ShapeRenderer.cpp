@@ -93,14 +93,15 @@ private:
         bool depthPrePass = false;
     };
 
-    Item Prepare(const RenderInfo& info);
-    ShapeGeometry GatherGeometry(const RenderInfo& info) const;
-    Detail ChooseDetail(const Item& item) const;
-    bool LooksLikeLastDrawn(const Item& item) const;
-    bool CanBeBatched(const Item& item) const;
+    // These run for every entry, most of them once.
+    [[gnu::always_inline]] inline Item Prepare(const RenderInfo& info);
+    [[gnu::always_inline]] inline ShapeGeometry GatherGeometry(const RenderInfo& info) const;
+    [[gnu::always_inline]] inline Detail ChooseDetail(const Item& item) const;
+    [[gnu::always_inline]] inline bool LooksLikeLastDrawn(const Item& item) const;
+    [[gnu::always_inline]] inline bool CanBeBatched(const Item& item) const;
     bool JoinsBatch(const Item& item) const;
 
-    void DrawAlone(const Item& item);
+    [[gnu::always_inline]] inline void DrawAlone(const Item& item);
     void DrawBatch();
     void Submit(const Item& item);
     void BindMaterial(const Item& item);
