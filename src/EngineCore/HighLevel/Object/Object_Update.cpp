@@ -72,7 +72,8 @@ bool Object::Update(bool force)
     return UpdateTree(force);
 }
 
-bool Object::UpdateTree(bool force)
+// Its own calls are few and small, and it runs for every object in every frame.
+[[gnu::flatten]] bool Object::UpdateTree(bool force)
 {
     bool changed = force || !m_transform.IsUpToDate();
     if (changed)

@@ -70,14 +70,14 @@ public:
     void Add(Object& object);
 
 private:
-    // Both are on the path of every shape.
+    // On the path of every shape.
     [[gnu::always_inline]] inline bool ShowsInPass(const Object& object) const;
     bool IsInVisibleSector(const Object& object) const;
     bool IsOccluded(const Object& object) const;
     void OfferForOcclusionQuery(Object& object) const;
 
-    void AddShape(Object& object, float fade);
-    void AddMesh(Object& object, GFXMeshInstance& instance, float fade, bool wholeInView);
+    [[gnu::always_inline]] inline void AddShape(Object& object, float fade);
+    [[gnu::always_inline]] inline void AddMesh(Object& object, GFXMeshInstance& instance, float fade, bool wholeInView);
     [[gnu::always_inline]] inline bool CullSubset(const RenderInfo& info, bool wholeInView);
     void AddLight(Object& object, float fade);
     void AddEffects(Object& object, float fade);
