@@ -70,8 +70,27 @@ void DrawSetup::ResetDrawStates()
 
 bool DrawSetup::DependsOnModelMatrix() const
 {
-    return m_capabilities.fixedFunctionPipeline || m_skinningEnabled || vertexProgramStates.heightFog ||
-           std::ranges::count(vertexProgramStates.texGen, ProgramTexGen::ObjectLinear) > 0;
+    // The fixed pipeline's projection onto the screen starts from object space.
+    const auto& generations = vertexProgramStates.texGen;
+    return m_skinningEnabled || vertexProgramStates.heightFog ||
+           std::ranges::count(generations, ProgramTexGen::ObjectLinear) > 0 ||
+           (m_capabilities.fixedFunctionPipeline && std::ranges::count(generations, ProgramTexGen::EyeLinear) > 0);
+}
+
+bool DrawSetup::FollowModelMatrix()
+{
+    GFXDeviceContext& context = Context();
+    const RenderStates& states = context.states;
+    if (NeedsRenormalizing(states.lighting) != states.normalizeNormals ||
+        context.dirLights.GetCount() > m_inputs.directionalLights.GetCount() ||
+        context.pntLights.GetCount() > m_inputs.pointLights.GetCount())
+        return false;
+
+    // A pass that took all its lights in one takes the first of each list.
+    if (states.lighting)
+        PlaceLights(std::span(m_inputs.directionalLights).first(context.dirLights.GetCount()),
+                    std::span(m_inputs.pointLights).first(context.pntLights.GetCount()));
+    return true;
 }
 
 void DrawSetup::SetupMatrices()
@@ -102,10 +121,14 @@ void DrawSetup::SetupCulling()
     // A mirroring transform turns the winding of every triangle.
     const float determinant = m_inputs.model.Determinant33() * (m_inputs.options.flipY ? -1.0f : 1.0f);
     states.cullFace = (determinant < 0) != pass.invertCulling ? CullFace::Front : CullFace::Back;
+    states.normalizeNormals = NeedsRenormalizing(pass.IsLit());
+}
 
+bool DrawSetup::NeedsRenormalizing(bool lit) const
+{
+    const float determinant = m_inputs.model.Determinant33() * (m_inputs.options.flipY ? -1.0f : 1.0f);
     const bool scaled = !Math::IsNearZero(determinant - 1);
-    states.normalizeNormals =
-        !m_inputs.options.useVertexPrograms && scaled && (!m_capabilities.fixedFunctionPipeline || pass.IsLit());
+    return !m_inputs.options.useVertexPrograms && scaled && (!m_capabilities.fixedFunctionPipeline || lit);
 }
 
 void DrawSetup::SetupBlending()
@@ -217,19 +240,23 @@ void DrawSetup::SetupLights()
 {
     GFXDeviceContext& context = Context();
     context.states.lighting = pass.IsLit();
-    if (!context.states.lighting)
-        return;
+    if (context.states.lighting)
+        PlaceLights(pass.directionalLights, pass.pointLights);
+}
 
+void DrawSetup::PlaceLights(std::span<const GFXLight* const> directional, std::span<const GFXLight* const> point)
+{
     // The fixed pipeline takes lights in object space, and directions toward the light.
     const bool objectSpace = m_capabilities.fixedFunctionPipeline;
     const Matrix44& toObject = m_inputs.auxModel;
+    GFXDeviceContext& context = Context();
 
     context.dirLights.RemoveAll();
-    for (const GFXLight* light : pass.directionalLights)
+    for (const GFXLight* light : directional)
         context.AddDirLight(light->color, objectSpace ? -toObject.TransformNormal(light->vector) : light->vector);
 
     context.pntLights.RemoveAll();
-    for (const GFXLight* light : pass.pointLights)
+    for (const GFXLight* light : point)
         context.AddPntLight(light->color, objectSpace ? toObject.TransformCoord(light->vector) : light->vector,
                             light->inverseRange);
 }

@@ -51,8 +51,12 @@ public:
 
     // Ends a pass, drawn or not.
     void ResetDrawStates();
-    // Whether the pass that is set up takes more from the model matrix than the place and winding of its triangles.
+    // Whether the pass that is set up takes more from the model matrix than the place and winding of its triangles,
+    // and on the fixed pipeline than its lights and renormalisation, which FollowModelMatrix remakes.
     bool DependsOnModelMatrix() const;
+    // For the last pass drawn again under another model matrix on the fixed pipeline: places the context's lights in
+    // the new object space. False when the pass would have to be set up anew.
+    bool FollowModelMatrix();
 
     // Parts of the steps above.
     void SetupMatrices();
@@ -106,6 +110,8 @@ private:
 
     void SetupDepthBiasAndLineWidth();
     void SetupCulling();
+    bool NeedsRenormalizing(bool lit) const;
+    void PlaceLights(std::span<const GFXLight* const> directional, std::span<const GFXLight* const> point);
     void SetupBlending();
     void SetupFog();
     void SetupMaterialColors();

@@ -89,9 +89,9 @@ public:
     virtual void DrawIndexed(GFXDeviceContext&, PrimitiveType, uint32_t /*indexBuffer*/, const void* /*indices*/,
                              uint32_t /*count*/)
     {}
-    // Draws again from the index buffer of the draw just made; of the context only the model matrix may have changed.
-    // False from a back end that has no such short cut.
-    virtual bool RepeatTriangles(const GFXDeviceContext&, uint32_t /*indexCount*/) { return false; }
+    // Draws again from the index buffer of the draw just made; of the context only the model matrix may have changed,
+    // and on the fixed pipeline the lights with it. False from a back end that has no such short cut.
+    virtual bool RepeatTriangles(GFXDeviceContext&, uint32_t /*indexCount*/) { return false; }
 };
 
 } // namespace Corvane::EngineCore

@@ -112,6 +112,8 @@ bool GFXDevice::RepeatPrimitives()
 
     GFXDeviceContext& context = GetContext();
     context.model = m_inputs.model;
+    if (m_capabilities.fixedFunctionPipeline && !m_setup.FollowModelMatrix())
+        return false;
     return GetBackend().RepeatTriangles(context, last.indexCount);
 }
 

@@ -117,6 +117,53 @@ TEST_P(Backend, AQuadLandsWhereItsMatricesPutItWhicheverOfThemChanged)
     }
 }
 
+// Drawn again under another model matrix, a lit quad looks as a draw of its own would. The fixed pipeline turns the
+// light into each matrix's object space, and declines when the new matrix would need the normals renormalised.
+TEST_P(Backend, ADrawRepeatedUnderAnotherModelMatrixLooksAsItsOwnOrIsDeclined)
+{
+    const uint16_t corners[] = {0, 1, 2, 0, 2, 3};
+    const Ref<GFXIndexBuffer> indices = GFXIndexBuffer::Create(GFXIndexBuffer::k16Bit, BufferUsage::Static, 6);
+    if (const BufferLock lock{*indices, LockMode::Write}) {
+        for (uint32_t i = 0; i < std::size(corners); ++i)
+            indices->SetIndex(i, corners[i]);
+    }
+    device.SetIndexBuffer(indices);
+    device.SetPrimitiveType(PrimitiveType::TriangleList);
+    MakeMatt();
+    AddSun(0x808080FF, Vector3(1, 0, -2).Normalized());
+
+    const auto setModel = [&](const Matrix44& model) {
+        Matrix44 inverse;
+        ASSERT_TRUE(inverse.SetInverse(model));
+        device.SetModelMatrix(model, &inverse);
+    };
+    const auto placed = [](float x, float turn) {
+        Matrix44 model = Matrix44::CreateRotation(Quaternion::FromEulerAngles(0, turn, 0));
+        model.Scale(0.5f);
+        model.SetTranslation({x, 0, 0});
+        return model;
+    };
+    setModel(placed(-0.5f, 0));
+    Draw();
+
+    for (const auto& [x, turn] : {std::pair{0.5f, 0.0f}, {-0.5f, 0.6f}, {0.5f, -0.4f}}) {
+        setModel(placed(x, turn));
+        device.Clear(true, true, false, kBlack);
+        EXPECT_TRUE(device.RepeatPrimitives());
+        const Picture repeated = ReadPicture();
+        device.Clear(true, true, false, kBlack);
+        EXPECT_TRUE(device.DrawPrimitives());
+        const Picture drawn = ReadPicture();
+        EXPECT_EQ(repeated.CountDifferences(drawn), 0) << x;
+        EXPECT_THAT(At(x, 0), testing::Not(IsColor(kBlack))) << x;
+    }
+
+    Matrix44 doubled = placed(0, 0);
+    doubled.Scale(2);
+    setModel(doubled);
+    EXPECT_EQ(device.RepeatPrimitives(), IsES2());
+}
+
 TEST_P(Backend, WhatIsRememberedSurvivesUploadsDeletionsAndTheHost)
 {
     material->SetBaseMap(MakeFlat(0xFF0000FF).Get());

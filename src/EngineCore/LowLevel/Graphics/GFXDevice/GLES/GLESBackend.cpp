@@ -126,6 +126,16 @@ void GLESBackend::ApplyStates(const GFXDeviceContext& context)
         ApplyStage(unit, context.stages[unit], states.textureEnvironmentColor);
 }
 
+// Of what a draw of the whole context would send, only the matrices and the lights can have changed.
+bool GLESBackend::RepeatTriangles(GFXDeviceContext& context, uint32_t indexCount)
+{
+    ApplyMatrices(context);
+    if (context.states.lighting)
+        ApplyLights(context);
+    gl.DrawElements(GL_TRIANGLES, GLsizei(indexCount), GL_UNSIGNED_SHORT, nullptr);
+    return true;
+}
+
 void GLESBackend::LoadMatrix(GLenum mode, const Matrix44& matrix)
 {
     if (m_sent.matrixMode.Update(mode))

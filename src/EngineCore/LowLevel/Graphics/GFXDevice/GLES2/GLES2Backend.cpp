@@ -61,7 +61,7 @@ bool GLES2Backend::PrepareDraw(GFXDeviceContext& context)
     return true;
 }
 
-bool GLES2Backend::RepeatTriangles(const GFXDeviceContext& context, uint32_t indexCount)
+bool GLES2Backend::RepeatTriangles(GFXDeviceContext& context, uint32_t indexCount)
 {
     if (!context.linkedProgram || !m_current)
         return false;
