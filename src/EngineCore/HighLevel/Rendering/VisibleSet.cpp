@@ -110,8 +110,9 @@ private:
     const Vector3 m_eye = m_pass.GetEye();
     const bool m_mainView = m_pass.IsMainView();
     const SceneSectorManager& m_sectors = m_pass.scene.GetSectorManager();
-    const bool m_sectorless = m_sectors.GetSectors().empty(); // then every two are mutually visible
     const int32_t m_eyeSector = m_sectors.IsInsideBoundingBox(m_eye) ? m_sectors.GetSectorAt(m_eye) : kNoSector;
+    // From no sector, and in a scene without any, every sector is in sight.
+    const bool m_sectorless = uint32_t(m_eyeSector) >= m_sectors.GetSectors().size();
     const GFXMaterial* m_lastMaterial = nullptr;
     bool m_lastMaterialBlends = false;
     const GFXMeshSubset* m_lastSubset = nullptr; // of one mesh only
