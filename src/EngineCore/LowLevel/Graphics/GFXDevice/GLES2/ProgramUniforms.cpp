@@ -27,7 +27,7 @@ bool TakesConstant(VertexUniform uniform)
 }
 
 // The last row of `left * right`, summed in the order that the whole product sums it.
-void SetLastRowOfProduct(Matrix44& product, const Matrix44& left, const Matrix44& right)
+[[gnu::always_inline]] inline void SetLastRowOfProduct(Matrix44& product, const Matrix44& left, const Matrix44& right)
 {
     const float* row = &left.m[12];
     float sums[4]; // apart from the factors, so that the compiler sums the four at once
