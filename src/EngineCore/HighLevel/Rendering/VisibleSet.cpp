@@ -67,7 +67,8 @@ class VisibleSet::Builder {
 public:
     Builder(VisibleSet& set, const ScenePass& pass) : m_set(set), m_pass(pass) {}
 
-    void Add(Object& object);
+    // Once for every object of the scene.
+    [[gnu::always_inline]] inline void Add(Object& object);
 
 private:
     // On the path of every shape.
