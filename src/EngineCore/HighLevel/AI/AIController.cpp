@@ -88,6 +88,8 @@ bool AIController::Copy(const AIController* source)
     if (!source)
         return false;
 
+    // Most objects have one instance, and the usual first step of the list would leave room for three more in each.
+    m_instances.Reserve(source->m_instances.GetCount());
     for (const Owned<AIInstance>& original : source->m_instances) {
         if (AIInstance* instance = AddAIInstance(original->GetModel()))
             instance->CopyVariableOverrides(original.get());

@@ -11,6 +11,8 @@ bool GFXMeshInstance::CopyFrom(const GFXMeshInstance* other)
     SetMesh(other->m_mesh);
 
     TruncateMaterials(other->GetMaterialCount());
+    // Exactly: copies of one model are many, and the usual first step of the list would leave room for four subsets.
+    m_materials.Reserve(other->GetMaterialCount() - GetMaterialCount());
     for (uint32_t subset = 0; subset < other->GetMaterialCount(); ++subset)
         SetMaterial(subset, other->GetMaterial(subset));
     CopyColorVBs(*other);
