@@ -34,9 +34,9 @@ Object::~Object()
     DYNController::OnJointPeerDestroyed(*this);
     AIStack::InvalidateHandles(this);
     SetModel(nullptr);
-    for (Owned<ObjectAttributes>& attributes : m_attributes)
+    for (OwnedSelfSized<ObjectAttributes>& attributes : m_attributes)
         attributes.reset();
-    for (Owned<ObjectController>& controller : m_controllers)
+    for (OwnedSelfSized<ObjectController>& controller : m_controllers)
         controller.reset();
 }
 
@@ -77,7 +77,7 @@ void Object::SetScene(Scene* scene)
         AddRef();
 
     ForEachAttributes([](ObjectAttributes& attributes) { attributes.OnObjectSceneChanged(); });
-    for (const Owned<ObjectController>& controller : m_controllers) {
+    for (const OwnedSelfSized<ObjectController>& controller : m_controllers) {
         if (controller)
             controller->Reinit();
     }

@@ -248,8 +248,8 @@ private:
     float m_clippingFadePosition = 0.0f; // seconds into a fade in, or minus the seconds into a fade out
     float m_clippingOpacity = 0.0f;
 
-    Owned<ObjectAttributes> m_attributes[kObjectTypeCount];
-    Owned<ObjectController> m_controllers[kObjectControllerCount];
+    OwnedSelfSized<ObjectAttributes> m_attributes[kObjectTypeCount];
+    OwnedSelfSized<ObjectController> m_controllers[kObjectControllerCount];
     Owned<ObjectEditionData> m_editionData;
 
     Array<DYNController*> m_jointOwners;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "EngineCore/HighLevel/Object/ObjectTypes.h"
+#include "EngineCore/LowLevel/Core/Memory/Memory.h"
 
 namespace Corvane::EngineCore {
 
@@ -18,6 +19,10 @@ public:
     ObjectController(const ObjectController&) = delete;
     ObjectController& operator=(const ObjectController&) = delete;
     virtual ~ObjectController() = default;
+
+    // Made by MakeOwned and held by an OwnedSelfSized, which deletes through the destructor.
+    static void* operator new(size_t) = delete;
+    static void operator delete(void* block, size_t size) { Memory::RawFree(block, size); }
 
     Object& GetObject() const { return m_object; }
 

@@ -61,7 +61,7 @@ bool Object::SearchReferencedResources(ResourceSearch& search) const
         if (original != this && !search.skipModels)
             added |= original->SearchReferencedResources(search);
     }
-    for (const Owned<ObjectController>& controller : m_controllers) {
+    for (const OwnedSelfSized<ObjectController>& controller : m_controllers) {
         if (controller)
             added |= controller->SearchReferencedResources(search);
     }

@@ -52,15 +52,15 @@ private:
 };
 
 template <class Base>
-using Creator = Owned<Base> (*)(Object&);
+using Creator = OwnedSelfSized<Base> (*)(Object&);
 
 template <class Kind, MemoryTag Tag = MemoryTag::General>
 constexpr Creator<ObjectAttributes> kAttributes =
-    [](Object& owner) -> Owned<ObjectAttributes> { return MakeOwned<Kind>(Tag, owner); };
+    [](Object& owner) { return AsSelfSized<ObjectAttributes>(MakeOwned<Kind>(Tag, owner)); };
 
 template <class Kind, MemoryTag Tag = MemoryTag::General>
 constexpr Creator<ObjectController> kController =
-    [](Object& owner) -> Owned<ObjectController> { return MakeOwned<Kind>(Tag, owner); };
+    [](Object& owner) { return AsSelfSized<ObjectController>(MakeOwned<Kind>(Tag, owner)); };
 
 // Both tables are in the order of the bits. A kind without a creator cannot be made, and its records are skipped.
 constexpr Creator<ObjectAttributes> kAttributeCreators[kObjectTypeCount] = {
@@ -92,7 +92,7 @@ bool Object::CreateAttributes(ObjectTypes types)
     for (const Type type : kObjectTypes) {
         if (!types.Has(type) || HasType(type))
             continue;
-        Owned<ObjectAttributes>& attributes = m_attributes[IndexOf(type)];
+        OwnedSelfSized<ObjectAttributes>& attributes = m_attributes[IndexOf(type)];
         if (const auto create = kAttributeCreators[IndexOf(type)])
             attributes = create(*this);
         if (!attributes) {
@@ -129,7 +129,7 @@ bool Object::CreateController(ControllerType type)
 {
     if (HasController(type))
         return true;
-    Owned<ObjectController>& controller = m_controllers[IndexOf(type)];
+    OwnedSelfSized<ObjectController>& controller = m_controllers[IndexOf(type)];
     if (const auto create = kControllerCreators[IndexOf(type)])
         controller = create(*this);
     if (!controller)

@@ -74,7 +74,7 @@ bool Object::Save(File& file)
     });
 
     bool saved = true;
-    for (const Owned<ObjectController>& controller : m_controllers) {
+    for (const OwnedSelfSized<ObjectController>& controller : m_controllers) {
         if (controller)
             saved &= controller->Save(file);
     }

@@ -7,6 +7,7 @@
 #include "EngineCore/HighLevel/Object/ObjectTypes.h"
 #include "EngineCore/LowLevel/Core/Containers/Array.h"
 #include "EngineCore/LowLevel/Core/Math/Box.h"
+#include "EngineCore/LowLevel/Core/Memory/Memory.h"
 
 namespace Corvane::EngineCore {
 
@@ -20,6 +21,10 @@ public:
     ObjectAttributes(const ObjectAttributes&) = delete;
     ObjectAttributes& operator=(const ObjectAttributes&) = delete;
     virtual ~ObjectAttributes() = default;
+
+    // Made by MakeOwned and held by an OwnedSelfSized, which deletes through the destructor.
+    static void* operator new(size_t) = delete;
+    static void operator delete(void* block, size_t size) { Memory::RawFree(block, size); }
 
     Object& GetOwner() const { return m_owner; }
 

@@ -26,4 +26,31 @@ template <class T, class... Args>
     return Owned<T>(Memory::Alloc<T>(site, std::forward<Args>(args)...), OwnedDeleter{sizeof(T)});
 }
 
+// A base class whose objects free themselves, as RefCounter's do: deleting one through its virtual destructor passes
+// the size of its most derived class to the base's own `operator delete`, which gives the block back to Memory. An
+// owner of such a base then remembers nothing, and is as small as a pointer, where many objects own one of each kind.
+template <class T>
+concept SelfSized = std::has_virtual_destructor_v<T> && requires(void* block, size_t size)
+{
+    T::operator delete(block, size);
+};
+
+struct SelfSizedDeleter {
+    template <SelfSized T>
+    void operator()(T* object) const
+    {
+        delete object;
+    }
+};
+
+template <class T>
+using OwnedSelfSized = std::unique_ptr<T, SelfSizedDeleter>;
+
+// What MakeOwned made, as an owner of its base.
+template <SelfSized Base, std::derived_from<Base> T>
+OwnedSelfSized<Base> AsSelfSized(Owned<T> object)
+{
+    return OwnedSelfSized<Base>(object.release());
+}
+
 } // namespace Corvane::EngineCore

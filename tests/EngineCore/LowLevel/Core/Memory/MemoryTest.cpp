@@ -57,6 +57,34 @@ TEST_F(MemoryTest, OwnerOfABaseFreesTheWholeObject)
     EXPECT_EQ(Memory::GetUsedMemory() - bytesBefore, sizeof(Both) + sizeof(int));
 }
 
+struct Padding {
+    virtual ~Padding() = default;
+    long double filler = 0;
+};
+
+struct SelfSizedBase {
+    virtual ~SelfSizedBase() = default;
+    static void* operator new(size_t) = delete;
+    static void operator delete(void* block, size_t size) { Memory::RawFree(block, size); }
+};
+
+// The base is not the first, so the owner's pointer is not the block's.
+struct SelfSizedKind : Padding, SelfSizedBase {
+    Owned<int> member = MakeOwned<int>(MemoryTag::General, 7);
+    char payload[100] = {};
+};
+
+TEST_F(MemoryTest, SelfSizedOwnerOfABaseFreesTheWholeObjectAndHoldsOnlyAPointer)
+{
+    static_assert(sizeof(OwnedSelfSized<SelfSizedBase>) == sizeof(void*));
+    OwnedSelfSized<SelfSizedBase> owner = AsSelfSized<SelfSizedBase>(MakeOwned<SelfSizedKind>());
+    ASSERT_NE(owner, nullptr);
+    EXPECT_NE(static_cast<void*>(owner.get()), dynamic_cast<void*>(owner.get()));
+    EXPECT_EQ(Memory::GetUsedMemory() - bytesBefore, sizeof(SelfSizedKind) + sizeof(int));
+    owner.reset();
+    EXPECT_EQ(Memory::GetUsedMemory(), bytesBefore);
+}
+
 TEST_F(MemoryTest, LastReferenceFreesTheWholeObject)
 {
     Ref<Node> first = MakeRef<LargeNode>();
