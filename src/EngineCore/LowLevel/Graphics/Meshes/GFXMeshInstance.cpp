@@ -19,6 +19,15 @@ bool GFXMeshInstance::CopyFrom(const GFXMeshInstance* other)
     return true;
 }
 
+const GFXMeshInstance::Lists GFXMeshInstance::kNoLists;
+
+GFXMeshInstance::Lists* GFXMeshInstance::MakeLists()
+{
+    if (!m_lists && (m_lists = MakeOwned<Lists>(MemoryTag::Meshes)))
+        m_readLists = m_lists.get();
+    return m_lists.get();
+}
+
 void GFXMeshInstance::SetMesh(GFXMesh* mesh)
 {
     if (mesh == m_mesh)

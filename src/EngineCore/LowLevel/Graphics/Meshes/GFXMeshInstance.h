@@ -88,14 +88,19 @@ public:
     uint32_t GetShadowReceivingMaterialCount() const { return m_receivingCount; }
 
     // Overrides.
-    bool HasOverriddenParams() const { return !m_overrides.IsEmpty(); }
-    uint32_t GetOverriddenParamsCount() const { return m_overrides.GetCount(); }
+    bool HasOverriddenParams() const { return !GetLists().overrides.IsEmpty(); }
+    uint32_t GetOverriddenParamsCount() const { return GetLists().overrides.GetCount(); }
     const OverriddenParams& GetOverriddenParams(uint32_t subset) const
     {
-        return subset < m_overrides.GetCount() ? m_overrides[subset] : kNoOverrides;
+        const Array<OverriddenParams>& overrides = GetLists().overrides;
+        return subset < overrides.GetCount() ? overrides[subset] : kNoOverrides;
     }
     bool ReserveOverriddenParams(uint32_t subset);
-    void RemoveAllOverriddenParams() { m_overrides.RemoveAll(); }
+    void RemoveAllOverriddenParams()
+    {
+        if (m_lists)
+            m_lists->overrides.RemoveAll();
+    }
 
     GFXColor GetOverriddenEmissive(uint32_t subset) const { return GetOverriddenParams(subset).emissive; }
     GFXColor GetOverriddenAmbient(uint32_t subset) const { return GetOverriddenParams(subset).ambient; }
@@ -193,22 +198,30 @@ public:
     void SetAdditionalEffectMapUVRotation(uint32_t subset, Vector3 rotation);
 
     // Vertex colours. The setter ignores a buffer of any format but Color.
-    GFXVertexBuffer* GetColorVB(uint32_t subset) const { return Find(m_colorVBs, subset); }
+    GFXVertexBuffer* GetColorVB(uint32_t subset) const { return Find(GetLists().colorVBs, subset); }
     void SetColorVB(uint32_t subset, GFXVertexBuffer* buffer);
-    void RemoveColorVBs() { m_colorVBs.RemoveAll(); }
+    void RemoveColorVBs()
+    {
+        if (m_lists)
+            m_lists->colorVBs.RemoveAll();
+    }
     void SetColorsOpaque(uint32_t subset);
     void ClearColorsRGB(uint32_t subset);
 
     // Light maps. The setter ignores a buffer of any format but TexCoord.
-    GFXVertexBuffer* GetLightMapVB(uint32_t subset) const { return Find(m_lightMapVBs, subset); }
+    GFXVertexBuffer* GetLightMapVB(uint32_t subset) const { return Find(GetLists().lightMapVBs, subset); }
     void SetLightMapVB(uint32_t subset, GFXVertexBuffer* buffer);
-    void RemoveLightMapVBs() { m_lightMapVBs.RemoveAll(); }
+    void RemoveLightMapVBs()
+    {
+        if (m_lists)
+            m_lists->lightMapVBs.RemoveAll();
+    }
     GFXTexture* GetLightMapTexture() const { return m_lightMapTexture; }
     void SetLightMapTexture(GFXTexture* texture);
     // Holds from the first texture on, even after that has been taken away again.
     bool WasLightMapAssigned() const { return m_lightMapAssigned; }
     bool HasLightMap(uint32_t subset) const { return m_lightMapAssigned && GetLightMapVB(subset); }
-    bool HasLightMaps() const { return m_lightMapAssigned && !m_lightMapVBs.IsEmpty(); }
+    bool HasLightMaps() const { return m_lightMapAssigned && !GetLists().lightMapVBs.IsEmpty(); }
 
     // Drops the colours and light-map coordinates that the materials do not use.
     void PurgeVertexData();
@@ -217,14 +230,22 @@ public:
     // coordinates merged in, or the subset's own buffer when there is nothing to merge. Made once and not refreshed.
     GFXVertexBuffer* GetRuntimeVB(uint32_t subset);
     bool CreateRuntimeVB(uint32_t subset);
-    void RemoveRuntimeVBs() { m_runtimeVBs.RemoveAll(); }
+    void RemoveRuntimeVBs()
+    {
+        if (m_lists)
+            m_lists->runtimeVBs.RemoveAll();
+    }
 
     // Culling triangle by triangle: an index buffer that each frame's update fills with what is in view.
     // Only for triangle lists that are not skinned.
-    GFXIndexBuffer* GetRuntimeDynamicIB(uint32_t subset) const { return Find(m_runtimeDynamicIBs, subset); }
+    GFXIndexBuffer* GetRuntimeDynamicIB(uint32_t subset) const { return Find(GetLists().runtimeDynamicIBs, subset); }
     bool CreateRuntimeDynamicIB(uint32_t subset);
     bool UpdateRuntimeDynamicIB(uint32_t subset, const Frustum& frustum, const Matrix44* toMeshSpace);
-    void RemoveRuntimeDynamicIBs() { m_runtimeDynamicIBs.RemoveAll(true); }
+    void RemoveRuntimeDynamicIBs()
+    {
+        if (m_lists)
+            m_lists->runtimeDynamicIBs.RemoveAll(true);
+    }
 
     // The indices to draw with at that level of detail; null when the vertices are drawn in order.
     GFXIndexBuffer* ChooseIB(uint32_t subset, float lodFactor) const;
@@ -244,7 +265,7 @@ private:
                             T OverriddenParams::UVTransform::*part, T value)
     {
         if (ReserveOverriddenParams(subset))
-            (m_overrides[subset].*map).*part = value;
+            (m_lists->overrides[subset].*map).*part = value;
     }
 
     // The switches are remembered so that the counts come out right when a shared material is edited later.
@@ -255,6 +276,21 @@ private:
     };
     using VertexBuffers = Array<Ref<GFXVertexBuffer>>;
     struct StreamKind;
+
+    // The per-subset lists that most placements leave empty. They come with the first item of any of them.
+    struct Lists {
+        Array<OverriddenParams> overrides;
+        VertexBuffers colorVBs;
+        VertexBuffers lightMapVBs;
+        VertexBuffers runtimeVBs;
+        Array<Ref<GFXIndexBuffer>> runtimeDynamicIBs;
+    };
+    static const Lists kNoLists;
+
+    // Read in every frame, so without a test.
+    const Lists& GetLists() const { return *m_readLists; }
+    // Null when memory is exhausted.
+    Lists* MakeLists();
 
     static const OverriddenParams kNoOverrides;
     static const StreamKind kColorStreams;
@@ -290,11 +326,8 @@ private:
 
     Ref<GFXMesh> m_mesh;
     Array<MaterialEntry> m_materials;
-    Array<OverriddenParams> m_overrides;
-    VertexBuffers m_colorVBs;
-    VertexBuffers m_lightMapVBs;
-    VertexBuffers m_runtimeVBs;
-    Array<Ref<GFXIndexBuffer>> m_runtimeDynamicIBs;
+    Owned<Lists> m_lists;
+    const Lists* m_readLists = &kNoLists; // the own ones once there are any
     Ref<GFXTexture> m_lightMapTexture;
     Ref<GFXSkinningData> m_skinningData;
     Flags<MeshRenderFlag> m_renderFlags;

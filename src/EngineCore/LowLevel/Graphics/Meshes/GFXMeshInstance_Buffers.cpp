@@ -62,14 +62,14 @@ void GFXMeshInstance::StoreStream(VertexBuffers& list, uint32_t subset, GFXVerte
 
 void GFXMeshInstance::SetColorVB(uint32_t subset, GFXVertexBuffer* buffer)
 {
-    if (!buffer || buffer->GetFormat() == GFXVertexFormat::Color)
-        StoreStream(m_colorVBs, subset, buffer);
+    if ((buffer || m_lists) && (!buffer || buffer->GetFormat() == GFXVertexFormat::Color) && MakeLists())
+        StoreStream(m_lists->colorVBs, subset, buffer);
 }
 
 void GFXMeshInstance::SetLightMapVB(uint32_t subset, GFXVertexBuffer* buffer)
 {
-    if (!buffer || buffer->GetFormat() == GFXVertexFormat::TexCoord)
-        StoreStream(m_lightMapVBs, subset, buffer);
+    if ((buffer || m_lists) && (!buffer || buffer->GetFormat() == GFXVertexFormat::TexCoord) && MakeLists())
+        StoreStream(m_lists->lightMapVBs, subset, buffer);
 }
 
 void GFXMeshInstance::SetColorsOpaque(uint32_t subset)
@@ -86,13 +86,16 @@ void GFXMeshInstance::ClearColorsRGB(uint32_t subset)
 void GFXMeshInstance::CopyColorVBs(const GFXMeshInstance& other)
 {
     RemoveColorVBs();
-    for (const GFXVertexBuffer* source : other.m_colorVBs) {
+    const VertexBuffers& sources = other.GetLists().colorVBs;
+    if (sources.IsEmpty() || !MakeLists())
+        return;
+    for (const GFXVertexBuffer* source : sources) {
         Ref<GFXVertexBuffer> copy;
         if (source)
             copy = GFXVertexBuffer::Create(source->GetFormat(), source->GetUsage(), source->GetVertexCount());
         if (copy)
             copy->CopyFrom(source, 0, 0, source->GetVertexCount());
-        m_colorVBs.Add(std::move(copy));
+        m_lists->colorVBs.Add(std::move(copy));
     }
 }
 
@@ -142,15 +145,16 @@ GFXVertexBuffer* GFXMeshInstance::GetRuntimeVB(uint32_t subset)
     const GFXMeshSubset* part = FindSubset(subset);
     GFXVertexBuffer* own = part ? part->GetVB() : nullptr;
     const bool needsMerging = own && (own->Has(TexCoord1) || GetColorVB(subset) || HasLightMap(subset));
-    return needsMerging && CreateRuntimeVB(subset) ? m_runtimeVBs[subset].Get() : own;
+    return needsMerging && CreateRuntimeVB(subset) ? m_lists->runtimeVBs[subset].Get() : own;
 }
 
 bool GFXMeshInstance::CreateRuntimeVB(uint32_t subset)
 {
     const GFXMeshSubset* part = FindSubset(subset);
-    if (!part || !part->GetVB() || !MakeRoom(m_runtimeVBs, subset))
+    if (!part || !part->GetVB() || !MakeLists() || !MakeRoom(m_lists->runtimeVBs, subset))
         return false;
-    if (m_runtimeVBs[subset])
+    Ref<GFXVertexBuffer>& runtime = m_lists->runtimeVBs[subset];
+    if (runtime)
         return true;
 
     const GFXDeviceCapabilities& capabilities = GetDeviceCapabilities();
@@ -160,10 +164,10 @@ bool GFXMeshInstance::CreateRuntimeVB(uint32_t subset)
     const GFXVertexFormat format =
         ChooseRuntimeFormat(secondSet + (lightMap != nullptr), source.Has(Weights), capabilities.reversedVertexFormats);
 
-    m_runtimeVBs[subset] = GFXVertexBuffer::Create(format, BufferUsage::Static, source.GetVertexCount());
-    if (!m_runtimeVBs[subset])
+    runtime = GFXVertexBuffer::Create(format, BufferUsage::Static, source.GetVertexCount());
+    if (!runtime)
         return false;
-    GFXVertexBuffer& merged = *m_runtimeVBs[subset];
+    GFXVertexBuffer& merged = *runtime;
     const BufferLock lock(merged, LockMode::Write);
 
     // The mesh's own colours are left out: an instance is coloured by its colour buffer alone.
@@ -199,12 +203,12 @@ bool GFXMeshInstance::CreateRuntimeDynamicIB(uint32_t subset)
         return false;
     if (GetRuntimeDynamicIB(subset))
         return true;
-    if (part->GetVertexCount() > kMaxCulledVertexCount || !MakeRoom(m_runtimeDynamicIBs, subset))
+    if (part->GetVertexCount() > kMaxCulledVertexCount || !MakeLists() || !MakeRoom(m_lists->runtimeDynamicIBs, subset))
         return false;
     if (!part->GetCullingTree() && !part->BuildCullingTree(kCullingTreeDepth))
         return false;
 
-    Ref<GFXIndexBuffer>& indices = m_runtimeDynamicIBs[subset];
+    Ref<GFXIndexBuffer>& indices = m_lists->runtimeDynamicIBs[subset];
     indices = GFXIndexBuffer::Create(GFXIndexBuffer::k16Bit, BufferUsage::Dynamic, part->GetCornerCount());
     if (indices)
         indices->SetDrawCount(0);

@@ -53,17 +53,17 @@ Ref<GFXMaterial> ReadMaterial(File& file)
 
 // What tells the list of colour buffers from that of light-map coordinates.
 struct GFXMeshInstance::StreamKind {
-    VertexBuffers GFXMeshInstance::*list;
+    VertexBuffers Lists::*list;
     VertexComponent component;
     const char* description;
     bool namesMeshOnFailure;
     bool discardsSurplus; // entries beyond the mesh's subsets
 };
 
-const GFXMeshInstance::StreamKind GFXMeshInstance::kColorStreams{&GFXMeshInstance::m_colorVBs, VertexComponent::Color,
+const GFXMeshInstance::StreamKind GFXMeshInstance::kColorStreams{&Lists::colorVBs, VertexComponent::Color,
                                                                  "vertex colors", true, true};
-const GFXMeshInstance::StreamKind GFXMeshInstance::kLightMapStreams{
-    &GFXMeshInstance::m_lightMapVBs, VertexComponent::TexCoord0, "lightmap UVs", false, false};
+const GFXMeshInstance::StreamKind GFXMeshInstance::kLightMapStreams{&Lists::lightMapVBs, VertexComponent::TexCoord0,
+                                                                    "lightmap UVs", false, false};
 
 bool GFXMeshInstance::Load(File& file, uint8_t version)
 {
@@ -129,12 +129,17 @@ void GFXMeshInstance::ReadMaterials(File& file)
 
 void GFXMeshInstance::ReadStreams(File& file, const StreamKind& kind)
 {
-    VertexBuffers& list = this->*kind.list;
     const uint32_t count = file.ReadCount(sizeof kAbsent);
-    list.RemoveAll();
-    list.Reserve(count);
-    for (uint32_t subset = 0; subset < count && !file.HasOverrun(); ++subset)
-        list.Add(file.Read<uint8_t>() == kPresent ? ReadStream(file, subset, kind) : nullptr);
+    if (m_lists)
+        (m_lists.get()->*kind.list).RemoveAll();
+    VertexBuffers* list = count != 0 && MakeLists() ? &(m_lists.get()->*kind.list) : nullptr;
+    if (list)
+        list->Reserve(count);
+    for (uint32_t subset = 0; subset < count && !file.HasOverrun(); ++subset) {
+        Ref<GFXVertexBuffer> buffer = file.Read<uint8_t>() == kPresent ? ReadStream(file, subset, kind) : nullptr;
+        if (list)
+            list->Add(std::move(buffer));
+    }
 }
 
 Ref<GFXVertexBuffer> GFXMeshInstance::ReadStream(File& file, uint32_t subset, const StreamKind& kind) const
@@ -221,9 +226,11 @@ void GFXMeshInstance::WriteMaterials(File& file)
 
 bool GFXMeshInstance::WriteStreams(File& file, const StreamKind& kind)
 {
-    VertexBuffers& list = this->*kind.list;
-    if (m_mesh)
-        list.Resize(std::min(list.GetCount(), m_mesh->GetSubsetCount()));
+    if (m_lists && m_mesh) {
+        VertexBuffers& own = m_lists.get()->*kind.list;
+        own.Resize(std::min(own.GetCount(), m_mesh->GetSubsetCount()));
+    }
+    const VertexBuffers& list = GetLists().*kind.list;
 
     const FileSection section(file);
     file << list.GetCount();

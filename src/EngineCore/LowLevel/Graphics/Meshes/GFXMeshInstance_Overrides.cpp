@@ -12,31 +12,32 @@ const GFXMeshInstance::OverriddenParams GFXMeshInstance::kNoOverrides = [] {
 
 bool GFXMeshInstance::ReserveOverriddenParams(uint32_t subset)
 {
-    return MakeRoom(m_overrides, subset);
+    Lists* lists = MakeLists();
+    return lists && MakeRoom(lists->overrides, subset);
 }
 
 void GFXMeshInstance::SetOverriddenEmissive(uint32_t subset, GFXColor color)
 {
     if (ReserveOverriddenParams(subset))
-        m_overrides[subset].emissive = color;
+        m_lists->overrides[subset].emissive = color;
 }
 
 void GFXMeshInstance::SetOverriddenAmbient(uint32_t subset, GFXColor color)
 {
     if (ReserveOverriddenParams(subset))
-        m_overrides[subset].ambient = color;
+        m_lists->overrides[subset].ambient = color;
 }
 
 void GFXMeshInstance::SetOverriddenDiffuse(uint32_t subset, GFXColor color)
 {
     if (ReserveOverriddenParams(subset))
-        m_overrides[subset].diffuse = color;
+        m_lists->overrides[subset].diffuse = color;
 }
 
 void GFXMeshInstance::SetOverriddenSpecular(uint32_t subset, GFXColor color)
 {
     if (ReserveOverriddenParams(subset))
-        m_overrides[subset].specular = color;
+        m_lists->overrides[subset].specular = color;
 }
 
 void GFXMeshInstance::SetOverriddenValueAndFactor(uint32_t subset, float OverriddenParams::*valueField,
@@ -44,8 +45,8 @@ void GFXMeshInstance::SetOverriddenValueAndFactor(uint32_t subset, float Overrid
 {
     if (!ReserveOverriddenParams(subset))
         return;
-    m_overrides[subset].*valueField = Math::Clamp01(value);
-    m_overrides[subset].*factorField = Math::Clamp01(factor);
+    m_lists->overrides[subset].*valueField = Math::Clamp01(value);
+    m_lists->overrides[subset].*factorField = Math::Clamp01(factor);
 }
 
 void GFXMeshInstance::SetOverriddenOpacity(uint32_t subset, float opacity, float factor)
@@ -68,7 +69,7 @@ void GFXMeshInstance::SetOverriddenEffectIntensity(uint32_t subset, float intens
 void GFXMeshInstance::SetOverriddenMap(uint32_t subset, MaterialMap map, MapSlot source)
 {
     if (ReserveOverriddenParams(subset))
-        m_overrides[subset].maps[size_t(map)] = std::move(source);
+        m_lists->overrides[subset].maps[size_t(map)] = std::move(source);
 }
 
 void GFXMeshInstance::SetAdditionalBaseMapUVOffset(uint32_t subset, Vector2 offset)

@@ -205,6 +205,17 @@ TEST_F(MeshInstances, AreCopiedWithColorsOfTheirOwn)
     EXPECT_FALSE(instance.GetLightMapVB(0));
 }
 
+// Copies of one model are many. One without colours, light maps or overrides holds room for its one material alone.
+TEST_F(MeshInstances, ArePlainCopiesThatHoldOnlyTheirMaterials)
+{
+    GFXMeshInstance source;
+    ASSERT_TRUE(source.Load(Open(Record(33, List({Name("Stone")}), List({}), List({}))), 33));
+    const size_t before = Memory::GetUsedMemory();
+    ASSERT_TRUE(instance.CopyFrom(&source));
+    EXPECT_EQ(instance.GetMaterial(0), stone.Get());
+    EXPECT_LT(Memory::GetUsedMemory() - before, 32u);
+}
+
 TEST_F(MeshInstances, MakeRoomForOverridesAndKeepTheirMapsAlive)
 {
     EXPECT_EQ(instance.GetOverriddenOpacity(0), 1.0f);
