@@ -355,6 +355,42 @@ TEST(OpenALDeviceTest, StartsAgainAfterAShutdownWhileSuspended)
     EXPECT_THAT(log.Problems(), testing::IsEmpty());
 }
 
+// A second device finds the sound library taken by the first, and fails to start without taking anything from it.
+TEST(OpenALDeviceTest, ASecondDeviceThatCannotStartLeavesTheFirstPlaying)
+{
+    LogCapture log;
+    SNDDevice first;
+    ASSERT_TRUE(first.Init());
+    ALCcontext* const context = alcGetCurrentContext();
+    {
+        SNDDevice second;
+        EXPECT_FALSE(second.Init());
+    }
+    EXPECT_EQ(log.Problems(), LogCapture::Lines({"OpenAL could not be initialized."}));
+    EXPECT_EQ(alcGetCurrentContext(), context);
+
+    // A sound file image goes through the library, which must still be there for the first device.
+    const std::vector<int16_t> tone = Tone(441, 100);
+    const Bytes wave = ByteBuilder()
+                           .Text("RIFF")
+                           .U32(36 + AsBytes(tone).size())
+                           .Text("WAVEfmt ")
+                           .U32(16)
+                           .U16(1, 1)
+                           .U32(22050, 44100)
+                           .U16(2, 16)
+                           .Text("data")
+                           .U32(AsBytes(tone).size())
+                           .Raw(AsBytes(tone))
+                           .Get();
+    log.Clear();
+    uint32_t sample = 0;
+    EXPECT_TRUE(first.CreateSampleFromMemory(sample, wave, false, 0, 0));
+    EXPECT_GE(first.PlaySound(sample, 1, false, 0, nullptr, 0, 1, 0), 8);
+    EXPECT_THAT(log.Problems(), testing::IsEmpty());
+    EXPECT_TRUE(first.Shutdown());
+}
+
 // Each send takes room in every one of OpenAL's voices, and the back end plays no effects.
 TEST(OpenALDeviceTest, ContextsHaveNoEffectSends)
 {

@@ -135,6 +135,9 @@ bool ALBackend::Init(SNDCapabilities& capabilities)
 // that what plays can be measured. ALUT then only reads files.
 bool ALBackend::OpenContext()
 {
+    // ALUT and the current context belong to the process, and may serve another device: a start that fails gives back
+    // only what it made.
+    ALCcontext* const previous = alcGetCurrentContext();
     m_alDevice = m_loopbackRate == 0 ? alcOpenDevice(nullptr) : alcLoopbackOpenDeviceSOFT(nullptr);
     constexpr ALCint kNoSends[] = {ALC_MAX_AUXILIARY_SENDS, 0, 0};
     const ALCint loopback[] = {
@@ -153,7 +156,8 @@ bool ALBackend::OpenContext()
     m_context = m_alDevice ? alcCreateContext(m_alDevice, m_loopbackRate == 0 ? kNoSends : loopback) : nullptr;
     if (m_context && alcMakeContextCurrent(m_context) && alutInitWithoutContext(nullptr, nullptr))
         return true;
-    CloseContext();
+    alcMakeContextCurrent(previous);
+    ReleaseContext();
     return false;
 }
 
@@ -165,6 +169,12 @@ void ALBackend::CloseContext()
         alcMakeContextCurrent(m_context);
     alutExit();
     alcMakeContextCurrent(nullptr);
+    ReleaseContext();
+}
+
+// The context is not current.
+void ALBackend::ReleaseContext()
+{
     if (m_context)
         alcDestroyContext(m_context);
     if (m_alDevice)
