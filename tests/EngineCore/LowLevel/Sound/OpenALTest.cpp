@@ -8,7 +8,6 @@
 #include "support/SoundTesting.h"
 
 #include <AL/alc.h>
-#include <AL/efx.h>
 #include <gmock/gmock.h>
 
 #include <cstring>
@@ -389,23 +388,6 @@ TEST(OpenALDeviceTest, ASecondDeviceThatCannotStartLeavesTheFirstPlaying)
     EXPECT_GE(first.PlaySound(sample, 1, false, 0, nullptr, 0, 1, 0), 8);
     EXPECT_THAT(log.Problems(), testing::IsEmpty());
     EXPECT_TRUE(first.Shutdown());
-}
-
-// Each send takes room in every one of OpenAL's voices, and the back end plays no effects.
-TEST(OpenALDeviceTest, ContextsHaveNoEffectSends)
-{
-    LogCapture log;
-    for (const uint32_t loopbackRate : {0u, kMixRate}) {
-        SNDDevice device;
-        if (loopbackRate != 0)
-            device.UseLoopbackOutput(loopbackRate);
-        ASSERT_TRUE(device.Init());
-        ALCint sends = -1;
-        alcGetIntegerv(alcGetContextsDevice(alcGetCurrentContext()), ALC_MAX_AUXILIARY_SENDS, 1, &sends);
-        EXPECT_EQ(sends, 0) << "loopback rate " << loopbackRate;
-        EXPECT_TRUE(device.Shutdown());
-    }
-    EXPECT_THAT(log.Problems(), testing::IsEmpty());
 }
 
 } // namespace

@@ -9,7 +9,6 @@
 #define AL_ALEXT_PROTOTYPES
 #include <AL/alext.h>
 #include <AL/alut.h>
-#include <AL/efx.h>
 
 namespace Corvane::EngineCore {
 
@@ -130,19 +129,20 @@ bool ALBackend::Init(SNDCapabilities& capabilities)
     return true;
 }
 
-// The context is opened here rather than by ALUT, so that it can be asked for no effect sends: OpenAL gives every one
-// of its voices room for each send, and this back end has no effects. A loopback device mixes only when asked, so
-// that what plays can be measured. ALUT then only reads files.
+// ALUT opens the default device with a context of its own. A loopback device mixes only when asked, so that what
+// plays can be measured; ALUT then only reads files.
 bool ALBackend::OpenContext()
 {
-    // ALUT and the current context belong to the process, and may serve another device: a start that fails gives back
-    // only what it made.
-    ALCcontext* const previous = alcGetCurrentContext();
-    m_alDevice = m_loopbackRate == 0 ? alcOpenDevice(nullptr) : alcLoopbackOpenDeviceSOFT(nullptr);
-    constexpr ALCint kNoSends[] = {ALC_MAX_AUXILIARY_SENDS, 0, 0};
-    const ALCint loopback[] = {
-        ALC_MAX_AUXILIARY_SENDS,
-        0,
+    if (m_loopbackRate == 0) {
+        if (!alutInit(nullptr, nullptr))
+            return false;
+        m_context = alcGetCurrentContext();
+        m_alDevice = alcGetContextsDevice(m_context);
+        return true;
+    }
+
+    m_alDevice = alcLoopbackOpenDeviceSOFT(nullptr);
+    const ALCint attributes[] = {
         ALC_FORMAT_CHANNELS_SOFT,
         ALC_MONO_SOFT,
         ALC_FORMAT_TYPE_SOFT,
@@ -153,11 +153,10 @@ bool ALBackend::OpenContext()
         ALC_FALSE,
         0,
     };
-    m_context = m_alDevice ? alcCreateContext(m_alDevice, m_loopbackRate == 0 ? kNoSends : loopback) : nullptr;
+    m_context = m_alDevice ? alcCreateContext(m_alDevice, attributes) : nullptr;
     if (m_context && alcMakeContextCurrent(m_context) && alutInitWithoutContext(nullptr, nullptr))
         return true;
-    alcMakeContextCurrent(previous);
-    ReleaseContext();
+    CloseContext();
     return false;
 }
 
@@ -167,18 +166,16 @@ void ALBackend::CloseContext()
     // start of a device in this process fails. A suspended device leaves none current, and so may other code.
     if (m_context)
         alcMakeContextCurrent(m_context);
-    alutExit();
-    alcMakeContextCurrent(nullptr);
-    ReleaseContext();
-}
-
-// The context is not current.
-void ALBackend::ReleaseContext()
-{
-    if (m_context)
-        alcDestroyContext(m_context);
-    if (m_alDevice)
-        alcCloseDevice(m_alDevice);
+    if (m_loopbackRate == 0) {
+        alutExit();
+    } else {
+        alutExit();
+        alcMakeContextCurrent(nullptr);
+        if (m_context)
+            alcDestroyContext(m_context);
+        if (m_alDevice)
+            alcCloseDevice(m_alDevice);
+    }
     m_context = nullptr;
     m_alDevice = nullptr;
 }

@@ -89,7 +89,6 @@ private:
 
     bool OpenContext();
     void CloseContext();
-    void ReleaseContext();
     void LogDriver();
     void CreateSources();
     ALuint SourceOf(int32_t channel) const;
