@@ -115,8 +115,9 @@ void Object::ComputeBoundingVolumes()
     bool found = false;
     // Most objects have one bounded type, and the shape comes first.
     ObjectTypes unvisited = m_types & kBoundedTypeSet;
-    if (std::has_single_bit(unvisited.GetBits())) {
-        found = m_attributes[std::countr_zero(unvisited.GetBits())]->ComputeBoundingBox(bounds);
+    // One bit set, tested without a population count, which the baseline instruction set leaves to a library call.
+    if (const auto bits = unvisited.GetBits(); bits != 0 && (bits & (bits - 1)) == 0) {
+        found = m_attributes[std::countr_zero(bits)]->ComputeBoundingBox(bounds);
         unvisited = {};
     }
     for (const Type type : kBoundedTypes) {
