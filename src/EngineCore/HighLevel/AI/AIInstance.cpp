@@ -79,7 +79,7 @@ void AIInstance::RemoveAllInstances()
 }
 
 // Whoever runs the call makes this instance the current one.
-bool AIInstance::BeginCall(AIStack* stack)
+inline bool AIInstance::BeginCall(AIStack* stack)
 {
     if (!m_active || !stack || runningInstances.Add(this) == kNoIndex)
         return false;
@@ -88,7 +88,7 @@ bool AIInstance::BeginCall(AIStack* stack)
     return true;
 }
 
-void AIInstance::EndCall()
+inline void AIInstance::EndCall()
 {
     runningInstances.RemoveLast();
     AIStack* stack = AIStack::GetCurrent();
@@ -101,7 +101,7 @@ void AIInstance::EndCall()
 }
 
 template <class Invoke>
-bool AIInstance::Call(Invoke invoke)
+inline bool AIInstance::Call(Invoke invoke)
 {
     AIStack* stack = AIStack::GetCurrent();
     if (!BeginCall(stack))
@@ -111,14 +111,14 @@ bool AIInstance::Call(Invoke invoke)
     return succeeded;
 }
 
-void AIInstance::Raise(LifecycleEvent event)
+inline void AIInstance::Raise(LifecycleEvent event)
 {
     if (m_model->Handles(event))
         Call([&](AIStack& stack) { return stack.CallEntryPoint(*this, event); });
 }
 
 // Runs that slot of the current state. Having no state, or no code in the slot, is no failure.
-bool AIInstance::RunStateSlot(StateSlot slot)
+inline bool AIInstance::RunStateSlot(StateSlot slot)
 {
     const auto& states = m_model->GetStates();
     if (m_stateIndex >= states.GetCount() || !states.GetAt(m_stateIndex).HasCode(slot))
