@@ -116,6 +116,8 @@ void Object::Deactivate()
 
 void Object::RunOneFrame(float dt, Object* camera)
 {
+    // Unrolled, each kind costs one test of a bit.
+#pragma GCC unroll 4
     for (const ControllerType type : kStepOrder) {
         if (HasController(type))
             m_controllers[IndexOf(type)]->RunOneFrame(dt, camera);
