@@ -54,11 +54,9 @@ namespace {
 {
     if (rotation.IsNeutral())
         return Matrix44::FromRows(Vector3::UnitX(), Vector3::UnitY(), Vector3::UnitZ(), position);
-    const auto [x, y, z, w] = rotation;
-    const float s = Math::DivideOrZero(2.0f, rotation.SqrLength());
-    return Matrix44::FromRows({1.0f - s * (y * y + z * z), s * (x * y - z * w), s * (x * z + y * w)},
-                              {s * (x * y + z * w), 1.0f - s * (x * x + z * z), s * (y * z - x * w)},
-                              {s * (x * z - y * w), s * (y * z + x * w), 1.0f - s * (x * x + y * y)}, position);
+    Matrix44 matrix;
+    matrix.SetRotated(position, rotation);
+    return matrix;
 }
 
 } // namespace

@@ -12,13 +12,30 @@ constexpr float kScaleTolerance = 0.001f;
 
 } // namespace
 
+// Every change of a value raises its flag, so a lowered one is still right and only the raised ones need a look.
 [[gnu::always_inline]] inline void Transform::RefreshValueFlags()
 {
-    const auto set = [this](Flag flag, bool on) { m_flags = on ? m_flags | flag : m_flags & ~flag; };
-    set(kHasTranslation, !m_translation.IsZero());
-    set(kHasRotation, !m_rotation.IsNeutral());
-    set(kHasScale, !m_scale.IsEqualTo(Vector3::One(), kScaleTolerance));
-    set(kHasShear, !m_shear.IsZero());
+    const auto lowerIf = [this](Flag flag, auto isNeutral) {
+        if (HasFlag(flag) && isNeutral())
+            m_flags &= ~flag;
+    };
+    lowerIf(kHasTranslation, [this] { return m_translation.IsZero(); });
+    lowerIf(kHasRotation, [this] { return m_rotation.IsNeutral(); });
+    lowerIf(kHasScale, [this] { return m_scale.IsEqualTo(Vector3::One(), kScaleTolerance); });
+    lowerIf(kHasShear, [this] { return m_shear.IsZero(); });
+}
+
+// Matrix44::Set, whose tests of the rotation and the shear the value flags have already answered.
+[[gnu::always_inline]] inline void Transform::ComposeOwnMatrix(Matrix44& matrix) const
+{
+    if (HasFlag(kHasRotation))
+        matrix.SetRotated(m_translation, m_rotation);
+    else
+        matrix = Matrix44::CreateTranslation(m_translation);
+    if (HasFlag(kHasShear))
+        matrix.Shear(m_shear);
+    if (m_scale != Vector3::One())
+        matrix.Scale(m_scale);
 }
 
 void Transform::SetParent(Transform* parent, bool keepGlobal)
@@ -32,6 +49,8 @@ void Transform::SetParent(Transform* parent, bool keepGlobal)
     if (keepGlobal) {
         if (parent)
             MoveIntoSpaceOfParent();
+        // The values were rewritten in place.
+        m_flags |= kHasTranslation | kHasRotation | kHasScale | kHasShear;
         RefreshValueFlags();
     }
 }
@@ -69,7 +88,7 @@ void Transform::Update()
     RefreshValueFlags();
     // Most transforms have no parent, and are only updated when changed.
     if (!m_parent && HasFlag(kOutOfDate)) {
-        m_globalMatrix.Set(m_translation, m_rotation, m_scale, m_shear);
+        ComposeOwnMatrix(m_globalMatrix);
         m_inverseIsStale = true;
         ++m_revision;
         m_flags &= ~kOutOfDate;
@@ -102,7 +121,7 @@ void Transform::ComputeGlobalMatrix(Matrix44& matrix) const
         matrix.Set(GetTranslation(Space::Global), GetRotation(Space::Global), m_scale, m_shear);
         return;
     }
-    matrix.Set(m_translation, m_rotation, m_scale, m_shear);
+    ComposeOwnMatrix(matrix);
     matrix = matrix * m_parent->m_globalMatrix;
     if (!HasFlag(kTranslationAffectedByParentRotation) || !HasFlag(kTranslationAffectedByParentScale))
         matrix.SetTranslation(GetTranslation(Space::Global));

@@ -117,6 +117,7 @@ private:
     bool Follows(Flag flag) const { return m_parent && HasFlag(flag); }
     void Touch(Flag changed) { m_flags |= changed | kOutOfDate; }
     void RefreshValueFlags();
+    void ComposeOwnMatrix(Matrix44& matrix) const;
     void ComputeGlobalMatrix(Matrix44& matrix) const;
     void MoveIntoGlobalSpace();
     void MoveIntoSpaceOfParent();

@@ -234,5 +234,58 @@ TEST(Transform, ScalesOfZeroAndOfNearlyOneAreHarmless)
     EXPECT_EQ(transform.LocalToParent(kPoint), kPoint);
 }
 
+TEST(Transform, ARootMatrixIsTheMatrixOfItsValuesToTheBit)
+{
+    struct Values {
+        Vector3 translation;
+        Quaternion rotation;
+        Vector3 scale;
+        Vector3 shear;
+    };
+    const Quaternion nearlyNeutral(2e-7f, 0, 0, 1);
+    const Values cases[] = {
+        {{}, {}, Vector3::One(), {}},
+        {{1, 2, 3}, {}, Vector3::One(), {}},
+        {{1, 2, 3}, kQuarterAboutZ, Vector3::One(), {}},
+        {{}, nearlyNeutral, {1.0000005f, 1, 1}, {}},
+        {{-4, 0, 1}, Quaternion::FromEulerAngles(0.3f, -1, 2), {2, 0.5f, 1}, {0.25f, 0, -1}},
+        {{}, {}, {1.0005f, 1, 1}, {0, 0.5f, 0}},
+    };
+    for (const Values& values : cases) {
+        Transform transform;
+        // Each value goes through a neutral one first, whose flag the next change has to raise again.
+        transform.SetRotation(Quaternion::FromAxisAngle({1, 0, 0}, 1), Parent);
+        transform.SetShear({1, 1, 1});
+        transform.Update();
+        transform.ResetRotation(Parent);
+        transform.SetShear({});
+        transform.Update();
+
+        transform.SetTranslation(values.translation, Parent);
+        transform.SetRotation(values.rotation, Parent);
+        transform.SetScale(values.scale);
+        transform.SetShear(values.shear);
+        transform.Update();
+        Quaternion rotation = values.rotation;
+        Matrix44 expected;
+        expected.Set(values.translation, rotation.Normalize(), values.scale, values.shear);
+        EXPECT_EQ(transform.GetGlobalMatrix(), expected);
+        EXPECT_EQ(transform.HasRotation(Parent), !rotation.IsNeutral());
+    }
+}
+
+TEST_F(TransformChain, ChangingTheParentInPlaceTellsWhichValuesItNowHas)
+{
+    Transform neutral;
+    neutral.Update();
+    EXPECT_FALSE(neutral.HasTranslation(Parent) || neutral.HasRotation(Parent));
+
+    neutral.SetParent(&root, true);
+    EXPECT_TRUE(neutral.HasTranslation(Parent));
+    EXPECT_TRUE(neutral.HasRotation(Parent));
+    neutral.Update();
+    EXPECT_THAT(neutral.GetGlobalMatrix(), IsNear(Matrix44()));
+}
+
 } // namespace
 } // namespace Corvane::EngineCore
