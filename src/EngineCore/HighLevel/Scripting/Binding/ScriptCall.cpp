@@ -8,6 +8,13 @@ namespace Corvane::EngineCore {
 
 using NativeType = VZRX::AIVariable::Type;
 
+int InvokeFromLua(lua_State* state, ScriptInvoker invoke)
+{
+    ScriptCall call(state);
+    invoke(call);
+    return call.GetResultCount();
+}
+
 int InvokeFromNative(int argumentCount, const VZRX::AIVariable* arguments, VZRX::AIVariable* results,
                      ScriptInvoker invoke)
 {
@@ -15,6 +22,8 @@ int InvokeFromNative(int argumentCount, const VZRX::AIVariable* arguments, VZRX:
     invoke(call);
     return call.GetResultCount();
 }
+
+ScriptCall::ScriptCall(lua_State* state) : m_state(state), m_argumentCount(lua_gettop(state)) {}
 
 ScriptCall::ScriptCall(int argumentCount, const VZRX::AIVariable* arguments, VZRX::AIVariable* results)
     : m_arguments(arguments), m_results(results), m_argumentCount(std::max(argumentCount, 0))
@@ -56,9 +65,9 @@ bool ScriptCall::IsNumeric(uint32_t index) const
     return GetType(index) == Type::Number || (GetType(index) == Type::String && VZRX::StringToFloat(GetText(index)));
 }
 
-float ScriptCall::GetNativeNumber(const VZRX::AIVariable* arguments, uint32_t count, uint32_t index)
+float ScriptCall::GetNativeNumber(uint32_t index) const
 {
-    return index < count ? VZRX::GetNumberValue(arguments[index]) : 0.0f;
+    return VZRX::GetNumberValue(GetNative(index));
 }
 
 const char* ScriptCall::GetText(uint32_t index) const
@@ -74,9 +83,9 @@ bool ScriptCall::GetBoolean(uint32_t index) const
     return value.type == NativeType::Boolean ? value.boolean : value.type != NativeType::Nil;
 }
 
-ScriptHandle ScriptCall::GetNativeHandle(const VZRX::AIVariable* arguments, uint32_t count, uint32_t index)
+ScriptHandle ScriptCall::GetNativeHandle(uint32_t index) const
 {
-    return index < count && arguments[index].type == NativeType::Handle ? arguments[index].handle : 0;
+    return GetNative(index).type == NativeType::Handle ? GetNative(index).handle : 0;
 }
 
 HandleKind ScriptCall::GetHandleKind(uint32_t index) const
@@ -85,9 +94,10 @@ HandleKind ScriptCall::GetHandleKind(uint32_t index) const
     return stack ? stack->GetHandles().GetKind(GetHandle(index)) : HandleKind::None;
 }
 
-void ScriptCall::SetNativeNil(VZRX::AIVariable* results, int index)
+void ScriptCall::PushNil()
 {
-    results[index] = {};
+    m_state ? lua_pushnil(m_state) : void(m_results[m_resultCount] = {});
+    ++m_resultCount;
 }
 
 void ScriptCall::PushNumber(float number)
@@ -108,9 +118,9 @@ void ScriptCall::PushText(std::string_view text)
     ++m_resultCount;
 }
 
-void ScriptCall::SetNativeHandle(VZRX::AIVariable* results, int index, ScriptHandle handle)
+void ScriptCall::PushNativeHandle(ScriptHandle handle)
 {
-    results[index] = VZRX::AIVariable::FromHandle(handle);
+    m_results[m_resultCount] = VZRX::AIVariable::FromHandle(handle);
 }
 
 uint32_t ScriptCall::ReserveResults(uint32_t wanted)

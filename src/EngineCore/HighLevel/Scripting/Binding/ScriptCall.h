@@ -19,7 +19,7 @@ public:
     // Unsupported: a Lua table, function, thread or full userdata.
     enum class Type : uint8_t { Nil, Boolean, Handle, Number, String, Unsupported };
 
-    explicit ScriptCall(lua_State* state) : m_state(state), m_argumentCount(lua_gettop(state)) {}
+    explicit ScriptCall(lua_State* state);
     ScriptCall(int argumentCount, const VZRX::AIVariable* arguments, VZRX::AIVariable* results);
 
     uint32_t GetArgumentCount() const { return m_argumentCount; }
@@ -31,9 +31,16 @@ public:
     // Scripts pass these in every frame, so a call from Lua reads them here.
     float GetNumber(uint32_t index) const
     {
-        return m_state ? ToFloat(m_state, GetStackIndex(index)) : GetNativeNumber(m_arguments, m_argumentCount, index);
+        return m_state ? ToFloat(m_state, GetStackIndex(index)) : GetNativeNumber(index);
     }
-    Vector3 GetVector3(uint32_t index) const { return {GetNumber(index), GetNumber(index + 1), GetNumber(index + 2)}; }
+    // Three numbers in a row, read in one go.
+    Vector3 GetVector3(uint32_t index) const
+    {
+        if (!m_state || uint64_t(index) + 3 > m_argumentCount)
+            return {GetNumber(index), GetNumber(index + 1), GetNumber(index + 2)};
+        const int first = int(index) + 1;
+        return {ToFloat(m_state, first), ToFloat(m_state, first + 1), ToFloat(m_state, first + 2)};
+    }
     // Null for a value that has none. It lasts for the call.
     const char* GetText(uint32_t index) const;
     // Only nil and false are false.
@@ -42,7 +49,7 @@ public:
     // 0 for any other value.
     ScriptHandle GetHandle(uint32_t index) const
     {
-        return m_state ? ToHandle(m_state, GetStackIndex(index)) : GetNativeHandle(m_arguments, m_argumentCount, index);
+        return m_state ? ToHandle(m_state, GetStackIndex(index)) : GetNativeHandle(index);
     }
     HandleKind GetHandleKind(uint32_t index) const;
     // Null unless it is a handle of that kind whose target still exists.
@@ -52,11 +59,7 @@ public:
         return stack ? stack->GetHandles().Resolve(GetHandle(index), kind) : nullptr;
     }
 
-    void PushNil()
-    {
-        m_state ? lua_pushnil(m_state) : SetNativeNil(m_results, m_resultCount);
-        ++m_resultCount;
-    }
+    void PushNil();
     void PushNumber(float number);
     void PushBoolean(bool boolean);
     void PushText(std::string_view text);
@@ -65,8 +68,7 @@ public:
     {
         AIStack* stack = AIStack::GetCurrent();
         const ScriptHandle handle = stack ? stack->CreateTemporaryHandle(kind, target) : ScriptHandles::kInvalid;
-        m_state ? lua_pushlightuserdata(m_state, reinterpret_cast<void*>(handle))
-                : SetNativeHandle(m_results, m_resultCount, handle);
+        m_state ? lua_pushlightuserdata(m_state, reinterpret_cast<void*>(handle)) : PushNativeHandle(handle);
         ++m_resultCount;
     }
     // For more than a handful of results: how many of them there is room for.
@@ -75,11 +77,9 @@ public:
 
 private:
     const VZRX::AIVariable& GetNative(uint32_t index) const;
-    // Static, so that a binding's call can stay in registers.
-    static float GetNativeNumber(const VZRX::AIVariable* arguments, uint32_t count, uint32_t index);
-    static ScriptHandle GetNativeHandle(const VZRX::AIVariable* arguments, uint32_t count, uint32_t index);
-    static void SetNativeNil(VZRX::AIVariable* results, int index);
-    static void SetNativeHandle(VZRX::AIVariable* results, int index, ScriptHandle handle);
+    float GetNativeNumber(uint32_t index) const;
+    ScriptHandle GetNativeHandle(uint32_t index) const;
+    void PushNativeHandle(ScriptHandle handle);
     // Past the arguments lie the results, so a missing one is looked for where nothing is.
     int GetStackIndex(uint32_t index) const
     {
@@ -122,12 +122,7 @@ struct ScriptValues {
 
 // What a row's two entry points do: make the call, run the body and answer the number of results.
 using ScriptInvoker = void (*)(ScriptCall&);
-inline int InvokeFromLua(lua_State* state, ScriptInvoker invoke)
-{
-    ScriptCall call(state);
-    invoke(call);
-    return call.GetResultCount();
-}
+int InvokeFromLua(lua_State* state, ScriptInvoker invoke);
 int InvokeFromNative(int argumentCount, const VZRX::AIVariable* arguments, VZRX::AIVariable* results,
                      ScriptInvoker invoke);
 
