@@ -65,7 +65,7 @@ bool GLES2Backend::RepeatTriangles(GFXDeviceContext& context, uint32_t indexCoun
 {
     if (!context.linkedProgram || !m_current)
         return false;
-    m_current->UploadMatrices(context);
+    m_current->UploadModelMatrix(context);
     gl.DrawElements(GL_TRIANGLES, GLsizei(indexCount), GL_UNSIGNED_SHORT, nullptr);
     return true;
 }

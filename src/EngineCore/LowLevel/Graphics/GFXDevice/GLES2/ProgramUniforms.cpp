@@ -82,7 +82,7 @@ ProgramUniforms::ProgramUniforms(const LinkedProgram& program, uint32_t textureU
 
 void ProgramUniforms::Upload(GFXDeviceContext& context)
 {
-    UploadMatrices(context);
+    UploadMatrices(context, Camera::Unknown);
     UploadMaterial(context.states);
     if (m_hasCoordinateMatrices)
         UploadCoordinateMatrices(context);
@@ -108,12 +108,13 @@ inline void ProgramUniforms::Send(FragmentUniform uniform, const Vector4& value)
 }
 
 // Compared bit for bit: the same bits give the same products.
-bool ProgramUniforms::Products::Recompute(const GFXDeviceContext& context)
+bool ProgramUniforms::Products::Recompute(const GFXDeviceContext& context, Camera camera)
 {
     const Matrix44& model = context.model;
-    const bool placeOnly = known && std::memcmp(modelBasis.m, model.m, 12 * sizeof(float)) == 0 &&
-                           std::memcmp(view.m, context.view.m, sizeof(view.m)) == 0 &&
-                           std::memcmp(projection.m, context.projection.m, sizeof(projection.m)) == 0;
+    const bool placeOnly =
+        known && std::memcmp(modelBasis.m, model.m, 12 * sizeof(float)) == 0 &&
+        (camera == Camera::AsLastDrawn || (std::memcmp(view.m, context.view.m, sizeof(view.m)) == 0 &&
+                                           std::memcmp(projection.m, context.projection.m, sizeof(projection.m)) == 0));
     if (placeOnly) {
         SetLastRowOfProduct(modelView, model, view);
         SetLastRowOfProduct(modelViewProjection, modelView, projection);
@@ -129,9 +130,9 @@ bool ProgramUniforms::Products::Recompute(const GFXDeviceContext& context)
 }
 
 // Programs multiply column vectors, so their rows are the engine's columns.
-void ProgramUniforms::UploadMatrices(const GFXDeviceContext& context)
+void ProgramUniforms::UploadMatrices(const GFXDeviceContext& context, Camera camera)
 {
-    const bool recomputed = m_products.Recompute(context);
+    const bool recomputed = m_products.Recompute(context, camera);
     // Otherwise the program holds all but the last element of each column already.
     const auto sendColumns = [&](VertexUniform first, const Matrix44& matrix) {
         for (uint32_t row = 0; row < 4; ++row) {

@@ -17,13 +17,17 @@ public:
 
     // The program is in use. Takes the context's pending constants.
     void Upload(GFXDeviceContext& context);
-    void UploadMatrices(const GFXDeviceContext& context);
+    // For a draw straight after the last one with this program, of whose context only the model matrix has changed.
+    void UploadModelMatrix(const GFXDeviceContext& context) { UploadMatrices(context, Camera::AsLastDrawn); }
 
 private:
+    enum class Camera : uint8_t { Unknown, AsLastDrawn }; // whether the view and projection are the last draw's
+
     bool HasAny(VertexUniform first, uint32_t count) const;
     void Send(VertexUniform uniform, const Vector4& value);
     void Send(FragmentUniform uniform, const Vector4& value);
 
+    void UploadMatrices(const GFXDeviceContext& context, Camera camera);
     void UploadMaterial(const RenderStates& states);
     void UploadCoordinateMatrices(const GFXDeviceContext& context);
     void UploadLights(const GFXDeviceContext& context);
@@ -49,8 +53,8 @@ private:
     // The products of the last draw and what they were made of. Each row of a product comes from the same row of its
     // left factor, so a model matrix that differs only in its place changes only the last rows.
     struct Products {
-        bool Recompute(const GFXDeviceContext& context); // false when only the last rows had to be
-        Matrix44 modelBasis;                             // rows 0 to 2
+        bool Recompute(const GFXDeviceContext& context, Camera camera); // false when only the last rows had to be
+        Matrix44 modelBasis;                                            // rows 0 to 2
         Matrix44 view;
         Matrix44 projection;
         Matrix44 modelView;
