@@ -105,6 +105,14 @@ void SceneLighting::SetupObjectLights(GFXDevice& device, const Object& object, c
     });
 }
 
+bool SceneLighting::LightsEveryShapeAlike() const
+{
+    return std::ranges::all_of(m_lights, [](const Light& light) {
+        const Reach& reach = light.reach;
+        return !reach.shapes || (light.IsDirectional() && !reach.onlyParent && !reach.onlyBelowParent);
+    });
+}
+
 void SceneLighting::SetupBoxLights(GFXDevice& device, const Box& box) const
 {
     SetupLights(device, [&](const Light& light) {

@@ -24,6 +24,8 @@ public:
     // The box forms are for terrain. Each adds to what the device has.
     void SetupObjectLights(GFXDevice& device, const Object& object, const GFXMeshSubset& subset) const;
     void SetupBoxLights(GFXDevice& device, const Box& box) const;
+    // Whether SetupObjectLights adds the same lights for every shape: none of them depends on where it is or whose.
+    bool LightsEveryShapeAlike() const;
     bool HasProjectors() const { return !m_projectors.IsEmpty(); }
     // Both answer whether they added any.
     bool SetupObjectProjectors(GFXDevice& device, const Object& object) const;

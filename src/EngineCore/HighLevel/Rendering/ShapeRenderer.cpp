@@ -102,6 +102,7 @@ private:
     bool JoinsBatch(const Item& item) const;
 
     [[gnu::always_inline]] inline void DrawAlone(const Item& item);
+    [[gnu::always_inline]] inline void SetupLights(const RenderInfo& info);
     void DrawBatch();
     void Submit(const Item& item);
     void BindMaterial(const Item& item);
@@ -116,6 +117,8 @@ private:
     DrawInputs& m_inputs = m_device.GetInputs();
     ShapeBatch& m_batch = m_owner.m_batch;
     const bool m_heightFog = m_pass.HasHeightFog();
+    const bool m_lightsAlike = m_lighting.LightsEveryShapeAlike();
+    bool m_alikeLightsSet = false; // the device holds the lights that every lit entry gets
     const float m_time = GFXContext::Get().GetElapsedTime();
     Matrix44 m_billboard;
     Item m_batched;   // the last that joined, whose state the whole batch is drawn with
@@ -253,9 +256,7 @@ void ShapeRenderer::ListDrawer::DrawAlone(const Item& item)
     if (info.instance->GetSkinningData() || !m_inputs.jointMatrices.IsEmpty())
         SetupSkinning(m_device, *info.instance, *info.subset);
 
-    m_device.RemoveAllLights();
-    if (info.material->Has(MaterialFlag::DynamicLighting))
-        m_lighting.SetupObjectLights(m_device, *info.object, *info.subset);
+    SetupLights(info);
     if (LooksLikeLastDrawn(item) && m_device.RepeatPrimitives())
         return;
 
@@ -264,12 +265,25 @@ void ShapeRenderer::ListDrawer::DrawAlone(const Item& item)
     m_lastDrawn = tookOneDraw ? item : Item{};
 }
 
+// Lights that reach every shape alike stay on the device from one lit entry to the next.
+void ShapeRenderer::ListDrawer::SetupLights(const RenderInfo& info)
+{
+    const bool lit = info.material->Has(MaterialFlag::DynamicLighting);
+    if (lit && m_alikeLightsSet)
+        return;
+    m_device.RemoveAllLights();
+    if (lit)
+        m_lighting.SetupObjectLights(m_device, *info.object, *info.subset);
+    m_alikeLightsSet = lit && m_lightsAlike;
+}
+
 void ShapeRenderer::ListDrawer::DrawBatch()
 {
     m_batched.geometry = m_batch.Finish();
     m_device.SetModelMatrix(Matrix44::Identity(), nullptr);
     m_inputs.jointMatrices.RemoveAll();
     m_device.RemoveAllLights();
+    m_alikeLightsSet = false;
     Submit(m_batched);
     m_lastDrawn = {};
 }

@@ -291,6 +291,42 @@ TEST_P(ShapesTest, OnlyTheFirstThirtyTwoLightsCount)
     EXPECT_THAT(Render().Center(), IsColor(124, 255, 0, 12));
 }
 
+// Drawn by priority: each lit shape comes after one that takes no lights, alone or in a batch.
+TEST_P(ShapesTest, SunsLightEveryLitShapeOfAListAndNoneOfTheOthers)
+{
+    const auto prioritised = [](Ref<GFXMaterial> material, uint8_t priority) {
+        material->SetRenderPriority(priority);
+        return material;
+    };
+    const auto makePlain = [&](uint8_t priority) {
+        Ref<GFXMaterial> material = Make<GFXMaterial>();
+        material->SetDiffuseColor(kWhite);
+        return prioritised(material, priority);
+    };
+    const Ref<GFXMesh> quad = MakeQuad(1, 1);
+    const std::pair<Ref<GFXMaterial>, std::vector<float>> rows[] = {
+        {prioritised(MakeLit(kRed), 5), {-6}},         {makePlain(4), {-4.5f}},
+        {prioritised(MakeLit(kBlue), 3), {-3, -1.5f}}, {makePlain(2), {0, 1.5f, 3}},
+        {prioritised(MakeLit(kWhite), 1), {4.5f}},
+    };
+    for (const auto& [material, places] : rows) {
+        for (float x : places)
+            AddShape(quad, material, {x, 0, 0});
+    }
+    AddSun({0, 0, -1}, GFXColor(0x808080FF));
+    AddSun({0, 0, -1}, GFXColor(0x808080FF));
+
+    const Picture picture = Render();
+    const GFXColor seen[] = {GFXColor(0xFF0000FF), GFXColor::Black(), GFXColor(0x0000FFFF), GFXColor(0x0000FFFF),
+                             GFXColor::Black(),    GFXColor::Black(), GFXColor::Black(),    GFXColor::White()};
+    for (size_t i = 0; const auto& [material, places] : rows) {
+        for (float x : places) {
+            const GFXColor color = seen[i++];
+            EXPECT_THAT(At(picture, x, 0), IsColor(color.GetR(), color.GetG(), color.GetB())) << x;
+        }
+    }
+}
+
 TEST_P(ShapesTest, OverridesStayWithTheirInstanceAndAMissingMaterialShows)
 {
     const Ref<GFXMaterial> red = MakeGlowing(kRed);
