@@ -184,7 +184,7 @@ ShapeGeometry ShapeRenderer::ListDrawer::GatherGeometry(const RenderInfo& info) 
 {
     const GFXMeshInstance& instance = *info.instance;
     ShapeGeometry geometry{.vertices = info.vertices,
-                           .indices = instance.ChooseIB(info.subsetIndex, info.screenSize),
+                           .indices = instance.ChooseIB(info.subsetIndex, info.subset, info.screenSize),
                            .colors = instance.GetColorVB(info.subsetIndex),
                            .tangents = info.subset->GetTangentVB(),
                            .lightMapCoordinates = instance.GetLightMapVB(info.subsetIndex),

@@ -80,12 +80,4 @@ void GFXMeshInstance::SetLightMapTexture(GFXTexture* texture)
     m_lightMapAssigned = true;
 }
 
-GFXIndexBuffer* GFXMeshInstance::ChooseIB(uint32_t subset, float lodFactor) const
-{
-    if (GFXIndexBuffer* culled = GetRuntimeDynamicIB(subset); culled && !(lodFactor < 1.0f))
-        return culled;
-    const GFXMeshSubset* part = FindSubset(subset);
-    return part ? part->GetLODIB(lodFactor) : nullptr;
-}
-
 } // namespace Corvane::EngineCore

@@ -248,7 +248,17 @@ public:
     }
 
     // The indices to draw with at that level of detail; null when the vertices are drawn in order.
-    GFXIndexBuffer* ChooseIB(uint32_t subset, float lodFactor) const;
+    GFXIndexBuffer* ChooseIB(uint32_t subset, float lodFactor) const
+    {
+        return ChooseIB(subset, FindSubset(subset), lodFactor);
+    }
+    // The same, with the mesh's subset of that number at hand.
+    GFXIndexBuffer* ChooseIB(uint32_t subset, const GFXMeshSubset* part, float lodFactor) const
+    {
+        if (GFXIndexBuffer* culled = GetRuntimeDynamicIB(subset); culled && !(lodFactor < 1.0f))
+            return culled;
+        return part ? part->GetLODIB(lodFactor) : nullptr;
+    }
 
     // The record has no version of its own and takes that of the object's record around it. Missing resources and
     // unusable buffers are only warned about; a record that is cut short fails.

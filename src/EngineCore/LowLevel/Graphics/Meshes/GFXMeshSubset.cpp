@@ -21,17 +21,6 @@ bool GFXMeshSubset::CreateSequentialIB()
 }
 
 // The levels are taken in the file's order, which is expected to run from fine to coarse.
-GFXIndexBuffer* GFXMeshSubset::GetLODIB(float factor) const
-{
-    GFXIndexBuffer* chosen = m_indices;
-    for (const GFXLODInfo& level : m_levels) {
-        if (!(level.threshold > factor))
-            break;
-        chosen = level.indexBuffer;
-    }
-    return chosen;
-}
-
 void GFXMeshSubset::RemoveAllLODs()
 {
     m_levels.RemoveAll(true);

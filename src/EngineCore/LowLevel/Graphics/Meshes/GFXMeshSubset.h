@@ -54,7 +54,16 @@ public:
     bool HasValidIndices() const { return !m_indices || m_indices->FitsVertexCount(GetVertexCount()); }
 
     // The factor is 1 for full detail and falls with the size on the screen.
-    GFXIndexBuffer* GetLODIB(float factor) const;
+    GFXIndexBuffer* GetLODIB(float factor) const
+    {
+        GFXIndexBuffer* chosen = m_indices;
+        for (const GFXLODInfo& level : m_levels) {
+            if (!(level.threshold > factor))
+                break;
+            chosen = level.indexBuffer;
+        }
+        return chosen;
+    }
     std::span<const GFXLODInfo> GetLODs() const { return m_levels; }
     void RemoveAllLODs();
 
