@@ -134,8 +134,9 @@ void ShapeRenderer::ListDrawer::Draw(std::span<const RenderInfo> list)
             DrawBatch();
 
         // A batch of one would only cost a copy.
-        const bool hasCompany = !m_batch.IsEmpty() || (i + 1 < list.size() && CanShareDraw(list[i], list[i + 1]));
-        if (!batchable || !hasCompany) {
+        const bool hasCompany =
+            batchable && (!m_batch.IsEmpty() || (i + 1 < list.size() && CanShareDraw(list[i], list[i + 1])));
+        if (!hasCompany) {
             DrawAlone(item);
             continue;
         }
