@@ -139,8 +139,7 @@ void VisibleSet::Build(const ScenePass& pass)
         m_renderer.GetOcclusionManager().CollectResults();
 
     Builder builder(*this, pass);
-    for (Object& object : pass.scene.GetObjects())
-        builder.Add(object);
+    pass.scene.GetObjects().ForEach([&](Object& object) { builder.Add(object); });
 
     m_opaque.Sort();
     m_transparent.Sort();

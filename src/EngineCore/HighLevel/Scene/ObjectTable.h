@@ -56,6 +56,16 @@ public:
     Iterator begin() const { return Iterator(*this); }
     std::default_sentinel_t end() const { return {}; }
 
+    // For a pass that adds and removes no objects, which then needs none of the cursor's care.
+    template <class Function>
+    void ForEach(Function function) const
+    {
+        for (const Entry& entry : m_entries) {
+            if (entry.object)
+                function(*entry.object);
+        }
+    }
+
     uint32_t GetCount() const { return m_entries.GetCount() - m_holeCount; }
     bool IsEmpty() const { return GetCount() == 0; }
 

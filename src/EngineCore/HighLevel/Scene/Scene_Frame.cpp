@@ -105,12 +105,13 @@ void Scene::StepAllObjects(float dt)
     });
 }
 
+// What an update tells the attributes and the sound controller leaves the scene's objects as they are.
 void Scene::PreRender()
 {
-    for (Object& object : m_objects) {
+    m_objects.ForEach([](Object& object) {
         if (!object.HasParent())
             object.UpdateTree(false);
-    }
+    });
 }
 
 } // namespace Corvane::EngineCore
