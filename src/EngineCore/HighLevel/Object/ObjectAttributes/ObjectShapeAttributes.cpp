@@ -134,22 +134,27 @@ std::optional<Box> ObjectShapeAttributes::ComputeLocalBox() const
     return box;
 }
 
+// Most shapes are a rigid mesh alone, and are bounded in the frame that moved them.
 bool ObjectShapeAttributes::ComputeBoundingBox(Box& box) const
 {
     const Transform& transform = GetOwner().GetTransform();
-    // Most shapes are a rigid mesh alone, and are bounded in the frame that moved them.
     const GFXMesh* mesh = m_meshInstance ? m_meshInstance->GetMesh() : nullptr;
-    if (mesh && m_curves.IsEmpty() && !m_meshInstance->GetSkinningData() && !m_meshInstance->IsBillboard() &&
-        transform.IsUpToDate()) {
-        box = Lanes::TransformBox(transform.GetGlobalMatrix(), mesh->GetBoundingBox());
-        return true;
-    }
+    if (!mesh || !m_curves.IsEmpty() || m_meshInstance->GetSkinningData() || m_meshInstance->IsBillboard() ||
+        !transform.IsUpToDate())
+        return ComputeGatheredBoundingBox(box);
+    box = Lanes::TransformBox(transform.GetGlobalMatrix(), mesh->GetBoundingBox());
+    return true;
+}
 
+// Kept apart, so that the common case above needs few registers.
+[[gnu::noinline]] bool ObjectShapeAttributes::ComputeGatheredBoundingBox(Box& box) const
+{
     const std::optional<Box> localBox = ComputeLocalBox();
     if (!localBox) {
         box = {};
         return false;
     }
+    const Transform& transform = GetOwner().GetTransform();
     box = transform.IsUpToDate() ? transform.GetGlobalMatrix().TransformBox(*localBox)
                                  : GetLocalToGlobal(transform).TransformBox(*localBox);
 

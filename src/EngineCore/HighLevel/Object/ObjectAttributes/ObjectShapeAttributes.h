@@ -46,6 +46,7 @@ private:
 
     [[nodiscard]] bool LoadMeshInstance(File& file, uint8_t version);
     std::optional<Box> ComputeLocalBox() const;
+    bool ComputeGatheredBoundingBox(Box& box) const;
 
     Flags<Flag> m_flags;
     Owned<GFXMeshInstance> m_meshInstance;
