@@ -23,15 +23,18 @@ public:
     void CollectResults();
     void AddCandidate(Object& object)
     {
-        if (IsSupported() && !m_resultsPending)
+        if (TakesCandidates())
             m_candidates.Add(&object);
     }
+    // Both hold from CollectResults to the next one.
+    bool TakesCandidates() const { return IsSupported() && !m_resultsPending; }
+    bool MayOccludeAny() const { return m_enabled && !m_hiddenCounts.IsEmpty(); }
     void MarkOccluderVisible() { m_occluderSeen |= !m_resultsPending; }
     void IssueQueries();
 
     bool IsOccluded(const Object& object) const
     {
-        return m_enabled && !m_hiddenCounts.IsEmpty() && GetHiddenCount(&object) >= kBatchesToOcclude;
+        return MayOccludeAny() && GetHiddenCount(&object) >= kBatchesToOcclude;
     }
 
 private:

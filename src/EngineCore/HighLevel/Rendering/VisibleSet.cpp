@@ -74,8 +74,16 @@ private:
     // On the path of every shape.
     [[gnu::always_inline]] inline bool ShowsInPass(const Object& object) const;
     bool IsInVisibleSector(const Object& object) const;
-    bool IsOccluded(const Object& object) const;
-    void OfferForOcclusionQuery(Object& object) const;
+    bool IsOccluded(const Object& object) const
+    {
+        return m_mayBeOccluded && !object.HasFlag(ObjectFlag::NeverCulled) && m_occlusion.IsOccluded(object);
+    }
+    // From inside, the box that a query draws would seem hidden.
+    void OfferForOcclusionQuery(Object& object) const
+    {
+        if (m_queriesOcclusion && !object.HasFlag(ObjectFlag::NeverCulled) && !object.GetBoundingBox().IsInside(m_eye))
+            m_occlusion.AddCandidate(object);
+    }
 
     [[gnu::always_inline]] inline void AddShape(Object& object, float fade);
     [[gnu::always_inline]] inline void AddMesh(Object& object, GFXMeshInstance& instance, float fade, bool wholeInView);
@@ -110,6 +118,9 @@ private:
     const FrustumLanes m_frustumLanes{m_frustum};
     const Vector3 m_eye = m_pass.GetEye();
     const bool m_mainView = m_pass.IsMainView();
+    // Neither changes while the set is built.
+    const bool m_queriesOcclusion = m_mainView && m_occlusion.TakesCandidates();
+    const bool m_mayBeOccluded = m_occlusion.MayOccludeAny();
     const SceneSectorManager& m_sectors = m_pass.scene.GetSectorManager();
     const int32_t m_eyeSector = m_sectors.IsInsideBoundingBox(m_eye) ? m_sectors.GetSectorAt(m_eye) : kNoSector;
     // From no sector, and in a scene without any, every sector is in sight.
@@ -183,18 +194,6 @@ bool VisibleSet::Builder::IsInVisibleSector(const Object& object) const
 {
     return object.HasFlag(ObjectFlag::NeverCulled) || m_sectorless ||
            m_sectors.AreSectorsMutuallyVisible(m_eyeSector, object.GetSector());
-}
-
-bool VisibleSet::Builder::IsOccluded(const Object& object) const
-{
-    return !object.HasFlag(ObjectFlag::NeverCulled) && m_occlusion.IsOccluded(object);
-}
-
-// From inside, the box that a query draws would seem hidden.
-void VisibleSet::Builder::OfferForOcclusionQuery(Object& object) const
-{
-    if (m_mainView && !object.HasFlag(ObjectFlag::NeverCulled) && !object.GetBoundingBox().IsInside(m_eye))
-        m_occlusion.AddCandidate(object);
 }
 
 void VisibleSet::Builder::AddShape(Object& object, float fade)
