@@ -48,9 +48,10 @@ private:
     std::optional<Box> ComputeLocalBox() const;
     bool ComputeGatheredBoundingBox(Box& box) const;
 
-    Flags<Flag> m_flags;
-    Owned<GFXMeshInstance> m_meshInstance;
+    // The passes over the scene read these two, then the instance.
     Array<GFXCurve> m_curves;
+    Owned<GFXMeshInstance> m_meshInstance;
+    Flags<Flag> m_flags;
 };
 
 } // namespace Corvane::EngineCore

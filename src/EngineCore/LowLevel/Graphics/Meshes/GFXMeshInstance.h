@@ -334,17 +334,18 @@ private:
     void WriteMaterials(File& file);
     bool WriteStreams(File& file, const StreamKind& kind);
 
+    // What the scene's passes read of every instance comes first.
     Ref<GFXMesh> m_mesh;
     Array<MaterialEntry> m_materials;
-    Owned<Lists> m_lists;
     const Lists* m_readLists = &kNoLists; // the own ones once there are any
-    Ref<GFXTexture> m_lightMapTexture;
     Ref<GFXSkinningData> m_skinningData;
+    Ref<GFXTexture> m_lightMapTexture;
     Flags<MeshRenderFlag> m_renderFlags;
-    uint32_t m_castingCount = 0;
-    uint32_t m_receivingCount = 0;
     uint8_t m_opacity = 255;
     bool m_lightMapAssigned = false;
+    uint32_t m_castingCount = 0;
+    uint32_t m_receivingCount = 0;
+    Owned<Lists> m_lists;
 };
 
 } // namespace Corvane::EngineCore
