@@ -160,12 +160,14 @@ void GFXDevice::AddLight(const GFXLight& light)
 {
     if (!IsBlack(light.color))
         (light.kind == GFXLight::Kind::Directional ? m_inputs.directionalLights : m_inputs.pointLights).Add(&light);
+    m_lastDraw.lightsTouched = true;
 }
 
 void GFXDevice::RemoveAllLights()
 {
     m_inputs.directionalLights.RemoveAll();
     m_inputs.pointLights.RemoveAll();
+    m_lastDraw.lightsTouched = true;
 }
 
 void GFXDevice::AddProjector(const GFXProjector& projector)

@@ -223,7 +223,8 @@ private:
     struct LastDraw {
         bool repeatable = false;
         bool mirrored = false;
-        uint32_t indexCount = 0; // 0 unless they came from a device buffer
+        bool lightsTouched = false; // lights were added or removed since they were last compared with these
+        uint32_t indexCount = 0;    // 0 unless they came from a device buffer
         Array<const GFXLight*> directionalLights;
         Array<const GFXLight*> pointLights;
     };

@@ -99,16 +99,20 @@ void GFXDevice::RememberDraw(bool onlyPass)
                       CopyLights(m_inputs.directionalLights, last.directionalLights) &&
                       CopyLights(m_inputs.pointLights, last.pointLights);
     last.mirrored = m_inputs.model.Determinant33() < 0;
+    last.lightsTouched = false;
 }
 
 bool GFXDevice::RepeatPrimitives()
 {
-    const LastDraw& last = m_lastDraw;
-    if (!last.repeatable || !m_inputs.jointMatrices.IsEmpty() ||
-        last.mirrored != (m_inputs.model.Determinant33() < 0) ||
-        !std::ranges::equal(m_inputs.directionalLights, last.directionalLights) ||
-        !std::ranges::equal(m_inputs.pointLights, last.pointLights))
+    LastDraw& last = m_lastDraw;
+    if (!last.repeatable || !m_inputs.jointMatrices.IsEmpty() || last.mirrored != (m_inputs.model.Determinant33() < 0))
         return false;
+    if (last.lightsTouched) {
+        if (!std::ranges::equal(m_inputs.directionalLights, last.directionalLights) ||
+            !std::ranges::equal(m_inputs.pointLights, last.pointLights))
+            return false;
+        last.lightsTouched = false;
+    }
 
     GFXDeviceContext& context = GetContext();
     context.model = m_inputs.model;
