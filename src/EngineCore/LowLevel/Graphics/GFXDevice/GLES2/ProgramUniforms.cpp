@@ -11,12 +11,19 @@ namespace {
 constexpr uint32_t kTexGenRows = 4;
 constexpr uint32_t kTexModRows = 2;
 
-inline void SendIfChanged(GLint location, Vector4& held, Vector4 value)
+// For a value that is known to differ from the one held.
+inline void SendNew(GLint location, Vector4& held, const Vector4& value)
 {
-    if (location < 0 || held == value)
+    if (location < 0)
         return;
     held = value;
     gl.Uniform4fv(location, 1, &held.x);
+}
+
+inline void SendIfChanged(GLint location, Vector4& held, const Vector4& value)
+{
+    if (held != value)
+        SendNew(location, held, value);
 }
 
 // The others are filled from the context's matrices, material and lights.
@@ -136,8 +143,12 @@ void ProgramUniforms::UploadMatrices(const GFXDeviceContext& context, Camera cam
     // Otherwise the program holds all but the last element of each column already.
     const auto sendColumns = [&](VertexUniform first, const Matrix44& matrix) {
         for (uint32_t row = 0; row < 4; ++row) {
-            if (recomputed || m_vertexValues[size_t(first + row)].w != matrix.m[12 + row])
-                Send(first + row, matrix.GetColumn(row));
+            const VertexUniform uniform = first + row;
+            Vector4& held = m_vertexValues[size_t(uniform)];
+            if (recomputed)
+                Send(uniform, matrix.GetColumn(row));
+            else if (held.w != matrix.m[12 + row])
+                SendNew(m_program.Location(uniform), held, matrix.GetColumn(row));
         }
     };
     const Matrix44& modelView = m_products.modelView;
