@@ -14,10 +14,10 @@ namespace {
 constexpr uint32_t kMinVerticesForDepthPrePass = 8;
 constexpr float kOutlineWidth = 4;
 
-bool NeedsTangents(const RenderInfo& info)
+bool NeedsTangents(const GFXMaterial& material, const GFXMeshInstance::OverriddenParams& overrides)
 {
-    return info.material->HasNormalMap() || info.material->GetEffectMode() == EffectMode::Parallax ||
-           info.instance->GetOverriddenNormalMap(info.subsetIndex);
+    return material.HasNormalMap() || material.GetEffectMode() == EffectMode::Parallax ||
+           overrides.maps[size_t(MaterialMap::Normal)];
 }
 
 // Such coordinates would change when the vertices are moved into world space.
@@ -86,6 +86,7 @@ private:
     struct Item {
         const RenderInfo* info = nullptr;
         const Matrix44* model = nullptr; // the object's, or a billboard's that lasts until the next entry
+        const GFXMeshInstance::OverriddenParams* overrides = nullptr; // instances without any share one record
         ShapeGeometry geometry;
         Detail detail = {};
         bool fogged = false;
@@ -154,16 +155,17 @@ void ShapeRenderer::ListDrawer::Draw(std::span<const RenderInfo> list)
 ShapeRenderer::ListDrawer::Item ShapeRenderer::ListDrawer::Prepare(const RenderInfo& info)
 {
     info.instance->MarkAsRendered(m_time);
-    if (!info.subset->GetTangentVB() && NeedsTangents(info))
+    const GFXMaterial& material = *info.material;
+    const GFXMeshInstance::OverriddenParams& overrides = info.instance->GetOverriddenParams(info.subsetIndex);
+    if (!info.subset->GetTangentVB() && NeedsTangents(material, overrides))
         info.subset->ComputeTangents();
 
-    const GFXMaterial& material = *info.material;
     const Matrix44* model = &info.object->GetTransform().GetGlobalMatrix();
     if (info.instance->IsBillboard()) {
         m_billboard = ComputeModelMatrix(m_pass.camera, *info.object, *info.instance);
         model = &m_billboard;
     }
-    Item item{&info, model, GatherGeometry(info)};
+    Item item{&info, model, &overrides, GatherGeometry(info)};
 
     item.detail = ChooseDetail(item);
     item.fogged = material.Has(MaterialFlag::Fog);
@@ -204,15 +206,14 @@ ShapeRenderer::ListDrawer::Detail ShapeRenderer::ListDrawer::ChooseDetail(const 
     const Scene& scene = m_pass.scene;
     const RenderInfo& info = *item.info;
     const float size = info.screenSize;
-    const bool shines = !IsBlack(info.material->GetSpecularColor()) ||
-                        info.instance->GetOverriddenSpecular(info.subsetIndex).GetA() != 0;
+    const bool shines = !IsBlack(info.material->GetSpecularColor()) || item.overrides->specular.GetA() != 0;
     return {.bumps = item.geometry.tangents ? scene.GetNormalMappingFactorFromScreenSize(size) : 1,
             .shine = shines ? scene.GetSpecularLightingFactorFromScreenSize(size) : 1,
             .perPixelLighting = m_device.GetCapabilities().perPixelLighting &&
                                 size > scene.GetEnvironment().quality.perPixelLightingMinScreenSize};
 }
 
-// Whether Submit would hand the device just what it has. Instances without overrides share one record of them.
+// Whether Submit would hand the device just what it has.
 bool ShapeRenderer::ListDrawer::LooksLikeLastDrawn(const Item& item) const
 {
     if (!m_lastDrawn.info || item.projected)
@@ -221,9 +222,7 @@ bool ShapeRenderer::ListDrawer::LooksLikeLastDrawn(const Item& item) const
     const RenderInfo& last = *m_lastDrawn.info;
     return info.subset == last.subset && info.material == last.material && info.opacity == last.opacity &&
            item.geometry == m_lastDrawn.geometry && item.detail == m_lastDrawn.detail &&
-           item.fogged == m_lastDrawn.fogged &&
-           &info.instance->GetOverriddenParams(info.subsetIndex) ==
-               &last.instance->GetOverriddenParams(last.subsetIndex);
+           item.fogged == m_lastDrawn.fogged && item.overrides == m_lastDrawn.overrides;
 }
 
 // A depth pre-pass over a whole batch would make its members hide each other.
@@ -326,7 +325,7 @@ void ShapeRenderer::ListDrawer::BindMaterial(const Item& item)
     m_device.SetMaterial(info.material);
 
     MaterialOverrides& overrides = m_inputs.overrides;
-    CopyOverrides(info.instance->GetOverriddenParams(info.subsetIndex), overrides);
+    CopyOverrides(*item.overrides, overrides);
 
     overrides.normalStrength = {.value = 0, .weight = 1 - item.detail.bumps};
     if (item.detail.shine < 1)
