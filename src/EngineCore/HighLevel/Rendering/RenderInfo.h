@@ -20,10 +20,9 @@ struct RenderInfo {
         uint32_t GetIndex() const { return uint32_t(place); }
         void SetIndex(uint32_t index) { place = place >> 32 << 32 | index; }
 
-        bool operator<(const SortKey& other) const
-        {
-            return group != other.group ? group < other.group : place < other.place;
-        }
+        // The group, then the place: one number of 128 bits, which compares without a branch.
+        bool operator<(const SortKey& other) const { return GetValue() < other.GetValue(); }
+        unsigned __int128 GetValue() const { return static_cast<unsigned __int128>(group) << 64 | place; }
     };
 
     SortKey key{};
