@@ -165,5 +165,22 @@ TEST_F(SceneTest, AnObjectTableAgreesWithAMapWhileItIsWalkedAndChanged)
     }
 }
 
+TEST_F(SceneTest, APlainWalkOfAnObjectTableMeetsItsObjectsInOrderAndPassesOverTheHoles)
+{
+    std::vector<Ref<Object>> objects;
+    ObjectTable table;
+    for (uint32_t id = 0; id < 10; ++id) {
+        objects.push_back(MakeObject({}, {}, id));
+        ASSERT_TRUE(table.Add(id * 3, *objects.back()));
+    }
+    for (const uint32_t id : {0, 9, 12, 27})
+        table.Remove(id);
+
+    std::vector<const Object*> met;
+    table.ForEach([&](Object& object) { met.push_back(&object); });
+    EXPECT_THAT(met, ElementsAre(objects[1].Get(), objects[2].Get(), objects[5].Get(), objects[6].Get(),
+                                 objects[7].Get(), objects[8].Get()));
+}
+
 } // namespace
 } // namespace Corvane::Testing
