@@ -4,21 +4,28 @@
 
 namespace Corvane::EngineCore {
 
-// The places of the last order wait empty, so that each entry can go straight to its own.
+// The places of the last order wait, so that each entry can go straight to its own. After a sort they are all there.
 void RenderList::Begin()
 {
-    m_entries.RemoveAll();
+    m_shownCount = 0;
     m_gathered = 0;
-    if (!m_lastPlaces.IsEmpty() && m_entries.AddEmpty(m_lastPlaces.GetCount()) == kNoIndex)
+    if (m_entries.GetCount() == m_lastPlaces.GetCount())
+        return;
+    m_entries.RemoveAll();
+    if (m_entries.AddEmpty(m_lastPlaces.GetCount()) == kNoIndex)
         m_lastPlaces.RemoveAll();
 }
 
 // Keys are unique, so an order that the keys confirm is the one that sorting gives.
 void RenderList::Sort()
 {
-    // Fewer entries than last time leave the places of the missing numbers empty, and every entry has an object.
-    if (m_gathered < m_lastPlaces.GetCount())
+    // Fewer entries than last time leave the places of the missing numbers with last time's, which go.
+    if (m_gathered < m_lastPlaces.GetCount()) {
+        for (uint32_t number = m_gathered; number < m_lastPlaces.GetCount(); ++number)
+            m_entries[m_lastPlaces[number]].object = nullptr;
         m_entries.RemoveIf([](const RenderInfo& entry) { return !entry.object; });
+    }
+    m_shownCount = m_entries.GetCount();
 
     bool ordered = m_gathered == m_lastPlaces.GetCount();
     for (uint32_t i = 1; ordered && i < m_entries.GetCount(); ++i)

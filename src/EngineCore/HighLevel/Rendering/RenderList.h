@@ -12,7 +12,8 @@ namespace Corvane::EngineCore {
 
 class RenderList {
 public:
-    // Forgets the entries and keeps the storage and the last order.
+    // Forgets the entries and keeps the storage and the last order, whose places still hold the last entries until
+    // new ones overwrite them.
     void Begin();
     // The key's index is set to the number of the entry in the order of gathering.
     [[gnu::always_inline]] void Add(const RenderInfo& info)
@@ -25,16 +26,17 @@ public:
         m_entries[at].key.SetIndex(number);
     }
     void Sort();
-    // Before the objects of the pass may go.
-    void Clear() { m_entries.RemoveAll(); }
+    // Before the objects of the pass may go. The entries that stay behind are only ever overwritten.
+    void Clear() { m_shownCount = 0; }
 
-    std::span<const RenderInfo> GetEntries() const { return m_entries; }
-    uint32_t GetCount() const { return m_entries.GetCount(); }
+    std::span<const RenderInfo> GetEntries() const { return {m_entries.GetData(), m_shownCount}; }
+    uint32_t GetCount() const { return m_shownCount; }
 
 private:
     void SortAnew();
 
     Array<RenderInfo> m_entries;
+    uint32_t m_shownCount = 0; // all of the entries once sorted, none before
     uint32_t m_gathered = 0;
     // Where the last sort put the entry of each number.
     Array<uint32_t> m_lastPlaces;
