@@ -118,6 +118,11 @@ private:
     const FrustumLanes m_frustumLanes{m_frustum};
     const Vector3 m_eye = m_pass.GetEye();
     const bool m_mainView = m_pass.IsMainView();
+    // What the device can do, and its time for animated maps, hold for the whole pass.
+    const bool m_drawsProjectors = m_device.GetCapabilities().supportsProjectors;
+    const bool m_drawsMergedBuffers = m_device.GetCapabilities().mergedInstanceBuffers;
+    const bool m_sortsByMaterial = m_device.GetCapabilities().preferMaterialOrder;
+    const float m_time = m_device.GetCurrentTime();
     // Neither changes while the set is built.
     const bool m_queriesOcclusion = m_mainView && m_occlusion.TakesCandidates();
     const bool m_mayBeOccluded = m_occlusion.MayOccludeAny();
@@ -175,8 +180,7 @@ void VisibleSet::Builder::Add(Object& object)
         AddLight(object, fade);
     if (object.HasType(ObjectType::Sfx) && IsInVisibleSector(object))
         AddEffects(object, fade);
-    if (object.HasType(ObjectType::Projector) && m_device.GetCapabilities().supportsProjectors &&
-        object.IsInFrustum(m_frustum))
+    if (object.HasType(ObjectType::Projector) && m_drawsProjectors && object.IsInFrustum(m_frustum))
         m_set.m_lighting.AddProjector(object, fade);
 }
 
@@ -229,7 +233,6 @@ void VisibleSet::Builder::AddShape(Object& object, float fade)
 
 void VisibleSet::Builder::AddMesh(Object& object, GFXMeshInstance& instance, float fade, bool wholeInView)
 {
-    const GFXDeviceCapabilities& capabilities = m_device.GetCapabilities();
     const GFXMesh& mesh = *instance.GetMesh();
     // The eye is where the camera of the view is.
     const Sphere& bounds = object.GetBoundingSphere();
@@ -244,7 +247,7 @@ void VisibleSet::Builder::AddMesh(Object& object, GFXMeshInstance& instance, flo
     for (uint32_t i = 0; i < mesh.GetSubsetCount(); ++i) {
         info.subsetIndex = i;
         info.subset = mesh.GetSubset(i);
-        info.vertices = capabilities.mergedInstanceBuffers ? instance.GetRuntimeVB(i) : info.subset->GetVB();
+        info.vertices = m_drawsMergedBuffers ? instance.GetRuntimeVB(i) : info.subset->GetVB();
         if (!info.vertices || info.vertices->GetVertexCount() == 0 || CullSubset(info, wholeInView))
             continue;
 
@@ -253,13 +256,13 @@ void VisibleSet::Builder::AddMesh(Object& object, GFXMeshInstance& instance, flo
 
         uint32_t priority = info.material->GetRenderPriority();
         const auto materialBlends = [&] { return Blends(*info.material); };
-        if (IsBlended(info, materialBlends, m_device.GetCurrentTime())) {
+        if (IsBlended(info, materialBlends, m_time)) {
             info.key = {MakeKey(~priority, 0), MakeKey(~distance, 0)};
             m_set.m_transparent.Add(info);
         } else {
             if (instance.GetRenderFlags().Has(MeshRenderFlag::Occluder))
                 priority = kOccluderPriority;
-            const uint32_t material = capabilities.preferMaterialOrder ? info.material->GetSerialNumber() : 0;
+            const uint32_t material = m_sortsByMaterial ? info.material->GetSerialNumber() : 0;
             info.key = {MakeKey(~priority, material), MakeKey(distance, 0)};
             m_set.m_opaque.Add(info);
         }
