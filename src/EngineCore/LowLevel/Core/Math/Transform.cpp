@@ -224,13 +224,20 @@ void Transform::Translate(const Vector3& offset, Space space)
     Touch(kHasTranslation);
 }
 
+// Scripts turn objects in their own or their parent's space in every frame, which needs no call.
 void Transform::Rotate(const Quaternion& rotation, Space space)
 {
     switch (space) {
-    case Space::Global: m_rotation = DisinheritRotation(rotation * InheritRotation(m_rotation)); break;
+    case Space::Global: RotateGlobally(rotation); return;
     case Space::Parent: m_rotation = rotation * m_rotation; break;
     case Space::Local: m_rotation = m_rotation * rotation; break;
     }
+    Touch(kHasRotation);
+}
+
+[[gnu::noinline]] void Transform::RotateGlobally(const Quaternion& rotation)
+{
+    m_rotation = DisinheritRotation(rotation * InheritRotation(m_rotation));
     Touch(kHasRotation);
 }
 

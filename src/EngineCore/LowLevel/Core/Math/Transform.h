@@ -125,6 +125,7 @@ private:
     Vector3 GetAxis(const Vector3& axis, Space space) const;
     Quaternion InheritRotation(const Quaternion& q) const;
     Quaternion DisinheritRotation(const Quaternion& q) const;
+    void RotateGlobally(const Quaternion& rotation);
 
     uint32_t m_flags = kFollowFlags | kOutOfDate;
     mutable bool m_inverseIsStale = false;
