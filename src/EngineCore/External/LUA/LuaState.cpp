@@ -35,6 +35,7 @@ bool LuaState::Open()
 {
     m_state.reset();
     m_inFrame = false;
+    m_frameValue = LUA_NOREF;
     m_state.reset(lua_newstate(Allocate, nullptr));
     if (!m_state)
         return false;
@@ -77,7 +78,7 @@ bool LuaState::Run(Task task)
 // Only the engine's own calls, and none made from within a script, see the frame's bottom as their stack's.
 bool LuaState::HandlerLiesBelow(int function) const
 {
-    return m_inFrame && m_callsInProgress == 0 && function == kFrameHandler + 1;
+    return m_inFrame && m_callsInProgress == 0 && function == m_frameBottom + 1;
 }
 
 bool LuaState::CallOnTop(int argumentCount)
@@ -111,9 +112,12 @@ void LuaState::KeepError(int function)
 void LuaState::BeginFrame()
 {
     lua_State* state = Get();
-    if (!state || m_inFrame || lua_gettop(state) != 0 || !lua_checkstack(state, kFrameHandler + kFrameRoom))
+    if (!state || m_inFrame || lua_gettop(state) != 0 || !lua_checkstack(state, kFrameValue + kFrameRoom))
         return;
     lua_rawgeti(state, LUA_REGISTRYINDEX, m_messageHandler);
+    if (m_frameValue != LUA_NOREF)
+        lua_rawgeti(state, LUA_REGISTRYINDEX, m_frameValue);
+    m_frameBottom = lua_gettop(state);
     m_inFrame = true;
 }
 

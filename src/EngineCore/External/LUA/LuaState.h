@@ -33,17 +33,23 @@ public:
     {
         lua_State* state = Get();
         return state &&
-               ((m_inFrame && lua_gettop(state) + count <= kFrameHandler + kFrameRoom) || lua_checkstack(state, count));
+               ((m_inFrame && lua_gettop(state) + count <= m_frameBottom + kFrameRoom) || lua_checkstack(state, count));
     }
 
-    // Between the two, the bottom of the stack holds the message handler and room for the engine's calls, so that
-    // these need not look for either. Only on an empty stack; EndFrame empties it again.
+    // Between the two, the bottom of the stack holds the message handler, the frame value if there is one, and room
+    // for the engine's calls, so that these need not look for either. Only on an empty stack; EndFrame empties it
+    // again.
     void BeginFrame();
     void EndFrame();
 
+    // A value of the registry that the engine's calls push often: the frames that begin from now on hold it at
+    // kFrameValue, where pushing it costs less. Open forgets it.
+    void SetFrameValue(int reference) { m_frameValue = reference; }
+    static constexpr int kFrameValue = 2;
+
     // Whether the stack holds the frame's own values alone, outside any call. The engine's calls in a frame mostly
     // start so, and then need to look at the stack only this once.
-    bool IsAtFrameBottom() const { return m_inFrame && m_callsInProgress == 0 && lua_gettop(Get()) == kFrameHandler; }
+    bool IsAtFrameBottom() const { return m_inFrame && m_callsInProgress == 0 && lua_gettop(Get()) == m_frameBottom; }
     // CallOnTop for what was pushed on a stack that IsAtFrameBottom.
     bool CallFromFrameBottom(int argumentCount)
     {
@@ -51,7 +57,7 @@ public:
         const bool succeeded = lua_pcall(Get(), argumentCount, 0, kFrameHandler) == 0;
         --m_callsInProgress;
         if (!succeeded)
-            KeepError(kFrameHandler + 1);
+            KeepError(m_frameBottom + 1);
         return succeeded;
     }
 
@@ -84,8 +90,10 @@ private:
 
     std::unique_ptr<lua_State, Closer> m_state;
     bool m_inFrame = false;
-    uint32_t m_callsInProgress = 0; // a protected call never lets an error past it
-    int m_messageHandler = 0;       // in the registry, because pushing a C function anew allocates
+    uint32_t m_callsInProgress = 0;    // a protected call never lets an error past it
+    int m_frameBottom = kFrameHandler; // the frame's own values end here
+    int m_frameValue = LUA_NOREF;
+    int m_messageHandler = 0; // in the registry, because pushing a C function anew allocates
     int m_taskRunner = 0;
     String m_lastError;
 };

@@ -40,7 +40,10 @@ void PushArgument(lua_State* state, ScriptHandles& handles, const AIVariable& ar
 
 bool LuaBridge::CreateLuaState()
 {
-    return m_lua.Open() && m_lua.RunProtected([this](lua_State* state) { m_this = MakeKey(state, "this"); });
+    if (!m_lua.Open() || !m_lua.RunProtected([this](lua_State* state) { m_this = MakeKey(state, "this"); }))
+        return false;
+    m_lua.SetFrameValue(m_this);
+    return true;
 }
 
 const LuaBridge::RegisteredModel* LuaBridge::Search(const AIModel& model)
@@ -101,7 +104,8 @@ bool LuaBridge::CallEntryPoint(const AIModel& model, AIEntryPoint entryPoint)
         return false;
     }
     PushModelTable(state, *registered);
-    PushKey(state, m_this);
+    // The frame's bottom holds the key of "this".
+    atFrameBottom ? lua_pushvalue(state, LuaState::kFrameValue) : PushKey(state, m_this);
     lua_pushvalue(state, -2);
     lua_rawset(state, LUA_GLOBALSINDEX);
     if (entryPoint.GetIndex() >= registered->entryPoints.GetCount() || !lua_istable(state, -1)) {
