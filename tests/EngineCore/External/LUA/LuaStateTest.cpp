@@ -131,6 +131,32 @@ TEST_F(LuaStateTest, CallsWithinAFrameSucceedAndFailAsOutsideItAndTheFrameLeaves
     EXPECT_EQ(Run("print(n)"), "36\n");
 }
 
+TEST_F(LuaStateTest, AFrameValueLiesAboveTheHandlerAndCallsFromTheFrameBottomStillFailCleanly)
+{
+    Run("function fail() error('no') end function echo() seen = key end");
+    lua_State* state = lua.Get();
+    lua_pushstring(state, "kept");
+    lua.SetFrameValue(luaL_ref(state, LUA_REGISTRYINDEX));
+    lua.BeginFrame();
+    ASSERT_TRUE(lua.IsAtFrameBottom());
+    EXPECT_EQ(lua_gettop(state), LuaState::kFrameValue);
+    EXPECT_STREQ(lua_tostring(state, LuaState::kFrameValue), "kept");
+
+    lua_getglobal(state, "fail");
+    EXPECT_FALSE(lua.CallFromFrameBottom(0));
+    EXPECT_THAT(lua.GetLastError().CStr(), testing::HasSubstr("no"));
+    EXPECT_TRUE(lua.IsAtFrameBottom()) << "the error went, the frame value stayed";
+
+    lua_getglobal(state, "echo");
+    lua_pushvalue(state, LuaState::kFrameValue);
+    lua_setglobal(state, "key");
+    EXPECT_TRUE(lua.CallOnTop(0));
+    EXPECT_TRUE(lua.IsAtFrameBottom());
+    lua.EndFrame();
+    EXPECT_EQ(lua_gettop(state), 0);
+    EXPECT_EQ(Run("print(seen)"), "kept\n");
+}
+
 TEST_F(LuaStateTest, EveryWayInTakesSourceAndRefusesForeignChunks)
 {
     const Testing::TemporaryFolder folder;
