@@ -50,13 +50,16 @@ public:
     // Whether the stack holds the frame's own values alone, outside any call. The engine's calls in a frame mostly
     // start so, and then need to look at the stack only this once.
     bool IsAtFrameBottom() const { return m_inFrame && m_callsInProgress == 0 && lua_gettop(Get()) == m_frameBottom; }
-    // CallOnTop for what was pushed on a stack that IsAtFrameBottom.
+    // CallOnTop for what was pushed on a stack that IsAtFrameBottom, which drops all of it, also what the caller left
+    // below the function.
     bool CallFromFrameBottom(int argumentCount)
     {
         ++m_callsInProgress;
         const bool succeeded = lua_pcall(Get(), argumentCount, 0, kFrameHandler) == 0;
         --m_callsInProgress;
-        if (!succeeded)
+        if (succeeded)
+            lua_settop(Get(), m_frameBottom);
+        else
             KeepError(m_frameBottom + 1);
         return succeeded;
     }

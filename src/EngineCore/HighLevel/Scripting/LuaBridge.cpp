@@ -115,12 +115,14 @@ bool LuaBridge::CallEntryPoint(const AIModel& model, AIEntryPoint entryPoint)
     const Key name = registered->entryPoints[entryPoint.GetIndex()];
     PushKey(state, name);
     lua_rawget(state, -2);
-    lua_replace(state, -2);
     // A handler whose script did not load is missing, and its loading has said why.
     if (lua_isnil(state, -1)) {
-        lua_pop(state, 1);
+        lua_pop(state, 2);
         return false;
     }
+    // From the frame's bottom, the call drops the model's table below the handler as well.
+    if (!atFrameBottom)
+        lua_replace(state, -2);
     if (atFrameBottom ? m_lua.CallFromFrameBottom(0) : m_lua.CallOnTop(0))
         return true;
 
