@@ -130,6 +130,28 @@ TEST_F(AIStackTest, HandlersFailWithinAFrameAsOutsideItAndLeaveItsStackAsItWas)
     EXPECT_THAT(log.Problems(), testing::ElementsAre(outside));
 }
 
+// Within a frame the handlers start from the bottom of Lua's stack, which a nested call, a failing handler or a script
+// that assigns "this" must leave as the next handler expects it.
+TEST_F(AIStackTest, WithinAFrameEachHandlerSeesItsOwnThisAfterNestedFailingAndOverwritingOnes)
+{
+    AIInstance& inner = Add(AIModelWriter("Inner").Text("who", "inner").Handler("onAsk", "probe.trace(this.who())"));
+    Add(AIModelWriter("Outer")
+            .Text("who", "outer")
+            .Handler("onEnterFrame", "probe.engine() probe.trace(this == Outer, this.who())"));
+    Add(AIModelWriter("Rude").Handler("onEnterFrame", "this = 5 probe.trace(this)"));
+    Add(AIModelWriter("Broken").Handler("onEnterFrame", "this = nil error('no')"));
+    Add(AIModelWriter("Last").Text("who", "last").Handler("onEnterFrame", "probe.trace(this == Last, this.who())"));
+    engineCall = [&] { EXPECT_TRUE(inner.CallHandler("onAsk")); };
+    EXPECT_TRUE(controller.Update()); // starts them
+
+    const AIStack::Frame frame(stack);
+    for (int update = 0; update < 3; ++update) {
+        EXPECT_TRUE(controller.Update());
+        EXPECT_EQ(TakeTrace(), "inner true,outer 5 true,last");
+        EXPECT_THAT(stack.GetLastError().CStr(), testing::EndsWith("Broken_Handler_onEnterFrame\"]:1: no"));
+    }
+}
+
 // The chunk is what the Lua 5.0 compiler makes of the source beside it.
 TEST_F(AIStackTest, ACompiledHandlerInAFolderFindsItsPackagesAndNamesItsErrors)
 {
