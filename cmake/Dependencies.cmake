@@ -14,6 +14,10 @@ pkg_check_modules(ODE REQUIRED IMPORTED_TARGET ode)
 
 # The C++ build of Lua raises its errors as exceptions, so they run the destructors of the frames they leave.
 pkg_check_modules(Lua REQUIRED IMPORTED_TARGET lua5.1-c++)
+# Linked statically: each object's script step makes a few dozen calls into it, and a call into a shared library
+# passes through a stub.
+find_library(LUA_STATIC_LIBRARY liblua5.1-c++.a HINTS ${Lua_LIBRARY_DIRS} REQUIRED)
+set_target_properties(PkgConfig::Lua PROPERTIES INTERFACE_LINK_LIBRARIES "${LUA_STATIC_LIBRARY};m;${CMAKE_DL_LIBS}")
 
 # OpenAL Soft with freealut plays the sound; vorbisfile decodes it, and vorbisenc writes the sample's.
 pkg_check_modules(OpenAL REQUIRED IMPORTED_TARGET openal freealut)
