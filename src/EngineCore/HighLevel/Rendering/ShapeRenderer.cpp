@@ -14,6 +14,18 @@ namespace {
 constexpr uint32_t kMinVerticesForDepthPrePass = 8;
 constexpr float kOutlineWidth = 4;
 
+// Entries ahead of the one being drawn whose memory is asked for; drawing one takes longer than a fetch.
+constexpr size_t kPrefetchDistance = 4;
+
+// What drawing the entry reads first of its own: the instance, which it stamps, and the object's matrix.
+void Prefetch(const RenderInfo& info)
+{
+    __builtin_prefetch(info.instance, 1);
+    const Matrix44& model = info.object->GetTransform().GetGlobalMatrix();
+    __builtin_prefetch(&model.m[0]);
+    __builtin_prefetch(&model.m[15]);
+}
+
 bool NeedsTangents(const GFXMaterial& material, const GFXMeshInstance::OverriddenParams& overrides)
 {
     return material.HasNormalMap() || material.GetEffectMode() == EffectMode::Parallax ||
@@ -129,6 +141,10 @@ private:
 void ShapeRenderer::ListDrawer::Draw(std::span<const RenderInfo> list)
 {
     for (size_t i = 0; i < list.size(); ++i) {
+        // The list runs by distance, not by place in memory: without this, each entry would wait for its instance
+        // and its object's matrix to come from memory.
+        if (i + kPrefetchDistance < list.size())
+            Prefetch(list[i + kPrefetchDistance]);
         const Item item = Prepare(list[i]);
         const bool batchable = CanBeBatched(item);
         if (!m_batch.IsEmpty() && !(batchable && JoinsBatch(item)))
