@@ -142,13 +142,17 @@ void ProgramUniforms::UploadMatrices(const GFXDeviceContext& context, Camera cam
     const bool recomputed = m_products.Recompute(context, camera);
     // Otherwise the program holds all but the last element of each column already.
     const auto sendColumns = [&](VertexUniform first, const Matrix44& matrix) {
+        if (recomputed) {
+            for (uint32_t row = 0; row < 4; ++row)
+                Send(first + row, matrix.GetColumn(row));
+            return;
+        }
+        // Four compares in a row, without the loop's own branch between them.
+#pragma GCC unroll 4
         for (uint32_t row = 0; row < 4; ++row) {
-            const VertexUniform uniform = first + row;
-            Vector4& held = m_vertexValues[size_t(uniform)];
-            if (recomputed)
-                Send(uniform, matrix.GetColumn(row));
-            else if (held.w != matrix.m[12 + row])
-                SendNew(m_program.Location(uniform), held, matrix.GetColumn(row));
+            Vector4& held = m_vertexValues[size_t(first + row)];
+            if (held.w != matrix.m[12 + row])
+                SendNew(m_program.Location(first + row), held, matrix.GetColumn(row));
         }
     };
     const Matrix44& modelView = m_products.modelView;
