@@ -130,7 +130,8 @@ struct DrawInputs {
     Matrix44 view;
     Matrix44 auxView{{}};
     Matrix44 model;
-    Matrix44 auxModel{{}};
+    Matrix44 auxModel{{}}; // only with hasAuxModel; otherwise the model stands in
+    bool hasAuxModel = false;
     CameraFrame camera;
     Array<const Matrix44*> jointMatrices; // owned by the skinning data
 
@@ -169,6 +170,8 @@ struct DrawInputs {
     Vector2 renderAreaUVScale{1, 1};
 
     float time = 0; // seconds; drives texture clips and animated coordinates
+
+    const Matrix44& GetAuxModel() const { return hasAuxModel ? auxModel : model; }
 };
 
 } // namespace Corvane::EngineCore

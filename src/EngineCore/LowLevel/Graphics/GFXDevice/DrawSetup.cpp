@@ -248,7 +248,7 @@ void DrawSetup::PlaceLights(std::span<const GFXLight* const> directional, std::s
 {
     // The fixed pipeline takes lights in object space, and directions toward the light.
     const bool objectSpace = m_capabilities.fixedFunctionPipeline;
-    const Matrix44& toObject = m_inputs.auxModel;
+    const Matrix44& toObject = m_inputs.GetAuxModel();
     GFXDeviceContext& context = Context();
 
     context.dirLights.RemoveAll();

@@ -91,13 +91,15 @@ public:
     DrawInputs& GetInputs() { return m_inputs; }
     const DrawInputs& GetInputs() const { return m_inputs; }
 
-    // Without an auxiliary matrix a copy stands in. Fixed-function lighting needs the model's inverse there, and
-    // projectors need the view's.
+    // Without an auxiliary matrix the matrix itself stands in. Fixed-function lighting needs the model's inverse there,
+    // and projectors need the view's.
     void SetViewMatrix(const Matrix44& view, const Matrix44* aux);
     void SetModelMatrix(const Matrix44& model, const Matrix44* aux)
     {
         m_inputs.model = model;
-        m_inputs.auxModel = aux ? *aux : model;
+        m_inputs.hasAuxModel = aux != nullptr;
+        if (aux)
+            m_inputs.auxModel = *aux;
     }
     void SetProjectionMatrix(const Matrix44& projection) { m_inputs.projection = projection; }
     const Matrix44& GetViewMatrix() const { return m_inputs.view; }

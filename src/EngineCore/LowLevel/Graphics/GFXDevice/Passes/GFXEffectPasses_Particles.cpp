@@ -29,7 +29,7 @@ ParticleAxes GetAxes(const DrawInputs& inputs, const ParticleStyle& style)
         axes = {Vector3::UnitZ(), Vector3::UnitX(), Vector3::UnitY()};
     if (style.localSpace) {
         for (Vector3* axis : {&axes.right, &axes.up, &axes.spin})
-            *axis = inputs.auxModel.TransformNormal(*axis);
+            *axis = inputs.GetAuxModel().TransformNormal(*axis);
     }
     return axes;
 }
