@@ -129,8 +129,14 @@ private:
     GFXDevice& m_device = m_owner.m_device;
     DrawInputs& m_inputs = m_device.GetInputs();
     ShapeBatch& m_batch = m_owner.m_batch;
+    // These hold for the whole list.
     const bool m_heightFog = m_pass.HasHeightFog();
     const bool m_lightsAlike = m_lighting.LightsEveryShapeAlike();
+    const bool m_hasProjectors = m_lighting.HasProjectors();
+    const float m_perPixelLightingMinScreenSize =
+        m_device.GetCapabilities().perPixelLighting
+            ? m_pass.scene.GetEnvironment().quality.perPixelLightingMinScreenSize
+            : std::numeric_limits<float>::infinity();
     bool m_alikeLightsSet = false; // the device holds the lights that every lit entry gets
     const float m_time = GFXContext::Get().GetElapsedTime();
     Matrix44 m_billboard;
@@ -195,7 +201,7 @@ ShapeRenderer::ListDrawer::Item ShapeRenderer::ListDrawer::Prepare(const RenderI
     // Most passes have none.
     if (!m_inputs.projectors.IsEmpty())
         m_device.RemoveAllProjectors();
-    item.projected = m_lighting.HasProjectors() && m_lighting.SetupObjectProjectors(m_device, *info.object);
+    item.projected = m_hasProjectors && m_lighting.SetupObjectProjectors(m_device, *info.object);
     return item;
 }
 
@@ -225,8 +231,7 @@ ShapeRenderer::ListDrawer::Detail ShapeRenderer::ListDrawer::ChooseDetail(const 
     const bool shines = !IsBlack(info.material->GetSpecularColor()) || item.overrides->specular.GetA() != 0;
     return {.bumps = item.geometry.tangents ? scene.GetNormalMappingFactorFromScreenSize(size) : 1,
             .shine = shines ? scene.GetSpecularLightingFactorFromScreenSize(size) : 1,
-            .perPixelLighting = m_device.GetCapabilities().perPixelLighting &&
-                                size > scene.GetEnvironment().quality.perPixelLightingMinScreenSize};
+            .perPixelLighting = size > m_perPixelLightingMinScreenSize};
 }
 
 // Whether Submit would hand the device just what it has.
