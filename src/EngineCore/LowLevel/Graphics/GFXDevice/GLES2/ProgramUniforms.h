@@ -53,8 +53,9 @@ private:
     // The products of the last draw and what they were made of. Each row of a product comes from the same row of its
     // left factor, so a model matrix that differs only in its place changes only the last rows.
     struct Products {
-        bool Recompute(const GFXDeviceContext& context, Camera camera); // false when only the last rows had to be
-        Matrix44 modelBasis;                                            // rows 0 to 2
+        // False when only the last rows had to be. Inline, since it runs for nearly every draw.
+        [[gnu::always_inline]] inline bool Recompute(const GFXDeviceContext& context, Camera camera);
+        Matrix44 modelBasis; // rows 0 to 2
         Matrix44 view;
         Matrix44 projection;
         Matrix44 modelView;
