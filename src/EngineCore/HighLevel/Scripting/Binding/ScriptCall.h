@@ -52,11 +52,17 @@ public:
         return m_state ? ToHandle(m_state, GetStackIndex(index)) : GetNativeHandle(index);
     }
     HandleKind GetHandleKind(uint32_t index) const;
-    // Null unless it is a handle of that kind whose target still exists.
+    // Null unless it is a handle of that kind whose target still exists. From Lua, any userdata is taken for a handle:
+    // a full one, which scripts can make, gives its address, which is far beyond the handles.
     void* Resolve(uint32_t index, HandleKind kind) const
     {
         AIStack* stack = AIStack::GetCurrent();
-        return stack ? stack->GetHandles().Resolve(GetHandle(index), kind) : nullptr;
+        if (!stack)
+            return nullptr;
+        const ScriptHandle handle = m_state
+                                        ? reinterpret_cast<ScriptHandle>(lua_touserdata(m_state, GetStackIndex(index)))
+                                        : GetNativeHandle(index);
+        return stack->GetHandles().Resolve(handle, kind);
     }
 
     void PushNil();

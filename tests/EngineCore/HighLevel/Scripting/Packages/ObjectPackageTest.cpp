@@ -195,9 +195,9 @@ TEST_F(ObjectPackageTest, FlagsAreInheritedAndBoundsFollowAMoveAtOnce)
               "5,0,0 6,1,1 5.5,0.5,0.5 0.433");
 }
 
-TEST_F(ObjectPackageTest, AMissingObjectOrAHandleOfAnotherKindGivesNeutralResults)
+TEST_F(ObjectPackageTest, AMissingObjectAHandleOfAnotherKindOrAUserdataGivesNeutralResults)
 {
-    for (const std::string missing : {"nil", "S"}) {
+    for (const std::string missing : {"nil", "S", "newproxy()"}) {
         EXPECT_EQ(Run("local o = " + missing +
                       " object.translate(o, 1, 1, 1, G) show(object.getHashCode(o), object.isEqualTo(o, nil))"
                       "show(object.getScale(o)) show(object.getScene(o), object.getDistanceToObject(o, new()))"
