@@ -12,7 +12,6 @@
 #include "EngineCore/HighLevel/Scripting/ScriptAPI.h"
 
 #include <array>
-#include <functional>
 
 namespace Corvane::EngineCore {
 
@@ -33,6 +32,23 @@ struct Parameter<T&> : ScriptType<T*> {
     static bool IsPresent(T* target) { return target != nullptr; }
     static T& Pass(T* target) { return *target; }
 };
+
+// Through std::invoke, GCC leaves a member function behind a call even when it is a one-liner; called directly, it is
+// inlined like any other.
+template <auto Member, class Object, class... Arguments>
+decltype(auto) CallMember(Object&& object, Arguments&&... arguments)
+{
+    return (std::forward<Object>(object).*Member)(std::forward<Arguments>(arguments)...);
+}
+
+template <auto Function, class... Arguments>
+decltype(auto) CallDirectly(Arguments&&... arguments)
+{
+    if constexpr (std::is_member_function_pointer_v<decltype(Function)>)
+        return CallMember<Function>(std::forward<Arguments>(arguments)...);
+    else
+        return Function(std::forward<Arguments>(arguments)...);
+}
 
 template <auto Function, class Result, class... Parameters>
 struct Invoker {
@@ -65,9 +81,9 @@ private:
         if (!(Parameter<Parameters>::IsPresent(held) && ...))
             return false;
         if constexpr (std::is_void_v<Result>)
-            std::invoke(Function, Parameter<Parameters>::Pass(held)...);
+            CallDirectly<Function>(Parameter<Parameters>::Pass(held)...);
         else
-            PushResult(call, std::invoke(Function, Parameter<Parameters>::Pass(held)...));
+            PushResult(call, CallDirectly<Function>(Parameter<Parameters>::Pass(held)...));
         return true;
     }
 };
