@@ -7,7 +7,6 @@ namespace Corvane::EngineCore {
 
 namespace {
 
-Array<AIInstance*, MemoryTag::AI> runningInstances; // the outermost first
 uint32_t operationsInProgress = 0;
 Owned<AIInstance> firstRetired;
 
@@ -68,20 +67,15 @@ void AIInstance::DisownRetired(const Object* object, const GamePlayer* user)
 
 // --- Calls into Lua
 
-AIInstance* AIInstance::GetRunningInstance()
-{
-    return runningInstances.IsEmpty() ? nullptr : runningInstances.GetLast();
-}
-
 void AIInstance::RemoveAllInstances()
 {
-    runningInstances.RemoveAll(true);
+    s_running.RemoveAll(true);
 }
 
 // Whoever runs the call makes this instance the current one.
 inline bool AIInstance::BeginCall(AIStack* stack)
 {
-    if (!m_active || !stack || runningInstances.Add(this) == kNoIndex)
+    if (!m_active || !stack || s_running.Add(this) == kNoIndex)
         return false;
     if (!stack->IsRegistered(*m_model))
         stack->RegisterAIModel(*m_model);
@@ -90,7 +84,7 @@ inline bool AIInstance::BeginCall(AIStack* stack)
 
 inline void AIInstance::EndCall()
 {
-    runningInstances.RemoveLast();
+    s_running.RemoveLast();
     AIStack* stack = AIStack::GetCurrent();
     if (!stack)
         return;

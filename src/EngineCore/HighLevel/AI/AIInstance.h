@@ -20,8 +20,8 @@ public:
     AIInstance& operator=(const AIInstance&) = delete;
     ~AIInstance();
 
-    // The instance whose handler runs now, or null.
-    static AIInstance* GetRunningInstance();
+    // The instance whose handler runs now, or null. Script functions ask in nearly every call.
+    static AIInstance* GetRunningInstance() { return s_running.IsEmpty() ? nullptr : s_running.GetLast(); }
     // Frees the storage of the list of running instances, at shutdown.
     static void RemoveAllInstances();
 
@@ -81,6 +81,8 @@ private:
 
     void Raise(LifecycleEvent event);
     bool RunStateSlot(StateSlot slot);
+
+    static inline Array<AIInstance*, MemoryTag::AI> s_running; // the outermost first
 
     Ref<AIModel> m_model;
     Object* m_object;
