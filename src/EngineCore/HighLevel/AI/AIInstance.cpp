@@ -111,12 +111,16 @@ inline void AIInstance::Raise(LifecycleEvent event)
         Call([&](AIStack& stack) { return stack.CallEntryPoint(*this, event); });
 }
 
-// Runs that slot of the current state. Having no state, or no code in the slot, is no failure.
+// Runs that slot of the current state. Having no state, or no code in the slot, is no failure. Most instances of most
+// models have neither, so the test stays inline and the call does not.
 inline bool AIInstance::RunStateSlot(StateSlot slot)
 {
     const auto& states = m_model->GetStates();
-    if (m_stateIndex >= states.GetCount() || !states.GetAt(m_stateIndex).HasCode(slot))
-        return true;
+    return m_stateIndex >= states.GetCount() || !states.GetAt(m_stateIndex).HasCode(slot) || CallStateSlot(slot);
+}
+
+bool AIInstance::CallStateSlot(StateSlot slot)
+{
     const AIEntryPoint entryPoint(m_stateIndex, slot);
     return Call([&](AIStack& stack) { return stack.CallEntryPoint(*this, entryPoint); });
 }

@@ -81,6 +81,7 @@ private:
 
     void Raise(LifecycleEvent event);
     bool RunStateSlot(StateSlot slot);
+    bool CallStateSlot(StateSlot slot);
 
     static inline Array<AIInstance*, MemoryTag::AI> s_running; // the outermost first
 
