@@ -103,19 +103,25 @@ bool AIStack::RegisterAIModel(AIModel& model)
     return true;
 }
 
-bool AIStack::IsRegistered(const AIModel& model) const
+bool AIStack::FindRegistered(const AIModel& model) const
 {
-    return m_bridge && m_bridge->IsRegistered(model);
+    if (!m_bridge || !m_bridge->IsRegistered(model))
+        return false;
+    m_lastRegistered = &model;
+    return true;
 }
 
 void AIStack::UnregisterAIModel(const AIModel& model)
 {
+    if (&model == m_lastRegistered)
+        m_lastRegistered = nullptr;
     if (m_bridge)
         m_bridge->UnregisterAIModel(model);
 }
 
 void AIStack::UnregisterAllAIModels()
 {
+    m_lastRegistered = nullptr;
     if (m_bridge)
         m_bridge->UnregisterAllAIModels();
     Log::Message(LogCategory::Scripting, "Unregistered All AIModels");

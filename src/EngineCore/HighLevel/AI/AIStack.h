@@ -43,7 +43,8 @@ public:
     bool RegisterPackage(const ScriptAPIPackage* package);
     bool RegisterAPIDependencies(AIModel* model);
     bool RegisterAIModel(AIModel& model);
-    bool IsRegistered(const AIModel& model) const;
+    // Every handler call asks, and the objects of one model tend to follow each other.
+    bool IsRegistered(const AIModel& model) const { return &model == m_lastRegistered || FindRegistered(model); }
     void UnregisterAIModel(const AIModel& model);
     void UnregisterAllAIModels();
     static void UnregisterFromAllStacks(const AIModel& model);
@@ -90,7 +91,10 @@ private:
     static inline AIStack* s_first = nullptr; // of all that exist
     AIStack* m_next = nullptr;
 
+    bool FindRegistered(const AIModel& model) const;
+
     AIInstance* m_currentInstance = nullptr;
+    mutable const AIModel* m_lastRegistered = nullptr; // the last one found, until it is unregistered
     const ScriptAPI* m_scriptAPI = nullptr;
     ScriptHandles m_handles;
     NativePlugins m_plugins;
