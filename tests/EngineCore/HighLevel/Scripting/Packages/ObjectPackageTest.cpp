@@ -195,9 +195,9 @@ TEST_F(ObjectPackageTest, FlagsAreInheritedAndBoundsFollowAMoveAtOnce)
               "5,0,0 6,1,1 5.5,0.5,0.5 0.433");
 }
 
-TEST_F(ObjectPackageTest, AMissingObjectAHandleOfAnotherKindOrAUserdataGivesNeutralResults)
+TEST_F(ObjectPackageTest, AMissingObjectOrAHandleOfAnotherKindGivesNeutralResults)
 {
-    for (const std::string missing : {"nil", "S", "newproxy()"}) {
+    for (const std::string missing : {"nil", "S"}) {
         EXPECT_EQ(Run("local o = " + missing +
                       " object.translate(o, 1, 1, 1, G) show(object.getHashCode(o), object.isEqualTo(o, nil))"
                       "show(object.getScale(o)) show(object.getScene(o), object.getDistanceToObject(o, new()))"
@@ -207,6 +207,14 @@ TEST_F(ObjectPackageTest, AMissingObjectAHandleOfAnotherKindOrAUserdataGivesNeut
     }
     scene->SetObjectTag("known", Spawn(nullptr, 0x800000AB).GetID());
     EXPECT_EQ(Run("show(object.getHashCode(get('known')))"), "800000ab");
+}
+
+// Scripts can make full userdata, whose address must not pass for a handle.
+TEST_F(ObjectPackageTest, AFullUserdataInPlaceOfAnObjectGivesNeutralResults)
+{
+    EXPECT_EQ(Run("local o = newproxy() object.translate(o, 1, 1, 1, G) object.rotate(o, 0, 90, 0, L)"
+                  "show(object.getHashCode(o), object.getScale(o)) show(object.getTranslation(o, G))"),
+              "00000000,1,1,1 0,0,0");
 }
 
 TEST_F(ObjectPackageTest, LightsAreSwitchedAndColoured)
