@@ -95,10 +95,13 @@ Invoker<Function, Result, Class&, Parameters...> InvokerOf(Result (Class::*)(Par
 template <auto Function, class Result, class Class, class... Parameters>
 Invoker<Function, Result, const Class&, Parameters...> InvokerOf(Result (Class::*)(Parameters...) const);
 
+// Scripts call these in every frame, so each makes its call in place rather than through a shared entry.
 template <ScriptInvoker Invoke>
 int LuaBinding(lua_State* state)
 {
-    return InvokeFromLua(state, Invoke);
+    ScriptCall call(state);
+    Invoke(call);
+    return call.GetResultCount();
 }
 
 template <ScriptInvoker Invoke>

@@ -8,13 +8,6 @@ namespace Corvane::EngineCore {
 
 using NativeType = VZRX::AIVariable::Type;
 
-int InvokeFromLua(lua_State* state, ScriptInvoker invoke)
-{
-    ScriptCall call(state);
-    invoke(call);
-    return call.GetResultCount();
-}
-
 int InvokeFromNative(int argumentCount, const VZRX::AIVariable* arguments, VZRX::AIVariable* results,
                      ScriptInvoker invoke)
 {
@@ -22,8 +15,6 @@ int InvokeFromNative(int argumentCount, const VZRX::AIVariable* arguments, VZRX:
     invoke(call);
     return call.GetResultCount();
 }
-
-ScriptCall::ScriptCall(lua_State* state) : m_state(state), m_argumentCount(lua_gettop(state)) {}
 
 ScriptCall::ScriptCall(int argumentCount, const VZRX::AIVariable* arguments, VZRX::AIVariable* results)
     : m_arguments(arguments), m_results(results), m_argumentCount(std::max(argumentCount, 0))

@@ -19,7 +19,7 @@ public:
     // Unsupported: a Lua table, function, thread or full userdata.
     enum class Type : uint8_t { Nil, Boolean, Handle, Number, String, Unsupported };
 
-    explicit ScriptCall(lua_State* state);
+    explicit ScriptCall(lua_State* state) : m_state(state), m_argumentCount(lua_gettop(state)) {}
     ScriptCall(int argumentCount, const VZRX::AIVariable* arguments, VZRX::AIVariable* results);
 
     uint32_t GetArgumentCount() const { return m_argumentCount; }
@@ -126,9 +126,8 @@ struct ScriptValues {
     uint32_t first;
 };
 
-// What a row's two entry points do: make the call, run the body and answer the number of results.
+// The body of a row. Its two entry points make the call, run it and answer the number of results.
 using ScriptInvoker = void (*)(ScriptCall&);
-int InvokeFromLua(lua_State* state, ScriptInvoker invoke);
 int InvokeFromNative(int argumentCount, const VZRX::AIVariable* arguments, VZRX::AIVariable* results,
                      ScriptInvoker invoke);
 
