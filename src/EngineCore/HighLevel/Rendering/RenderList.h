@@ -19,6 +19,7 @@ public:
     [[gnu::always_inline]] void Add(const RenderInfo& info)
     {
         const uint32_t number = m_gathered++;
+        PrefetchPlaceOf(number + kPrefetchDistance);
         const uint32_t at = number < m_lastPlaces.GetCount() ? m_lastPlaces[number] : m_entries.AddEmpty();
         if (at == kNoIndex)
             return;
@@ -33,6 +34,16 @@ public:
     uint32_t GetCount() const { return m_shownCount; }
 
 private:
+    // The places follow the order of the last sort rather than that of gathering, so in a long list each entry's
+    // lines would be fetched only when it is written.
+    static constexpr uint32_t kPrefetchDistance = 8;
+
+    [[gnu::always_inline]] void PrefetchPlaceOf(uint32_t number) const
+    {
+        if (number >= m_lastPlaces.GetCount())
+            return;
+        Memory::Prefetch(&m_entries[m_lastPlaces[number]], sizeof(RenderInfo));
+    }
     void SortAnew();
 
     Array<RenderInfo> m_entries;

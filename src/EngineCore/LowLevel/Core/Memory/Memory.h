@@ -115,5 +115,16 @@ bool FreeArray(T*& items, bool destruct)
     return true;
 }
 
+// Asks for the cache lines of a block ahead of its use, a hint that changes nothing else. It must be inlined where it
+// is used: a call that only gives hints looks to the compiler like one without effect, and is dropped.
+[[gnu::always_inline]] inline void Prefetch(const void* block, size_t size)
+{
+    constexpr size_t kLineSize = 64;
+    const auto* bytes = static_cast<const char*>(block);
+    for (size_t offset = 0; offset < size; offset += kLineSize)
+        __builtin_prefetch(bytes + offset);
+    __builtin_prefetch(bytes + size - 1);
+}
+
 } // namespace Memory
 } // namespace Corvane::EngineCore
