@@ -140,6 +140,15 @@ public:
     int32_t GetSector() const { return m_sector; }
     void SetSector(int32_t sector) { m_sector = sector; }
 
+    // Asks for what the scene's walks read: the fields above the transform and the pointer to the shape, and with
+    // `transform` the transform's values and global matrix, which an update writes.
+    [[gnu::always_inline]] void Prefetch(bool transform) const
+    {
+        const auto* end = transform ? static_cast<const void*>(&m_transform.GetGlobalMatrix() + 1) : &m_transform;
+        Memory::Prefetch(this, static_cast<const std::byte*>(end) - reinterpret_cast<const std::byte*>(this));
+        Memory::Prefetch(m_attributes[IndexOf(Type::Shape)]);
+    }
+
     // Brings the matrices and bounds of the object and its descendants up to date. True when any of them moved.
     bool Update(bool force);
     void UpdateTopLevelParent(bool force);

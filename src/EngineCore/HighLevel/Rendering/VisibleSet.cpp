@@ -7,6 +7,7 @@
 #include "EngineCore/HighLevel/Rendering/FrustumLanes.h"
 #include "EngineCore/HighLevel/Rendering/ObjectDrawing.h"
 #include "EngineCore/HighLevel/Rendering/Renderer.h"
+#include "EngineCore/HighLevel/Scene/ShapeLookAhead.h"
 #include "EngineCore/LowLevel/Graphics/Effects/GFXParticleSystemInstance.h"
 #include "EngineCore/LowLevel/Graphics/Effects/GFXPolygonTrailInstance.h"
 #include "EngineCore/LowLevel/Graphics/Meshes/GFXMeshInstance.h"
@@ -155,7 +156,7 @@ void VisibleSet::Build(const ScenePass& pass)
         m_renderer.GetOcclusionManager().CollectResults();
 
     Builder builder(*this, pass);
-    pass.scene.GetObjects().ForEach([&](Object& object) { builder.Add(object); });
+    pass.scene.GetObjects().ForEach([&](Object& object) { builder.Add(object); }, ShapeLookAhead{});
 
     m_opaque.Sort();
     m_transparent.Sort();

@@ -66,6 +66,21 @@ public:
         }
     }
 
+    // The same, for a pass whose objects lie apart in memory: before an object, `lookAhead` may ask for what the pass
+    // will read of those further on. It gets a function that returns the object a number of places on, up to its
+    // `kReach`, or null in a hole; the last objects, which have too few after them, go without.
+    template <class Function, class LookAhead>
+    void ForEach(Function function, LookAhead lookAhead) const
+    {
+        const uint32_t count = m_entries.GetCount();
+        for (uint32_t at = 0; at < count; ++at) {
+            if (at + LookAhead::kReach < count)
+                lookAhead([&](uint32_t distance) { return m_entries[at + distance].object; });
+            if (Object* object = m_entries[at].object)
+                function(*object);
+        }
+    }
+
     uint32_t GetCount() const { return m_entries.GetCount() - m_holeCount; }
     bool IsEmpty() const { return GetCount() == 0; }
 

@@ -4,6 +4,7 @@
 #include "EngineCore/HighLevel/Dynamics/SceneDynamicsManager.h"
 #include "EngineCore/HighLevel/Object/Object.h"
 #include "EngineCore/HighLevel/Object/ObjectAttributes/ObjectCameraAttributes.h"
+#include "EngineCore/HighLevel/Scene/ShapeLookAhead.h"
 #include "EngineCore/Kernel/Kernel.h"
 
 namespace Corvane::EngineCore {
@@ -108,10 +109,12 @@ void Scene::StepAllObjects(float dt)
 // What an update tells the attributes and the sound controller leaves the scene's objects as they are.
 void Scene::PreRender()
 {
-    m_objects.ForEach([](Object& object) {
-        if (!object.HasParent())
-            object.UpdateTree(false);
-    });
+    m_objects.ForEach(
+        [](Object& object) {
+            if (!object.HasParent())
+                object.UpdateTree(false);
+        },
+        ShapeLookAhead{.updates = true});
 }
 
 } // namespace Corvane::EngineCore

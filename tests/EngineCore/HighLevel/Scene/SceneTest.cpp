@@ -182,5 +182,32 @@ TEST_F(SceneTest, APlainWalkOfAnObjectTableMeetsItsObjectsInOrderAndPassesOverTh
                                  objects[7].Get(), objects[8].Get()));
 }
 
+// Notes the object two places ahead of each that the walk comes to.
+struct RecordingLookAhead {
+    static constexpr uint32_t kReach = 2;
+    std::vector<const Object*>* seen;
+    void operator()(auto objectAhead) const { seen->push_back(objectAhead(kReach)); }
+};
+
+TEST_F(SceneTest, AWalkWithALookAheadShowsItEachObjectSoManyPlacesEarlierAndLeavesTheLastPlacesWithout)
+{
+    std::vector<Ref<Object>> objects;
+    ObjectTable table;
+    for (uint32_t id = 0; id < 10; ++id) {
+        objects.push_back(MakeObject({}, {}, id));
+        ASSERT_TRUE(table.Add(id * 3, *objects.back()));
+    }
+    for (const uint32_t id : {0, 9, 12, 27})
+        table.Remove(id);
+
+    std::vector<const Object*> met, seen;
+    table.ForEach([&](Object& object) { met.push_back(&object); }, RecordingLookAhead{&seen});
+    EXPECT_THAT(met, ElementsAre(objects[1].Get(), objects[2].Get(), objects[5].Get(), objects[6].Get(),
+                                 objects[7].Get(), objects[8].Get()));
+    // Holes show as null, and the look-ahead stops when the table's last place is in reach.
+    EXPECT_THAT(seen, ElementsAre(objects[2].Get(), nullptr, nullptr, objects[5].Get(), objects[6].Get(),
+                                  objects[7].Get(), objects[8].Get(), nullptr));
+}
+
 } // namespace
 } // namespace Corvane::Testing

@@ -115,15 +115,23 @@ bool FreeArray(T*& items, bool destruct)
     return true;
 }
 
-// Asks for the cache lines of a block ahead of its use, a hint that changes nothing else. It must be inlined where it
-// is used: a call that only gives hints looks to the compiler like one without effect, and is dropped.
+// Ask for the cache lines of a block ahead of its use, a hint that changes nothing else. They must be inlined where
+// they are used: a call that only gives hints looks to the compiler like one without effect, and is dropped.
 [[gnu::always_inline]] inline void Prefetch(const void* block, size_t size)
 {
     constexpr size_t kLineSize = 64;
     const auto* bytes = static_cast<const char*>(block);
+#pragma GCC unroll 8
     for (size_t offset = 0; offset < size; offset += kLineSize)
         __builtin_prefetch(bytes + offset);
     __builtin_prefetch(bytes + size - 1);
+}
+
+// A field that lies within one line.
+template <class T>
+requires(sizeof(T) <= alignof(T)) [[gnu::always_inline]] inline void Prefetch(const T& field)
+{
+    __builtin_prefetch(&field);
 }
 
 } // namespace Memory
