@@ -15,8 +15,7 @@ namespace {
 
 using enum ObjectControllerType;
 
-// Scripts come last in both, so that they see what the others have done.
-constexpr ObjectControllerType kStepOrder[] = {Navigation, Sound, Animation, AI};
+// Scripts come last, as in the step, so that they see what the others have done.
 constexpr ObjectControllerType kReinitOrder[] = {Navigation, Dynamics, Sound, Animation, AI};
 
 } // namespace
@@ -112,18 +111,6 @@ void Object::Deactivate()
         m_controllers[IndexOf(AI)]->OnObjectDeactivate();
     if (HasType(Type::Collider))
         m_attributes[IndexOf(Type::Collider)]->OnObjectDeactivate();
-}
-
-void Object::RunOneFrame(float dt, Object* camera)
-{
-    // Unrolled, each kind costs one test of a bit.
-#pragma GCC unroll 4
-    for (const ControllerType type : kStepOrder) {
-        if (HasController(type))
-            m_controllers[IndexOf(type)]->RunOneFrame(dt, camera);
-    }
-    if (HasType(Type::Sfx))
-        m_attributes[IndexOf(Type::Sfx)]->OnObjectRunOneFrame(dt);
 }
 
 void Object::Reinit()

@@ -119,6 +119,22 @@ void Object::DestroyAttributes(ObjectTypes types)
     ComputeBoundingVolumes();
 }
 
+// Here, where the AI controller's kind is known, so that its step, the one that most objects take, is called directly.
+void Object::RunOneFrame(float dt, Object* camera)
+{
+    // Scripts come last, so that they see what the others have done. Unrolled, each kind costs one test of a bit.
+    using enum ControllerType;
+#pragma GCC unroll 3
+    for (const ControllerType type : {Navigation, Sound, Animation}) {
+        if (HasController(type))
+            m_controllers[IndexOf(type)]->RunOneFrame(dt, camera);
+    }
+    if (HasController(AI))
+        GetController<ObjectAIController>()->RunOneFrame(dt, camera);
+    if (HasType(Type::Sfx))
+        m_attributes[IndexOf(Type::Sfx)]->OnObjectRunOneFrame(dt);
+}
+
 AIController* Object::GetAIController() const
 {
     auto* controller = GetController<ObjectAIController>();
