@@ -52,6 +52,10 @@ decltype(auto) CallDirectly(Arguments&&... arguments)
 
 template <auto Function, class Result, class... Parameters>
 struct Invoker {
+    // Parameters that take no arguments, such as the running instance, read none, unless they are the call itself.
+    static constexpr bool kReadsArguments =
+        ((Parameter<Parameters>::kWidth > 0 || std::is_same_v<std::remove_cvref_t<Parameters>, ScriptCall>) || ...);
+
     template <auto... Neutral>
     static void Invoke(ScriptCall& call)
     {
@@ -96,10 +100,10 @@ template <auto Function, class Result, class Class, class... Parameters>
 Invoker<Function, Result, const Class&, Parameters...> InvokerOf(Result (Class::*)(Parameters...) const);
 
 // Scripts call these in every frame, so each makes its call in place rather than through a shared entry.
-template <ScriptInvoker Invoke>
+template <ScriptInvoker Invoke, bool kReadsArguments>
 int LuaBinding(lua_State* state)
 {
-    ScriptCall call(state);
+    ScriptCall call(state, kReadsArguments ? lua_gettop(state) : 0);
     Invoke(call);
     return call.GetResultCount();
 }
@@ -122,8 +126,10 @@ template <auto Function, auto... Neutral>
 constexpr ScriptAPIFunction Row(const char* name, const char* returns = "", const char* arguments = "",
                                 const char* description = "")
 {
-    constexpr ScriptInvoker kInvoke = &decltype(Binding::InvokerOf<Function>(Function))::template Invoke<Neutral...>;
-    return {name, Binding::LuaBinding<kInvoke>, returns, arguments, description, false, Binding::NativeTwin<kInvoke>};
+    using Invoker = decltype(Binding::InvokerOf<Function>(Function));
+    constexpr ScriptInvoker kInvoke = &Invoker::template Invoke<Neutral...>;
+    constexpr lua_CFunction kBinding = Binding::LuaBinding<kInvoke, Invoker::kReadsArguments>;
+    return {name, kBinding, returns, arguments, description, false, Binding::NativeTwin<kInvoke>};
 }
 
 // Kept for older scripts. Such a row has no twin.

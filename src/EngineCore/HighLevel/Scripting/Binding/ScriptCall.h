@@ -19,7 +19,9 @@ public:
     // Unsupported: a Lua table, function, thread or full userdata.
     enum class Type : uint8_t { Nil, Boolean, Handle, Number, String, Unsupported };
 
-    explicit ScriptCall(lua_State* state) : m_state(state), m_argumentCount(lua_gettop(state)) {}
+    explicit ScriptCall(lua_State* state) : ScriptCall(state, lua_gettop(state)) {}
+    // With the count of the arguments known already, or 0 for a call that reads none of them.
+    ScriptCall(lua_State* state, int argumentCount) : m_state(state), m_argumentCount(uint32_t(argumentCount)) {}
     ScriptCall(int argumentCount, const VZRX::AIVariable* arguments, VZRX::AIVariable* results);
 
     uint32_t GetArgumentCount() const { return m_argumentCount; }
