@@ -50,11 +50,27 @@ decltype(auto) CallDirectly(Arguments&&... arguments)
         return Function(std::forward<Arguments>(arguments)...);
 }
 
+// What a Lua binding needs to know of the number of arguments that it was given.
+enum class Counting : uint8_t {
+    // Nothing: the function reads none, as one that takes only the running instance.
+    None,
+    // Only that they lie in the first LUA_MINSTACK places, which a function may always read: one that was not given
+    // reads as nil there. So for a function that reads its own arguments only, all before it pushes any result.
+    Places,
+    // The count: the function asks for it, or reads what follows its own arguments.
+    Stack,
+};
+
 template <auto Function, class Result, class... Parameters>
 struct Invoker {
-    // Parameters that take no arguments, such as the running instance, read none, unless they are the call itself.
-    static constexpr bool kReadsArguments =
-        ((Parameter<Parameters>::kWidth > 0 || std::is_same_v<std::remove_cvref_t<Parameters>, ScriptCall>) || ...);
+    static constexpr Counting kCounting = [] {
+        constexpr bool kAsksTheCall = (std::is_same_v<std::remove_cvref_t<Parameters>, ScriptCall> || ...) ||
+                                      (std::is_same_v<std::remove_cvref_t<Parameters>, ScriptValues> || ...);
+        constexpr uint32_t kWidth = (Parameter<Parameters>::kWidth + ... + 0u);
+        if (kAsksTheCall || kWidth > LUA_MINSTACK)
+            return Counting::Stack;
+        return kWidth > 0 ? Counting::Places : Counting::None;
+    }();
 
     template <auto... Neutral>
     static void Invoke(ScriptCall& call)
@@ -100,10 +116,11 @@ template <auto Function, class Result, class Class, class... Parameters>
 Invoker<Function, Result, const Class&, Parameters...> InvokerOf(Result (Class::*)(Parameters...) const);
 
 // Scripts call these in every frame, so each makes its call in place rather than through a shared entry.
-template <ScriptInvoker Invoke, bool kReadsArguments>
+template <ScriptInvoker Invoke, Counting kCounting>
 int LuaBinding(lua_State* state)
 {
-    ScriptCall call(state, kReadsArguments ? lua_gettop(state) : 0);
+    constexpr int kPlaces = kCounting == Counting::Places ? LUA_MINSTACK : 0;
+    ScriptCall call(state, kCounting == Counting::Stack ? lua_gettop(state) : kPlaces);
     Invoke(call);
     return call.GetResultCount();
 }
@@ -128,7 +145,7 @@ constexpr ScriptAPIFunction Row(const char* name, const char* returns = "", cons
 {
     using Invoker = decltype(Binding::InvokerOf<Function>(Function));
     constexpr ScriptInvoker kInvoke = &Invoker::template Invoke<Neutral...>;
-    constexpr lua_CFunction kBinding = Binding::LuaBinding<kInvoke, Invoker::kReadsArguments>;
+    constexpr lua_CFunction kBinding = Binding::LuaBinding<kInvoke, Invoker::kCounting>;
     return {name, kBinding, returns, arguments, description, false, Binding::NativeTwin<kInvoke>};
 }
 

@@ -20,7 +20,7 @@ public:
     enum class Type : uint8_t { Nil, Boolean, Handle, Number, String, Unsupported };
 
     explicit ScriptCall(lua_State* state) : ScriptCall(state, lua_gettop(state)) {}
-    // With the count of the arguments known already, or 0 for a call that reads none of them.
+    // With the count of the arguments known already, or as much as the call needs to know of it (see Counting).
     ScriptCall(lua_State* state, int argumentCount) : m_state(state), m_argumentCount(uint32_t(argumentCount)) {}
     ScriptCall(int argumentCount, const VZRX::AIVariable* arguments, VZRX::AIVariable* results);
 
