@@ -17,13 +17,12 @@ constexpr float kOutlineWidth = 4;
 // Entries ahead of the one being drawn whose memory is asked for; drawing one takes longer than a fetch.
 constexpr size_t kPrefetchDistance = 4;
 
-// What drawing the entry reads first of its own: the instance, which it stamps, and the object's matrix.
-void Prefetch(const RenderInfo& info)
+// What drawing the entry reads first of its own: the instance, which it stamps, and the object's matrix. Either may
+// straddle two cache lines.
+[[gnu::always_inline]] inline void Prefetch(const RenderInfo& info)
 {
-    __builtin_prefetch(info.instance, 1);
-    const Matrix44& model = info.object->GetTransform().GetGlobalMatrix();
-    __builtin_prefetch(&model.m[0]);
-    __builtin_prefetch(&model.m[15]);
+    Memory::Prefetch(info.instance, sizeof(GFXMeshInstance));
+    Memory::Prefetch(&info.object->GetTransform().GetGlobalMatrix(), sizeof(Matrix44));
 }
 
 bool NeedsTangents(const GFXMaterial& material, const GFXMeshInstance::OverriddenParams& overrides)
