@@ -115,39 +115,45 @@ inline void ProgramUniforms::Send(FragmentUniform uniform, const Vector4& value)
 }
 
 // Compared bit for bit: the same bits give the same products.
-bool ProgramUniforms::Products::Recompute(const GFXDeviceContext& context, Camera camera)
+bool ProgramUniforms::Products::DifferOnlyInPlace(const GFXDeviceContext& context, Camera camera) const
 {
-    const Matrix44& model = context.model;
-    const bool placeOnly =
-        known && std::memcmp(modelBasis.m, model.m, 12 * sizeof(float)) == 0 &&
-        (camera == Camera::AsLastDrawn || (std::memcmp(view.m, context.view.m, sizeof(view.m)) == 0 &&
-                                           std::memcmp(projection.m, context.projection.m, sizeof(projection.m)) == 0));
-    if (placeOnly) {
-        SetLastRowOfProduct(modelView, model, view);
-        SetLastRowOfProduct(modelViewProjection, modelView, projection);
-        return false;
-    }
-    modelBasis = model;
+    return known && std::memcmp(modelBasis.m, context.model.m, 12 * sizeof(float)) == 0 &&
+           (camera == Camera::AsLastDrawn ||
+            (std::memcmp(view.m, context.view.m, sizeof(view.m)) == 0 &&
+             std::memcmp(projection.m, context.projection.m, sizeof(projection.m)) == 0));
+}
+
+void ProgramUniforms::Products::Move(const Matrix44& model)
+{
+    SetLastRowOfProduct(modelView, model, view);
+    SetLastRowOfProduct(modelViewProjection, modelView, projection);
+}
+
+void ProgramUniforms::Products::Make(const GFXDeviceContext& context)
+{
+    modelBasis = context.model;
     view = context.view;
     projection = context.projection;
-    modelView = model * view;
+    modelView = context.model * view;
     modelViewProjection = modelView * projection;
     known = true;
-    return true;
 }
 
 // Programs multiply column vectors, so their rows are the engine's columns.
 void ProgramUniforms::UploadMatrices(const GFXDeviceContext& context, Camera camera)
 {
-    const bool recomputed = m_products.Recompute(context, camera);
-    // Otherwise the program holds all but the last element of each column already.
+    if (m_products.DifferOnlyInPlace(context, camera))
+        UploadMovedMatrices(context.model);
+    else
+        UploadAllMatrices(context);
+}
+
+// The program holds all but the last element of each column already.
+void ProgramUniforms::UploadMovedMatrices(const Matrix44& model)
+{
+    m_products.Move(model);
+    // Four compares in a row, without the loop's own branch between them.
     const auto sendColumns = [&](VertexUniform first, const Matrix44& matrix) {
-        if (recomputed) {
-            for (uint32_t row = 0; row < 4; ++row)
-                Send(first + row, matrix.GetColumn(row));
-            return;
-        }
-        // Four compares in a row, without the loop's own branch between them.
 #pragma GCC unroll 4
         for (uint32_t row = 0; row < 4; ++row) {
             Vector4& held = m_vertexValues[size_t(first + row)];
@@ -155,12 +161,24 @@ void ProgramUniforms::UploadMatrices(const GFXDeviceContext& context, Camera cam
                 SendNew(m_program.Location(first + row), held, matrix.GetColumn(row));
         }
     };
+    sendColumns(VertexUniform::ModelViewProjRow0, m_products.modelViewProjection);
+    if (m_hasModelView)
+        sendColumns(VertexUniform::ModelViewRow0, m_products.modelView);
+}
+
+void ProgramUniforms::UploadAllMatrices(const GFXDeviceContext& context)
+{
+    m_products.Make(context);
+    const auto sendColumns = [&](VertexUniform first, const Matrix44& matrix) {
+        for (uint32_t row = 0; row < 4; ++row)
+            Send(first + row, matrix.GetColumn(row));
+    };
     const Matrix44& modelView = m_products.modelView;
     sendColumns(VertexUniform::ModelViewProjRow0, m_products.modelViewProjection);
     if (m_hasModelView)
         sendColumns(VertexUniform::ModelViewRow0, modelView);
     // Objects that turn alike, or not at all, share the 3 x 3 part, and so its inverse, which the program holds.
-    if (m_hasNormalMatrix && recomputed && !m_normalBasis.Repeats(modelView)) {
+    if (m_hasNormalMatrix && !m_normalBasis.Repeats(modelView)) {
         const std::array<Vector3, 3> inverse = GetInverseRows(modelView);
         for (uint32_t row = 0; row < 3; ++row)
             Send(VertexUniform::ModelViewITRow0 + row, {inverse[row], 0.0f});

@@ -28,6 +28,9 @@ private:
     void Send(FragmentUniform uniform, const Vector4& value);
 
     void UploadMatrices(const GFXDeviceContext& context, Camera camera);
+    // Inline, since it runs for nearly every draw; the other rarely.
+    [[gnu::always_inline]] inline void UploadMovedMatrices(const Matrix44& model);
+    [[gnu::noinline]] void UploadAllMatrices(const GFXDeviceContext& context);
     void UploadMaterial(const RenderStates& states);
     void UploadCoordinateMatrices(const GFXDeviceContext& context);
     void UploadLights(const GFXDeviceContext& context);
@@ -53,8 +56,11 @@ private:
     // The products of the last draw and what they were made of. Each row of a product comes from the same row of its
     // left factor, so a model matrix that differs only in its place changes only the last rows.
     struct Products {
-        // False when only the last rows had to be. Inline, since it runs for nearly every draw.
-        [[gnu::always_inline]] inline bool Recompute(const GFXDeviceContext& context, Camera camera);
+        // Whether the model matrix differs from the last products' only in its place.
+        [[gnu::always_inline]] inline bool DifferOnlyInPlace(const GFXDeviceContext& context, Camera camera) const;
+        // The last rows, for such a model matrix.
+        [[gnu::always_inline]] inline void Move(const Matrix44& model);
+        void Make(const GFXDeviceContext& context);
         Matrix44 modelBasis; // rows 0 to 2
         Matrix44 view;
         Matrix44 projection;
