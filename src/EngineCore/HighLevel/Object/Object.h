@@ -18,6 +18,7 @@ class AIController;
 class DYNController;
 class ObjectEditionData;
 class ObjectFactory;
+class ObjectTable;
 class Scene;
 struct Frustum;
 
@@ -211,6 +212,8 @@ private:
     bool HasFlagUpToRoot(Flag flag, bool on) const;
     bool IsDefaultObjectOf(const ObjectModel* model) const;
     bool UpdateTree(bool force);
+    // UpdateTree for each root of the table, in one function, so that the root's own update needs no call.
+    static void UpdateRoots(const ObjectTable& objects);
     void SetBoundingBox(const Box& box)
     {
         m_boundingBox = box;

@@ -2,6 +2,7 @@
 #include "EngineCore/HighLevel/Object/Object.h"
 
 #include "EngineCore/HighLevel/Scene/Scene.h"
+#include "EngineCore/HighLevel/Scene/ShapeLookAhead.h"
 #include "EngineCore/LowLevel/Core/Math/Frustum.h"
 
 namespace Corvane::EngineCore {
@@ -91,6 +92,16 @@ bool Object::Update(bool force)
     if (changed || m_state.Has(State::BoundsOutOfDate))
         ComputeBoundingVolumes();
     return changed;
+}
+
+[[gnu::flatten]] void Object::UpdateRoots(const ObjectTable& objects)
+{
+    objects.ForEach(
+        [](Object& object) {
+            if (!object.HasParent())
+                object.UpdateTree(false);
+        },
+        ShapeLookAhead{.updates = true});
 }
 
 void Object::UpdateTopLevelParent(bool force)

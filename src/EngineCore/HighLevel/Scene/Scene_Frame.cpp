@@ -109,12 +109,7 @@ void Scene::StepAllObjects(float dt)
 // What an update tells the attributes and the sound controller leaves the scene's objects as they are.
 void Scene::PreRender()
 {
-    m_objects.ForEach(
-        [](Object& object) {
-            if (!object.HasParent())
-                object.UpdateTree(false);
-        },
-        ShapeLookAhead{.updates = true});
+    Object::UpdateRoots(m_objects);
 }
 
 } // namespace Corvane::EngineCore
