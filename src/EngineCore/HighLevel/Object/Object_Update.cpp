@@ -1,6 +1,7 @@
 // An object's place in its tree: the link to the parent, the update of the matrices, and the bounds.
 #include "EngineCore/HighLevel/Object/Object.h"
 
+#include "EngineCore/HighLevel/Object/ObjectAttributes/ObjectShapeAttributes_Bounds.h"
 #include "EngineCore/HighLevel/Scene/Scene.h"
 #include "EngineCore/HighLevel/Scene/ShapeLookAhead.h"
 #include "EngineCore/LowLevel/Core/Math/Frustum.h"
@@ -124,10 +125,14 @@ void Object::ComputeBoundingVolumes()
 {
     Box bounds;
     bool found = false;
-    // Most objects have one bounded type, and the shape comes first.
+    // Most objects have one bounded type, and the shape comes first. A shape alone, the most common, is bounded inline;
+    // another kind alone is told by one bit set, tested without a population count, which the baseline instruction set
+    // leaves to a library call.
     ObjectTypes unvisited = m_types & kBoundedTypeSet;
-    // One bit set, tested without a population count, which the baseline instruction set leaves to a library call.
-    if (const auto bits = unvisited.GetBits(); bits != 0 && (bits & (bits - 1)) == 0) {
+    if (unvisited == ObjectTypes(Type::Shape)) {
+        found = GetAttributes<ObjectShapeAttributes>()->ComputeBoundingBox(bounds);
+        unvisited = {};
+    } else if (const auto bits = unvisited.GetBits(); bits != 0 && (bits & (bits - 1)) == 0) {
         found = m_attributes[std::countr_zero(bits)]->ComputeBoundingBox(bounds);
         unvisited = {};
     }

@@ -1,9 +1,9 @@
 #include "EngineCore/HighLevel/Object/ObjectAttributes/ObjectShapeAttributes.h"
 
 #include "EngineCore/HighLevel/Object/Object.h"
+#include "EngineCore/HighLevel/Object/ObjectAttributes/ObjectShapeAttributes_Bounds.h"
 #include "EngineCore/HighLevel/Object/RecordSection.h"
 #include "EngineCore/LowLevel/Core/Log.h"
-#include "EngineCore/LowLevel/Core/Math/Lanes.h"
 #include "EngineCore/LowLevel/Graphics/Meshes/GFXMeshInstance.h"
 
 #include <limits>
@@ -134,19 +134,7 @@ std::optional<Box> ObjectShapeAttributes::ComputeLocalBox() const
     return box;
 }
 
-// Most shapes are a rigid mesh alone, and are bounded in the frame that moved them.
-bool ObjectShapeAttributes::ComputeBoundingBox(Box& box) const
-{
-    const Transform& transform = GetOwner().GetTransform();
-    const GFXMesh* mesh = m_meshInstance ? m_meshInstance->GetMesh() : nullptr;
-    if (!mesh || !m_curves.IsEmpty() || m_meshInstance->GetSkinningData() || m_meshInstance->IsBillboard() ||
-        !transform.IsUpToDate())
-        return ComputeGatheredBoundingBox(box);
-    box = Lanes::TransformBox(transform.GetGlobalMatrix(), mesh->GetBoundingBox());
-    return true;
-}
-
-// Kept apart, so that the common case above needs few registers.
+// Kept apart, so that the common case, inline, needs few registers.
 [[gnu::noinline]] bool ObjectShapeAttributes::ComputeGatheredBoundingBox(Box& box) const
 {
     const std::optional<Box> localBox = ComputeLocalBox();

@@ -38,7 +38,8 @@ public:
     // Without the curves.
     bool Copy(const Object& source) override;
     bool SearchReferencedResources(ResourceSearch& search) const override;
-    bool ComputeBoundingBox(Box& box) const override;
+    // In ObjectShapeAttributes_Bounds.h.
+    inline bool ComputeBoundingBox(Box& box) const override;
     void OnObjectReinit() override;
 
 private:
