@@ -5,39 +5,6 @@
 
 namespace Corvane::EngineCore {
 
-namespace {
-
-// A scale this close to 1 is left out of conversions.
-constexpr float kScaleTolerance = 0.001f;
-
-} // namespace
-
-// Every change of a value raises its flag, so a lowered one is still right and only the raised ones need a look.
-[[gnu::always_inline]] inline void Transform::RefreshValueFlags()
-{
-    const auto lowerIf = [this](Flag flag, auto isNeutral) {
-        if (HasFlag(flag) && isNeutral())
-            m_flags &= ~flag;
-    };
-    lowerIf(kHasTranslation, [this] { return m_translation.IsZero(); });
-    lowerIf(kHasRotation, [this] { return m_rotation.IsNeutral(); });
-    lowerIf(kHasScale, [this] { return m_scale.IsEqualTo(Vector3::One(), kScaleTolerance); });
-    lowerIf(kHasShear, [this] { return m_shear.IsZero(); });
-}
-
-// Matrix44::Set, whose tests of the rotation and the shear the value flags have already answered.
-[[gnu::always_inline]] inline void Transform::ComposeOwnMatrix(Matrix44& matrix) const
-{
-    if (HasFlag(kHasRotation))
-        matrix.SetRotated(m_translation, m_rotation);
-    else
-        matrix = Matrix44::CreateTranslation(m_translation);
-    if (HasFlag(kHasShear))
-        matrix.Shear(m_shear);
-    if (m_scale != Vector3::One())
-        matrix.Scale(m_scale);
-}
-
 void Transform::SetParent(Transform* parent, bool keepGlobal)
 {
     if (parent == m_parent)
@@ -82,18 +49,9 @@ void Transform::MoveIntoSpaceOfParent()
     m_shear = GlobalToParent(m_shear, kShapeOnly);
 }
 
-void Transform::Update()
+// The rest of Update: a transform with a parent, or a root that has not changed since the last.
+void Transform::UpdateWithParent()
 {
-    m_rotation.Normalize();
-    RefreshValueFlags();
-    // Most transforms have no parent, and are only updated when changed.
-    if (!m_parent && HasFlag(kOutOfDate)) {
-        ComposeOwnMatrix(m_globalMatrix);
-        m_inverseIsStale = true;
-        ++m_revision;
-        m_flags &= ~kOutOfDate;
-        return;
-    }
     if (m_parent) {
         if (!m_parent->IsUpToDate())
             m_parent->Update();

@@ -59,7 +59,20 @@ public:
                (!m_parent || (m_parentRevision == m_parent->m_revision && m_parent->IsUpToDate()));
     }
     void Invalidate() { m_flags |= kOutOfDate; }
-    void Update();
+    // Inline, for the update of the scene: most transforms have no parent, and are only updated when changed.
+    void Update()
+    {
+        m_rotation.Normalize();
+        RefreshValueFlags();
+        if (!m_parent && HasFlag(kOutOfDate)) {
+            ComposeOwnMatrix(m_globalMatrix);
+            m_inverseIsStale = true;
+            ++m_revision;
+            m_flags &= ~kOutOfDate;
+        } else {
+            UpdateWithParent();
+        }
+    }
     // Both are as of the last `Update`. The inverse is computed when first asked for.
     const Matrix44& GetGlobalMatrix() const { return m_globalMatrix; }
     const Matrix44& GetInverseGlobalMatrix() const;
@@ -114,10 +127,36 @@ public:
     [[nodiscard]] Quaternion GlobalToLocal(const Quaternion& q) const;
 
 private:
+    // A scale this close to 1 is left out of conversions.
+    static constexpr float kScaleTolerance = 0.001f;
+
     bool Follows(Flag flag) const { return m_parent && HasFlag(flag); }
     void Touch(Flag changed) { m_flags |= changed | kOutOfDate; }
-    void RefreshValueFlags();
-    void ComposeOwnMatrix(Matrix44& matrix) const;
+    // Every change of a value raises its flag, so a lowered one is still right and only the raised ones need a look.
+    void RefreshValueFlags()
+    {
+        const auto lowerIf = [this](Flag flag, auto isNeutral) {
+            if (HasFlag(flag) && isNeutral())
+                m_flags &= ~flag;
+        };
+        lowerIf(kHasTranslation, [this] { return m_translation.IsZero(); });
+        lowerIf(kHasRotation, [this] { return m_rotation.IsNeutral(); });
+        lowerIf(kHasScale, [this] { return m_scale.IsEqualTo(Vector3::One(), kScaleTolerance); });
+        lowerIf(kHasShear, [this] { return m_shear.IsZero(); });
+    }
+    // Matrix44::Set, whose tests of the rotation and the shear the value flags have already answered.
+    void ComposeOwnMatrix(Matrix44& matrix) const
+    {
+        if (HasFlag(kHasRotation))
+            matrix.SetRotated(m_translation, m_rotation);
+        else
+            matrix = Matrix44::CreateTranslation(m_translation);
+        if (HasFlag(kHasShear))
+            matrix.Shear(m_shear);
+        if (m_scale != Vector3::One())
+            matrix.Scale(m_scale);
+    }
+    void UpdateWithParent();
     void ComputeGlobalMatrix(Matrix44& matrix) const;
     void MoveIntoGlobalSpace();
     void MoveIntoSpaceOfParent();
