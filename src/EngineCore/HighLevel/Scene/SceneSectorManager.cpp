@@ -14,14 +14,6 @@ constexpr uint32_t kSmallestStoredSector = 45;
 
 } // namespace
 
-bool SceneSectorManager::Encloses(const Box& outer, const Box& inner)
-{
-    const Vector3 min = inner.min + Vector3::One() * Math::kEpsilon;
-    const Vector3 max = inner.max - Vector3::One() * Math::kEpsilon;
-    return min.x >= outer.min.x && max.x <= outer.max.x && min.y >= outer.min.y && max.y <= outer.max.y &&
-           min.z >= outer.min.z && max.z <= outer.max.z;
-}
-
 bool SceneSectorManager::HasUsableTree() const
 {
     if (m_sectors.IsEmpty())

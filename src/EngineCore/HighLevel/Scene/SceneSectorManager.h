@@ -92,7 +92,14 @@ private:
         float coordinate;
     };
 
-    static bool Encloses(const Box& outer, const Box& inner);
+    // Inline, since every moved object is placed again in every frame.
+    static bool Encloses(const Box& outer, const Box& inner)
+    {
+        const Vector3 min = inner.min + Vector3::One() * Math::kEpsilon;
+        const Vector3 max = inner.max - Vector3::One() * Math::kEpsilon;
+        return min.x >= outer.min.x && max.x <= outer.max.x && min.y >= outer.min.y && max.y <= outer.max.y &&
+               min.z >= outer.min.z && max.z <= outer.max.z;
+    }
     void PlaceObject(Object& object, const Box* box) const;
 
     bool Exists(int32_t sector) const { return uint32_t(sector) < m_sectors.GetCount(); }
