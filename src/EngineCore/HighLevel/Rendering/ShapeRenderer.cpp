@@ -145,6 +145,9 @@ private:
 
 void ShapeRenderer::ListDrawer::Draw(std::span<const RenderInfo> list)
 {
+    // Most passes have no projectors: then none that an earlier draw left may reach an entry.
+    if (!m_hasProjectors && !list.empty())
+        m_device.RemoveAllProjectors();
     for (size_t i = 0; i < list.size(); ++i) {
         // The list runs by distance, not by place in memory: without this, each entry would wait for its instance
         // and its object's matrix to come from memory.
@@ -197,10 +200,11 @@ ShapeRenderer::ListDrawer::Item ShapeRenderer::ListDrawer::Prepare(const RenderI
                         material.Has(MaterialFlag::DepthPrePass) && !m_device.GetCapabilities().noDepthPrePass &&
                         info.vertices->GetVertexCount() >= kMinVerticesForDepthPrePass;
 
-    // Most passes have none.
-    if (!m_inputs.projectors.IsEmpty())
-        m_device.RemoveAllProjectors();
-    item.projected = m_hasProjectors && m_lighting.SetupObjectProjectors(m_device, *info.object);
+    if (m_hasProjectors) {
+        if (!m_inputs.projectors.IsEmpty())
+            m_device.RemoveAllProjectors();
+        item.projected = m_lighting.SetupObjectProjectors(m_device, *info.object);
+    }
     return item;
 }
 
