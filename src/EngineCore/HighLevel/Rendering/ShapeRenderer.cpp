@@ -6,6 +6,9 @@
 #include "EngineCore/LowLevel/Graphics/Meshes/GFXMeshInstance.h"
 #include "EngineCore/LowLevel/Resource/ResourceFactory.h"
 
+#include <cstddef>
+#include <cstring>
+
 namespace Corvane::EngineCore {
 
 namespace {
@@ -90,7 +93,12 @@ private:
         float shine = 1;
         bool perPixelLighting = false;
 
-        bool operator==(const Detail&) const = default;
+        // The factors bit for bit, both at once: factors that are equal in other bits only cost a full draw.
+        bool operator==(const Detail& other) const
+        {
+            return std::memcmp(this, &other, offsetof(Detail, perPixelLighting)) == 0 &&
+                   perPixelLighting == other.perPixelLighting;
+        }
     };
 
     // An entry with what had to be worked out to know whether it can join a batch.
