@@ -107,28 +107,6 @@ bool AIController::SearchReferencedResources(ResourceSearch& search) const
 
 // --- Relaying to the instances
 
-// Handlers may add and remove instances on the way, and even destroy the controller.
-template <class Function>
-void AIController::ForEachInstance(Function function)
-{
-    bool destroyed = false;
-    bool* outerLoop = std::exchange(m_destroyed, &destroyed);
-    for (uint32_t i = 0; !destroyed && i < m_instances.GetCount(); ++i)
-        function(*m_instances[i]);
-
-    if (!destroyed)
-        m_destroyed = outerLoop;
-    else if (outerLoop)
-        *outerLoop = true;
-}
-
-bool AIController::Update()
-{
-    bool succeeded = true;
-    ForEachInstance([&succeeded](AIInstance& instance) { succeeded &= instance.Update(); });
-    return succeeded;
-}
-
 void AIController::ActivateAIInstances()
 {
     ForEachInstance([](AIInstance& instance) { instance.Activate(); });

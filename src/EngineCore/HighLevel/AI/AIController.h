@@ -2,6 +2,7 @@
 // Main thread only.
 #pragma once
 
+#include "EngineCore/HighLevel/AI/AIInstance.h"
 #include "EngineCore/LowLevel/Core/Containers/Array.h"
 #include "EngineCore/LowLevel/Core/Memory/Owned.h"
 
@@ -9,7 +10,6 @@
 
 namespace Corvane::EngineCore {
 
-class AIInstance;
 class AIModel;
 class File;
 class GamePlayer;
@@ -39,7 +39,13 @@ public:
     AIInstance* GetAIInstance(const AIModel* model) const;
     AIInstance* GetAIInstance(std::string_view modelName) const; // full names first, then short names
 
-    bool Update();
+    // Every object's step calls it in every frame, so it is inline.
+    bool Update()
+    {
+        bool succeeded = true;
+        ForEachInstance([&succeeded](AIInstance& instance) { succeeded &= instance.Update(); });
+        return succeeded;
+    }
     void ActivateAIInstances();
     void DeactivateAIInstances();
     bool ResetAIInstances();
@@ -54,8 +60,20 @@ public:
     [[nodiscard]] bool Load(File& file);
 
 private:
+    // Handlers may add and remove instances on the way, and even destroy the controller.
     template <class Function>
-    void ForEachInstance(Function function);
+    void ForEachInstance(Function function)
+    {
+        bool destroyed = false;
+        bool* outerLoop = std::exchange(m_destroyed, &destroyed);
+        for (uint32_t i = 0; !destroyed && i < m_instances.GetCount(); ++i)
+            function(*m_instances[i]);
+
+        if (!destroyed)
+            m_destroyed = outerLoop;
+        else if (outerLoop)
+            *outerLoop = true;
+    }
     void LoadInstance(File& file, uint8_t version);
 
     Array<Owned<AIInstance>, MemoryTag::AI> m_instances;
