@@ -43,13 +43,20 @@ struct Quaternion {
     constexpr bool operator==(const Quaternion&) const = default;
     constexpr Quaternion operator-() const { return {-x, -y, -z, -w}; }
 
-    // a * b is the Hamilton product b a: its `TransformVector` turns by a first.
-    constexpr Quaternion operator*(const Quaternion& r) const
+    // a * b is the Hamilton product b a: its `TransformVector` turns by a first. Its four components are worked out
+    // side by side, each adding its products in the order in which the scalar formula would, so the result is the
+    // formula's to the bit: x r.w + w r.x + z r.y - y r.z for x, and w r.w - x r.x - y r.y - z r.z for w. Adding a
+    // product times -1 is subtracting it.
+    Quaternion operator*(const Quaternion& r) const
     {
-        return {x * r.w + w * r.x + z * r.y - y * r.z, y * r.w + w * r.y + x * r.z - z * r.x,
-                z * r.w + w * r.z + y * r.x - x * r.y, w * r.w - x * r.x - y * r.y - z * r.z};
+        using Lanes = float __attribute__((vector_size(4 * sizeof(float))));
+        constexpr Lanes kAddsInXYZ = {1, 1, 1, -1};
+        const Lanes sum = Lanes{x, y, z, w} * r.w + Lanes{w, w, w, x} * Lanes{r.x, r.y, r.z, r.x} * kAddsInXYZ +
+                          Lanes{z, x, y, y} * Lanes{r.y, r.z, r.x, r.y} * kAddsInXYZ -
+                          Lanes{y, z, x, z} * Lanes{r.z, r.x, r.y, r.z};
+        return {sum[0], sum[1], sum[2], sum[3]};
     }
-    constexpr Quaternion& operator*=(const Quaternion& r) { return *this = *this * r; }
+    Quaternion& operator*=(const Quaternion& r) { return *this = *this * r; }
 
     // Two spellings of the opposite rotation. They differ in sign only.
     [[nodiscard]] constexpr Quaternion Conjugate() const { return {-x, -y, -z, w}; }
