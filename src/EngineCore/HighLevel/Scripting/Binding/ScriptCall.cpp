@@ -56,9 +56,14 @@ bool ScriptCall::IsNumeric(uint32_t index) const
     return GetType(index) == Type::Number || (GetType(index) == Type::String && VZRX::StringToFloat(GetText(index)));
 }
 
-float ScriptCall::GetNativeNumber(uint32_t index) const
+float ScriptCall::GetNativeNumber(const VZRX::AIVariable* arguments, uint32_t count, uint32_t index)
 {
-    return VZRX::GetNumberValue(GetNative(index));
+    return index < count ? VZRX::GetNumberValue(arguments[index]) : 0.0f;
+}
+
+Vector3 ScriptCall::GetNumbersApart(ScriptCall call, uint32_t index)
+{
+    return {call.GetNumber(index), call.GetNumber(index + 1), call.GetNumber(index + 2)};
 }
 
 const char* ScriptCall::GetText(uint32_t index) const
@@ -74,9 +79,9 @@ bool ScriptCall::GetBoolean(uint32_t index) const
     return value.type == NativeType::Boolean ? value.boolean : value.type != NativeType::Nil;
 }
 
-ScriptHandle ScriptCall::GetNativeHandle(uint32_t index) const
+ScriptHandle ScriptCall::GetNativeHandle(const VZRX::AIVariable* arguments, uint32_t count, uint32_t index)
 {
-    return GetNative(index).type == NativeType::Handle ? GetNative(index).handle : 0;
+    return index < count && arguments[index].type == NativeType::Handle ? arguments[index].handle : 0;
 }
 
 HandleKind ScriptCall::GetHandleKind(uint32_t index) const
@@ -85,10 +90,9 @@ HandleKind ScriptCall::GetHandleKind(uint32_t index) const
     return stack ? stack->GetHandles().GetKind(GetHandle(index)) : HandleKind::None;
 }
 
-void ScriptCall::PushNil()
+void ScriptCall::PushNativeNil(VZRX::AIVariable* results, int at)
 {
-    m_state ? lua_pushnil(m_state) : void(m_results[m_resultCount] = {});
-    ++m_resultCount;
+    results[at] = {};
 }
 
 void ScriptCall::PushNumber(float number)
@@ -109,9 +113,9 @@ void ScriptCall::PushText(std::string_view text)
     ++m_resultCount;
 }
 
-void ScriptCall::PushNativeHandle(ScriptHandle handle)
+void ScriptCall::PushNativeHandle(VZRX::AIVariable* results, int at, ScriptHandle handle)
 {
-    m_results[m_resultCount] = VZRX::AIVariable::FromHandle(handle);
+    results[at] = VZRX::AIVariable::FromHandle(handle);
 }
 
 uint32_t ScriptCall::ReserveResults(uint32_t wanted)

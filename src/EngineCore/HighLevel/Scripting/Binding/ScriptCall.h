@@ -33,13 +33,13 @@ public:
     // Scripts pass these in every frame, so a call from Lua reads them here.
     float GetNumber(uint32_t index) const
     {
-        return m_state ? ToFloat(m_state, GetStackIndex(index)) : GetNativeNumber(index);
+        return m_state ? ToFloat(m_state, GetStackIndex(index)) : GetNativeNumber(m_arguments, m_argumentCount, index);
     }
     // Three numbers in a row, read in one go.
     Vector3 GetVector3(uint32_t index) const
     {
         if (!m_state || uint64_t(index) + 3 > m_argumentCount)
-            return {GetNumber(index), GetNumber(index + 1), GetNumber(index + 2)};
+            return GetNumbersApart(*this, index);
         const int first = int(index) + 1;
         return {ToFloat(m_state, first), ToFloat(m_state, first + 1), ToFloat(m_state, first + 2)};
     }
@@ -51,7 +51,7 @@ public:
     // 0 for any other value.
     ScriptHandle GetHandle(uint32_t index) const
     {
-        return m_state ? ToHandle(m_state, GetStackIndex(index)) : GetNativeHandle(index);
+        return m_state ? ToHandle(m_state, GetStackIndex(index)) : GetNativeHandle(m_arguments, m_argumentCount, index);
     }
     HandleKind GetHandleKind(uint32_t index) const;
     // Null unless it is a handle of that kind whose target still exists. From Lua, any userdata is taken for a handle:
@@ -63,11 +63,15 @@ public:
             return nullptr;
         const ScriptHandle handle = m_state
                                         ? reinterpret_cast<ScriptHandle>(lua_touserdata(m_state, GetStackIndex(index)))
-                                        : GetNativeHandle(index);
+                                        : GetNativeHandle(m_arguments, m_argumentCount, index);
         return stack->GetHandles().Resolve(handle, kind);
     }
 
-    void PushNil();
+    void PushNil()
+    {
+        m_state ? lua_pushnil(m_state) : PushNativeNil(m_results, m_resultCount);
+        ++m_resultCount;
+    }
     void PushNumber(float number);
     void PushBoolean(bool boolean);
     void PushText(std::string_view text);
@@ -76,7 +80,8 @@ public:
     {
         AIStack* stack = AIStack::GetCurrent();
         const ScriptHandle handle = stack ? stack->CreateTemporaryHandle(kind, target) : ScriptHandles::kInvalid;
-        m_state ? lua_pushlightuserdata(m_state, reinterpret_cast<void*>(handle)) : PushNativeHandle(handle);
+        m_state ? lua_pushlightuserdata(m_state, reinterpret_cast<void*>(handle))
+                : PushNativeHandle(m_results, m_resultCount, handle);
         ++m_resultCount;
     }
     // For more than a handful of results: how many of them there is room for.
@@ -85,9 +90,15 @@ public:
 
 private:
     const VZRX::AIVariable& GetNative(uint32_t index) const;
-    float GetNativeNumber(uint32_t index) const;
-    ScriptHandle GetNativeHandle(uint32_t index) const;
-    void PushNativeHandle(ScriptHandle handle);
+    // The native forms of what every binding reads are given a copy of the call, or what they change of it. Given its
+    // address, the compiler would keep the fields of each binding's call in memory, and read them again after each of
+    // its Lua calls.
+    static float GetNativeNumber(const VZRX::AIVariable* arguments, uint32_t count, uint32_t index);
+    static ScriptHandle GetNativeHandle(const VZRX::AIVariable* arguments, uint32_t count, uint32_t index);
+    static void PushNativeNil(VZRX::AIVariable* results, int at);
+    static void PushNativeHandle(VZRX::AIVariable* results, int at, ScriptHandle handle);
+    // Natively, or where some are missing.
+    static Vector3 GetNumbersApart(ScriptCall call, uint32_t index);
     // Past the arguments lie the results, so a missing one is looked for where nothing is.
     int GetStackIndex(uint32_t index) const
     {
