@@ -124,10 +124,13 @@ void Object::RunOneFrame(float dt, Object* camera)
 {
     // Scripts come last, so that they see what the others have done. Unrolled, each kind costs one test of a bit.
     using enum ControllerType;
+    // Most objects have none of these, which one test tells.
+    if (m_controllerTypes.HasAny({Navigation, Sound, Animation})) {
 #pragma GCC unroll 3
-    for (const ControllerType type : {Navigation, Sound, Animation}) {
-        if (HasController(type))
-            m_controllers[IndexOf(type)]->RunOneFrame(dt, camera);
+        for (const ControllerType type : {Navigation, Sound, Animation}) {
+            if (HasController(type))
+                m_controllers[IndexOf(type)]->RunOneFrame(dt, camera);
+        }
     }
     if (HasController(AI))
         GetController<ObjectAIController>()->RunOneFrame(dt, camera);
