@@ -2,6 +2,17 @@
 #include "EngineCore/LowLevel/Core/Memory/Ref.h"
 
 #include <gtest/gtest.h>
+#include <random>
+#include <thread>
+#include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define CORVANE_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define CORVANE_ADDRESS_SANITIZER 1
+#endif
+#endif
 
 namespace Corvane::EngineCore {
 namespace {
@@ -102,6 +113,120 @@ TEST_F(MemoryTest, AssignmentKeepsWhatOnlyTheOldObjectHeld)
     head = head->next;
     EXPECT_EQ(head->GetRefCount(), 1u);
     EXPECT_EQ(Memory::GetUsedMemory() - bytesBefore, sizeof(LargeNode));
+}
+
+struct Block {
+    std::byte* bytes;
+    size_t size;
+};
+
+// Each block is filled with a pattern of its own, which a block that overlaps another would spoil.
+void Fill(const Block& block)
+{
+    for (size_t i = 0; i < block.size; ++i)
+        block.bytes[i] = std::byte(reinterpret_cast<uintptr_t>(block.bytes) + i);
+}
+
+bool IsIntact(const Block& block)
+{
+    for (size_t i = 0; i < block.size; ++i) {
+        if (block.bytes[i] != std::byte(reinterpret_cast<uintptr_t>(block.bytes) + i))
+            return false;
+    }
+    return true;
+}
+
+TEST_F(MemoryTest, BlocksOfEverySizeAreAlignedApartAndAccounted)
+{
+    std::vector<Block> blocks;
+    size_t bytes = 0;
+    for (int round = 0; round < 3; ++round) {
+        for (size_t size = 0; size <= 1100; size += round + 1) {
+            auto* block = static_cast<std::byte*>(Memory::RawMalloc(size));
+            ASSERT_NE(block, nullptr);
+            EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % alignof(std::max_align_t), 0u);
+            blocks.push_back({block, size});
+            Fill(blocks.back());
+            bytes += size;
+        }
+    }
+    EXPECT_EQ(Memory::GetUsedMemory() - bytesBefore, bytes);
+    EXPECT_EQ(Memory::GetUsedBlocks() - blocksBefore, blocks.size());
+    // Every other block goes, and others take their places.
+    for (size_t i = 0; i < blocks.size(); i += 2)
+        Memory::RawFree(blocks[i].bytes, blocks[i].size);
+    for (size_t i = 0; i < blocks.size(); i += 2) {
+        blocks[i].bytes = static_cast<std::byte*>(Memory::RawMalloc(blocks[i].size));
+        ASSERT_NE(blocks[i].bytes, nullptr);
+        Fill(blocks[i]);
+    }
+    for (const Block& block : blocks) {
+        EXPECT_TRUE(IsIntact(block)) << block.size << " bytes";
+        Memory::RawFree(block.bytes, block.size);
+    }
+}
+
+#ifndef CORVANE_ADDRESS_SANITIZER
+// Objects made together and their parts lie together, and making and destroying objects reuses the same memory.
+TEST_F(MemoryTest, SmallBlocksOfOneSizeFollowEachOtherAndTheLastFreedIsReusedFirst)
+{
+    // Blocks that earlier tests freed come first.
+    std::vector<std::byte*> blocks(2000);
+    for (std::byte*& block : blocks)
+        block = static_cast<std::byte*>(Memory::RawMalloc(40));
+    for (size_t i = blocks.size() - 100; i < blocks.size(); ++i)
+        EXPECT_EQ(blocks[i] - blocks[i - 1], 48);
+    for (std::byte* block : blocks)
+        Memory::RawFree(block, 40);
+    void* const reused = Memory::RawMalloc(33);
+    EXPECT_EQ(reused, blocks.back());
+    Memory::RawFree(reused, 33);
+}
+#endif
+
+// Any thread may allocate and free, also the blocks that another made.
+TEST(MemoryThreads, ThreadsShareTheHeapWithoutSpoilingEachOthersBlocks)
+{
+    const size_t bytesBefore = Memory::GetUsedMemory();
+    constexpr int kThreadCount = 4;
+    constexpr int kSteps = 20000;
+    std::vector<Block> handedOver[kThreadCount];
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreadCount; ++t) {
+        threads.emplace_back([t, &handedOver] {
+            std::mt19937 random(t);
+            std::vector<Block> held;
+            for (int step = 0; step < kSteps; ++step) {
+                if (held.size() < 64 && random() % 3 != 0) {
+                    const size_t size = random() % 700;
+                    held.push_back({static_cast<std::byte*>(Memory::RawMalloc(size)), size});
+                    ASSERT_NE(held.back().bytes, nullptr);
+                    Fill(held.back());
+                } else if (!held.empty()) {
+                    const Block block = held[random() % held.size()];
+                    std::erase_if(held, [&](const Block& other) { return other.bytes == block.bytes; });
+                    ASSERT_TRUE(IsIntact(block));
+                    Memory::RawFree(block.bytes, block.size);
+                }
+            }
+            handedOver[t] = std::move(held);
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    // Each thread frees what the next one left.
+    threads.clear();
+    for (int t = 0; t < kThreadCount; ++t) {
+        threads.emplace_back([&blocks = handedOver[(t + 1) % kThreadCount]] {
+            for (const Block& block : blocks) {
+                EXPECT_TRUE(IsIntact(block));
+                Memory::RawFree(block.bytes, block.size);
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(Memory::GetUsedMemory(), bytesBefore);
 }
 
 } // namespace
