@@ -90,8 +90,10 @@ public:
                              uint32_t /*count*/)
     {}
     // Draws again from the index buffer of the draw just made; of the context only the model matrix may have changed,
-    // and on the fixed pipeline the lights with it. False from a back end that has no such short cut.
-    virtual bool RepeatTriangles(GFXDeviceContext&, uint32_t /*indexCount*/) { return false; }
+    // and on the fixed pipeline the lights with it. `mirrored` tells whether the last model matrix turned space inside
+    // out: a new one that does otherwise would need the other faces culled. False, with nothing drawn, when it does,
+    // and from a back end that has no such short cut.
+    virtual bool RepeatTriangles(GFXDeviceContext&, uint32_t /*indexCount*/, bool /*mirrored*/) { return false; }
 };
 
 } // namespace Corvane::EngineCore

@@ -105,7 +105,7 @@ void GFXDevice::RememberDraw(bool onlyPass)
 bool GFXDevice::RepeatPrimitives()
 {
     LastDraw& last = m_lastDraw;
-    if (!last.repeatable || !m_inputs.jointMatrices.IsEmpty() || last.mirrored != (m_inputs.model.Determinant33() < 0))
+    if (!last.repeatable || !m_inputs.jointMatrices.IsEmpty())
         return false;
     if (last.lightsTouched) {
         if (!std::ranges::equal(m_inputs.directionalLights, last.directionalLights) ||
@@ -118,7 +118,7 @@ bool GFXDevice::RepeatPrimitives()
     context.model = m_inputs.model;
     if (m_capabilities.fixedFunctionPipeline && !m_setup.FollowModelMatrix())
         return false;
-    return GetBackend().RepeatTriangles(context, last.indexCount);
+    return GetBackend().RepeatTriangles(context, last.indexCount, last.mirrored);
 }
 
 bool GFXDevice::SetupPass()

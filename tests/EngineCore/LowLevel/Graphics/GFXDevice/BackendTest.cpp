@@ -164,6 +164,46 @@ TEST_P(Backend, ADrawRepeatedUnderAnotherModelMatrixLooksAsItsOwnOrIsDeclined)
     EXPECT_EQ(device.RepeatPrimitives(), IsES2());
 }
 
+// A matrix that mirrors where the last one did not, or the reverse, would need the other faces culled: the repeat is
+// declined. One that mirrors alike is drawn again, as a draw of its own would be.
+TEST_P(Backend, ADrawIsRepeatedOnlyUnderAModelMatrixThatMirrorsAlike)
+{
+    const uint16_t corners[] = {0, 1, 2, 0, 2, 3};
+    const Ref<GFXIndexBuffer> indices = GFXIndexBuffer::Create(GFXIndexBuffer::k16Bit, BufferUsage::Static, 6);
+    if (const BufferLock lock{*indices, LockMode::Write}) {
+        for (uint32_t i = 0; i < std::size(corners); ++i)
+            indices->SetIndex(i, corners[i]);
+    }
+    device.SetIndexBuffer(indices);
+    device.SetPrimitiveType(PrimitiveType::TriangleList);
+    MakeMatt();
+    AddSun(0x808080FF, Vector3(1, 0, -2).Normalized());
+
+    const auto setModel = [&](float x, float mirror) {
+        Matrix44 model = Matrix44::CreateScale(0.5f * mirror, 0.5f, 0.5f);
+        model.SetTranslation({x, 0, 0});
+        Matrix44 inverse;
+        ASSERT_TRUE(inverse.SetInverse(model));
+        device.SetModelMatrix(model, &inverse);
+    };
+    setModel(-0.5f, 1);
+    Draw();
+    setModel(0.5f, -1);
+    EXPECT_FALSE(device.RepeatPrimitives());
+
+    Draw();
+    setModel(-0.5f, -1);
+    device.Clear(true, true, false, kBlack);
+    EXPECT_TRUE(device.RepeatPrimitives());
+    const Picture repeated = ReadPicture();
+    device.Clear(true, true, false, kBlack);
+    EXPECT_TRUE(device.DrawPrimitives());
+    EXPECT_EQ(repeated.CountDifferences(ReadPicture()), 0);
+
+    setModel(0.5f, 1);
+    EXPECT_FALSE(device.RepeatPrimitives());
+}
+
 TEST_P(Backend, WhatIsRememberedSurvivesUploadsDeletionsAndTheHost)
 {
     material->SetBaseMap(MakeFlat(0xFF0000FF).Get());

@@ -127,8 +127,10 @@ void GLESBackend::ApplyStates(const GFXDeviceContext& context)
 }
 
 // Of what a draw of the whole context would send, only the matrices and the lights can have changed.
-bool GLESBackend::RepeatTriangles(GFXDeviceContext& context, uint32_t indexCount)
+bool GLESBackend::RepeatTriangles(GFXDeviceContext& context, uint32_t indexCount, bool mirrored)
 {
+    if ((context.model.Determinant33() < 0) != mirrored)
+        return false;
     ApplyMatrices(context);
     if (context.states.lighting)
         ApplyLights(context);

@@ -13,7 +13,7 @@ public:
     void ForgetSentStates() override;
     bool BeginFrame() override;
     void ApplyStates(const GFXDeviceContext& context) override;
-    bool RepeatTriangles(GFXDeviceContext& context, uint32_t indexCount) override;
+    bool RepeatTriangles(GFXDeviceContext& context, uint32_t indexCount, bool mirrored) override;
 
 private:
     static constexpr uint32_t kLightCount = 8;

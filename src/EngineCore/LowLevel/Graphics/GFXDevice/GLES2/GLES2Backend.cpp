@@ -61,11 +61,15 @@ bool GLES2Backend::PrepareDraw(GFXDeviceContext& context)
     return true;
 }
 
-bool GLES2Backend::RepeatTriangles(GFXDeviceContext& context, uint32_t indexCount)
+bool GLES2Backend::RepeatTriangles(GFXDeviceContext& context, uint32_t indexCount, bool mirrored)
 {
     if (!context.linkedProgram || !m_current)
         return false;
-    m_current->UploadModelMatrix(context);
+    // Only a model matrix that turns otherwise than the last can mirror otherwise.
+    const bool turnsAlike = m_current->DiffersOnlyInPlace(context.model);
+    if (!turnsAlike && (context.model.Determinant33() < 0) != mirrored)
+        return false;
+    m_current->UploadModelMatrix(context, turnsAlike);
     gl.DrawElements(GL_TRIANGLES, GLsizei(indexCount), GL_UNSIGNED_SHORT, nullptr);
     return true;
 }

@@ -89,7 +89,10 @@ ProgramUniforms::ProgramUniforms(const LinkedProgram& program, uint32_t textureU
 
 void ProgramUniforms::Upload(GFXDeviceContext& context)
 {
-    UploadMatrices(context, Camera::Unknown);
+    if (m_products.DifferOnlyInPlace(context.model) && m_products.HaveCamera(context))
+        UploadMovedMatrices(context.model);
+    else
+        UploadAllMatrices(context);
     UploadMaterial(context.states);
     if (m_hasCoordinateMatrices)
         UploadCoordinateMatrices(context);
@@ -114,13 +117,10 @@ inline void ProgramUniforms::Send(FragmentUniform uniform, const Vector4& value)
     SendIfChanged(m_program.Location(uniform), m_fragmentValues[size_t(uniform)], value);
 }
 
-// Compared bit for bit: the same bits give the same products.
-bool ProgramUniforms::Products::DifferOnlyInPlace(const GFXDeviceContext& context, Camera camera) const
+bool ProgramUniforms::Products::HaveCamera(const GFXDeviceContext& context) const
 {
-    return known && std::memcmp(modelBasis.m, context.model.m, 12 * sizeof(float)) == 0 &&
-           (camera == Camera::AsLastDrawn ||
-            (std::memcmp(view.m, context.view.m, sizeof(view.m)) == 0 &&
-             std::memcmp(projection.m, context.projection.m, sizeof(projection.m)) == 0));
+    return std::memcmp(view.m, context.view.m, sizeof(view.m)) == 0 &&
+           std::memcmp(projection.m, context.projection.m, sizeof(projection.m)) == 0;
 }
 
 void ProgramUniforms::Products::Move(const Matrix44& model)
@@ -139,10 +139,9 @@ void ProgramUniforms::Products::Make(const GFXDeviceContext& context)
     known = true;
 }
 
-// Programs multiply column vectors, so their rows are the engine's columns.
-void ProgramUniforms::UploadMatrices(const GFXDeviceContext& context, Camera camera)
+void ProgramUniforms::UploadModelMatrix(const GFXDeviceContext& context, bool turnsAlike)
 {
-    if (m_products.DifferOnlyInPlace(context, camera))
+    if (turnsAlike)
         UploadMovedMatrices(context.model);
     else
         UploadAllMatrices(context);
@@ -166,6 +165,7 @@ void ProgramUniforms::UploadMovedMatrices(const Matrix44& model)
         sendColumns(VertexUniform::ModelViewRow0, m_products.modelView);
 }
 
+// Programs multiply column vectors, so their rows are the engine's columns.
 void ProgramUniforms::UploadAllMatrices(const GFXDeviceContext& context)
 {
     m_products.Make(context);

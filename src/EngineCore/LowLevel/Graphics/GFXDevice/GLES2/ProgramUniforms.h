@@ -5,6 +5,8 @@
 #include "EngineCore/LowLevel/Graphics/GFXDevice/GFXDeviceContext.h"
 #include "EngineCore/LowLevel/Graphics/GFXDevice/GLES2/Programs/LinkedProgram.h"
 
+#include <cstring>
+
 namespace Corvane::EngineCore {
 
 class ProgramUniforms {
@@ -17,17 +19,17 @@ public:
 
     // The program is in use. Takes the context's pending constants.
     void Upload(GFXDeviceContext& context);
-    // For a draw straight after the last one with this program, of whose context only the model matrix has changed.
-    void UploadModelMatrix(const GFXDeviceContext& context) { UploadMatrices(context, Camera::AsLastDrawn); }
+    // Whether the model matrix differs from the last one drawn with this program only in its place.
+    bool DiffersOnlyInPlace(const Matrix44& model) const { return m_products.DifferOnlyInPlace(model); }
+    // For a draw straight after the last one with this program, of whose context only the model matrix has changed,
+    // with what DiffersOnlyInPlace tells of it.
+    void UploadModelMatrix(const GFXDeviceContext& context, bool turnsAlike);
 
 private:
-    enum class Camera : uint8_t { Unknown, AsLastDrawn }; // whether the view and projection are the last draw's
-
     bool HasAny(VertexUniform first, uint32_t count) const;
     void Send(VertexUniform uniform, const Vector4& value);
     void Send(FragmentUniform uniform, const Vector4& value);
 
-    void UploadMatrices(const GFXDeviceContext& context, Camera camera);
     // Inline, since it runs for nearly every draw; the other rarely.
     [[gnu::always_inline]] inline void UploadMovedMatrices(const Matrix44& model);
     [[gnu::noinline]] void UploadAllMatrices(const GFXDeviceContext& context);
@@ -56,8 +58,12 @@ private:
     // The products of the last draw and what they were made of. Each row of a product comes from the same row of its
     // left factor, so a model matrix that differs only in its place changes only the last rows.
     struct Products {
-        // Whether the model matrix differs from the last products' only in its place.
-        [[gnu::always_inline]] inline bool DifferOnlyInPlace(const GFXDeviceContext& context, Camera camera) const;
+        // Compared bit for bit: the same bits give the same products.
+        bool DifferOnlyInPlace(const Matrix44& model) const
+        {
+            return known && std::memcmp(modelBasis.m, model.m, 12 * sizeof(float)) == 0;
+        }
+        bool HaveCamera(const GFXDeviceContext& context) const;
         // The last rows, for such a model matrix.
         [[gnu::always_inline]] inline void Move(const Matrix44& model);
         void Make(const GFXDeviceContext& context);
