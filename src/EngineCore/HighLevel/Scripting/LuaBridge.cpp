@@ -56,12 +56,15 @@ const LuaBridge::RegisteredModel* LuaBridge::Search(const AIModel& model)
 // Raises no error.
 inline void LuaBridge::PushModelTable(lua_State* state, const RegisteredModel& registered)
 {
-    PushKey(state, registered.folder.value_or(registered.shortName));
-    lua_rawget(state, LUA_GLOBALSINDEX);
-    if (registered.folder) {
+    if (!registered.folder) {
         PushKey(state, registered.shortName);
-        Descend(state);
+        lua_rawget(state, LUA_GLOBALSINDEX);
+        return;
     }
+    PushKey(state, *registered.folder);
+    lua_rawget(state, LUA_GLOBALSINDEX);
+    PushKey(state, registered.shortName);
+    Descend(state);
 }
 
 void LuaBridge::PushModelTable(lua_State* state, const AIModel& model)
