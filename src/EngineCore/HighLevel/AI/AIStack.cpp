@@ -147,12 +147,6 @@ bool AIStack::CallFunction(const AIModel* model, std::string_view name, std::spa
     return m_bridge && m_bridge->CallFunction(model, name, arguments);
 }
 
-bool AIStack::CallEntryPoint(AIInstance& instance, AIEntryPoint entryPoint)
-{
-    m_currentInstance = &instance;
-    return m_bridge && m_bridge->CallEntryPoint(*instance.GetModel(), entryPoint);
-}
-
 bool AIStack::RunString(std::string_view source)
 {
     return m_bridge && m_bridge->RunString(source);

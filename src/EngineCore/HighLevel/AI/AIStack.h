@@ -55,8 +55,9 @@ public:
 
     // True when the function exists and runs to its end. Without a model, the name is that of a global.
     bool CallFunction(const AIModel* model, std::string_view name, std::span<const AIVariable> arguments = {});
-    // Makes the instance current, as SetCurrentInstance does, and runs that entry point of its model.
-    bool CallEntryPoint(AIInstance& instance, AIEntryPoint entryPoint);
+    // Makes the instance current, as SetCurrentInstance does, and runs that entry point of its model. The instances
+    // make such a call for every frame, so it is inline, in LuaBridge.h.
+    inline bool CallEntryPoint(AIInstance& instance, AIEntryPoint entryPoint);
     bool RunString(std::string_view source);
 
     // The span of a game frame's calls, which may reset the stack meanwhile.

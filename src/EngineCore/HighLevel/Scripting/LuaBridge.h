@@ -3,7 +3,9 @@
 #pragma once
 
 #include "EngineCore/External/LUA/LuaState.h"
+#include "EngineCore/HighLevel/AI/AIInstance.h"
 #include "EngineCore/HighLevel/AI/AIModel.h"
+#include "EngineCore/HighLevel/AI/AIStack.h"
 
 namespace Corvane::EngineCore {
 
@@ -73,5 +75,11 @@ private:
     Key m_this = 0;
     LuaState m_lua;
 };
+
+inline bool AIStack::CallEntryPoint(AIInstance& instance, AIEntryPoint entryPoint)
+{
+    m_currentInstance = &instance;
+    return m_bridge && m_bridge->CallEntryPoint(*instance.GetModel(), entryPoint);
+}
 
 } // namespace Corvane::EngineCore
