@@ -1,17 +1,11 @@
 #include "EngineCore/LowLevel/Core/Memory/Memory.h"
 
+#include "EngineCore/LowLevel/Core/Memory/AddressSanitizer.h"
+
 #include <atomic>
 #include <cstdlib>
 #include <mutex>
 #include <sys/mman.h>
-
-#if defined(__SANITIZE_ADDRESS__)
-#define CORVANE_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define CORVANE_ADDRESS_SANITIZER 1
-#endif
-#endif
 
 namespace Corvane::EngineCore::Memory {
 

@@ -1,3 +1,4 @@
+#include "EngineCore/LowLevel/Core/Memory/AddressSanitizer.h"
 #include "EngineCore/LowLevel/Core/Memory/Owned.h"
 #include "EngineCore/LowLevel/Core/Memory/Ref.h"
 
@@ -5,14 +6,6 @@
 #include <random>
 #include <thread>
 #include <vector>
-
-#if defined(__SANITIZE_ADDRESS__)
-#define CORVANE_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define CORVANE_ADDRESS_SANITIZER 1
-#endif
-#endif
 
 namespace Corvane::EngineCore {
 namespace {
