@@ -17,7 +17,8 @@ namespace {
 constexpr uint32_t kMinVerticesForDepthPrePass = 8;
 constexpr float kOutlineWidth = 4;
 
-// Entries ahead of the one being drawn whose memory is asked for; drawing one takes longer than a fetch.
+// Entries ahead of the one being drawn whose memory is asked for; drawing one takes longer than a fetch. The entries
+// themselves are asked for twice as far ahead, since asking for what they point to reads them.
 constexpr size_t kPrefetchDistance = 4;
 
 // What drawing the entry reads first of its own: the instance, which it stamps, and the object's matrix. Either may
@@ -158,7 +159,10 @@ void ShapeRenderer::ListDrawer::Draw(std::span<const RenderInfo> list)
         m_device.RemoveAllProjectors();
     for (size_t i = 0; i < list.size(); ++i) {
         // The list runs by distance, not by place in memory: without this, each entry would wait for its instance
-        // and its object's matrix to come from memory.
+        // and its object's matrix to come from memory. Even the list's own lines, read once between two draws that
+        // each go through much of the driver's memory, are not fetched ahead by the processor.
+        if (i + 2 * kPrefetchDistance < list.size())
+            Memory::Prefetch(&list[i + 2 * kPrefetchDistance], sizeof(RenderInfo));
         if (i + kPrefetchDistance < list.size())
             Prefetch(list[i + kPrefetchDistance]);
         const Item item = Prepare(list[i]);
