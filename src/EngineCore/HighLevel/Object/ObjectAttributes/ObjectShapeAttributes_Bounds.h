@@ -17,7 +17,7 @@ inline bool ObjectShapeAttributes::ComputeBoundingBox(Box& box) const
     if (!mesh || !m_curves.IsEmpty() || m_meshInstance->GetSkinningData() || m_meshInstance->IsBillboard() ||
         !transform.IsUpToDate())
         return ComputeGatheredBoundingBox(box);
-    box = Lanes::TransformBox(transform.GetGlobalMatrix(), mesh->GetBoundingBox());
+    box = Lanes::TransformBox(transform.GetGlobalMatrix(), mesh->GetBoxCentre(), mesh->GetBoxHalfSize());
     return true;
 }
 

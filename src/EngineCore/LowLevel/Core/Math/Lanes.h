@@ -40,16 +40,20 @@ inline Floats Abs(Floats lanes)
     return std::bit_cast<Floats>(std::bit_cast<Bits>(lanes) & 0x7FFFFFFFu);
 }
 
-// Matrix44::TransformBox.
-inline Box TransformBox(const Matrix44& matrix, const Box& box)
+// Matrix44::TransformBox, of the box with that centre and half its size (`box.GetSize().Abs() * 0.5f`).
+inline Box TransformBox(const Matrix44& matrix, const Vector3& centre, const Vector3& half)
 {
-    const Vector3 half = box.GetSize().Abs() * 0.5f;
-    const Vector3 centre = box.GetCenter();
     const Floats x = GetRow(matrix, 0), y = GetRow(matrix, 1), z = GetRow(matrix, 2);
     const Floats reach = Abs(x) * half.x + Abs(y) * half.y + Abs(z) * half.z;
     const Floats middle = x * centre.x + y * centre.y + z * centre.z + GetRow(matrix, 3);
     const Floats min = middle - reach, max = middle + reach;
     return {{min[0], min[1], min[2]}, {max[0], max[1], max[2]}};
+}
+
+// Matrix44::TransformBox.
+inline Box TransformBox(const Matrix44& matrix, const Box& box)
+{
+    return TransformBox(matrix, box.GetCenter(), box.GetSize().Abs() * 0.5f);
 }
 
 } // namespace Corvane::EngineCore::Lanes

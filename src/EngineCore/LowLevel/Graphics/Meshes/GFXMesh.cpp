@@ -63,21 +63,29 @@ void GFXMesh::SetSkeleton(GFXSkeleton* skeleton)
 void GFXMesh::UpdateBoundingVolumes()
 {
     SetModified(true);
-    m_box = {};
+    SetBox({});
     m_sphere = {};
     if (m_subsets.IsEmpty())
         return WarnOfNoSubsets(LogCategory::None, GetName());
 
-    m_box = GFXMeshSubset::kInvertedBox;
+    Box box = GFXMeshSubset::kInvertedBox;
     m_sphere.radius = kLeastRadius;
     for (const Owned<GFXMeshSubset>& subset : m_subsets) {
         subset->UpdateBoundingBox();
-        m_box.Extend(subset->GetBoundingBox());
+        box.Extend(subset->GetBoundingBox());
         if (!subset->HasPositions())
             continue;
         for (uint32_t i = 0; i < subset->GetVertexCount(); ++i)
             m_sphere.Extend(subset->GetVB()->GetPosition(i));
     }
+    SetBox(box);
+}
+
+void GFXMesh::SetBox(const Box& box)
+{
+    m_box = box;
+    m_boxCentre = box.GetCenter();
+    m_boxHalfSize = box.GetSize().Abs() * 0.5f;
 }
 
 uint32_t GFXMesh::GetBufferMemorySize() const
@@ -100,8 +108,10 @@ bool GFXMesh::Load()
     file >> m_fileFlags;
     if (version >= MeshFile::kVersionSphere)
         file >> m_sphere.center >> m_sphere.radius;
-    if (version >= MeshFile::kVersionBoxes)
-        file >> m_box.min >> m_box.max;
+    if (Box box = m_box; version >= MeshFile::kVersionBoxes) {
+        file >> box.min >> box.max;
+        SetBox(box);
+    }
     if (!ReadSubsets(file, version))
         file.SetOverrun();
     else if (IsSkinned())
@@ -111,7 +121,7 @@ bool GFXMesh::Load()
 
     if (m_subsets.IsEmpty()) {
         WarnOfNoSubsets(LogCategory::LoadSave, GetName());
-        m_box = {};
+        SetBox({});
         m_sphere = {};
     } else if (version < MeshFile::kVersionBoxes) {
         UpdateBoundingVolumes();

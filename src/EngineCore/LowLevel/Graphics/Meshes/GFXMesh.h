@@ -31,6 +31,10 @@ public:
     void SetSkeleton(GFXSkeleton* skeleton);
 
     const Box& GetBoundingBox() const { return m_box; }
+    // The box's centre and half its size, worked out once for the update of the scene, which carries the box of every
+    // moved mesh into global space in every frame.
+    const Vector3& GetBoxCentre() const { return m_boxCentre; }
+    const Vector3& GetBoxHalfSize() const { return m_boxHalfSize; }
     // Centred on the origin, not on the box.
     const Sphere& GetBoundingSphere() const { return m_sphere; }
     // Whoever changes the vertices calls this.
@@ -44,6 +48,7 @@ public:
 private:
     static constexpr uint32_t kSkinned = 0x1;
 
+    void SetBox(const Box& box);
     bool ReadSubsets(File& file, uint8_t version);
     void LoadSkeleton(const String& name);
 
@@ -51,6 +56,8 @@ private:
     Ref<GFXSkeleton> m_skeleton;
     Sphere m_sphere;
     Box m_box;
+    Vector3 m_boxCentre;
+    Vector3 m_boxHalfSize;
     uint32_t m_fileFlags = 0; // bits without a name are written back as they were read
 };
 

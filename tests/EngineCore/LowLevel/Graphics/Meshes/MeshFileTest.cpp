@@ -84,6 +84,9 @@ TEST_F(MeshFiles, LoadInEveryVersion)
         }
         EXPECT_EQ(mesh->GetBoundingSphere().radius, version >= 9 ? 9 : 5);
         EXPECT_EQ(mesh->GetBoundingBox().max, version >= 9 ? Vector3(9, 9, 9) : Vector3(3, 4, 0));
+        const Vector3 half = version >= 9 ? Vector3(4.5f, 4.5f, 4.5f) : Vector3(1.5f, 2, 0);
+        EXPECT_EQ(mesh->GetBoxCentre(), half);
+        EXPECT_EQ(mesh->GetBoxHalfSize(), half);
         EXPECT_EQ(subset.GetBoundingBox(), mesh->GetBoundingBox());
         EXPECT_TRUE(mesh->GetSkeleton());
         EXPECT_FALSE(mesh->IsModified());
