@@ -35,6 +35,24 @@ inline Floats GetRow(const Matrix44& matrix, size_t row)
     return lanes;
 }
 
+inline void SetRow(Matrix44& matrix, size_t row, Floats lanes)
+{
+    std::memcpy(&matrix.m[4 * row], &lanes, sizeof(lanes));
+}
+
+// Matrix44::Set for a rotation known not to be neutral, written a whole row at a time. A pass that reads the rows back
+// right away, as the bounds of a moved shape do, then finds each of them in one store rather than waits for the
+// several that made it to reach the cache.
+inline void SetRotated(Matrix44& matrix, const Vector3& translation, const Quaternion& rotation)
+{
+    const auto [x, y, z, w] = rotation;
+    const float s = Math::DivideOrZero(2.0f, rotation.SqrLength());
+    SetRow(matrix, 0, Floats{1.0f - s * (y * y + z * z), s * (x * y - z * w), s * (x * z + y * w), 0});
+    SetRow(matrix, 1, Floats{s * (x * y + z * w), 1.0f - s * (x * x + z * z), s * (y * z - x * w), 0});
+    SetRow(matrix, 2, Floats{s * (x * z - y * w), s * (y * z + x * w), 1.0f - s * (x * x + y * y), 0});
+    SetRow(matrix, 3, Floats{translation.x, translation.y, translation.z, 1});
+}
+
 inline Floats Abs(Floats lanes)
 {
     return std::bit_cast<Floats>(std::bit_cast<Bits>(lanes) & 0x7FFFFFFFu);

@@ -1,5 +1,7 @@
 #include "EngineCore/LowLevel/Core/Math/Matrix44.h"
 
+#include "EngineCore/LowLevel/Core/Math/Lanes.h"
+
 #include <cstring>
 #include <utility>
 
@@ -55,7 +57,7 @@ namespace {
     if (rotation.IsNeutral())
         return Matrix44::FromRows(Vector3::UnitX(), Vector3::UnitY(), Vector3::UnitZ(), position);
     Matrix44 matrix;
-    matrix.SetRotated(position, rotation);
+    Lanes::SetRotated(matrix, position, rotation);
     return matrix;
 }
 

@@ -53,15 +53,7 @@ struct Matrix44 {
     }
     // A point is scaled, sheared, rotated and translated, in that order.
     void Set(const Vector3& translation, const Quaternion& rotation);
-    // As the above for a rotation known not to be neutral, which that one tests first.
-    constexpr void SetRotated(const Vector3& translation, const Quaternion& rotation)
-    {
-        const auto [x, y, z, w] = rotation;
-        const float s = Math::DivideOrZero(2.0f, rotation.SqrLength());
-        *this = FromRows({1.0f - s * (y * y + z * z), s * (x * y - z * w), s * (x * z + y * w)},
-                         {s * (x * y + z * w), 1.0f - s * (x * x + z * z), s * (y * z - x * w)},
-                         {s * (x * z - y * w), s * (y * z + x * w), 1.0f - s * (x * x + y * y)}, translation);
-    }
+    // Lanes::SetRotated does the same for a rotation known not to be neutral, which this one tests first.
     void Set(const Vector3& translation, const Quaternion& rotation, float scale);
     void Set(const Vector3& translation, const Quaternion& rotation, const Vector3& scale);
     void Set(const Vector3& translation, const Quaternion& rotation, const Vector3& scale, const Vector3& shear);

@@ -3,7 +3,7 @@
 // Each object holds its own. The parent is not owned and must outlive the link. Main thread only.
 #pragma once
 
-#include "EngineCore/LowLevel/Core/Math/Matrix44.h"
+#include "EngineCore/LowLevel/Core/Math/Lanes.h"
 
 namespace Corvane::EngineCore {
 
@@ -148,7 +148,7 @@ private:
     void ComposeOwnMatrix(Matrix44& matrix) const
     {
         if (HasFlag(kHasRotation))
-            matrix.SetRotated(m_translation, m_rotation);
+            Lanes::SetRotated(matrix, m_translation, m_rotation);
         else
             matrix = Matrix44::CreateTranslation(m_translation);
         if (HasFlag(kHasShear))
