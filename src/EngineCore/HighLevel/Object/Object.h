@@ -145,8 +145,15 @@ public:
     // `transform` the transform's values and global matrix, which an update writes.
     [[gnu::always_inline]] void Prefetch(bool transform) const
     {
-        const auto* end = transform ? static_cast<const void*>(&m_transform.GetGlobalMatrix() + 1) : &m_transform;
-        Memory::Prefetch(this, static_cast<const std::byte*>(end) - reinterpret_cast<const std::byte*>(this));
+        const auto* start = reinterpret_cast<const std::byte*>(this);
+        if (transform) {
+            Memory::Prefetch(this, reinterpret_cast<const std::byte*>(&m_transform.GetGlobalMatrix() + 1) - start);
+        } else {
+            // The fields above the transform lie on three lines at most, the middle one holding the bounds.
+            Memory::Prefetch(m_types);
+            Memory::Prefetch(m_boundingBox.max.x);
+            Memory::Prefetch(m_activationDistance);
+        }
         Memory::Prefetch(m_attributes[IndexOf(Type::Shape)]);
     }
 

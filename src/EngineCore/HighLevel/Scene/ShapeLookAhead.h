@@ -14,15 +14,15 @@ struct ShapeLookAhead {
     static constexpr uint32_t kStep = 8;
     static constexpr uint32_t kReach = 3 * kStep;
 
-    // For a walk that updates the objects, whose transforms and bounds it writes. Another finds the fields that it
-    // reads of the object in time without help.
+    // For a walk that updates the objects, whose transforms and bounds it writes, rather than only reads the fields
+    // above the transform.
     bool updates = false;
 
     template <class ObjectAhead>
     [[gnu::always_inline]] void operator()(ObjectAhead objectAhead) const
     {
-        if (const Object* object = updates ? objectAhead(kReach) : nullptr)
-            object->Prefetch(true);
+        if (const Object* object = objectAhead(kReach))
+            object->Prefetch(updates);
         if (const ObjectShapeAttributes* shape = GetShape(objectAhead(2 * kStep)))
             Memory::Prefetch(shape, sizeof(ObjectShapeAttributes));
         if (const ObjectShapeAttributes* shape = GetShape(objectAhead(kStep)); shape && shape->GetMeshInstance())
