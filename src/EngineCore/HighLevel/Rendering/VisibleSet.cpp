@@ -239,6 +239,8 @@ void VisibleSet::Builder::AddMesh(Object& object, GFXMeshInstance& instance, flo
     const Sphere& bounds = object.GetBoundingSphere();
     const float sqrDistance = m_eye.SqrDistTo(bounds.center);
     const uint32_t distance = GetDistanceOrder(sqrDistance);
+    // The second halves of the keys, whose low bits the number of gathering fills.
+    const uint64_t nearestFirst = MakeKey(distance, 0), farthestFirst = MakeKey(~distance, 0);
 
     RenderInfo info{.object = &object,
                     .instance = &instance,
@@ -258,13 +260,13 @@ void VisibleSet::Builder::AddMesh(Object& object, GFXMeshInstance& instance, flo
         uint32_t priority = info.material->GetRenderPriority();
         const auto materialBlends = [&] { return Blends(*info.material); };
         if (IsBlended(info, materialBlends, m_time)) {
-            info.key = {MakeKey(~priority, 0), MakeKey(~distance, 0)};
+            info.key = {MakeKey(~priority, 0), farthestFirst};
             m_set.m_transparent.Add(info);
         } else {
             if (instance.GetRenderFlags().Has(MeshRenderFlag::Occluder))
                 priority = kOccluderPriority;
             const uint32_t material = m_sortsByMaterial ? info.material->GetSerialNumber() : 0;
-            info.key = {MakeKey(~priority, material), MakeKey(distance, 0)};
+            info.key = {MakeKey(~priority, material), nearestFirst};
             m_set.m_opaque.Add(info);
         }
     }
