@@ -22,7 +22,7 @@ constexpr float kOutlineWidth = 4;
 constexpr size_t kPrefetchDistance = 4;
 
 // What drawing the entry reads first of its own: the instance, which it stamps, and the object's matrix. Either may
-// straddle two cache lines.
+// straddle two cache lines. Inlined, since the compiler drops a call that only asks as one without effect.
 [[gnu::always_inline]] inline void Prefetch(const RenderInfo& info)
 {
     Memory::Prefetch(info.instance, sizeof(GFXMeshInstance));
