@@ -452,6 +452,29 @@ TEST_P(ShapesTest, ABillboardTurnsToTheCameraAndIsLitAsItStands)
     }
 }
 
+// Its width lies across the line from the view's centre, where the perspective does not stretch it.
+TEST_P(ShapesTest, ASphericalBillboardKeepsItsWidthAcrossTheView)
+{
+    GetLens(camera).fieldOfView = 56 * Math::kDegToRad;
+    Object& shape = AddShape(MakeBox({8, 8, 0.01f}), MakeGlowing(kRed));
+    GetInstance(shape).SetRenderFlags(MeshRenderFlag::SphericalBillboard);
+
+    const auto widthAt = [&](const Vector3& position) {
+        shape.GetTransform().SetTranslation(position, Space::Global);
+        const Picture picture = Render();
+        const int row =
+            int((camera.GetAttributes<ObjectCameraAttributes>()->ProjectPoint(position).y + 1) / 2 * height);
+        int width = 0;
+        for (int x = 0; x < picture.width; ++x)
+            width += picture.At(x, row)[0] > 128;
+        return width;
+    };
+    const int atCentre = widthAt({});
+    EXPECT_GT(atCentre, 20);
+    // The line of sight leans 45 degrees there.
+    EXPECT_NEAR(widthAt({0, 10, 0}), atCentre, 1);
+}
+
 TEST_P(ShapesTest, AnOutlineIsDrawnWithoutSpoilingTheFaces)
 {
     environment.background.color = GFXColor(0x0000FFFF);

@@ -31,7 +31,8 @@ void Matrix44::SetSphericalBillboard(const Vector3& position, const Vector3& eye
                                      const Vector3& scale)
 {
     const Vector3 z = (position - eye).Normalized();
-    const Vector3 x = up.CrossProduct(z);
+    // Off the view's centre the line of sight leans on the up axis, and the plain product would shrink the billboard.
+    const Vector3 x = up.CrossProduct(z).Normalized();
     CreateBillboardTransfo(*this, x, z.CrossProduct(x), z, position);
     Scale(scale);
 }

@@ -186,6 +186,9 @@ TEST(Matrix, FramesFaceTheTargetAndBillboardsAwayFromTheEye)
     EXPECT_THAT(frame, IsNear(Matrix44::FromRows({0, 0, -2}, {0, 3, 0}, {4, 0, 0}, position)));
     frame.SetSphericalBillboard(position, position - Vector3(4, 0, 0), up, {2, 3, 4});
     EXPECT_THAT(frame, IsNear(Matrix44::FromRows({0, 0, -2}, {0, 3, 0}, {4, 0, 0}, position)));
+    // A line of sight that leans on the up axis leaves the axes of unit length.
+    frame.SetSphericalBillboard(position, position - Vector3(0, 3, 4), up, {2, 3, 4});
+    EXPECT_THAT(frame, IsNear(Matrix44::FromRows({2, 0, 0}, {0, 2.4f, -1.8f}, {0, 2.4f, 3.2f}, position)));
 }
 
 } // namespace
