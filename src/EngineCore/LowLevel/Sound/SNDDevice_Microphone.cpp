@@ -38,9 +38,10 @@ void Normalize(Buffer& pcm)
 
 } // namespace
 
+// Switching off also acts while the device is suspended, so that a game that ends then leaves no capture running.
 bool SNDDevice::EnableMicrophone(bool enable)
 {
-    if (!IsReady())
+    if (!m_initialized || (enable && m_suspended))
         return false;
     if (!enable && m_recording)
         StopRecording();
@@ -107,10 +108,11 @@ bool SNDDevice::StartMicrophoneDiffusion()
 }
 
 // A diffusion's stream stays until the next one, or the device's end, so that the network may still take its last
-// voice. A recording is published under its name once it is encoded; one that fails is lost.
+// voice. A recording is published under its name once it is encoded; one that fails is lost. Also acts while the
+// device is suspended, so that the next game may start its own.
 void SNDDevice::StopRecording()
 {
-    if (!IsReady() || !m_recording)
+    if (!m_initialized || !m_recording)
         return;
     m_recording = false;
     if (m_diffusion) {

@@ -271,6 +271,39 @@ TEST_F(MicrophoneThreads, ADiffusionStartedFirstTakesTheRateThatTheMicrophoneSta
     EXPECT_EQ(device.GetConverter().GetStreamCount(), 0u) << "an ended diffusion stays ended";
 }
 
+// As when a paused game is stopped: what the game started ends while the device is suspended, and the next game
+// starts its own.
+TEST_F(MicrophoneThreads, StoppingAllActivityWhileSuspendedEndsTheRecordingTheDiffusionAndTheMicrophone)
+{
+    ASSERT_TRUE(device.GetCapabilities().audioSessionReady);
+    ASSERT_TRUE(device.EnableMicrophone(true));
+    ASSERT_TRUE(device.StartRecordingAsMusic("Paused"));
+    Capture(Tone(300, 4000, 0.5, kRate));
+    device.Suspend(true);
+    ASSERT_TRUE(device.IsSuspended());
+    EXPECT_FALSE(device.EnableMicrophone(true)) << "starting waits for the resumption";
+    device.StopAllActivity();
+    EXPECT_FALSE(device.IsRecording());
+    EXPECT_FALSE(device.IsMicrophoneEnabled());
+    EXPECT_FALSE(microphone->Inject(Tone(300, 10, 0.5, kRate))) << "capture stopped";
+    EXPECT_EQ(ReadPublished("Paused.mus").rate, long(kRate));
+    device.Suspend(false);
+
+    ASSERT_TRUE(device.StartMicrophoneDiffusion());
+    ASSERT_TRUE(device.EnableMicrophone(true));
+    device.Suspend(true);
+    device.StopAllActivity();
+    EXPECT_FALSE(device.IsDiffusing());
+    EXPECT_FALSE(device.IsMicrophoneEnabled());
+    EXPECT_EQ(device.GetConverter().GetStreamCount(), 0u);
+    device.Suspend(false);
+
+    EXPECT_TRUE(device.StartRecordingAsMusic("Next"));
+    device.StopRecording();
+    EXPECT_TRUE(device.StartMicrophoneDiffusion());
+    EXPECT_TRUE(device.EnableMicrophone(true));
+}
+
 class NoMicrophoneTest : public MicrophoneTest {
 protected:
     NoMicrophoneTest() : MicrophoneTest(false) {}
