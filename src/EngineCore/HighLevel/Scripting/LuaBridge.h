@@ -7,6 +7,8 @@
 #include "EngineCore/HighLevel/AI/AIModel.h"
 #include "EngineCore/HighLevel/AI/AIStack.h"
 
+#include <utility>
+
 namespace Corvane::EngineCore {
 
 class ScriptHandles;
@@ -67,7 +69,8 @@ private:
     void ReportFailure(const AIModel* model, std::string_view handler);
 
     ScriptHandles& m_handles;
-    PointerHashTable<bool, MemoryTag::AI> m_registeredEntries; // functions and constants
+    // Functions and constants, by package and entry: packages may share one table of constants.
+    HashTable<std::pair<const void*, const void*>, bool, MemoryTag::AI> m_registeredEntries;
     StringHashTable<bool, MemoryTag::AI> m_createdTopLevelNames;
     StringHashTable<bool, MemoryTag::AI> m_reportedFailures; // by model and handler
     Array<RegisteredModel, MemoryTag::AI> m_models;

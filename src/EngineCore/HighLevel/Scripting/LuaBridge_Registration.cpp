@@ -69,13 +69,14 @@ String LuaBridge::GetLuaName(const AIModel& model)
 template <class Entry>
 void LuaBridge::RegisterEntry(lua_State* state, const ScriptAPIPackage& package, const Entry& entry)
 {
-    if (m_registeredEntries.Contains(&entry))
+    const std::pair<const void*, const void*> key(&package, &entry);
+    if (m_registeredEntries.Contains(key))
         return;
     PushPackageTable(state, package);
     PushValue(state, entry);
     lua_setfield(state, -2, entry.name);
     lua_pop(state, 1);
-    m_registeredEntries.Add(&entry, true);
+    m_registeredEntries.Add(key, true);
 }
 
 bool LuaBridge::RegisterPackage(const ScriptAPIPackage& package)

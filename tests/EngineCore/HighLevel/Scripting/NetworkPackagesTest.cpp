@@ -63,5 +63,14 @@ TEST_F(ServerPackage, ASessionIsChosenOnlyThroughTheCurrentServersHandle)
     EXPECT_EQ(Infos().currentSessionId, 0u);
 }
 
+// `server` and `session` name their status constants alike; each package has its own, whichever a script uses first.
+TEST_F(ServerPackage, EachPackageHasItsOwnStatusConstants)
+{
+    EXPECT_EQ(Run("probe.trace(session.kStatusConnected, session.kStatusPending, session.kStatusNone)"), "2,1,0");
+    EXPECT_EQ(Run("probe.trace(server.kStatusConnected, session.kStatusConnected, session.kStatusPending, "
+                  "            server.kStatusNone, session.kStatusNone)"),
+              "2,2,1,0,0");
+}
+
 } // namespace
 } // namespace Corvane::Testing
