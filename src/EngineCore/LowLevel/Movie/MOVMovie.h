@@ -74,6 +74,7 @@ public:
     bool IsAudioReady() const;
     uint32_t GetAudioChannelCount() const;
     uint32_t GetAudioFrequency() const;
+    bool HasSound() const override { return GetAudioChannelCount() != 0; }
     bool Drain(Sink& sink) override;
     bool WarnsOfExtraChannels() const override { return true; }
 

@@ -28,6 +28,8 @@ public:
 
     // Hands what has arrived to the sink and forgets it. False when nothing had arrived, or the sink refused it.
     virtual bool Drain(Sink& sink) = 0;
+    // A source without sound gets no stream: the slots are shared with the musics.
+    virtual bool HasSound() const { return true; }
     // A paused source is neither drained nor played.
     virtual bool IsPaused() const { return false; }
     // Whether the stream warns, once while it is open, of chunks of more channels than it plays. A movie's sound does.

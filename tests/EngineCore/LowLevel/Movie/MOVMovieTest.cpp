@@ -3,6 +3,7 @@
 #include "EngineCore/LowLevel/Movie/MOVPlayer.h"
 #include "EngineCore/LowLevel/Sound/SNDDevice.h"
 #include "authoring/OggTheoraWriter.h"
+#include "authoring/OggVorbisWriter.h"
 #include "support/GraphicsFixture.h"
 #include "support/LogCapture.h"
 #include "support/SoundTesting.h"
@@ -273,6 +274,31 @@ TEST_F(MovieTest, ResumesItsSoundAfterAPauseAndStopsToACleanStart)
     movie->Play();
     Advance(*movie, 0.01f);
     EXPECT_NEAR(movie->GetPlaybackCursor(), 1.0f / 25, 1e-6);
+}
+
+// The eight stream slots are shared by musics, movies and voices: a movie without sound takes none of them.
+TEST_F(MovieTest, WithASilentMovieOpenEightMusicsPlay)
+{
+    Ref<MOVMovie> silent = Open(SmallClip(10));
+    ASSERT_TRUE(silent);
+    ASSERT_NE(silent->GetTexture(), nullptr);
+    Advance(*silent, 0.01f);
+    const std::vector<uint8_t> music = Authoring::EncodeOggVorbis(Testing::Tone(300, 4410, 0.5));
+    uint32_t streams[8] = {};
+    for (uint32_t& stream : streams) {
+        ASSERT_TRUE(sound.OpenStreamFromMemory(stream, music));
+        EXPECT_GE(sound.PlayMusic(stream, 1), 0);
+    }
+    for (const uint32_t stream : streams)
+        sound.CloseStream(stream);
+
+    Ref<MOVMovie> voiced = Open(SmallClip(10, 0.4), "voiced.ogg");
+    ASSERT_TRUE(voiced);
+    ASSERT_NE(voiced->GetTexture(), nullptr);
+    uint32_t stream = 0;
+    for (int free = 0; free < 7; ++free)
+        ASSERT_TRUE(sound.OpenStreamFromMemory(stream, music));
+    EXPECT_FALSE(sound.OpenStreamFromMemory(stream, music)) << "a movie with sound holds the eighth";
 }
 
 // An hour of a movie at one frame a second, played in steps of a thirtieth of a second: the clock sums them all, and

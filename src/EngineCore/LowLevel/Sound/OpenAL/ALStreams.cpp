@@ -77,6 +77,8 @@ bool ALBackend::OpenStream(uint32_t& handle, std::span<const uint8_t> data)
 
 bool ALBackend::OpenSourceStream(SNDStreamSource& source)
 {
+    if (!source.HasSound())
+        return false;
     const int32_t slot = TakeFreeSlot();
     const ALuint channel = SourceOf(slot);
     if (slot < 0 || !channel)
