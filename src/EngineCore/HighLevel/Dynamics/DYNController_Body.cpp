@@ -61,6 +61,91 @@ bool SetShapeMass(dMass& mass, DYNController::Shape kind, const Vector3& sizes, 
     }
 }
 
+// The library ends the process on a mass whose inertia is not positive definite, which sums and scalings of very small
+// and very large values can give even from parts that are each sound.
+bool IsUsable(const dMass& mass)
+{
+    if (!(mass.mass > 0.0) || !std::isfinite(mass.mass))
+        return false;
+    for (int row = 0; row < 3; ++row) {
+        for (int column = 0; column < 3; ++column) {
+            if (!std::isfinite(mass.I[row * 4 + column]))
+                return false;
+        }
+    }
+    return dIsPositiveDefinite(mass.I, 3) != 0;
+}
+
+// Scales the distribution to a new total. The library's own scaling checks its result and writes a line about one
+// that is not usable.
+void ScaleMass(dMass& mass, double total)
+{
+    const double factor = total / mass.mass;
+    mass.mass = total;
+    for (int row = 0; row < 3; ++row) {
+        for (int column = 0; column < 3; ++column)
+            mass.I[row * 4 + column] *= factor;
+    }
+}
+
+// Adds a part's mass, centred on its own reference point, at t from the sum's reference point: its inertia grows by
+// m (|t|^2 E - t t^T).
+void AddMassAt(dMass& sum, const dMass& part, const double t[3])
+{
+    const double m = part.mass;
+    const double moved[3][3] = {{m * (t[1] * t[1] + t[2] * t[2]), -m * t[0] * t[1], -m * t[0] * t[2]},
+                                {-m * t[0] * t[1], m * (t[0] * t[0] + t[2] * t[2]), -m * t[1] * t[2]},
+                                {-m * t[0] * t[2], -m * t[1] * t[2], m * (t[0] * t[0] + t[1] * t[1])}};
+    sum.mass += m;
+    for (int row = 0; row < 3; ++row) {
+        for (int column = 0; column < 3; ++column)
+            sum.I[row * 4 + column] += part.I[row * 4 + column] + moved[row][column];
+    }
+}
+
+// The parts of a composite about their common centre, of the given total. Each part's inertia is moved by its offset
+// from that centre: moving it out to its offset from the object and back again would cancel a small part's own inertia
+// against its distance. False when the parts give no usable mass.
+bool SetCompositeMass(dMass& mass, const Array<DYNController::Geom>& parts, double total, double centre[3])
+{
+    const auto offsetOf = [](const DYNController::Geom& part, double out[3]) {
+        out[0] = ODE::ToCoordinate(part.offset.x);
+        out[1] = ODE::ToCoordinate(part.offset.y);
+        out[2] = ODE::ToCoordinate(part.offset.z);
+    };
+    double weight = 0.0, moment[3] = {};
+    for (const DYNController::Geom& part : parts) {
+        dMass partMass;
+        double offset[3];
+        if (!SetShapeMass(partMass, part.kind, part.sizes, nullptr))
+            continue;
+        offsetOf(part, offset);
+        weight += partMass.mass;
+        for (int axis = 0; axis < 3; ++axis)
+            moment[axis] += partMass.mass * offset[axis];
+    }
+    if (!(weight > 0.0) || !std::isfinite(weight))
+        return false;
+    for (int axis = 0; axis < 3; ++axis)
+        centre[axis] = moment[axis] / weight;
+
+    dMassSetZero(&mass);
+    for (const DYNController::Geom& part : parts) {
+        dMass partMass;
+        double t[3];
+        if (!SetShapeMass(partMass, part.kind, part.sizes, nullptr))
+            continue;
+        offsetOf(part, t);
+        for (int axis = 0; axis < 3; ++axis)
+            t[axis] -= centre[axis];
+        AddMassAt(mass, partMass, t);
+    }
+    if (!IsUsable(mass))
+        return false;
+    ScaleMass(mass, total);
+    return IsUsable(mass);
+}
+
 void SetPosition(dBodyID body, const Vector3& p)
 {
     dBodySetPosition(body, ODE::ToCoordinate(p.x), ODE::ToCoordinate(p.y), ODE::ToCoordinate(p.z));
@@ -113,28 +198,17 @@ bool DYNController::BuildBody(SceneDynamicsManager& world)
     if (m_body || m_shape == Shape::None || m_shape > Shape::Composite || !world.GetWorld())
         return false;
 
-    // The distribution first: a composite whose parts weigh nothing gets no body.
+    // The distribution first: a composite whose parts give no usable mass gets no body.
     dMass mass;
     const double total = ODE::ToMass(m_mass);
     double centre[3] = {};
     if (m_shape != Shape::Composite) {
-        SetShapeMass(mass, m_shape, m_sizes, &total);
-    } else {
-        dMassSetZero(&mass);
-        for (const Geom& part : m_parts) {
-            dMass partMass;
-            if (!SetShapeMass(partMass, part.kind, part.sizes, nullptr))
-                continue;
-            dMassTranslate(&partMass, ODE::ToCoordinate(part.offset.x), ODE::ToCoordinate(part.offset.y),
-                           ODE::ToCoordinate(part.offset.z));
-            dMassAdd(&mass, &partMass);
-        }
-        if (!(mass.mass > 0.0) || !ODE::IsFinite(mass.c))
+        if (!SetShapeMass(mass, m_shape, m_sizes, &total) || !IsUsable(mass))
             return false;
-        std::copy_n(mass.c, 3, centre);
+    } else {
+        if (!SetCompositeMass(mass, m_parts, total, centre))
+            return false;
         m_compositeCentre = ODE::ToVector3(centre);
-        dMassTranslate(&mass, -centre[0], -centre[1], -centre[2]);
-        dMassAdjust(&mass, total);
     }
 
     m_body.reset(dBodyCreate(world.GetWorld()));
@@ -265,12 +339,15 @@ void DYNController::ApplyChanges()
         if (m_mass >= kImmovableMass) {
             dBodySetKinematic(body);
         } else {
+            // A total that the distribution cannot take leaves the body as it was.
             dMass mass;
             dBodyGetMass(body, &mass);
-            dMassAdjust(&mass, ODE::ToMass(m_mass));
-            dBodySetMass(body, &mass);
-            if (dBodyIsKinematic(body))
-                dBodySetDynamic(body);
+            ScaleMass(mass, ODE::ToMass(m_mass));
+            if (IsUsable(mass)) {
+                dBodySetMass(body, &mass);
+                if (dBodyIsKinematic(body))
+                    dBodySetDynamic(body);
+            }
         }
     }
 

@@ -1,5 +1,7 @@
 #include "DynamicsFixture.h"
 
+#include "support/LogCapture.h"
+
 namespace Corvane::Testing {
 namespace {
 
@@ -32,6 +34,38 @@ TEST_F(ContactTest, CapsulesLieAlongTheirAxisAndCompositesTurnAboutTheirCentre)
     EXPECT_THAT(composite.GetCompositeCentre(), IsNear(Vector3(1, 0, 0)));
     EXPECT_NEAR(PositionOf(*pair).y, 1, 0.005f);
     EXPECT_NEAR(PositionOf(*pair).x, 0, 1e-4f);
+}
+
+// A small part far from its object weighs about its own centre, where its inertia does not vanish beside its distance
+// from the object; parts whose inertia about their common centre cancels out give no body at all.
+TEST_F(ContactTest, ACompositeWeighsAboutItsCentreAndOneWithoutInertiaGetsNoBody)
+{
+    LogCapture log;
+    const Ref<Object> far = MakeObject();
+    DYNController& lone = AddBody(*far);
+    lone.CreateCompositeBody();
+    ASSERT_TRUE(lone.AddCompositeBodySphereGeometry({1e5f, 0, 0}, 0.001f));
+    ASSERT_TRUE(lone.FinalizeCompositeBody());
+
+    // Two such parts on one line through their centre: no turn about that line meets any inertia.
+    const Ref<Object> pair = MakeObject();
+    DYNController& flat = AddBody(*pair);
+    flat.CreateCompositeBody();
+    ASSERT_TRUE(flat.AddCompositeBodySphereGeometry({1e5f, 1e5f, 0}, 0.001f));
+    ASSERT_TRUE(flat.AddCompositeBodySphereGeometry({-1e5f, -1e5f, 0}, 0.001f));
+    ASSERT_TRUE(flat.FinalizeCompositeBody());
+    flat.SetMass(3);
+
+    RunSeconds(1);
+    ASSERT_TRUE(lone.HasBody());
+    EXPECT_THAT(lone.GetCompositeCentre(), IsNear(Vector3(1e5f, 0, 0)));
+    EXPECT_NEAR(lone.GetLinearVelocity().y, -9.81f, 1e-3f);
+    EXPECT_FALSE(flat.HasBody());
+    EXPECT_EQ(flat.GetCompositeParts().size(), 2u);
+    EXPECT_EQ(flat.GetCompositeCentre(), Vector3());
+    EXPECT_EQ(flat.GetMass(), 3);
+    EXPECT_EQ(PositionOf(*pair), Vector3());
+    EXPECT_FALSE(log.Contains("Physics library"));
 }
 
 TEST_F(ContactTest, IdleBodiesMeetNothingAndAFixedBodyHoldsWhatLandsOnIt)

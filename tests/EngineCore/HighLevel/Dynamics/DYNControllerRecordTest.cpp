@@ -1,6 +1,7 @@
 #include "DynamicsFixture.h"
 
 #include "EngineCore/LowLevel/Core/Files/File.h"
+#include "support/LogCapture.h"
 
 namespace Corvane::Testing {
 namespace {
@@ -133,6 +134,8 @@ TEST_F(DYNControllerRecordTest, NoRecordEndsTheProcessThroughThePhysicsLibrary)
         {4, {1, 1, 1}, {{0, {1, 1, 1}, {}}, {5, {1, 1, 1}, {}}}},
         {4, {1, 1, 1}, {{1, {0, 0, 0}, {kNaN, 0, 0}}, {2, {kInf, 0, 0}, {1e30f, 0, 0}}}},
         {4, {1, 1, 1}, {{3, {1, 1, 42}, {}}}},
+        {4, {1, 1, 1}, {{1, {0.001f, 0, 0}, {1e5f, 0, 0}}}},
+        {4, {1, 1, 1}, {{1, {0.001f, 0, 0}, {1e5f, 1e5f, 0}}, {1, {0.001f, 0, 0}, {-1e5f, -1e5f, 0}}}},
         {5, {1, 1, 1}},
         {255, {1, 1, 1}},
         {1, {1, 1, 1}, {}, 0},
@@ -144,8 +147,10 @@ TEST_F(DYNControllerRecordTest, NoRecordEndsTheProcessThroughThePhysicsLibrary)
         {2, {1, 1, 1}, {}, 1, {1e30f, 0, 0}, {kNaN, -1, kInf}},
     };
     AddFloor();
+    LogCapture log;
     for (const Case& c : kCases) {
         SCOPED_TRACE(testing::Message() << int(c.kind) << " " << c.sizes.x << " " << c.mass);
+        log.Clear();
         ByteBuilder payload;
         payload.U8(c.kind).F32(c.sizes.x, c.sizes.y, c.sizes.z);
         if (c.kind == 4) {
@@ -167,6 +172,7 @@ TEST_F(DYNControllerRecordTest, NoRecordEndsTheProcessThroughThePhysicsLibrary)
         RunSteps(20);
         body.Reinit();
         RunSteps(2);
+        EXPECT_FALSE(log.Contains("Physics library"));
     }
 }
 

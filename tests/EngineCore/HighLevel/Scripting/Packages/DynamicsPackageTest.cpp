@@ -4,6 +4,7 @@
 #include "EngineCore/HighLevel/Dynamics/SceneDynamicsManager.h"
 #include "EngineCore/HighLevel/Object/ObjectAttributes/ObjectShapeAttributes.h"
 #include "EngineCore/LowLevel/Core/Files/Crc32.h"
+#include "support/LogCapture.h"
 #include "support/MathMatchers.h"
 #include "support/SceneTesting.h"
 
@@ -156,6 +157,13 @@ TEST_F(DynamicsPackageTest, NoScriptInputEndsTheProcessThroughThePhysicsLibrary)
         " dynamics.addCompositeBodyBoxGeometry(o, 0, 0, 0, inf, 0, 0) dynamics.finalizeCompositeBody(o)",
         "dynamics.createCompositeBody(o) dynamics.addCompositeBodyCapsuleGeometry(o, 1, 1, 9, 1e30, 0, 0)"
         " dynamics.finalizeCompositeBody(o)",
+        // A part's inertia about the centre vanishes beside its distance from the object.
+        "dynamics.createCompositeBody(o) dynamics.addCompositeBodySphereGeometry(o, 0.001, 1e5, 0, 0)"
+        " dynamics.finalizeCompositeBody(o)",
+        "dynamics.createCompositeBody(o) dynamics.addCompositeBodySphereGeometry(o, 0.1, 1e7, 0, 0)"
+        " dynamics.finalizeCompositeBody(o)",
+        "dynamics.createCompositeBody(o) dynamics.addCompositeBodySphereGeometry(o, 0.001, 1e5, 1e5, 0)"
+        " dynamics.addCompositeBodySphereGeometry(o, 0.001, -1e5, -1e5, 0) dynamics.finalizeCompositeBody(o)",
         "dynamics.addForce(o, nan, 0, 0, G) dynamics.addTorque(o, inf, 0, 0, G)",
         "dynamics.addLinearImpulse(o, 1e30, 1e30, 1e30, G) dynamics.addAngularImpulse(o, -inf, 0, 0, L)",
         "dynamics.setLinearVelocity(o, nan, 0, 0, G) dynamics.setAngularVelocity(o, 0, inf, 0, G)",
@@ -203,8 +211,10 @@ TEST_F(DynamicsPackageTest, NoScriptInputEndsTheProcessThroughThePhysicsLibrary)
         "show(scene.getFirstHitCollider(S, 0, 5, 0, 0, 0, 0, 10), scene.launchRay(S, 0, 5, 0, 1e30, 1e30, 1e30, 1e30))",
         "show(scene.getFirstHitColliderWithID(S, 0, 5, 0, nan, nan, nan, 10, 0))",
     };
+    LogCapture log;
     for (const char* code : kCases) {
         SCOPED_TRACE(code);
+        log.Clear();
         const std::string prelude =
             "local nan, inf = 0 / 0, 1e39 local o, other = new('o'), new('other') object.setTranslation(o, 0, 2, 0, G)"
             " dynamics.createSphereBody(o, 0.5) dynamics.createBoxBody(other, 1, 1, 1)"
@@ -221,6 +231,7 @@ TEST_F(DynamicsPackageTest, NoScriptInputEndsTheProcessThroughThePhysicsLibrary)
         RunScript(
             WithShortNames("scene.destroyRuntimeObject(S, get('o')) scene.destroyRuntimeObject(S, get('other'))"));
         Step(1);
+        EXPECT_FALSE(log.Contains("Physics library"));
     }
 }
 
