@@ -45,13 +45,13 @@ void Renderer::PrepareTerrainShadows(const ScenePass& pass)
     if (!casts && !receives)
         return;
     const SceneSectorManager& sectors = pass.scene.GetSectorManager();
-    const int32_t cameraSector = pass.camera.GetSector();
+    const int32_t eyeSector = pass.GetEyeSector();
     const TerrainChunkTree& tree = terrain->GetChunkTree();
     for (const TerrainChunkTree::ActiveNode& entry : tree.GetActiveNodes()) {
         Object* object = tree.GetNodeAt(entry.node).object.Get();
         if (!FindMeshedInstance(object))
             continue;
-        if (receives && sectors.AreSectorsMutuallyVisible(object->GetSector(), cameraSector) &&
+        if (receives && sectors.AreSectorsMutuallyVisible(eyeSector, object->GetSector()) &&
             object->IsInFrustum(pass.GetFrustum()))
             m_shadowManager.AddReceiver(*object);
         if (casts)
@@ -84,13 +84,13 @@ void Renderer::DrawTerrainChunks(const ScenePass& pass)
     material.SetTextureFilteringMode(TextureFiltering(terrain->GetTextureFilteringMode()));
 
     const SceneSectorManager& sectors = pass.scene.GetSectorManager();
-    const int32_t cameraSector = pass.camera.GetSector();
+    const int32_t eyeSector = pass.GetEyeSector();
     const bool heightFog = pass.HasHeightFog();
     const SceneLighting& lighting = m_visibleSet.GetLighting();
     const TerrainChunkTree& tree = terrain->GetChunkTree();
     for (const TerrainChunkTree::ActiveNode& entry : tree.GetActiveNodes()) {
         const Object* object = tree.GetNodeAt(entry.node).object.Get();
-        if (!object || !sectors.AreSectorsMutuallyVisible(object->GetSector(), cameraSector) ||
+        if (!object || !sectors.AreSectorsMutuallyVisible(eyeSector, object->GetSector()) ||
             !object->IsInFrustum(pass.GetFrustum()))
             continue;
         const GFXMeshInstance* instance = FindMeshedInstance(object);

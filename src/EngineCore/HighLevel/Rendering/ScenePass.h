@@ -28,6 +28,14 @@ struct ScenePass {
     bool Is(ReflectorView::Kind kind) const { return reflector && reflector->kind == kind; }
     const Frustum& GetFrustum() const { return view.GetFrustum(); }
     Vector3 GetEye() const { return camera.GetTransform().GetTranslation(Space::Global); }
+    // The deepest sector that holds the eye, whatever the camera object's own bounds span; none outside the sectors'
+    // box. Its visibility bits decide what the pass sees.
+    int32_t GetEyeSector() const
+    {
+        const SceneSectorManager& sectors = scene.GetSectorManager();
+        const Vector3 eye = GetEye();
+        return sectors.IsInsideBoundingBox(eye) ? sectors.GetSectorAt(eye) : kNoSector;
+    }
 
     bool HasHeightFog() const
     {

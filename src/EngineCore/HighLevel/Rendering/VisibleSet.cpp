@@ -128,7 +128,7 @@ private:
     const bool m_queriesOcclusion = m_mainView && m_occlusion.TakesCandidates();
     const bool m_mayBeOccluded = m_occlusion.MayOccludeAny();
     const SceneSectorManager& m_sectors = m_pass.scene.GetSectorManager();
-    const int32_t m_eyeSector = m_sectors.IsInsideBoundingBox(m_eye) ? m_sectors.GetSectorAt(m_eye) : kNoSector;
+    const int32_t m_eyeSector = m_pass.GetEyeSector();
     // From no sector, and in a scene without any, every sector is in sight.
     const bool m_sectorless = uint32_t(m_eyeSector) >= m_sectors.GetSectors().size();
     const GFXMaterial* m_lastMaterial = nullptr;

@@ -112,6 +112,32 @@ TEST_P(TerrainDrawingTest, ChunksShowTheirOwnTexturesOnceTheyHaveThemAndTheirRoo
     EXPECT_THAT(At(picture, Vector3(20, 0, 20)), IsColor(255, 255, 0, 6));
 }
 
+// The eye's own sector is the deepest that holds its point, and its visibility set is the one that counts.
+TEST_P(TerrainDrawingTest, OnlyTheChunksThatTheEyesSectorSeesAreDrawn)
+{
+    writer.vegetationLayers.clear();
+    Terrain& terrain = MakeTerrain();
+    terrain.SetLODSwitchThreshold(2);
+    for (float corner : {-200.0f, 200.0f})
+        AddShape(MakeBox({1, 1, 1}), nullptr, Vector3::One() * corner);
+    camera.GetTransform().SetTranslation({0, 110, 0}, Space::Global);
+    Aim(camera, {0, 0, 0});
+    scene->PreRender();
+    SceneSectorManager& sectors = scene->GetSectorManager();
+    ASSERT_TRUE(sectors.Sectorize());
+    const int32_t eyeSector = sectors.GetSectorAt({0, 110, 0});
+    const Object& root = *terrain.GetChunkTree().GetNodeAt(0).object;
+    ASSERT_NE(eyeSector, kNoSector);
+    ASSERT_NE(root.GetSector(), eyeSector);
+    EXPECT_THAT(At(Render(), Vector3(-20, 0, -20)), IsColor(128, 128, 128, 6));
+
+    SceneSectorPVS& seen = const_cast<SceneSectorPVS&>(sectors.GetSectors()[eyeSector].pvs);
+    ASSERT_TRUE(seen.Allocate(sectors.GetSectors().size()));
+    EXPECT_THAT(At(Render(), Vector3(-20, 0, -20)), IsColor(0, 0, 0));
+    seen.GetBytes()[root.GetSector() / 8] |= 1 << root.GetSector() % 8;
+    EXPECT_THAT(At(Render(), Vector3(-20, 0, -20)), IsColor(128, 128, 128, 6));
+}
+
 TEST_P(TerrainDrawingTest, VegetationStandsOnTheGroundAndFadesWithItsSize)
 {
     writer.chunkTextures.clear();
