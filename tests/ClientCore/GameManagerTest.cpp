@@ -109,6 +109,14 @@ TEST_F(GameManagerTest, ACutOrCorruptedFileFailsTheLoad)
     EXPECT_TRUE(log.Contains("Corrupted local player environment " + home / "Saves/Broken.qms"));
 }
 
+// The fallbacks are relative to wherever the player was started, and are not where the game will save.
+TEST_F(GameManagerTest, AMissingEnvironmentIsToldByTheSaveFolder)
+{
+    EXPECT_FALSE(game->LoadCurrentUserEnvironment("Records"));
+    EXPECT_EQ(log.Problems(),
+              LogCapture::Lines({"Failed to load local player environment " + home / "Saves/Records.qms."}));
+}
+
 TEST_F(GameManagerTest, PatternsSaveAndLoadOnlyTheirVariables)
 {
     Set("kept", 1.0f);

@@ -236,7 +236,8 @@ std::optional<AIHashTable> GameManager::LoadLocalPlayerEnvironment(const String&
     String path = GetSaveFolder() + fileName;
     Buffer content;
     if (!StaysInFolder(name) || !ReadEnvironmentFile(fileName, path, content)) {
-        Log::WarningF(kLog, "Failed to load local player environment %s.", path.CStr());
+        // The folders of earlier players are only looked into; saves go to this one.
+        Log::WarningF(kLog, "Failed to load local player environment %s.", (GetSaveFolder() + fileName).CStr());
         return std::nullopt;
     }
     std::optional<AIHashTable> variables = EnvironmentFile::Decode(content.GetBytes());
