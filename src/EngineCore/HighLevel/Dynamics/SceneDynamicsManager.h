@@ -134,6 +134,7 @@ private:
     StaticGeoms m_colliders;
     StaticGeoms m_terrainChunks; // by chunk index
     uint32_t m_nextColliderID = 1;
+    PointerHashTable<bool, MemoryTag::Dynamics> m_meshesWithNullAreas; // once told of
 };
 
 } // namespace Corvane::EngineCore

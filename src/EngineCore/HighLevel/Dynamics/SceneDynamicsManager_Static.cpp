@@ -71,6 +71,7 @@ void SceneDynamicsManager::AddColliderObject(Object& object)
     const Transform& transform = object.GetTransform();
     Array<Vector3, MemoryTag::Dynamics> vertices;
     Array<uint32_t, MemoryTag::Dynamics> indices;
+    uint32_t degenerateCount = 0;
     for (uint32_t subsetIndex = 0; subsetIndex < mesh->GetSubsetCount(); ++subsetIndex) {
         const GFXMeshSubset& subset = *mesh->GetSubset(subsetIndex);
         if (subset.GetPrimitiveType() != PrimitiveType::TriangleList) {
@@ -102,10 +103,7 @@ void SceneDynamicsManager::AddColliderObject(Object& object)
             }
             indices.Append(corners);
         }
-        if (degenerate != 0) {
-            Log::WarningF(LogCategory::None, "%u null area polygon(s) detected in collision mesh '%s' : ignored.",
-                          degenerate, mesh->GetNameForSave().CStr());
-        }
+        degenerateCount += degenerate;
         if (indices.IsEmpty())
             continue;
 
@@ -119,6 +117,13 @@ void SceneDynamicsManager::AddColliderObject(Object& object)
         if (m_colliders.Add(id, std::move(record)))
             collider.AddGeometry(id);
     }
+
+    // Many objects share a mesh, which has the same faults in each of them.
+    if (degenerateCount == 0)
+        return;
+    if (m_meshesWithNullAreas.Add(mesh, true))
+        Log::WarningF(LogCategory::None, "%u null area polygon(s) detected in collision mesh '%s' : ignored.",
+                      degenerateCount, mesh->GetNameForSave().CStr());
 }
 
 void SceneDynamicsManager::RemoveColliderObject(Object& object)

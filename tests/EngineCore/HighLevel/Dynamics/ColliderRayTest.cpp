@@ -144,6 +144,23 @@ TEST_F(ColliderRayTest, OnlyWholeTrianglesWithAreaBecomeCollisionMeshes)
     EXPECT_TRUE(world.GetFirstHitCollider(Ray3({0, 5, 0}, {0, -5, 0})));
 }
 
+// A flat box has four sides without area, of two triangles each. Every crate that uses the mesh has them.
+TEST_F(ColliderRayTest, AMeshWithNullAreasIsToldOfOnceHoweverManyObjectsUseIt)
+{
+    const Ref<GFXMesh> flat = Resource::GetFactory().CreateTemporaryResource<GFXMesh>();
+    GFXMeshGenerator::GetInstance().GenerateBox(*flat->AddSubset(), {1, 1, 0}, {});
+    const Ref<GFXMesh> thin = Resource::GetFactory().CreateTemporaryResource<GFXMesh>();
+    GFXMeshGenerator::GetInstance().GenerateBox(*thin->AddSubset(), {0, 1, 1}, {});
+    for (const Ref<GFXMesh>& mesh : {flat, flat, thin, flat}) {
+        const Ref<Object> crate = MakeObject({ObjectType::Shape, ObjectType::Collider});
+        crate->GetAttributes<ObjectShapeAttributes>()->SetMesh(mesh);
+        ASSERT_TRUE(scene->AddObject(*crate));
+    }
+    EXPECT_EQ(world.GetColliderGeometryCount(), 4u);
+    const std::string line = "8 null area polygon(s) detected in collision mesh 'Temporary resource' : ignored.";
+    EXPECT_EQ(log.Problems(), LogCapture::Lines({line, line}));
+}
+
 TEST_F(ColliderRayTest, TerrainChunkGridsFollowTheirSpacing)
 {
     // 33 samples over 64 units: a spacing of 2, from -32 to 32, and a ridge along x = 0.
