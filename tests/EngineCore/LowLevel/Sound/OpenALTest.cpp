@@ -8,6 +8,7 @@
 #include "support/SoundTesting.h"
 
 #include <AL/alc.h>
+#include <AL/alut.h>
 #include <gmock/gmock.h>
 
 #include <cstring>
@@ -365,7 +366,10 @@ TEST(OpenALDeviceTest, ASecondDeviceThatCannotStartLeavesTheFirstPlaying)
         SNDDevice second;
         EXPECT_FALSE(second.Init());
     }
-    EXPECT_EQ(log.Problems(), LogCapture::Lines({"OpenAL could not be initialized."}));
+    // With the library's own reason, which is ALUT's for a second initialisation.
+    EXPECT_EQ(log.Problems(), LogCapture::Lines({std::string("OpenAL could not be initialized: ") +
+                                                 alutGetErrorString(ALUT_ERROR_INVALID_OPERATION) +
+                                                 ". The game plays without sound."}));
     EXPECT_EQ(alcGetCurrentContext(), context);
 
     // A sound file image goes through the library, which must still be there for the first device.

@@ -89,8 +89,8 @@ bool ALBackend::Init(SNDCapabilities& capabilities)
     m_session.Initialize(&OnInterruption, &m_device);
     m_session.SetCategory(AudioSession::Category::AmbientSound);
     m_session.SetActive(true);
-    if (!OpenContext()) {
-        Log::Warning(kLog, "OpenAL could not be initialized.");
+    if (const char* reason = OpenContext()) {
+        Log::WarningF(kLog, "OpenAL could not be initialized: %s. The game plays without sound.", reason);
         return false;
     }
     alGetError();
@@ -131,14 +131,14 @@ bool ALBackend::Init(SNDCapabilities& capabilities)
 
 // ALUT opens the default device with a context of its own. A loopback device mixes only when asked, so that what
 // plays can be measured; ALUT then only reads files.
-bool ALBackend::OpenContext()
+const char* ALBackend::OpenContext()
 {
     if (m_loopbackRate == 0) {
         if (!alutInit(nullptr, nullptr))
-            return false;
+            return TextOr(alutGetErrorString(alutGetError()));
         m_context = alcGetCurrentContext();
         m_alDevice = alcGetContextsDevice(m_context);
-        return true;
+        return nullptr;
     }
 
     m_alDevice = alcLoopbackOpenDeviceSOFT(nullptr);
@@ -154,10 +154,16 @@ bool ALBackend::OpenContext()
         0,
     };
     m_context = m_alDevice ? alcCreateContext(m_alDevice, attributes) : nullptr;
-    if (m_context && alcMakeContextCurrent(m_context) && alutInitWithoutContext(nullptr, nullptr))
-        return true;
-    CloseContext();
-    return false;
+    const char* reason = nullptr;
+    if (!m_alDevice)
+        reason = "no loopback device could be opened";
+    else if (!m_context || !alcMakeContextCurrent(m_context))
+        reason = TextOr(alcGetString(m_alDevice, alcGetError(m_alDevice)));
+    else if (!alutInitWithoutContext(nullptr, nullptr))
+        reason = TextOr(alutGetErrorString(alutGetError()));
+    if (reason)
+        CloseContext();
+    return reason;
 }
 
 void ALBackend::CloseContext()

@@ -87,7 +87,8 @@ private:
 
     static void OnInterruption(void* device, uint32_t state);
 
-    bool OpenContext();
+    // Null, or OpenAL's reason for failing.
+    const char* OpenContext();
     void CloseContext();
     void LogDriver();
     void CreateSources();
