@@ -18,7 +18,8 @@ GAME is a pack, or a folder with VZRMain.qmk and perhaps VZRStartup.qmk.
   --screenshot FILE   the last frame, as .bmp, .tga or .jpg
   --fixed-fps N       every frame moves the game's time on by exactly 1/N s, so
                       that two runs with the same input draw the same pictures;
-                      N from 10 to 10000
+                      N from 10 to 10000. A window's frames are not paced to the
+                      clock by it: the game's time runs as fast as frames are drawn
   --verbose           also the engine's own messages, which otherwise go only to
                       the log file
   -h, --help
