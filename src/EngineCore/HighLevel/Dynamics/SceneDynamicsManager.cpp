@@ -11,7 +11,7 @@ namespace Corvane::EngineCore {
 namespace {
 
 constexpr float kShortestFrame = 1e-5f;    // seconds; anything shorter is ignored
-constexpr float kLongestFrame = 1.0f;      // seconds; time beyond it is dropped
+constexpr float kLongestFrame = 1.0f;      // seconds; a frame's time beyond it is dropped
 constexpr float kShortestTimeStep = 1e-6f; // seconds
 constexpr uint32_t kMaxIterations = 100;
 constexpr int kMaxContactsPerPair = 16;
@@ -137,7 +137,8 @@ void SceneDynamicsManager::Update(float dt)
 {
     if (!m_world || !(dt > kShortestFrame))
         return;
-    m_accumulator = std::min(m_accumulator + dt, kLongestFrame);
+    // Only the frame's own time is bounded: what earlier frames left owing is still stepped.
+    m_accumulator += std::min(dt, kLongestFrame);
     if (m_accumulator < m_timeStep)
         return;
     if (!CollectControllers()) {

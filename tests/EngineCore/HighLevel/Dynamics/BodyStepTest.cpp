@@ -41,6 +41,14 @@ TEST_F(BodyStepTest, ShortFramesWaitAndThenInterpolate)
     EXPECT_TRUE(body.HasBody());
     EXPECT_NEAR(world.GetTimeAccumulator(), 0.01f - kStep, 1e-7);
     EXPECT_NEAR(PositionOf(*ball).x, 0.2f * kStep, 1e-6);
+
+    // A long frame after a short one: the short frames' time is still owed beside the one second that the long frame
+    // counts for. Of 1.0067 s, 120 steps leave 0.0067 s over, and the ball stands at alpha 0.8 after its 121st step.
+    world.Update(0.005f);
+    EXPECT_NEAR(world.GetTimeAccumulator(), 0.015f - kStep, 1e-7);
+    world.Update(5.0f);
+    EXPECT_NEAR(world.GetTimeAccumulator(), 1.015f - 121 * kStep, 1e-5);
+    EXPECT_NEAR(PositionOf(*ball).x, (120 + 0.8f) * kStep, 1e-5);
 }
 
 TEST_F(BodyStepTest, AnImpulseActsInOneStepAndAForceInEveryStepOfAFrame)
