@@ -2,6 +2,7 @@
 #include "EngineCore/HighLevel/Scripting/Native/Plugin.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <zlib.h>
@@ -15,6 +16,12 @@ namespace {
 using VZRX::AIVariable;
 
 VZRX::EngineAPI engine;
+
+// Tells whether the library was mapped at all: its constructors run before the engine looks at anything of it.
+[[gnu::constructor]] void MarkMapped()
+{
+    setenv("CORVANE_SAMPLE_PLUGIN_MAPPED", "1", 1);
+}
 
 int Echo(int argumentCount, const AIVariable* arguments, AIVariable* results)
 {

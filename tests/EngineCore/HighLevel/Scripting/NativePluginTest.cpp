@@ -1,5 +1,10 @@
 #include "EngineCore/HighLevel/Scripting/Native/NativeValues.h"
+#include "EngineCore/LowLevel/Resource/PakFile.h"
+#include "EngineCore/LowLevel/Resource/PluginExtractor.h"
 #include "ScriptFixture.h"
+#include "authoring/PackWriter.h"
+
+#include <dlfcn.h>
 
 namespace Corvane::Testing {
 namespace {
@@ -12,11 +17,28 @@ protected:
     {
         return Evaluate("application.registerNativePlugin('" + path + "')");
     }
+
+    // Opens a pack that carries the library as the plug-in of that name, which extracts it, as the client does. Gives
+    // the library's path within the game's plug-in folder.
+    std::string Carry(const std::string& name, const Bytes& library)
+    {
+        const std::string contents = "Plugins/" + name + "/Contents/";
+        EXPECT_TRUE(Authoring::PackWriter()
+                        .Add(contents + "Manifest.xml", "<manifest></manifest>\n")
+                        .Add(contents + std::string(kPluginPlatformName) + "/" + name + ".so", library)
+                        .Save(home / "carrier.stk"));
+        String folder(home / "");
+        EXPECT_TRUE(PakFile().Open(String(home / "carrier.stk"), {.pluginFolder = &folder}));
+        game->SetPluginFolder(folder);
+        return name + "/Contents/" + std::string(kPluginPlatformName) + "/" + name + ".so";
+    }
+
+    std::filesystem::path PluginFolder() const { return game->GetPluginFolder().CStr(); }
 };
 
 TEST_F(NativePlugin, IsCalledFromLuaAndCallsTwins)
 {
-    ASSERT_EQ(Register(CURRENT_PLUGIN), "true");
+    ASSERT_EQ(Register(Carry("Sample", ReadBytes(CURRENT_PLUGIN))), "true");
     Expect({
         {"sample.kAnswer, sample.kName", "42,sample"},
         {"sample.echo(1.5, 'text', false, nil, me, {})", "1.5,text,false,nil,handle,nil"},
@@ -46,10 +68,45 @@ TEST_F(NativePlugin, ThatTheGameFileNamesIsLoadedAtEveryStart)
     EXPECT_TRUE(NativePlugins::GetLibraryPath(game->GetPluginFolder(), "../Sample").IsEmpty());
 }
 
+TEST_F(NativePlugin, OnlyFromWhatTheGamesPacksCarryAndWithNothingMappedOtherwise)
+{
+    const std::string carried = Carry("Sample", ReadBytes(CURRENT_PLUGIN));
+    const std::filesystem::path folder = PluginFolder();
+    // A folder whose name begins with the plug-in folder's, and a link from inside it to a library outside.
+    const std::filesystem::path sibling = folder.parent_path().string() + "Extra/Sample.so";
+    WriteBytes(sibling, ReadBytes(CURRENT_PLUGIN));
+    std::filesystem::create_symlink(sibling, folder / "Link.so");
+
+    unsetenv("CORVANE_SAMPLE_PLUGIN_MAPPED");
+    const std::string outside[] = {
+        CURRENT_PLUGIN,
+        std::filesystem::relative(CURRENT_PLUGIN),         // as from the working folder
+        std::filesystem::relative(CURRENT_PLUGIN, folder), // up and out of the plug-in folder
+        sibling,
+        "Link.so",
+        "Sample",
+    };
+    for (const std::string& path : outside) {
+        log.Clear();
+        EXPECT_EQ(Register(path), "false") << path;
+        EXPECT_THAT(log.Problems(), testing::ElementsAre(testing::HasSubstr(path)));
+    }
+    EXPECT_EQ(getenv("CORVANE_SAMPLE_PLUGIN_MAPPED"), nullptr);
+    EXPECT_EQ(dlopen(CURRENT_PLUGIN, RTLD_NOW | RTLD_NOLOAD), nullptr);
+    EXPECT_EQ(Evaluate("sample"), "nil");
+
+    // Named by its path in the folder, or in full.
+    EXPECT_EQ(Register(carried), "true");
+    EXPECT_STREQ(getenv("CORVANE_SAMPLE_PLUGIN_MAPPED"), "1");
+    EXPECT_EQ(Register(folder / carried), "true");
+    EXPECT_EQ(Evaluate("sample.kAnswer"), "42");
+}
+
 TEST_F(NativePlugin, OfAnotherVersionOrNoLibraryAtAllIsRefused)
 {
-    WriteText(home / "text.so", "no library");
-    for (const std::string& path : {std::string(FUTURE_PLUGIN), home / "text.so", home / "missing.so"}) {
+    const std::string future = Carry("Future", ReadBytes(FUTURE_PLUGIN));
+    WriteText(PluginFolder() / "text.so", "no library");
+    for (const std::string& path : {future, std::string("text.so"), std::string("missing.so")}) {
         log.Clear();
         EXPECT_EQ(Register(path), "false");
         EXPECT_THAT(log.Problems(), testing::ElementsAre(testing::HasSubstr(path)));

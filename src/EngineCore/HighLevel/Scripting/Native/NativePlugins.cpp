@@ -8,6 +8,10 @@
 #include "EngineCore/LowLevel/Resource/PluginExtractor.h"
 
 #include <dlfcn.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <memory>
 
 namespace Corvane::EngineCore {
 
@@ -45,6 +49,13 @@ bool PushNative(lua_State* state, const VZRX::AIVariable& value)
     return false;
 }
 
+// With every link and dot resolved; empty for a path that leads nowhere.
+String RealPath(const String& path)
+{
+    const std::unique_ptr<char, decltype(&std::free)> resolved(realpath(path.CStr(), nullptr), &std::free);
+    return resolved ? String(resolved.get()) : String();
+}
+
 std::nullptr_t Refuse(const String& path, const char* reason)
 {
     Log::WarningF(LogCategory::Scripting, "Could not load native plugin '%s' : %s", path.CStr(), reason);
@@ -63,6 +74,19 @@ String NativePlugins::GetLibraryPath(const String& pluginFolder, const String& n
     if (name.Contains('/') || name == "..")
         return {};
     return pluginFolder + name + "/Contents/" + kPluginPlatformName + '/' + name + ".so";
+}
+
+String NativePlugins::FindInPluginFolder(const String& pluginFolder, const String& path)
+{
+    const String folder = RealPath(pluginFolder);
+    const String library = folder.IsEmpty() ? String() : RealPath(path.BeginsWith("/") ? path : folder + '/' + path);
+    struct stat status {};
+    if (folder.IsEmpty() || library.IsEmpty() || !library.BeginsWith((folder + '/').View()) ||
+        stat(library.CStr(), &status) != 0 || !S_ISREG(status.st_mode)) {
+        Refuse(path, "only the plug-ins that the game's packs carry may be loaded");
+        return {};
+    }
+    return library;
 }
 
 const VZRX::Plugin* NativePlugins::Load(const String& path)

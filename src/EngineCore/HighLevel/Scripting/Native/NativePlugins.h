@@ -13,6 +13,10 @@ class NativePlugins {
 public:
     // Where the library of a plug-in that a game file names lies. Empty for a name that would leave the folder.
     static String GetLibraryPath(const String& pluginFolder, const String& name);
+    // The library that a script names, resolved, when it is a file inside the plug-in folder, where only the plug-ins
+    // that the game's packs carry are extracted. A relative path is taken against that folder. Empty, after a warning
+    // naming the path, for anything else.
+    static String FindInPluginFolder(const String& pluginFolder, const String& path);
 
     // Null, after a warning, for a library that is missing, is no plug-in or is of another version.
     const VZRX::Plugin* Load(const String& path);

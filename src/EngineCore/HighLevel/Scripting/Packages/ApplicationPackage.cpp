@@ -71,7 +71,8 @@ float GetOption(Game& game, GameOption option)
 
 bool RegisterNativePlugin(Game& game, const String& path)
 {
-    return game.GetAIStack().RegisterNativePluginFile(path);
+    const String library = NativePlugins::FindInPluginFolder(game.GetPluginFolder(), path);
+    return !library.IsEmpty() && game.GetAIStack().RegisterNativePluginFile(library);
 }
 
 // Users
