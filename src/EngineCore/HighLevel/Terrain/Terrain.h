@@ -8,6 +8,7 @@
 #include "EngineCore/HighLevel/Terrain/TerrainChunkTree.h"
 #include "EngineCore/HighLevel/Terrain/TerrainLayers.h"
 
+#include <limits>
 #include <optional>
 
 namespace Corvane::EngineCore {
@@ -30,6 +31,9 @@ public:
     };
 
     struct GeometryModifier {
+        static constexpr float kRangeMin = std::numeric_limits<float>::min();
+        static constexpr float kRangeMax = std::numeric_limits<float>::max();
+
         GeometryModifier();
         ~GeometryModifier();
         GeometryModifier(GeometryModifier&&) noexcept;
@@ -38,8 +42,9 @@ public:
         std::array<uint8_t, 3> bytes{};
         float param0 = 1.0f;
         float param1 = 0.5f;
-        // Two ranges, then eight more values, all only kept.
-        std::array<float, 12> values{};
+        // Two ranges, each from the smallest positive normal float to the largest finite one, then eight more values,
+        // all only kept.
+        std::array<float, 12> values{kRangeMin, kRangeMax, kRangeMin, kRangeMax};
         std::array<Ref<Resource>, 2> heightMaps;
         TerrainChunkMasks masks;
     };

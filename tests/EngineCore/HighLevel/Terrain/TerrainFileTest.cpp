@@ -10,6 +10,8 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -298,6 +300,20 @@ TEST_F(TerrainFileTest, ModifiersAndRoadsAreReadAndWrittenFieldByField)
     EXPECT_EQ(old.GetGeometryModifierAt(0).param1, 0.5f);
     EXPECT_EQ(old.GetGeometryModifierAt(0).masks.masks.Get(5)->GetSize(), 0);
     EXPECT_EQ(old.GetRoadLayerCount(), 0u);
+
+    // A modifier added without a record: both ranges are as wide as positive normal floats go.
+    uint32_t index = 0;
+    ASSERT_TRUE(old.AddGeometryModifier(index));
+    const Terrain::GeometryModifier& added = old.GetGeometryModifierAt(index);
+    EXPECT_THAT(added.bytes, ElementsAre(0, 0, 0));
+    EXPECT_EQ(added.param0, 1.0f);
+    EXPECT_EQ(added.param1, 0.5f);
+    std::array<uint32_t, 12> bits;
+    std::transform(added.values.begin(), added.values.end(), bits.begin(),
+                   [](float value) { return std::bit_cast<uint32_t>(value); });
+    EXPECT_THAT(bits, ElementsAre(0x00800000u, 0x7F7FFFFFu, 0x00800000u, 0x7F7FFFFFu, 0, 0, 0, 0, 0, 0, 0, 0));
+    EXPECT_FALSE(added.heightMaps[0] || added.heightMaps[1]);
+    EXPECT_TRUE(added.masks.chunks.IsEmpty());
 }
 
 TEST_F(TerrainFileTest, ReferencedResourcesAreListedByKind)
