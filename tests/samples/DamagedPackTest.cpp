@@ -7,7 +7,10 @@
 #include "authoring/PackWriter.h"
 #include "support/ByteBuilder.h"
 #include "support/Damage.h"
+#include "support/MovieHeaders.h"
 #include "support/ServerProcess.h"
+
+#include <gmock/gmock.h>
 
 #include <algorithm>
 #include <chrono>
@@ -148,6 +151,30 @@ TEST_F(DamagedPackTest, LeavesTheEngineStandingWithADamagedTerrain)
         PlayPackOf(files, DriverOfRound(round));
     }
     EXPECT_FALSE(log.Problems().empty()) << "no damage was ever noticed";
+}
+
+// The lamp's movie with a header that passes its page's checksum and declares a frame that no texture holds: each is
+// refused before the decoder allocates, so that the round stays as quick as one with a sound movie.
+TEST_F(DamagedPackTest, LeavesTheEngineStandingWithHugeMovieFrames)
+{
+    const Files sample = ReadSampleFiles();
+    std::string victim;
+    for (const auto& [name, bytes] : sample) {
+        if (name.ends_with(".ogg"))
+            victim = name;
+    }
+    ASSERT_FALSE(victim.empty());
+    const std::pair<uint32_t, uint32_t> sides[] = {{32768, 32768}, {16384, 16384}, {1048560, 16}, {16, 1048560}};
+    for (const auto& [width, height] : sides) {
+        std::cout << victim << " of " << width << " x " << height << std::endl;
+        Files files = sample;
+        ASSERT_TRUE(SetMovieFrameSides(files[victim], width, height));
+        log.Clear();
+        const auto start = std::chrono::steady_clock::now();
+        PlayPackOf(files, DriverType::GLES2);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+        EXPECT_THAT(log.Problems(), testing::Contains(testing::HasSubstr("Error while opening movie")));
+    }
 }
 
 // The pack as a server sends it, header and all, damaged on its way: the client downloads it into its cache, then

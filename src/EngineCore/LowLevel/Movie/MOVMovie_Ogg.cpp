@@ -1,11 +1,14 @@
 // The Ogg Theora back end: opening, feeding the sync layer from the (possibly streamed) file, the video and audio
 // steps, and the colour conversion.
 #include "EngineCore/LowLevel/Core/Math/Saturate.h"
+#include "EngineCore/LowLevel/Graphics/GFXContext.h"
+#include "EngineCore/LowLevel/Graphics/GFXDevice/GFXDevice.h"
 #include "EngineCore/LowLevel/Graphics/Textures/GFXTexture.h"
 #include "EngineCore/LowLevel/Movie/MOVMovie.h"
 #include "EngineCore/LowLevel/Movie/MOVOggState.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -15,6 +18,8 @@ namespace {
 
 constexpr uint32_t kFeedSize = 16384;
 constexpr uint32_t kDropFedAbove = 0x20000;
+// Of the frame's texture, whose sides are the frame's rounded up to powers of two: 64 MB at four bytes a pixel.
+constexpr uint64_t kMaxTexturePixels = 4096 * 4096;
 constexpr int kGetPostProcessingMax = 1; // theora_control codes
 constexpr int kSetPostProcessingLevel = 3;
 
@@ -48,6 +53,21 @@ bool IsBlueFirst(GFXPixelFormat format)
 bool IsNearKey(uint8_t value, uint32_t key, uint32_t tolerance)
 {
     return value + std::min(key, tolerance) >= key && value <= key + std::min(tolerance, 255 - key);
+}
+
+// Whether a frame of these sides makes a texture that the device takes, checked before the decoder allocates a
+// frame of them: a damaged header may declare any size.
+bool FitsTexture(uint64_t width, uint64_t height)
+{
+    if (width == 0 || height == 0 || width > 0xFFFF || height > 0xFFFF)
+        return false;
+    const uint64_t textureWidth = std::bit_ceil(width);
+    const uint64_t textureHeight = std::bit_ceil(height);
+    if (textureWidth * textureHeight > kMaxTexturePixels)
+        return false;
+    const GFXDevice* device = GFXContext::Get().GetInitializedDevice();
+    const uint32_t maxSide = device ? device->GetCapabilities().maxTextureSize : 0;
+    return maxSide == 0 || (textureWidth <= maxSide && textureHeight <= maxSide);
 }
 
 } // namespace
@@ -225,8 +245,8 @@ bool MOVMovie::OGGOpen(bool external)
     if (ogg.theoraCount == 0)
         return fail();
     const theora_info& info = ogg.theoraInfo;
-    if (info.width == 0 || info.height == 0 || info.width > 0xFFFF || info.height > 0xFFFF || info.fps_numerator == 0 ||
-        info.fps_denominator == 0 || theora_decode_init(&ogg.theoraState, &ogg.theoraInfo) != 0)
+    if (!FitsTexture(info.width, info.height) || info.fps_numerator == 0 || info.fps_denominator == 0 ||
+        theora_decode_init(&ogg.theoraState, &ogg.theoraInfo) != 0)
         return fail();
     ogg.theoraDecoding = true;
     theora_control(&ogg.theoraState, kGetPostProcessingMax, &ogg.postMax, sizeof(ogg.postMax));

@@ -6,6 +6,7 @@
 #include "authoring/OggVorbisWriter.h"
 #include "support/GraphicsFixture.h"
 #include "support/LogCapture.h"
+#include "support/MovieHeaders.h"
 #include "support/SoundTesting.h"
 
 #include <theora/theoradec.h>
@@ -401,6 +402,35 @@ TEST_F(MovieTest, SurvivesDamagedFiles)
         Ref<MOVMovie> movie = Open(bytes, ("damaged" + std::to_string(round) + ".ogg").c_str());
         for (int pass = 0; movie && pass < 200 && !movie->IsPaused(); ++pass)
             Advance(*movie, 0.02f);
+    }
+}
+
+// A header with a valid checksum may declare any frame. One whose texture the device cannot take, or that passes the
+// bound on pixels, is refused before the decoder allocates a frame of it: in a moment, and with no device memory asked.
+TEST_F(MovieTest, RefusesAHeaderWhoseFrameNoTextureCanHoldBeforeDecoding)
+{
+    const uint32_t maxSide = kernel.GetGFXDevice()->GetCapabilities().maxTextureSize;
+    ASSERT_GE(maxSide, 2048u);
+    const struct {
+        uint32_t width, height;
+        bool opens;
+    } cases[] = {{64, 32, true},           {2048, 1024, true},       {32768, 32768, false}, {16384, 16384, false},
+                 {maxSide * 2, 16, false}, {16, maxSide * 2, false}, {8192, 4096, false},   {1048560, 1048560, false}};
+    for (const auto& [width, height, opens] : cases) {
+        SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+        std::vector<uint8_t> bytes = SmallClip(2);
+        ASSERT_TRUE(Testing::SetMovieFrameSides(bytes, width, height));
+        Testing::LogCapture log;
+        const auto start = std::chrono::steady_clock::now();
+        Ref<MOVMovie> movie =
+            Open(bytes, ("sides" + std::to_string(width) + "x" + std::to_string(height) + ".ogg").c_str());
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(opens ? 2000 : 100));
+        EXPECT_EQ(bool(movie), opens);
+        if (!opens) {
+            EXPECT_THAT(log.Problems(), testing::Contains(testing::HasSubstr("Error while opening movie")));
+        } else if (movie) {
+            EXPECT_EQ(movie->GetTextureWidth(), width);
+        }
     }
 }
 
