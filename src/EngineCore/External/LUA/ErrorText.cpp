@@ -21,21 +21,36 @@ std::string ChunkIdentifier(std::string_view source)
     return std::string(source.substr(0, std::min(source.find_first_of("\r\n"), kMaxLength)));
 }
 
+// The first of the markers that the identifier holds, or none.
+const std::string_view* FindMarker(const std::string& identifier, size_t& at)
+{
+    for (const std::string_view& marker : kMemberMarkers) {
+        at = identifier.find(marker);
+        if (at != identifier.npos)
+            return &marker;
+    }
+    return nullptr;
+}
+
 std::string DescribePlace(const lua_Debug& frame)
 {
     const std::string identifier = ChunkIdentifier(frame.source);
     const std::string line = std::to_string(frame.currentline);
 
-    for (const std::string_view marker : kMemberMarkers) {
-        const size_t at = identifier.find(marker);
-        if (at == identifier.npos)
-            continue;
+    size_t at = 0;
+    if (const std::string_view* found = FindMarker(identifier, at)) {
+        const std::string_view marker = *found;
         const size_t start = std::min(at + marker.size() + 1, identifier.size());
         const std::string member = identifier.substr(start, identifier.find('"', start) - start);
         const std::string kind(marker.substr(1));
         return '[' + kind + "] " + identifier.substr(0, at) + '.' + member + " (line " + line + "): ";
     }
     return identifier + " (Line " + line + "): ";
+}
+
+bool IsFunction(const std::string_view* marker)
+{
+    return marker == &kMemberMarkers[0];
 }
 
 // Rewords the message on top of `state`, if the function at that level of `thread` is a Lua function that raised it.
@@ -62,6 +77,30 @@ int DescribeError(lua_State* state)
     lua_settop(state, 1);
     Reword(state, state, 1);
     return 1;
+}
+
+std::string DescribeCallingHandler(lua_State* state)
+{
+    lua_Debug frame;
+    bool inFunction = false;
+    // Level 0 is the message handler.
+    for (int level = 1; lua_getstack(state, level, &frame); ++level) {
+        lua_getinfo(state, "Sl", &frame);
+        if (std::string_view(frame.what) == "C")
+            continue;
+        size_t at = 0;
+        const std::string_view* marker = FindMarker(ChunkIdentifier(frame.source), at);
+        if (!inFunction) {
+            if (!IsFunction(marker))
+                return {};
+            inFunction = true;
+        } else if (marker && !IsFunction(marker)) {
+            std::string place = DescribePlace(frame);
+            place.resize(place.size() - 2); // its ": "
+            return place;
+        }
+    }
+    return {};
 }
 
 void DescribeCoroutineError(lua_State* state, lua_State* coroutine)

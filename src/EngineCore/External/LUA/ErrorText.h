@@ -2,12 +2,18 @@
 // "[Handler] Hero.onInit (line 12): attempt to call a nil value".
 #pragma once
 
+#include <string>
+
 struct lua_State;
 
 namespace Corvane::EngineCore {
 
 // A message handler. It rewords the errors of the virtual machine; what a script or a C function raises stays as it is.
 int DescribeError(lua_State* state);
+
+// Where the handler or state stands that called the function which raised the error being handled on `state`, as
+// "[Handler] Hero.onEnterFrame (line 7)". Empty when the error is the handler's own, or no handler called it.
+std::string DescribeCallingHandler(lua_State* state);
 
 // The same for the error on top of `state`, which has ended the coroutine.
 void DescribeCoroutineError(lua_State* state, lua_State* coroutine);

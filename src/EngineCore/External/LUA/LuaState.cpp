@@ -49,11 +49,21 @@ bool LuaState::Open()
 int LuaState::Prepare(lua_State* state)
 {
     auto& self = *static_cast<LuaState*>(lua_touserdata(state, 1));
-    lua_pushcfunction(state, DescribeError);
+    lua_pushlightuserdata(state, &self);
+    lua_pushcclosure(state, DescribeEngineError, 1);
     self.m_messageHandler = luaL_ref(state, LUA_REGISTRYINDEX);
     lua_pushcfunction(state, RunTask);
     self.m_taskRunner = luaL_ref(state, LUA_REGISTRYINDEX);
     return OpenBaseLibrary(state);
+}
+
+// Upvalue: the LuaState. Scripts that catch errors have a handler of their own, which gives the same text.
+int LuaState::DescribeEngineError(lua_State* state)
+{
+    auto& self = *static_cast<LuaState*>(lua_touserdata(state, lua_upvalueindex(1)));
+    DescribeError(state);
+    self.m_pendingCaller = DescribeCallingHandler(state).c_str();
+    return 1;
 }
 
 int LuaState::RunTask(lua_State* state)
@@ -106,6 +116,9 @@ void LuaState::KeepError(int function)
 {
     lua_State* state = Get();
     m_lastError = lua_type(state, -1) == LUA_TSTRING ? ToText(state, -1) : "(error object is not a string)";
+    // A memory error does not reach the handler.
+    m_lastErrorCaller = std::move(m_pendingCaller);
+    m_pendingCaller = String();
     lua_settop(state, function - 1);
 }
 

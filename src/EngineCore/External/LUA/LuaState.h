@@ -66,6 +66,8 @@ public:
 
     // Why RunProtected or CallOnTop last failed.
     const String& GetLastError() const { return m_lastError; }
+    // For an error in a function of a model, the handler or state that called it (DescribeCallingHandler); else empty.
+    const String& GetLastErrorCaller() const { return m_lastErrorCaller; }
 
     void CollectGarbage();
     uint32_t GetKilobytesInUse() const;
@@ -84,6 +86,7 @@ private:
     static constexpr int kFrameHandler = 1;
 
     static int Prepare(lua_State* state);
+    static int DescribeEngineError(lua_State* state);
     static int RunTask(lua_State* state);
     bool Run(Task task);
 
@@ -99,6 +102,8 @@ private:
     int m_messageHandler = 0; // in the registry, because pushing a C function anew allocates
     int m_taskRunner = 0;
     String m_lastError;
+    String m_lastErrorCaller;
+    String m_pendingCaller; // found by the handler, until the error is kept
 };
 
 } // namespace Corvane::EngineCore

@@ -166,8 +166,24 @@ bool LuaBridge::CallFunction(const AIModel* model, std::string_view name, std::s
 void LuaBridge::ReportFailure(const AIModel* model, std::string_view handler)
 {
     const String key = (model ? GetLuaName(*model) + '.' : String()) + handler;
-    if (m_reportedFailures.Add(key, true))
-        Log::Warning(LogCategory::Scripting, m_lua.GetLastError().CStr());
+    uint32_t* told = m_failuresTold.Get(key);
+    if (!told) {
+        m_failuresTold.Add(key, 0);
+        told = m_failuresTold.Get(key);
+    }
+    // The error texts hold their lines.
+    const String& error = m_lua.GetLastError();
+    const String& caller = m_lua.GetLastErrorCaller();
+    if (!told || *told > kFailuresToldPerHandler || !m_reportedFailures.Add(key + '\n' + error + '\n' + caller, true))
+        return;
+    if (++*told > kFailuresToldPerHandler) {
+        Log::WarningF(LogCategory::Scripting, "Further errors of %s are not logged.", key.CStr());
+        return;
+    }
+    if (caller.IsEmpty())
+        Log::Warning(LogCategory::Scripting, error.CStr());
+    else
+        Log::WarningF(LogCategory::Scripting, "%s (called from %s)", error.CStr(), caller.CStr());
 }
 
 bool LuaBridge::RunString(std::string_view source)

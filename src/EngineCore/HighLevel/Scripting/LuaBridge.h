@@ -65,14 +65,17 @@ private:
     void BuildModelTable(lua_State* state, AIModel& model);
     void LoadScript(const Script* script, AIModel& model);
     static String GetLuaName(const AIModel& model);
-    // The first failure of each handler of each model is logged; a handler that fails in every frame says it once.
+    // Each different failure of each handler of each model is logged once, up to a few of them: a handler that fails
+    // in every frame says so once, and one that fails anew in every frame does not bury the rest of the log.
+    static constexpr uint32_t kFailuresToldPerHandler = 4;
     void ReportFailure(const AIModel* model, std::string_view handler);
 
     ScriptHandles& m_handles;
     // Functions and constants, by package and entry: packages may share one table of constants.
     HashTable<std::pair<const void*, const void*>, bool, MemoryTag::AI> m_registeredEntries;
     StringHashTable<bool, MemoryTag::AI> m_createdTopLevelNames;
-    StringHashTable<bool, MemoryTag::AI> m_reportedFailures; // by model and handler
+    StringHashTable<bool, MemoryTag::AI> m_reportedFailures; // by model, handler, error and caller
+    StringHashTable<uint32_t, MemoryTag::AI> m_failuresTold; // by model and handler
     Array<RegisteredModel, MemoryTag::AI> m_models;
     uint32_t m_lastFound = 0;
     Key m_this = 0;

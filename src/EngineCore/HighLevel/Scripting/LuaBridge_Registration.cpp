@@ -139,6 +139,7 @@ void LuaBridge::LoadScript(const Script* script, AIModel& model)
     if (!script || !script->HasCode())
         return;
 
+    bool loaded = false;
     const bool succeeded = m_lua.RunProtected([&](lua_State* state) {
         if (!LoadChunk(state, script->GetCode(), script->GetName().CStr())) {
             Log::Warning(LogCategory::Scripting, "LUA Error ! Unable to load buffer");
@@ -153,10 +154,15 @@ void LuaBridge::LoadScript(const Script* script, AIModel& model)
                 luaL_error(state, "the folder '%s' is no longer a table", folder->CStr());
             lua_setfenv(state, -2);
         }
+        loaded = true;
         lua_call(state, 0, 0);
     });
-    if (!succeeded)
-        Kernel::GetInstance().SetFaultyAIModel(&model);
+    if (succeeded)
+        return;
+    Kernel::GetInstance().SetFaultyAIModel(&model);
+    // What the script runs besides defining its function.
+    if (loaded)
+        ReportFailure(&model, script->GetName().View());
 }
 
 // The order decides clashes of names: what is set later wins.

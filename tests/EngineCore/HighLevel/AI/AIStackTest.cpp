@@ -100,6 +100,41 @@ TEST_F(AIStackTest, EachFailingHandlerOfEachModelIsReportedOnce)
                                     "[Handler] Buoy.onHit (line 1): attempt to call global 'missing' (a nil value)"));
 }
 
+// A handler may fail in several ways, and a function that fails is told with the handler that called it.
+TEST_F(AIStackTest, EachDistinctErrorOfAHandlerIsLoggedOnceUpToAFew)
+{
+    AIInstance& boat = Add(AIModelWriter("Boat")
+                               .Function("sink", "local x = {} .. 'x'")
+                               .Handler("onHit(n)", "if n == 1 then local x = nil + 1 end\n"
+                                                    "if n == 2 then this.sink() end\n"
+                                                    "error('wave ' .. n)"));
+    for (const float n : {1, 1, 2, 2, 3, 4, 5, 6, 5})
+        EXPECT_FALSE(boat.CallHandler("onHit", std::array{AIVariable(n)}));
+    EXPECT_THAT(log.Problems(),
+                testing::ElementsAre("[Handler] Boat.onHit (line 1): attempt to perform arithmetic on a nil value",
+                                     "[Function] Boat.sink (line 1): attempt to concatenate a table value "
+                                     "(called from [Handler] Boat.onHit (line 2))",
+                                     testing::EndsWith("Boat_Handler_onHit\"]:3: wave 3"),
+                                     testing::EndsWith("Boat_Handler_onHit\"]:3: wave 4"),
+                                     "Further errors of Boat.onHit are not logged."));
+}
+
+// What a script runs besides defining its function runs when its model is registered, and may fail there.
+TEST_F(AIStackTest, AScriptWhoseTopLevelCodeFailsIsLogged)
+{
+    const AIModelWriter writer = AIModelWriter("Hero").Handler("onInit", "probe.trace('ran')");
+    for (const auto& [name, content] : writer.Build()) {
+        const std::string text = name.ends_with(".lub") ? content + "local x = nil + 1\n" : content;
+        ReplaceFile(home / name, Testing::Bytes(text.begin(), text.end()));
+    }
+    AIInstance& hero = *controller.AddAIInstance(GetModel("Hero"));
+    hero.Start();
+    EXPECT_EQ(TakeTrace(), "ran");
+    EXPECT_EQ(kernel.GetFaultyAIModel(), hero.GetModel());
+    EXPECT_THAT(log.Problems(),
+                testing::ElementsAre("[Handler] Hero.onInit (line 3): attempt to perform arithmetic on a nil value"));
+}
+
 // The game runs its handlers within a frame of the stack, and they fail there as they do outside one.
 TEST_F(AIStackTest, HandlersFailWithinAFrameAsOutsideItAndLeaveItsStackAsItWas)
 {
