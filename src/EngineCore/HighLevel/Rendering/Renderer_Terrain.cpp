@@ -102,10 +102,9 @@ void Renderer::DrawTerrainChunks(const ScenePass& pass)
         const Vector3 position = object->GetTransform().GetTranslation(Space::Global);
         const Matrix44 inverse = Matrix44::CreateTranslation(-position);
         m_device.SetModelMatrix(Matrix44::CreateTranslation(position), &inverse);
-        // Under height fog only what reaches below its top is fogged.
-        const bool below = object->GetBoundingBox().min.y < inputs.fog.heightBase;
-        inputs.fog.enabled = !heightFog || below;
-        inputs.fog.byHeight = heightFog && below;
+        // Height fog takes only what reaches below its top; the chunks above keep the ordinary fog.
+        inputs.fog.enabled = true;
+        inputs.fog.byHeight = heightFog && object->GetBoundingBox().min.y < inputs.fog.heightBase;
 
         m_device.RemoveAllLights();
         if (terrain->HasFlag(Terrain::kDynamicLights))

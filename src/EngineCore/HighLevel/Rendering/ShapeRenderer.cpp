@@ -110,6 +110,7 @@ private:
         ShapeGeometry geometry;
         Detail detail = {};
         bool fogged = false;
+        bool heightFogged = false;
         bool projected = false;
         bool depthPrePass = false;
     };
@@ -204,9 +205,10 @@ ShapeRenderer::ListDrawer::Item ShapeRenderer::ListDrawer::Prepare(const RenderI
     Item item{&info, model, &overrides, GatherGeometry(info)};
 
     item.detail = ChooseDetail(item);
+    // Height fog takes only what reaches below its top; the shapes above keep the ordinary fog.
     item.fogged = material.Has(MaterialFlag::Fog);
-    if (item.fogged && m_heightFog)
-        item.fogged = model->TransformBox(info.subset->GetBoundingBox()).min.y < m_inputs.fog.heightBase;
+    item.heightFogged = item.fogged && m_heightFog &&
+                        model->TransformBox(info.subset->GetBoundingBox()).min.y < m_inputs.fog.heightBase;
 
     item.depthPrePass = m_blended && material.Has(MaterialFlag::DepthWrite) &&
                         material.Has(MaterialFlag::DepthPrePass) && !m_device.GetCapabilities().noDepthPrePass &&
@@ -258,7 +260,8 @@ bool ShapeRenderer::ListDrawer::LooksLikeLastDrawn(const Item& item) const
     const RenderInfo& last = *m_lastDrawn.info;
     return info.subset == last.subset && info.material == last.material && info.opacity == last.opacity &&
            item.geometry == m_lastDrawn.geometry && item.detail == m_lastDrawn.detail &&
-           item.fogged == m_lastDrawn.fogged && item.overrides == m_lastDrawn.overrides;
+           item.fogged == m_lastDrawn.fogged && item.heightFogged == m_lastDrawn.heightFogged &&
+           item.overrides == m_lastDrawn.overrides;
 }
 
 // A depth pre-pass over a whole batch would make its members hide each other.
@@ -273,7 +276,7 @@ bool ShapeRenderer::ListDrawer::CanBeBatched(const Item& item) const
 bool ShapeRenderer::ListDrawer::JoinsBatch(const Item& item) const
 {
     return CanShareDraw(*m_batched.info, *item.info) && item.fogged == m_batched.fogged &&
-           m_batch.HasRoomFor(item.geometry);
+           item.heightFogged == m_batched.heightFogged && m_batch.HasRoomFor(item.geometry);
 }
 
 void ShapeRenderer::ListDrawer::DrawAlone(const Item& item)
@@ -339,7 +342,7 @@ void ShapeRenderer::ListDrawer::Submit(const Item& item)
     m_device.SetLightMapTexture(geometry.lightMap);
     BindMaterial(item);
     m_inputs.fog.enabled = item.fogged;
-    m_inputs.fog.byHeight = item.fogged && m_heightFog;
+    m_inputs.fog.byHeight = item.heightFogged;
 
     const DrawOptions options{.opacity = info.opacity, .depthBias = float(material.GetDepthBias())};
     if (item.depthPrePass)

@@ -502,16 +502,21 @@ TEST_P(ShapesTest, FogVeilsOnlyTheMaterialsThatTakeIt)
     EXPECT_THAT(At(picture, 0, 3), IsColor(0, 0, 255));
     EXPECT_THAT(picture.Center(), IsColor(255, 0, 0));
 
+    // Height fog takes what reaches below its top, at 0; the shape above keeps the ordinary fog.
     environment.fog.options = SceneEnvironment::Fog::Option::Height;
     picture = Render();
-    EXPECT_THAT(At(picture, 0, 3), IsColor(255, 0, 0));
+    EXPECT_THAT(At(picture, 0, 3), IsColor(0, 0, 255));
     EXPECT_THAT(At(picture, 0, -3), IsES2() ? IsColor(0, 0, 255) : IsColor(255, 0, 0));
+    EXPECT_THAT(picture.Center(), IsColor(255, 0, 0));
 }
 
-// Whether height fog veils a shape depends on where the shape is, and so may differ within one material.
+// Whether height fog or the ordinary fog veils a shape depends on where the shape is, and so may differ within one
+// material.
 TEST_P(ShapesTest, ShapesThatShareADrawKeepTheirOwnHeightFog)
 {
-    environment.fog = {.density = 10, .color = GFXColor(0x0000FFFF), .options = SceneEnvironment::Fog::Option::Height};
+    // The ordinary fog, ten units from the eye, leaves e^-1 of the colour. Height fog leaves e^-0.27 at y = -2.7.
+    environment.fog = {
+        .density = 0.1f, .color = GFXColor(0x0000FFFF), .options = SceneEnvironment::Fog::Option::Height};
     const Ref<GFXMaterial> fogged = MakeGlowing(kRed);
     fogged->SetFogEnabled(true);
     const Ref<GFXMesh> quad = MakeQuad(0.4f, 0.4f);
@@ -526,8 +531,8 @@ TEST_P(ShapesTest, ShapesThatShareADrawKeepTheirOwnHeightFog)
     const int singleDraws = CountIndexedDraws();
 
     EXPECT_EQ(batched.CountDifferences(Capture(), 1), 0);
-    EXPECT_THAT(At(batched, 0.3f, 0.3f), IsColor(255, 0, 0));
-    EXPECT_THAT(At(batched, 0.3f, -2.7f), IsES2() ? IsColor(0, 0, 255) : IsColor(255, 0, 0));
+    EXPECT_THAT(At(batched, 0.3f, 0.3f), IsColor(255 * 0.3679, 0, 255 * 0.6321, 4));
+    EXPECT_THAT(At(batched, 0.3f, -2.7f), IsES2() ? IsColor(255 * 0.7634, 0, 255 * 0.2366, 4) : IsColor(255, 0, 0));
     EXPECT_EQ(singleDraws, 100);
     EXPECT_LT(batchedDraws, singleDraws / 2);
 }

@@ -12,6 +12,7 @@
 #include "authoring/TerrainWriter.h"
 #include "support/TestImages.h"
 
+#include <cmath>
 #include <set>
 #include <string>
 #include <thread>
@@ -136,6 +137,32 @@ TEST_P(TerrainDrawingTest, OnlyTheChunksThatTheEyesSectorSeesAreDrawn)
     EXPECT_THAT(At(Render(), Vector3(-20, 0, -20)), IsColor(0, 0, 0));
     seen.GetBytes()[root.GetSector() / 8] |= 1 << root.GetSector() % 8;
     EXPECT_THAT(At(Render(), Vector3(-20, 0, -20)), IsColor(128, 128, 128, 6));
+}
+
+// Height fog takes only the chunks that reach below its top; a chunk above it keeps the ordinary fog.
+TEST_P(TerrainDrawingTest, AChunkAboveTheHeightFogKeepsTheOrdinaryFog)
+{
+    writer.vegetationLayers.clear();
+    Terrain& terrain = MakeTerrain();
+    terrain.SetLODSwitchThreshold(2);
+    camera.GetTransform().SetTranslation({0, 110, 0}, Space::Global);
+    Aim(camera, {0, 0, 0});
+    // 110 from the eye, the ordinary fog leaves e^-1.1 of the grey ground.
+    environment.fog = {.density = 0.01f, .color = GFXColor(0x0000FFFF)};
+    const Picture ordinary = Render();
+    const double seen = std::exp(-1.1);
+    EXPECT_THAT(At(ordinary, Vector3()), IsColor(128 * seen, 128 * seen, 128 * seen + 255 * (1 - seen), 6));
+
+    // The ground, at 0, stands above height fog whose top is at -5.
+    environment.fog.options = SceneEnvironment::Fog::Option::Height;
+    environment.fog.height = -5;
+    EXPECT_EQ(Render().CountDifferences(ordinary, 1), 0);
+
+    // With the top at 5 height fog takes it instead, where the device can draw it: 5 deep, it leaves e^-0.05.
+    environment.fog.height = 5;
+    const double under = std::exp(-0.05);
+    EXPECT_THAT(At(Render(), Vector3()), IsES2() ? IsColor(128 * under, 128 * under, 128 * under + 255 * (1 - under), 6)
+                                                 : IsColor(128, 128, 128, 6));
 }
 
 TEST_P(TerrainDrawingTest, VegetationStandsOnTheGroundAndFadesWithItsSize)
