@@ -137,8 +137,10 @@ void SceneDynamicsManager::Update(float dt)
 {
     if (!m_world || !(dt > kShortestFrame))
         return;
-    // Only the frame's own time is bounded: what earlier frames left owing is still stepped.
-    m_accumulator += std::min(dt, kLongestFrame);
+    // Only the frame's own time is bounded: what earlier frames left owing is still stepped. That is less than a step
+    // unless the step has just been shortened, and then what the longer step left owing is bounded as well, so that a
+    // frame runs no more steps than a second and a step of them.
+    m_accumulator = std::min(m_accumulator + std::min(dt, kLongestFrame), kLongestFrame + m_timeStep);
     if (m_accumulator < m_timeStep)
         return;
     if (!CollectControllers()) {

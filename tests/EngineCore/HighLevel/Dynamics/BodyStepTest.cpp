@@ -49,6 +49,18 @@ TEST_F(BodyStepTest, ShortFramesWaitAndThenInterpolate)
     world.Update(5.0f);
     EXPECT_NEAR(world.GetTimeAccumulator(), 1.015f - 121 * kStep, 1e-5);
     EXPECT_NEAR(PositionOf(*ball).x, (120 + 0.8f) * kStep, 1e-5);
+
+    // What a ten-second step left owing after nine frames of a second counts for one second and a step once the step is
+    // short again: 121 steps, which leave nothing over, take the ball from 0.8 of a step past its 121st to its 241st.
+    world.SetTimeStep(10);
+    for (int frame = 0; frame < 9; ++frame)
+        world.Update(1.0f);
+    EXPECT_NEAR(world.GetTimeAccumulator(), 9.0067f, 1e-4);
+    const float x = PositionOf(*ball).x;
+    world.SetTimeStep(kStep);
+    world.Update(0.005f);
+    EXPECT_NEAR(PositionOf(*ball).x - x, (120 + 0.2f) * kStep, 1e-4);
+    EXPECT_LT(world.GetTimeAccumulator(), 1e-4f);
 }
 
 TEST_F(BodyStepTest, AnImpulseActsInOneStepAndAForceInEveryStepOfAFrame)
