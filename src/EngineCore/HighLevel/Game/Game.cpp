@@ -257,7 +257,8 @@ bool Game::PlayOverlayExternalMovie(std::string_view path)
         if (m_hooks.playOverlayExternalMovie) {
             if (m_hooks.playOverlayExternalMovie(*this, String(path)))
                 m_overlayMovieName = path;
-        } else if (Ref<MOVMovie> movie = CreateExternalMovie(String(path)); movie && movie->Play()) {
+        } else if (Ref<MOVMovie> movie = CreateExternalMovie(String(path));
+                   movie && movie->IsFound() && movie->Play()) {
             m_overlayMovie = movie;
             m_overlayMovieName = path;
         }

@@ -27,7 +27,8 @@ Ref<MOVMovie> LoadMovieResource(const String& name)
 {
     String path(FileContext::Get().GetBasePath());
     path += name;
-    return StaticRefCast<MOVMovie>(Resource::GetFactory().GetResource(MOVMovie::kType, path));
+    Ref<MOVMovie> movie = StaticRefCast<MOVMovie>(Resource::GetFactory().GetResource(MOVMovie::kType, path));
+    return movie && movie->IsFound() ? movie : nullptr;
 }
 
 Ref<MOVMovie> CreateExternalMovie(const String& path)
@@ -217,12 +218,8 @@ GFXTexture* MOVMovie::GetTexture()
 {
     if (HasFlag(kRewind)) {
         Rewind();
-    } else if (!HasFlag(kPaused) && HasFlag(kClosed) && m_backend == Backend::OggTheora) {
-        // A movie that a rewind left closed is still listed: the player's pass must not meet a half-open movie or
-        // convert into the pixels that the new texture replaces.
-        const std::scoped_lock lock(m_updateMutex);
-        if (OGGOpen(!m_externalPath.IsEmpty()) && !HasFlag(kClosed))
-            SetupTexture();
+    } else if (!HasFlag(kPaused)) {
+        Reopen();
     }
     // The video step converts a frame only once it is due within a frame interval, so it is shown at once.
     if (m_frameReady) {
@@ -231,6 +228,24 @@ GFXTexture* MOVMovie::GetTexture()
         m_lastUploadTime = m_clock;
     }
     return m_texture.Get();
+}
+
+// A movie that a rewind left closed is still listed: the player's pass must not meet a half-open movie or convert into
+// the pixels that the new texture replaces.
+void MOVMovie::Reopen()
+{
+    if (!HasFlag(kClosed) || m_backend != Backend::OggTheora)
+        return;
+    const std::scoped_lock lock(m_updateMutex);
+    if (OGGOpen(!m_externalPath.IsEmpty()) && !HasFlag(kClosed))
+        SetupTexture();
+}
+
+bool MOVMovie::IsFound()
+{
+    if (m_missing)
+        Reopen();
+    return !m_missing;
 }
 
 void MOVMovie::Rewind()

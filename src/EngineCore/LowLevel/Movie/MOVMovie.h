@@ -43,6 +43,10 @@ public:
     void Stop();
     bool IsPaused() const override { return HasFlag(kPaused); }
     bool IsClosed() const { return HasFlag(kClosed); }
+    // No pack, folder, cache or stream had the file at the last try. A stream that is still empty counts as found.
+    bool IsMissing() const { return m_missing; }
+    // Tries again to open a movie whose file was missing. False while it still is.
+    bool IsFound();
     bool IsBuffering() const { return HasFlag(kBuffering); }
 
     // red << 24 | green << 16 | blue << 8 | tolerance.
@@ -88,7 +92,8 @@ private:
     bool HasFlag(uint32_t flag) const { return (m_flags.load() & flag) != 0; }
     void SetFlag(uint32_t flag, bool on) { on ? m_flags.fetch_or(flag) : m_flags.fetch_and(~flag); }
 
-    bool Open();
+    bool OpenFile(bool external);
+    void Reopen();
     void Close();
     void Rewind();
     bool SetupTexture();
@@ -143,12 +148,13 @@ private:
     // under its lock, which the progress queries take too.
     mutable File m_file;
     bool m_registered = false;
+    bool m_missing = false;
     std::atomic<bool> m_audioTaken = false; // a sound stream drains the samples
 };
 
-// Null when the factory has no such movie.
+// Null when the factory has no such movie, or no pack, folder, cache or stream has its file.
 Ref<MOVMovie> LoadMovieResource(const String& name);
-// Null when the file does not open as a movie.
+// Null when the file does not open as a movie. A file that is not there gives a closed movie, missing.
 Ref<MOVMovie> CreateExternalMovie(const String& path);
 
 // Bytes of 4:2:0, 4:2:2 or 4:4:4 planes turned into pixels by the movie's full-range formula, bottom row first.

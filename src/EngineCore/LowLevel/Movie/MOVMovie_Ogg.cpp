@@ -1,11 +1,13 @@
 // The Ogg Theora back end: opening, feeding the sync layer from the (possibly streamed) file, the video and audio
 // steps, and the colour conversion.
+#include "EngineCore/LowLevel/Core/Log.h"
 #include "EngineCore/LowLevel/Core/Math/Saturate.h"
 #include "EngineCore/LowLevel/Graphics/GFXContext.h"
 #include "EngineCore/LowLevel/Graphics/GFXDevice/GFXDevice.h"
 #include "EngineCore/LowLevel/Graphics/Textures/GFXTexture.h"
 #include "EngineCore/LowLevel/Movie/MOVMovie.h"
 #include "EngineCore/LowLevel/Movie/MOVOggState.h"
+#include "EngineCore/LowLevel/Resource/ResourceFactory.h"
 
 #include <algorithm>
 #include <bit>
@@ -133,16 +135,30 @@ void MOVMovie::OGGQueuePages()
     }
 }
 
+// Whether some pack, folder, cache or stream has the file. A missing one is told of once, not at every try.
+bool MOVMovie::OpenFile(bool external)
+{
+    LoadOptions options;
+    options.streamed = true;
+    if (external)
+        return m_file.OpenForLoad(m_externalPath.View(), options);
+    if (GetName().IsEmpty()) {
+        Log::Warning(LogCategory::LoadSave, "Trying to load a resource file with an empty name");
+        return false;
+    }
+    const String path = GetFactory().BuildPath(GetType(), GetName());
+    if (m_file.OpenForLoad(path, options))
+        return true;
+    if (!m_missing)
+        Log::WarningF(LogCategory::LoadSave, "Cannot open resource file '%s' for load", path.CStr());
+    return false;
+}
+
 bool MOVMovie::OGGOpen(bool external)
 {
     MOVOggState& ogg = *m_ogg;
     ogg.readPosition = 0;
-    LoadOptions options;
-    options.streamed = true;
-    if (external)
-        (void)m_file.OpenForLoad(m_externalPath.View(), options);
-    else
-        (void)OpenResourceFile(m_file, true);
+    m_missing = !OpenFile(external);
 
     std::unique_lock lock = m_file.Lock();
     if (m_file.GetBuffer().IsEmpty()) {

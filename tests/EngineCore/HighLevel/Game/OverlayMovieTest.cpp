@@ -1,6 +1,9 @@
+#include "EngineCore/LowLevel/Core/Files/File.h"
+#include "EngineCore/LowLevel/Movie/MOVMovie.h"
 #include "authoring/OggTheoraWriter.h"
 #include "support/GameFixture.h"
 #include "support/GraphicsFixture.h"
+#include "support/LogCapture.h"
 
 #include <chrono>
 #include <thread>
@@ -17,6 +20,17 @@ protected:
     }
     ~OverlayMovieTest() override { ExpectNoGLError(); }
 
+public:
+    bool StartedDownload(String& path, File&, float& progress, uint32_t&, uint32_t& totalSize)
+    {
+        if (path.View().find("Pending.ogg") == std::string_view::npos)
+            return false;
+        progress = 0;
+        totalSize = 100000;
+        return true;
+    }
+
+protected:
     // Bright grey frames, so that the overlay shows against the black that it clears to.
     void WriteGreyClip(const char* name)
     {
@@ -75,6 +89,47 @@ TEST_F(OverlayMovieTest, AHUDMovieComponentShowsItsClipAndReportsItsEnd)
     const bool shown = PlayUntilEnded(trace);
     EXPECT_TRUE(shown);
     EXPECT_THAT(trace, testing::StartsWith("ended"));
+}
+
+// The overlay rows and the HUD's clip rows refuse a movie that no pack, folder or stream has, and the log names it once
+// for each request, however many frames go by. One whose stream has begun but holds no byte yet is waited for, quietly.
+TEST_F(OverlayMovieTest, AMovieThatNothingHoldsIsRefusedAndNamedOnceWhileAnEmptyStreamIsAwaited)
+{
+    LogCapture log;
+    AddUserAI(AIModelWriter("Main").Handler(
+        "onInit",
+        "local c = hud.newComponent(application.getCurrentUser(), hud.kComponentTypeMovie)"
+        " probe.trace(application.playOverlayMovie('Absent'), application.playOverlayExternalMovie('Gone.ogg'),"
+        " hud.setMovieClip(c, 'Absent'), hud.setMovieExternalClip(c, 'Gone.ogg'),"
+        " application.isOverlayMoviePlaying())"));
+    EXPECT_EQ(Step(), "false,false,false,false,false");
+    for (int frame = 0; frame < 120; ++frame) {
+        InGame([&] { kernel.Render(true); });
+        Step();
+    }
+    EXPECT_EQ(game->GetOverlayMovie(), nullptr);
+    const auto named = [&](const char* name) {
+        return std::ranges::count_if(log.Problems(), [&](const std::string& line) {
+            return line.find(name) != std::string::npos && line.find("Cannot open") != std::string::npos;
+        });
+    };
+    EXPECT_EQ(named("Absent.ogg"), 2) << "once for each of the two requests: "
+                                      << testing::PrintToString(log.Problems());
+
+    // A download that has begun: the file layer finds it, with no byte of it yet.
+    File::SetStreamCallback(File::StreamCallback::Bind<&OverlayMovieTest::StartedDownload>(*this));
+    log.Clear();
+    EXPECT_EQ(RunScript("probe.trace(application.playOverlayMovie('Pending'))"), "true");
+    for (int frame = 0; frame < 120; ++frame) {
+        InGame([&] { kernel.Render(true); });
+        Step();
+    }
+    EXPECT_TRUE(game->IsOverlayMoviePlaying());
+    ASSERT_NE(game->GetOverlayMovie(), nullptr);
+    EXPECT_TRUE(game->GetOverlayMovie()->IsClosed());
+    EXPECT_FALSE(game->GetOverlayMovie()->IsMissing());
+    EXPECT_THAT(log.Problems(), testing::IsEmpty());
+    File::SetStreamCallback({});
 }
 
 } // namespace

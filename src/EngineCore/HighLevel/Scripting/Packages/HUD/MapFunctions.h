@@ -39,8 +39,11 @@ template <bool kExternal>
 bool SetMovieClip(HUDElement& component, const char* name)
 {
     component.MovieSetClip(nullptr);
-    const Ref<MOVMovie> movie =
+    Ref<MOVMovie> movie =
         kExternal ? CreateExternalMovie(String(name ? name : "")) : LoadMovieResource(String(name ? name : ""));
+    // A file that nothing holds is refused; one that a stream will fill is waited for.
+    if (movie && !movie->IsFound())
+        movie = nullptr;
     component.MovieSetClip(movie.Get());
     return movie != nullptr;
 }
