@@ -25,6 +25,8 @@ TEST_P(Device, TakesItsBackEndFromTheContextAndCanStartAgain)
         EXPECT_EQ(device.GetDriverType(), GetParam());
         EXPECT_EQ(capabilities.apiLevel, IsES2() ? 20u : 11u);
         EXPECT_EQ(capabilities.fixedFunctionPipeline, !IsES2());
+        // The fixed-function pipeline takes an instance's colours and light-map coordinates from one buffer.
+        EXPECT_EQ(capabilities.mergedInstanceBuffers, !IsES2());
         EXPECT_EQ(device.GetOptions().useFragmentPrograms, IsES2());
         EXPECT_TRUE(capabilities.stencilBuffer && capabilities.framebufferObjects && capabilities.pvrtcTextures);
         // The software rasteriser's anisotropic filter has no bound on its cost, so it is left unused.
