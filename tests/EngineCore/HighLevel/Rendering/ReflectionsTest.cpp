@@ -7,9 +7,9 @@ namespace Corvane::Testing {
 namespace {
 
 // The camera looks down on the plane y = 0, over which hangs a red box, and under which lies a green one.
-class ReflectionsTest : public RenderingFixture {
+class ReflectionsTest : public testing::WithParamInterface<DriverType>, public RenderingFixture {
 protected:
-    explicit ReflectionsTest(DriverType driver = DriverType::GLES2) : RenderingFixture(driver)
+    ReflectionsTest() : RenderingFixture(GetParam())
     {
         camera.GetTransform().SetTranslation({0, 4, 10}, Space::Global);
         Aim(camera, {});
@@ -44,8 +44,9 @@ protected:
     Object& below = AddShape(MakeBox({1.5f, 1.5f, 1.5f}), MakeGlowing(kGreen), kBelow);
     Ref<GFXRenderMap> map = Make<GFXRenderMap>();
 };
+CORVANE_TEST_ON_BOTH_DRIVERS(ReflectionsTest);
 
-TEST_F(ReflectionsTest, AMirrorLooksLikeAMirroredSceneAtEveryRotationAndOnBothPaths)
+TEST_P(ReflectionsTest, AMirrorLooksLikeAMirroredSceneAtEveryRotationAndOnBothPaths)
 {
     Object& twin = AddShape(MakeBox({1.5f, 1.5f, 1.5f}), MakeGlowing(kRed), kMirrored);
     ObjectReflectorAttributes& mirror = AddFloor(map, true);
@@ -70,7 +71,7 @@ TEST_F(ReflectionsTest, AMirrorLooksLikeAMirroredSceneAtEveryRotationAndOnBothPa
     }
 }
 
-TEST_F(ReflectionsTest, OnlyReflectableObjectsShowAndASkippedMapKeepsItsPicture)
+TEST_P(ReflectionsTest, OnlyReflectableObjectsShowAndASkippedMapKeepsItsPicture)
 {
     ObjectReflectorAttributes& mirror = AddFloor(map, true);
     mirror.SetReflectionMap(map);
@@ -86,7 +87,7 @@ TEST_F(ReflectionsTest, OnlyReflectableObjectsShowAndASkippedMapKeepsItsPicture)
     EXPECT_THAT(At(fromBehind, {0, 0, 4}), IsColor(0, 0, 255));
 }
 
-TEST_F(ReflectionsTest, ARefractionShowsWhatLiesBehindThePlaneInItsOwnFog)
+TEST_P(ReflectionsTest, ARefractionShowsWhatLiesBehindThePlaneInItsOwnFog)
 {
     ObjectReflectorAttributes& water = AddFloor(map, false);
     water.SetRefractionMap(map);
@@ -101,7 +102,7 @@ TEST_F(ReflectionsTest, ARefractionShowsWhatLiesBehindThePlaneInItsOwnFog)
     EXPECT_THAT(At(picture, kBelow), IsColor(0, 0, 255));
 }
 
-TEST_F(ReflectionsTest, TheOceanShowsItsReflectionAndWhatLiesBelow)
+TEST_P(ReflectionsTest, TheOceanShowsItsReflectionAndWhatLiesBelow)
 {
     SceneOcean::Settings& settings = scene->GetOcean().GetSettings();
     settings.wavesAmplitude = 0.01f;
@@ -115,18 +116,16 @@ TEST_F(ReflectionsTest, TheOceanShowsItsReflectionAndWhatLiesBelow)
 
     const Picture picture = Render();
     EXPECT_THAT(At(picture, kAbove), IsColor(255, 0, 0));
-    // Half of each map. They are cleared to the surface's white and to the underwater fog, 64, 80, 96.
+    // Half of each map. They are cleared to the surface's white and to the underwater fog, 64, 80, 96. Without programs
+    // the reflection is laid over the vertices' colour, which is the fog, by half.
     EXPECT_THAT(At(picture, kMirrored), IsColor((255 + 64) / 2, 80 / 2, 96 / 2, 4));
-    EXPECT_THAT(At(picture, kBelow), IsColor(255 / 2, 255, 255 / 2, 4));
+    if (GetParam() == DriverType::GLES2)
+        EXPECT_THAT(At(picture, kBelow), IsColor(255 / 2, 255, 255 / 2, 4));
+    else
+        EXPECT_THAT(At(picture, kBelow), IsColor((255 + 64) / 2, (255 + 80) / 2, (255 + 96) / 2, 4));
 }
 
-// It generates no texture coordinates, so its maps cannot be laid on a surface in screen space.
-class FixedFunctionReflectionsTest : public ReflectionsTest {
-protected:
-    FixedFunctionReflectionsTest() : ReflectionsTest(DriverType::GLES) {}
-};
-
-TEST_F(FixedFunctionReflectionsTest, TheMapHoldsTheMirroredViewUpsideDown)
+TEST_P(ReflectionsTest, TheMapHoldsTheMirroredViewUpsideDown)
 {
     AddFloor(map, true).SetReflectionMap(map);
     Render();
@@ -145,7 +144,7 @@ TEST_F(FixedFunctionReflectionsTest, TheMapHoldsTheMirroredViewUpsideDown)
     EXPECT_THAT(inMap({kBelow.x, -kBelow.y, 0}), IsColor(0, 0, 0));
 }
 
-TEST_F(FixedFunctionReflectionsTest, TheOceanIsOpaqueAndTakesItsColourFromTheReflection)
+TEST_P(ReflectionsTest, TheOceanIsOpaqueAndTakesItsColourFromTheReflection)
 {
     above.SetFlag(ObjectFlag::Visible, false);
     scene->GetOcean().GetSettings().wavesAmplitude = 0.01f;

@@ -296,7 +296,7 @@ TEST_P(ProgramDraw, ABurstIsAddedOnceHoweverManyPassesTheLightsTake)
     EXPECT_THAT(Draw(), IsColor(120, 0, 80));
 }
 
-TEST_P(ProgramDraw, GeneratedCoordinatesFollowTheWorldOrTheScreen)
+TEST_P(MaterialDraw, GeneratedCoordinatesFollowTheWorldOrTheScreen)
 {
     UseFourColorMap();
     device.SetModelMatrix(Matrix44::CreateTranslation(0.5f, 0, 0), nullptr);

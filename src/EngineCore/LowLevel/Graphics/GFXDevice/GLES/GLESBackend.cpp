@@ -78,6 +78,13 @@ void SendMaterialColor(Sent<GFXColor>& sent, GLenum parameter, GFXColor color, G
         gl.Materialxv(GL_FRONT_AND_BACK, parameter, ToFixed(color, alpha).data());
 }
 
+// Without generation of its own, the fixed pipeline takes a stage's planes from its texture matrix, which turns the
+// positions given as coordinates. A sphere map needs the normals, and has no such form.
+bool GeneratesFromPosition(const TextureStage& stage)
+{
+    return stage.generation == ProgramTexGen::ObjectLinear || stage.generation == ProgramTexGen::EyeLinear;
+}
+
 // A light map takes unit 0 and pushes the mesh's own two sets along.
 const VertexStream& ChooseTexCoords(const GFXDeviceContext& context, uint32_t unit)
 {
@@ -265,7 +272,9 @@ void GLESBackend::ApplyStage(uint32_t index, const TextureStage& stage, GFXColor
         return;
 
     m_textures.Bind(index, stage.texture, stage.sampler);
-    const Matrix44 matrix = stage.useTextureMatrix ? stage.textureMatrix : Matrix44::Identity();
+    const Matrix44 modifier = stage.useTextureMatrix ? stage.textureMatrix : Matrix44::Identity();
+    // The planes are the rows of the generation matrix; GL divides s and t by the q that they give.
+    const Matrix44 matrix = GeneratesFromPosition(stage) ? stage.generationMatrix.Transposed() * modifier : modifier;
     if (changed(sent.matrix, matrix))
         LoadMatrix(GL_TEXTURE, matrix);
     if (changed(sent.environmentColor, environmentColor))
@@ -287,8 +296,14 @@ bool GLESBackend::PrepareDraw(GFXDeviceContext& context)
 
     bool textured = true;
     for (uint32_t unit = 0; unit < GetUnitCount(); ++unit) {
-        textured = textured && context.stages[unit].texture != 0;
-        SendTexCoordArray(unit, textured ? ChooseTexCoords(context, unit) : VertexStream{});
+        const TextureStage& stage = context.stages[unit];
+        textured = textured && stage.texture != 0;
+        if (!textured)
+            SendTexCoordArray(unit, {});
+        else if (GeneratesFromPosition(stage))
+            SendTexCoordArray(unit, context.GetStream(Stream::Position), 3);
+        else
+            SendTexCoordArray(unit, ChooseTexCoords(context, unit));
     }
     return true;
 }
@@ -302,12 +317,12 @@ void GLESBackend::DisableArrays()
         SendTexCoordArray(unit, {});
 }
 
-void GLESBackend::SendArray(ClientArray& array, GLenum kind, const VertexStream& stream)
+void GLESBackend::SendArray(ClientArray& array, GLenum kind, const VertexStream& stream, GLint components)
 {
     const bool inUse = stream.IsInUse();
     if (array.enabled.Update(inUse))
         (inUse ? gl.EnableClientState : gl.DisableClientState)(kind);
-    if (!inUse || !array.stream.Update(stream))
+    if (!inUse || !array.stream.Update({stream, components}))
         return;
 
     const void* pointer = m_buffers.BindStream(stream);
@@ -316,18 +331,18 @@ void GLESBackend::SendArray(ClientArray& array, GLenum kind, const VertexStream&
     case GL_VERTEX_ARRAY: return gl.VertexPointer(3, GL_FLOAT, stride, pointer);
     case GL_NORMAL_ARRAY: return gl.NormalPointer(GL_FLOAT, stride, pointer);
     case GL_COLOR_ARRAY: return gl.ColorPointer(4, GL_UNSIGNED_BYTE, stride, pointer);
-    default: return gl.TexCoordPointer(2, GL_FLOAT, stride, pointer);
+    default: return gl.TexCoordPointer(components, GL_FLOAT, stride, pointer);
     }
 }
 
-void GLESBackend::SendTexCoordArray(uint32_t unit, const VertexStream& stream)
+void GLESBackend::SendTexCoordArray(uint32_t unit, const VertexStream& stream, GLint components)
 {
     ClientArray& array = m_arrays.texCoords[unit];
     const bool inUse = stream.IsInUse();
-    if (array.enabled.Is(inUse) && (!inUse || array.stream.Is(stream)))
+    if (array.enabled.Is(inUse) && (!inUse || array.stream.Is({stream, components})))
         return;
     gl.ClientActiveTexture(GL_TEXTURE0 + unit);
-    SendArray(array, GL_TEXTURE_COORD_ARRAY, stream);
+    SendArray(array, GL_TEXTURE_COORD_ARRAY, stream, components);
 }
 
 } // namespace Corvane::EngineCore

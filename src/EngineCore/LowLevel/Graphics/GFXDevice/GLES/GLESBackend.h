@@ -60,7 +60,7 @@ private:
 
     struct ClientArray {
         Sent<bool> enabled;
-        Sent<VertexStream> stream;
+        Sent<std::pair<VertexStream, GLint>> stream; // with its number of components
     };
 
     struct ClientArrays {
@@ -82,8 +82,8 @@ private:
     void ApplyLights(const GFXDeviceContext& context);
     void ApplyLight(uint32_t index, GFXColor color, GFXColor diffuse, const Vector4& position, float attenuation);
     void ApplyStage(uint32_t index, const TextureStage& stage, GFXColor environmentColor);
-    void SendArray(ClientArray& array, GLenum kind, const VertexStream& stream);
-    void SendTexCoordArray(uint32_t unit, const VertexStream& stream);
+    void SendArray(ClientArray& array, GLenum kind, const VertexStream& stream, GLint components = 2);
+    void SendTexCoordArray(uint32_t unit, const VertexStream& stream, GLint components = 2);
 
     States m_sent;
     ClientArrays m_arrays;
