@@ -150,6 +150,25 @@ class Handler(BaseHTTPRequestHandler):
         except (BrokenPipeError, ConnectionResetError):
             pass
 
+    def serve_fast(self, url, query, body):
+        """A body of 256 bytes again and again, as fast as the connection takes it: "total" bytes, else as many as
+        "length" announces, else without end."""
+        self.send_response(200)
+        if "length" in query:
+            self.send_header("Content-Length", query["length"])
+        self.end_headers()
+        block = bytes(range(256)) * 4096
+        left = int(query.get("total", query.get("length", -1)))
+        left = None if left < 0 else left
+        try:
+            while left is None or left > 0:
+                piece = block if left is None else block[:min(left, len(block))]
+                self.wfile.write(piece)
+                if left is not None:
+                    left -= len(piece)
+        except (BrokenPipeError, ConnectionResetError):
+            pass
+
     def serve_login(self, url, query, body):
         form = dict(urllib.parse.parse_qsl(body.decode("latin-1"), keep_blank_values=True, encoding="latin-1"))
         if form.get("LOGIN") in ("player", "poster") and form.get("PWD") == "a&b=c":

@@ -32,7 +32,8 @@ bool IsRedirect(std::string_view header);
 std::optional<String> GetFieldValue(std::string_view header, std::string_view name);
 // Appends each Set-Cookie's name=value and "; ". True when the cookie text is not empty afterwards.
 bool ParseCookies(std::string_view header, String& cookies);
-std::optional<uint32_t> ParseContentLength(std::string_view header);
+// In 64 bits, so that a length beyond what a reply may have is told from one that is missing.
+std::optional<uint64_t> ParseContentLength(std::string_view header);
 
 // An environment that has no variables gets this one, so that scripts can tell that it has arrived.
 inline constexpr std::string_view kPlaceholderVariable = "__Dummy__";

@@ -5,7 +5,6 @@
 #include "EngineCore/LowLevel/Core/Text/Ascii.h"
 
 #include <algorithm>
-#include <cstdlib>
 
 namespace Corvane::ClientCore::MessageParser_HTTP {
 
@@ -127,13 +126,19 @@ bool ParseCookies(std::string_view header, String& cookies)
     return !cookies.IsEmpty();
 }
 
-std::optional<uint32_t> ParseContentLength(std::string_view header)
+std::optional<uint64_t> ParseContentLength(std::string_view header)
 {
     const std::optional<String> value = GetFieldValue(header, "Content-Length");
-    if (!value || value->IsEmpty() || !std::ranges::all_of(value->View(), Ascii::IsDigit) || value->GetCharCount() > 10)
+    if (!value || value->IsEmpty() || !std::ranges::all_of(value->View(), Ascii::IsDigit))
         return std::nullopt;
-    const uint64_t length = std::strtoull(value->CStr(), nullptr, 10);
-    return length <= 0xFFFFFFFF ? std::optional<uint32_t>(uint32_t(length)) : std::nullopt;
+    // A length that no counter holds still says that something is announced: it stands at the largest one.
+    uint64_t length = 0;
+    for (const char digit : value->View()) {
+        if (length > (UINT64_MAX - 9) / 10)
+            return UINT64_MAX;
+        length = length * 10 + uint64_t(digit - '0');
+    }
+    return length;
 }
 
 } // namespace Corvane::ClientCore::MessageParser_HTTP

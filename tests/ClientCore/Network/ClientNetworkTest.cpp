@@ -142,11 +142,13 @@ TEST_F(ClientNetworkTest, AnEmptyDownloadIsAnEmptyFileAndAFailedOneFails)
     kernel.AddCacheFile("empty.dat", server.GetURL("/files/empty.bin").c_str(), {}, false);
     kernel.AddCacheFile("cut.dat", server.GetURL("/short").c_str(), {}, false);
     kernel.AddCacheFile("gone.dat", server.GetURL("/files/missing.bin").c_str(), {}, false);
+    // Cut far short of a length that no counter holds.
+    kernel.AddCacheFile("huge.dat", server.GetURL("/fast?length=5000000000&total=10").c_str(), {}, false);
     ASSERT_TRUE(RunFramesUntil([&] { return kernel.GetCacheFileStatus("empty.dat") == 1.0f; }));
     File file;
     ASSERT_TRUE(file.OpenForLoad(kernel.BuildCacheFileName("empty.dat")));
     EXPECT_EQ(file.GetBuffer().GetSize(), 0u);
-    for (const char* name : {"cut.dat", "gone.dat"})
+    for (const char* name : {"cut.dat", "gone.dat", "huge.dat"})
         EXPECT_TRUE(RunFramesUntil([&] { return kernel.GetCacheFileStatus(name) == -2.0f; })) << name;
 }
 

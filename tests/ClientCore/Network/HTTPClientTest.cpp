@@ -254,10 +254,15 @@ TEST_F(HTTPClientThreads, BrokenRepliesFailAndNothingHangs)
     DrivenClock clock;
     const uint16_t closedPort = ServerProcess::FindFreePort();
     const std::string urls[] = {
-        server.GetURL("/short"),   server.GetURL("/endless"),
-        server.GetURL("/loop"),    server.GetURL("/silent?for=30"),
-        server.GetURL("/missing"), "http://127.0.0.1:" + std::to_string(closedPort) + "/",
+        server.GetURL("/short"),
+        server.GetURL("/endless"),
+        server.GetURL("/loop"),
+        server.GetURL("/silent?for=30"),
+        server.GetURL("/missing"),
+        "http://127.0.0.1:" + std::to_string(closedPort) + "/",
         "http://127.0.0.1:0/",
+        // A length that no counter holds, and a body that is cut far short of it.
+        server.GetURL("/fast?length=5000000000&total=10"),
     };
     for (const std::string& url : urls) {
         SCOPED_TRACE(url);

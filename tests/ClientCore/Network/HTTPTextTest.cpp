@@ -179,7 +179,10 @@ TEST(HTTPTextTest, StatusFieldsAndCookiesAreReadFromTheirOwnLines)
         EXPECT_FALSE(Parser::IsStatusAccepted(status)) << status;
     EXPECT_TRUE(Parser::IsRedirect("HTTP/1.0 307 Moved\r\n\r\n"));
     EXPECT_FALSE(Parser::ParseContentLength("HTTP/1.0 200 OK\r\nContent-Length: 12x\r\n\r\n"));
-    EXPECT_FALSE(Parser::ParseContentLength("HTTP/1.0 200 OK\r\nContent-Length: 99999999999\r\n\r\n"));
+    // A length beyond 32 bits is still a length, and one beyond 64 bits the largest.
+    EXPECT_EQ(Parser::ParseContentLength("HTTP/1.0 200 OK\r\nContent-Length: 099999999999\r\n\r\n"), 99999999999u);
+    EXPECT_EQ(Parser::ParseContentLength("HTTP/1.0 200 OK\r\nContent-Length: 123456789012345678901\r\n\r\n"),
+              UINT64_MAX);
 }
 
 TEST(HTTPTextTest, AddressesSplitAndResolve)

@@ -9,6 +9,7 @@ namespace Corvane::ClientCore {
 namespace {
 
 constexpr uint32_t kOutputReserve = 0x100000;
+constexpr LogCategory kLog = LogCategory::Loading;
 
 } // namespace
 
@@ -119,7 +120,8 @@ void HTTPRequest::ReceiveStep()
                 return;
             }
             OnHeader();
-            AddBody(body.GetBytes());
+            if (!m_broken)
+                AddBody(body.GetBytes());
         } else {
             AddBody(m_input.GetBytes());
             m_input.Empty();
@@ -145,9 +147,15 @@ void HTTPRequest::OnHeader()
 {
     using namespace MessageParser_HTTP;
     m_statusOk = MessageParser_HTTP::IsStatusAccepted(m_header);
-    const std::optional<uint32_t> length = ParseContentLength(m_header);
+    const std::optional<uint64_t> length = ParseContentLength(m_header);
     m_noLength = !length;
-    m_contentLength = length.value_or(0);
+    m_contentLength = uint32_t(std::min<uint64_t>(length.value_or(0), 0xFFFFFFFF));
+    // Such a body could be neither counted nor kept, and taking it for one without a length would pass a cut one for
+    // whole.
+    if (length && *length > 0xFFFFFFFF) {
+        Log::WarningF(kLog, "%s : the announced length is too large", GetURL().CStr());
+        m_broken = true;
+    }
     m_transferred = 0;
     m_lengthBase = m_skip = 0;
     if (m_deliveredOffset > 0 && !m_rangeText.IsEmpty()) {
