@@ -6,8 +6,6 @@
 #include "EngineCore/HighLevel/XML/XMLObject.h"
 #include "fuzz/FuzzKernel.h"
 
-#include <mutex>
-
 using namespace Corvane;
 using namespace Corvane::ClientCore;
 using EngineCore::Buffer;
@@ -83,9 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             request->AddExternalProgress({}, 0, nullptr, true); // the peer closed
         else
             request->CompleteWithWhatArrived();
-        std::mutex mutex;
-        std::unique_lock lock(mutex);
-        (void)request->DeliverData(lock);
+        (void)request->DeliverData();
         request->TakeCookies();
     }
     game->Stop();

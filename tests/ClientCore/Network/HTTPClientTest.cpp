@@ -4,6 +4,7 @@
 #include "ClientCore/Network/NetworkConfiguration.h"
 #include "ClientCore/Network/NetworkManager.h"
 #include "support/DrivenClock.h"
+#include "support/FrameMeter.h"
 #include "support/LogCapture.h"
 #include "support/ServerProcess.h"
 #include "support/TestData.h"
@@ -274,6 +275,74 @@ TEST_F(HTTPClientThreads, BrokenRepliesFailAndNothingHangs)
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
     }
     EXPECT_TRUE(log.Contains("/loop : redirection refused"));
+}
+
+// A hook that takes every piece and keeps none of it, or one that waits for the whole reply, as a login does.
+struct Counter {
+    uint64_t bytes = 0;
+    int32_t failures = 0;
+    bool done = false;
+    bool inOrder = true; // the bytes run 0, 1, ... 255 again and again
+    bool waitsForAll = false;
+
+    static int32_t OnData(const uint8_t* data, int32_t size, uint32_t, bool complete, const String&, void* user, void*)
+    {
+        auto& self = *static_cast<Counter*>(user);
+        if (size == -2) {
+            ++self.failures;
+            self.done = true;
+            return -2;
+        }
+        if (self.waitsForAll && !complete)
+            return -16;
+        if (data) {
+            self.inOrder &= data[0] == uint8_t(self.bytes) && data[size - 1] == uint8_t(self.bytes + size - 1);
+            self.bytes += uint64_t(size);
+        }
+        self.done |= complete;
+        return complete ? 0 : int32_t(self.bytes % 1000) + 3;
+    }
+    HTTPHooks Hooks() { return {.data = &OnData, .dataUser1 = this}; }
+};
+
+TEST_F(HTTPClientThreads, AFastServerHoldsUpNoFrameAndFillsNoMemory)
+{
+    constexpr uint64_t kSize = 256u << 20;
+    struct Case {
+        const char* path;
+        bool waitsForAll;
+    };
+    // A whole body taken as it comes; an endless one kept until it would be whole, which fails at the limit.
+    for (const Case& test : {Case{"/fast?length=268435456", false}, Case{"/fast", true}}) {
+        SCOPED_TRACE(test.path);
+        log.Clear();
+        Counter counter{.waitsForAll = test.waitsForAll};
+        FrameMeter meter;
+        Http().CreateGetRequest(server.GetURL(test.path).c_str(), {}, counter.Hooks());
+        const auto start = std::chrono::steady_clock::now();
+        while (!counter.done && std::chrono::steady_clock::now() - start < std::chrono::seconds(60)) {
+            meter.Run([&] { network.Update(); });
+            std::this_thread::sleep_for(std::chrono::milliseconds(4));
+        }
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        std::printf("%s: %s, %.0f MB/s\n", test.path, meter.Describe().CStr(),
+                    double(test.waitsForAll ? HTTPRequest::kMaxKeptBytes : counter.bytes) / seconds / 1e6);
+        ASSERT_TRUE(counter.done);
+        // The whole transfer once froze the frames, and piled up in memory.
+        EXPECT_LT(meter.GetLongestMs(), 50.0);
+        if (test.waitsForAll) {
+            EXPECT_EQ(counter.failures, 1);
+            EXPECT_TRUE(log.Contains("the reply is too large to keep"));
+            // As the kept bytes grow, the old storage and the new are both held for a moment.
+            EXPECT_LT(meter.GetPeakMemory(), 2 * HTTPRequest::kMaxKeptBytes + 3 * HTTPRequest::kReadAhead);
+        } else {
+            EXPECT_EQ(counter.failures, 0);
+            EXPECT_EQ(counter.bytes, kSize);
+            EXPECT_TRUE(counter.inOrder);
+            // The bytes read ahead, a moment's copy of them as they grow, and the receiving and sending buffers.
+            EXPECT_LT(meter.GetPeakMemory(), 4 * HTTPRequest::kReadAhead);
+        }
+    }
 }
 
 TEST_F(HTTPClientThreads, ServersKeepTheirCookiesAndRedirectsFollowTheirLocation)

@@ -240,7 +240,10 @@ void HTTPConnectionManager::Update()
     // Only this thread changes the slots, so it may look at them without the lock.
     if (m_queue.IsEmpty() && std::ranges::none_of(m_channels, [](const Owned<HTTPRequest>& r) { return bool(r); }))
         return;
-    std::unique_lock lock(m_mutex);
+    // The worker holds the lock only for one request's step at a time; whatever it holds up waits for the next frame.
+    std::unique_lock lock(m_mutex, std::try_to_lock);
+    if (!lock)
+        return;
     bool changed = false;
     for (Owned<HTTPRequest>& slot : m_channels) {
         if (slot && slot->finished) {
@@ -260,42 +263,42 @@ void HTTPConnectionManager::Update()
         Wake();
 }
 
-void HTTPConnectionManager::EndFailed(HTTPRequest& request, uint32_t channel, std::unique_lock<std::mutex>& lock)
+void HTTPConnectionManager::EndFailed(HTTPRequest& request, uint32_t channel)
 {
     request.Fail();
-    request.DeliverData(lock);
+    request.DeliverData();
     SetNetworkIdle();
     FinishRequest(channel);
 }
 
-bool HTTPConnectionManager::UpdateChannel(uint32_t channel, std::unique_lock<std::mutex>& lock)
+bool HTTPConnectionManager::UpdateChannel(uint32_t channel, std::unique_lock<std::mutex>&)
 {
     HTTPRequest& request = *m_channels[channel];
     const bool progressed = PollExternal(request, channel);
 
     if (request.HasHeader() && !request.redirectSeen) {
         request.redirectSeen = true;
-        if (MessageParser_HTTP::IsRedirect(request.GetHeader()) && FollowRedirect(request, channel, lock))
+        if (MessageParser_HTTP::IsRedirect(request.GetHeader()) && FollowRedirect(request, channel))
             return true;
     }
     if (request.HasConnectFailed()) {
-        EndFailed(request, channel, lock);
+        EndFailed(request, channel);
         return true;
     }
     if (request.IsComplete()) {
         if (!request.IsStatusAccepted()) {
             Log::WarningF(kRequestLog, "%s failed", request.GetURL().CStr());
-            EndFailed(request, channel, lock);
+            EndFailed(request, channel);
             return true;
         }
-        if (request.DeliverData(lock)) {
+        if (request.DeliverData()) {
             FinishRequest(channel);
             return true;
         }
         if (request.IsDeferred())
             return Defer(request);
         if (request.IsTimedOut()) {
-            request.DeliverData(lock);
+            request.DeliverData();
             FinishRequest(channel);
             return true;
         }
@@ -304,12 +307,12 @@ bool HTTPConnectionManager::UpdateChannel(uint32_t channel, std::unique_lock<std
     if (request.IsBroken()) {
         // Cut short: what arrived is not the whole, and must not pass for it.
         Log::WarningF(kRequestLog, "%s failed", request.GetURL().CStr());
-        EndFailed(request, channel, lock);
+        EndFailed(request, channel);
         return true;
     }
 
     if (!request.IsDeferred()) {
-        const bool done = request.DeliverData(lock);
+        const bool done = request.DeliverData();
         if (done && request.HasHeader() && (request.HasDataHook() || !request.HasAnnouncedLength())) {
             FinishRequest(channel);
             return true;
@@ -323,11 +326,11 @@ bool HTTPConnectionManager::UpdateChannel(uint32_t channel, std::unique_lock<std
         const bool wholeEnough = request.HasHeader() && !request.HasAnnouncedLength() && !m_network.IsClosing();
         if (wholeEnough) {
             request.CompleteWithWhatArrived();
-            if (!request.DeliverData(lock))
-                EndFailed(request, channel, lock);
+            if (!request.DeliverData())
+                EndFailed(request, channel);
         } else {
             request.Fail();
-            request.DeliverData(lock);
+            request.DeliverData();
         }
         SetNetworkIdle();
         WarnTimeout(request);
@@ -348,7 +351,7 @@ bool HTTPConnectionManager::Defer(HTTPRequest& request)
     return true;
 }
 
-bool HTTPConnectionManager::FollowRedirect(HTTPRequest& request, uint32_t channel, std::unique_lock<std::mutex>& lock)
+bool HTTPConnectionManager::FollowRedirect(HTTPRequest& request, uint32_t channel)
 {
     const std::optional<String> location = MessageParser_HTTP::GetFieldValue(request.GetHeader(), "Location");
     if (!location || location->IsEmpty())
@@ -370,7 +373,7 @@ bool HTTPConnectionManager::FollowRedirect(HTTPRequest& request, uint32_t channe
     const bool carriesSecrets = !content.body.IsEmpty() || !content.cookies.IsEmpty() || !request.cookies.IsEmpty();
     if (request.redirectCount >= kMaxRedirects || (downgrade && carriesSecrets) || host.IsEmpty()) {
         Log::WarningF(kRequestLog, "%s : redirection refused", request.GetURL().CStr());
-        EndFailed(request, channel, lock);
+        EndFailed(request, channel);
         return true;
     }
 
@@ -379,7 +382,7 @@ bool HTTPConnectionManager::FollowRedirect(HTTPRequest& request, uint32_t channe
     if (next && request.GetDeliveredOffset() > 0 && !next->ContinueFrom(request.GetDeliveredOffset()))
         next = nullptr;
     if (!next) {
-        EndFailed(request, channel, lock);
+        EndFailed(request, channel);
         return true;
     }
     next->serverID = serverID;

@@ -89,11 +89,11 @@ private:
     void StoreCookies(const HTTPRequest& request);
 
     // Each works on one channel's request under the lock, and says whether something changed.
-    bool UpdateChannel(uint32_t channel, std::unique_lock<std::mutex>& lock);
-    bool FollowRedirect(HTTPRequest& request, uint32_t channel, std::unique_lock<std::mutex>& lock);
+    bool UpdateChannel(uint32_t channel, std::unique_lock<std::mutex>&);
+    bool FollowRedirect(HTTPRequest& request, uint32_t channel);
     bool Defer(HTTPRequest& request);
-    void EndFailed(HTTPRequest& request, uint32_t channel, std::unique_lock<std::mutex>& lock);
-    void StartQueuedRequest(std::unique_lock<std::mutex>& lock);
+    void EndFailed(HTTPRequest& request, uint32_t channel);
+    void StartQueuedRequest(std::unique_lock<std::mutex>&);
     void StartTransfer(HTTPRequest& request, uint32_t channel);
     bool PollExternal(HTTPRequest& request, uint32_t channel);
     void CallEnded(uint32_t channel) { m_external.ended(channel); }

@@ -92,9 +92,14 @@ void HTTPConnectionManager::Run()
                     request->MarkConnecting();
                     connects.Add({request->GetID(), request->GetConnection()});
                 } else if (request->IsConnected() && !request->IsComplete() && !request->IsBroken()) {
-                    const short events = short(POLLIN | (request->IsSendPending() ? POLLOUT : 0));
+                    // One that has read far enough ahead is left until the main thread has taken its bytes, and
+                    // wakes this loop; until then its connection holds the rest.
+                    const bool reads = request->TakesInput();
+                    const short events = short((reads ? POLLIN : 0) | (request->IsSendPending() ? POLLOUT : 0));
+                    if (events == 0)
+                        continue;
                     descriptors.Add({.fd = request->GetDescriptor(), .events = events, .revents = 0});
-                    watched.Add({request->GetID(), request->HasBufferedInput()});
+                    watched.Add({request->GetID(), reads && request->HasBufferedInput()});
                 }
             }
         }
@@ -118,9 +123,10 @@ void HTTPConnectionManager::Run()
             [[maybe_unused]] const ssize_t read = ::read(m_wakeUp, &count, sizeof(count));
         }
 
-        const std::scoped_lock lock(m_mutex);
+        // One request at a time, so that the main thread's attempts at the lock find it free most of the time.
         for (uint32_t index = 0; index < watched.GetCount(); ++index) {
             const short ready = descriptors[index].revents;
+            const std::scoped_lock lock(m_mutex);
             HTTPRequest* request = FindByID(m_channels, watched[index].requestID);
             if (!request || request->IsInactive())
                 continue;

@@ -11,6 +11,24 @@ namespace {
 constexpr uint32_t kOutputReserve = 0x100000;
 constexpr LogCategory kLog = LogCategory::Loading;
 
+// What one receive may add past the read-ahead, with room to spare.
+constexpr uint32_t kReceiveSlack = 0x200000;
+
+// Grows by doubling, so that a body that arrives in many pieces is not copied again with each one, but not past what
+// the body can come to before the main thread takes it.
+bool AppendGrowing(Buffer& buffer, std::span<const uint8_t> bytes, uint64_t ceiling)
+{
+    const uint64_t needed = uint64_t(buffer.GetSize()) + bytes.size();
+    if (needed > 0xFFFFFFFF)
+        return false;
+    if (needed > buffer.GetCapacity()) {
+        const uint64_t doubled = std::max<uint64_t>(uint64_t(buffer.GetCapacity()) * 2, 0x10000);
+        if (!buffer.Reserve(uint32_t(std::max(needed, std::min(doubled, ceiling)))))
+            return false;
+    }
+    return buffer.AddData(bytes);
+}
+
 } // namespace
 
 Owned<HTTPRequest> HTTPRequest::Create(Content content, const String& host, const HTTPHooks& hooks)
@@ -100,9 +118,17 @@ void HTTPRequest::SendStep()
         m_clock.Reset();
 }
 
+bool HTTPRequest::TakesInput() const
+{
+    // Bytes that a hook leaves there while it waits for the whole reply do not hold up the rest of it.
+    const uint32_t held = m_lastCallbackResult == HTTPResult::kNotNow ? 0 : m_heldSize;
+    return IsConnected() && !m_complete && !m_broken && m_receivedBody.GetSize() - held < kReadAhead &&
+           m_receivedBody.GetSize() <= kMaxKeptBytes;
+}
+
 void HTTPRequest::ReceiveStep()
 {
-    if (!IsConnected() || m_complete || m_broken)
+    if (!TakesInput())
         return;
     const int32_t count = m_socket->Receive(m_input);
     if (count > 0) {
@@ -167,12 +193,19 @@ void HTTPRequest::OnHeader()
     }
 }
 
-void HTTPRequest::AddBody(std::span<const uint8_t> bytes)
+bool HTTPRequest::AddBody(std::span<const uint8_t> bytes)
 {
-    m_transferred += uint32_t(bytes.size());
     const size_t skipped = std::min<size_t>(m_skip, bytes.size());
+    const uint64_t ceiling = std::min<uint64_t>(m_heldSize + kReadAhead, kMaxKeptBytes) + kReceiveSlack;
+    if (uint64_t(m_transferred) + bytes.size() > 0xFFFFFFFF ||
+        !AppendGrowing(m_receivedBody, bytes.subspan(skipped), ceiling)) {
+        Log::WarningF(kLog, "%s : the reply is too large", GetURL().CStr());
+        m_broken = true;
+        return false;
+    }
+    m_transferred += uint32_t(bytes.size());
     m_skip -= uint32_t(skipped);
-    m_receivedBody.AddData(bytes.subspan(skipped));
+    return true;
 }
 
 void HTTPRequest::HandOver(std::string_view& header, std::span<const uint8_t>& body)
@@ -218,7 +251,7 @@ void HTTPRequest::TakeCookies()
         MessageParser_HTTP::ParseCookies(m_header, cookies);
 }
 
-bool HTTPRequest::DeliverData(std::unique_lock<std::mutex>& lock)
+bool HTTPRequest::DeliverData()
 {
     if (!m_hooks.data) {
         m_lastCallbackResult = HTTPResult::kDone;
@@ -229,17 +262,14 @@ bool HTTPRequest::DeliverData(std::unique_lock<std::mutex>& lock)
         return true;
     }
 
+    // The worker waits on the lock meanwhile, so nothing is added while the hook reads.
     Buffer piece = std::move(m_receivedBody);
     m_receivedBody = Buffer();
-    const String header = m_header;
-    const bool complete = m_complete;
+    m_heldSize = 0;
     const uint32_t length = m_contentLength + m_lengthBase;
     const int32_t size = m_statusOk ? int32_t(piece.GetSize()) : HTTPResult::kUnusable;
     const uint8_t* data = piece.IsEmpty() ? nullptr : piece.GetData();
-
-    lock.unlock();
-    const int32_t result = m_hooks.data(data, size, length, complete, header, m_hooks.dataUser1, m_hooks.dataUser2);
-    lock.lock();
+    const int32_t result = m_hooks.data(data, size, length, m_complete, m_header, m_hooks.dataUser1, m_hooks.dataUser2);
 
     const uint32_t offered = m_statusOk ? piece.GetSize() : 0;
     const bool changed = result != m_lastCallbackResult;
@@ -249,21 +279,27 @@ bool HTTPRequest::DeliverData(std::unique_lock<std::mutex>& lock)
         m_deliveredOffset += offered;
         m_complete = true;
         TakeCookies();
-        m_receivedBody.Empty(true);
         return true;
     case HTTPResult::kUnusable:
-        Log::WarningF(LogCategory::Loading, "%s cannot be processed.", GetURL().CStr());
+        Log::WarningF(kLog, "%s cannot be processed.", GetURL().CStr());
         m_deliveredOffset += offered;
-        m_receivedBody.Empty(true);
         return true;
     case HTTPResult::kNotNow:
     case HTTPResult::kWait:
-        // The bytes stay in front of those that arrived meanwhile.
-        if (!piece.IsEmpty()) {
-            piece.AddData(m_receivedBody.GetBytes());
-            m_receivedBody = std::move(piece);
+        if (piece.GetSize() > kMaxKeptBytes) {
+            // A reply that is only read once whole, and never ends, would take all memory.
+            Log::WarningF(kLog, "%s : the reply is too large to keep", GetURL().CStr());
+            m_broken = true;
+            m_statusOk = false;
+            m_lastCallbackResult = m_hooks.data(nullptr, HTTPResult::kUnusable, length, m_complete, m_header,
+                                                m_hooks.dataUser1, m_hooks.dataUser2);
+            return true;
         }
-        if (result == HTTPResult::kNotNow && changed)
+        // The bytes stay, to be offered again with those that arrive meanwhile.
+        m_heldSize = piece.GetSize();
+        m_receivedBody = std::move(piece);
+        // The hook holds the transfer up, not the server: its clock waits.
+        if (result == HTTPResult::kNotNow)
             m_clock.Reset();
         return false;
     case HTTPResult::kRestartLater:
@@ -274,6 +310,9 @@ bool HTTPRequest::DeliverData(std::unique_lock<std::mutex>& lock)
         m_deliveredOffset += offered;
         if (changed)
             m_clock.Reset();
+        // Its storage serves the next bytes.
+        piece.Empty();
+        m_receivedBody = std::move(piece);
         return false;
     }
 }
@@ -294,6 +333,7 @@ void HTTPRequest::ResetResponse()
     m_input.Empty();
     m_headerSearched = 0;
     m_receivedBody.Empty(true);
+    m_heldSize = 0;
     m_contentLength = m_transferred = m_lengthBase = m_skip = 0;
     m_noLength = m_complete = m_broken = false;
     m_statusOk = true;

@@ -2,8 +2,11 @@
 //
 // The connection manager owns every request. Its worker connects, sends and receives; the main thread hands what has
 // arrived to the caller and decides completion, redirects and time-outs. Both touch a request only under the manager's
-// lock, which is never held across a connect or a hook: the worker connects a socket of its own, and the main thread
-// takes the bytes out before it calls a hook.
+// lock, which is never held across a connect: the worker connects a socket of its own. The main thread only tries the
+// lock, and holds it while it calls a hook, so that the worker waits and never the game.
+//
+// What a request holds in memory is bounded: the worker reads no further than kReadAhead beyond what the main thread
+// has taken, so that a fast server waits on its connection, and a hook may keep at most kMaxKeptBytes waiting.
 #pragma once
 
 #include "ClientCore/Network/Socket.h"
@@ -19,9 +22,9 @@ namespace Corvane::ClientCore {
 // What a data hook answers.
 namespace HTTPResult {
 inline constexpr int32_t kDone = 0;
-inline constexpr int32_t kNotNow = -1;   // offer the same bytes again, with what arrives meanwhile
-inline constexpr int32_t kUnusable = -2; // also the size that tells a hook that the request failed
-inline constexpr int32_t kWait = -16;
+inline constexpr int32_t kNotNow = -1;         // offer the same bytes again; nothing more is read until they are taken
+inline constexpr int32_t kUnusable = -2;       // also the size that tells a hook that the request failed
+inline constexpr int32_t kWait = -16;          // offer the same bytes again, with what arrives meanwhile
 inline constexpr int32_t kRestartLater = -256; // the bytes are taken; go on from there once resumed
 // Any other: the bytes are taken and more are wanted.
 } // namespace HTTPResult
@@ -57,6 +60,9 @@ public:
     };
 
     static constexpr uint32_t kMaxHeaderSize = 0x10000;
+    static constexpr uint32_t kReadAhead = 0x400000;
+    // Past this, a reply that a hook keeps waiting, as one that it reads only once whole, fails the request.
+    static constexpr uint32_t kMaxKeptBytes = 0x1000000;
     static constexpr float kSilenceSeconds = 20.0f;
     static constexpr float kUnannouncedEndSeconds = 5.0f;
     static constexpr float kCompleteGraceSeconds = 2.0f;
@@ -95,11 +101,13 @@ public:
     int GetDescriptor() const { return m_socket ? m_socket->GetDescriptor() : -1; }
     bool HasBufferedInput() const { return m_socket && m_socket->HasBufferedInput(); }
     bool IsSendPending() const { return m_sendOffset < m_output.GetSize(); }
+    // Whether the worker may read more now.
+    bool TakesInput() const;
     void SendStep();
     void ReceiveStep();
 
-    // Main thread, under the lock. Delivery unlocks while the hook runs; true when the request is done with its data.
-    bool DeliverData(std::unique_lock<std::mutex>& lock);
+    // Main thread, under the lock, which stays held while the hook runs. True when the request is done with its data.
+    bool DeliverData();
     void Fail();
     bool IsTimedOut();
     void ResetTimeout() { m_clock.Reset(); }
@@ -134,7 +142,8 @@ public:
 private:
     bool RebuildText();
     void ResetResponse();
-    void AddBody(std::span<const uint8_t> bytes);
+    // False, with the request broken, when the bytes cannot be counted or kept.
+    bool AddBody(std::span<const uint8_t> bytes);
     void OnHeader();
 
     static inline std::atomic<uint64_t> s_lastID = 0;
@@ -168,6 +177,8 @@ private:
     bool m_broken = false;
     bool m_statusOk = true;
     Timer m_clock;
+    // At the front of the received body: bytes that the hook was offered and left there.
+    uint32_t m_heldSize = 0;
 
     // Main thread
     bool m_deferred = false;
