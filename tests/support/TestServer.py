@@ -169,6 +169,18 @@ class Handler(BaseHTTPRequestHandler):
         except (BrokenPipeError, ConnectionResetError):
             pass
 
+    def serve_drip(self, url, query, body):
+        """A long body, one byte every "every" seconds."""
+        self.send_response(200)
+        self.send_header("Content-Length", "1000000")
+        self.end_headers()
+        try:
+            while True:
+                self.wfile.write(b"x")
+                time.sleep(float(query.get("every", "1")))
+        except (BrokenPipeError, ConnectionResetError):
+            pass
+
     def serve_login(self, url, query, body):
         form = dict(urllib.parse.parse_qsl(body.decode("latin-1"), keep_blank_values=True, encoding="latin-1"))
         if form.get("LOGIN") in ("player", "poster") and form.get("PWD") == "a&b=c":

@@ -345,6 +345,33 @@ TEST_F(HTTPClientThreads, AFastServerHoldsUpNoFrameAndFillsNoMemory)
     }
 }
 
+TEST_F(HTTPClientThreads, ADripGivesUpTheOnlyChannelToTheNextRequest)
+{
+    // Engine time runs 16 times as fast as the drip, which sends a byte every 4 s of it: never silent for long.
+    DrivenClock clock;
+    Exchange drip, next;
+    Http().CreateGetRequest(server.GetURL("/drip?every=0.25").c_str(), {}, drip.Hooks());
+    Http().CreateGetRequest(server.GetURL("/echo").c_str(), {}, next.Hooks());
+    double failedAt = 0.0;
+    auto last = std::chrono::steady_clock::now();
+    for (const auto start = last; !next.done && last - start < std::chrono::seconds(20);) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        const auto now = std::chrono::steady_clock::now();
+        clock.Advance(16 * std::chrono::duration<double>(now - last).count());
+        last = now;
+        network.Update();
+        if (drip.done && failedAt == 0.0)
+            failedAt = clock.Now();
+    }
+    EXPECT_EQ(drip.failures, 1);
+    EXPECT_GT(drip.body.size(), 1u);
+    EXPECT_GE(failedAt, HTTPRequest::kRateWindowSeconds);
+    EXPECT_LT(failedAt, 2 * HTTPRequest::kRateWindowSeconds);
+    EXPECT_TRUE(log.Contains("/drip?every=0.25 is too slow"));
+    EXPECT_TRUE(next.done);
+    EXPECT_EQ(next.failures, 0);
+}
+
 TEST_F(HTTPClientThreads, ServersKeepTheirCookiesAndRedirectsFollowTheirLocation)
 {
     Echo(HTTPKind::Get, "/cookie?set=sid%3Dabc");

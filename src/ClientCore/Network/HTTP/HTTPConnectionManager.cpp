@@ -322,6 +322,12 @@ bool HTTPConnectionManager::UpdateChannel(uint32_t channel, std::unique_lock<std
         return true;
     if (progressed)
         request.ResetTimeout();
+    if (request.IsTooSlow()) {
+        // A server that sends a byte now and then would hold the channel for ever.
+        Log::WarningF(kRequestLog, "%s is too slow", request.GetURL().CStr());
+        EndFailed(request, channel);
+        return true;
+    }
     if (m_network.IsClosing() || request.IsTimedOut()) {
         const bool wholeEnough = request.HasHeader() && !request.HasAnnouncedLength() && !m_network.IsClosing();
         if (wholeEnough) {

@@ -92,6 +92,7 @@ void HTTPRequest::AttachConnection(Owned<Socket> socket)
     if (socket && socket->IsConnected()) {
         m_socket = std::move(socket);
         m_clock.Reset();
+        StartRateWindow();
     } else {
         // A wake-up hook that may have helped leaves the way open for another try.
         m_connectFailed = !socket || socket->HasConnectFailed();
@@ -109,6 +110,7 @@ void HTTPRequest::SendStep()
     }
     m_sendOffset += uint32_t(count);
     m_transferred += uint32_t(count);
+    m_moved += uint32_t(count);
     hasData |= count > 0;
     if (!IsSendPending()) {
         m_output.Empty();
@@ -133,6 +135,7 @@ void HTTPRequest::ReceiveStep()
     const int32_t count = m_socket->Receive(m_input);
     if (count > 0) {
         hasData = true;
+        m_moved += uint32_t(count);
         m_clock.Reset();
         if (!HasHeader()) {
             Buffer body;
@@ -208,6 +211,22 @@ bool HTTPRequest::AddBody(std::span<const uint8_t> bytes)
     return true;
 }
 
+void HTTPRequest::StartRateWindow()
+{
+    m_measuringRate = true;
+    m_rateBase = m_moved;
+    m_rateClock.Reset();
+}
+
+bool HTTPRequest::IsTooSlow()
+{
+    if (!m_measuringRate || m_complete || m_rateClock.Update() < kRateWindowSeconds)
+        return false;
+    const uint64_t moved = m_moved - m_rateBase;
+    StartRateWindow();
+    return moved < uint64_t(kMinBytesPerSecond * kRateWindowSeconds);
+}
+
 void HTTPRequest::HandOver(std::string_view& header, std::span<const uint8_t>& body)
 {
     m_handedText = m_headerText + m_rangeText;
@@ -215,6 +234,7 @@ void HTTPRequest::HandOver(std::string_view& header, std::span<const uint8_t>& b
     body = m_body.GetBytes();
     m_output.Empty();
     m_sendOffset = 0;
+    StartRateWindow();
 }
 
 void HTTPRequest::AddExternalProgress(std::span<const uint8_t> bytes, uint32_t contentLength, const char* header,
@@ -226,6 +246,7 @@ void HTTPRequest::AddExternalProgress(std::span<const uint8_t> bytes, uint32_t c
     }
     if (!bytes.empty()) {
         hasData = true;
+        m_moved += bytes.size();
         m_clock.Reset();
         AddBody(bytes);
     }
@@ -298,9 +319,11 @@ bool HTTPRequest::DeliverData()
         // The bytes stay, to be offered again with those that arrive meanwhile.
         m_heldSize = piece.GetSize();
         m_receivedBody = std::move(piece);
-        // The hook holds the transfer up, not the server: its clock waits.
-        if (result == HTTPResult::kNotNow)
+        // The hook holds the transfer up, not the server: its clocks wait.
+        if (result == HTTPResult::kNotNow) {
             m_clock.Reset();
+            StartRateWindow();
+        }
         return false;
     case HTTPResult::kRestartLater:
         m_deliveredOffset += offered;

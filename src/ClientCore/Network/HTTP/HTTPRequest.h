@@ -63,6 +63,9 @@ public:
     static constexpr uint32_t kReadAhead = 0x400000;
     // Past this, a reply that a hook keeps waiting, as one that it reads only once whole, fails the request.
     static constexpr uint32_t kMaxKeptBytes = 0x1000000;
+    // A request that moves fewer bytes than this a second, averaged over a whole window, holds its channel in vain.
+    static constexpr uint32_t kMinBytesPerSecond = 256;
+    static constexpr float kRateWindowSeconds = 30.0f;
     static constexpr float kSilenceSeconds = 20.0f;
     static constexpr float kUnannouncedEndSeconds = 5.0f;
     static constexpr float kCompleteGraceSeconds = 2.0f;
@@ -110,6 +113,8 @@ public:
     bool DeliverData();
     void Fail();
     bool IsTimedOut();
+    // Whether the window that has just ended saw too few bytes. Only once connected.
+    bool IsTooSlow();
     void ResetTimeout() { m_clock.Reset(); }
     void SetDeferred(bool deferred);
     bool Resume();
@@ -145,6 +150,7 @@ private:
     // False, with the request broken, when the bytes cannot be counted or kept.
     bool AddBody(std::span<const uint8_t> bytes);
     void OnHeader();
+    void StartRateWindow();
 
     static inline std::atomic<uint64_t> s_lastID = 0;
     const uint64_t m_id = ++s_lastID;
@@ -172,11 +178,15 @@ private:
     uint32_t m_lengthBase = 0; // what a partial answer to a range leaves out
     uint32_t m_skip = 0;       // bytes of a whole answer to a range that were delivered before
     uint32_t m_transferred = 0;
+    uint64_t m_moved = 0; // either way, for the rate
     bool m_noLength = false;
     bool m_complete = false;
     bool m_broken = false;
     bool m_statusOk = true;
     Timer m_clock;
+    Timer m_rateClock;
+    uint64_t m_rateBase = 0; // of m_moved, as the window began
+    bool m_measuringRate = false;
     // At the front of the received body: bytes that the hook was offered and left there.
     uint32_t m_heldSize = 0;
 
