@@ -50,6 +50,10 @@ public:
     static constexpr int32_t kUnknown = -1;
     static constexpr int32_t kFailed = -2;
     static constexpr uint32_t kBufferSize = 0x40000;
+    // What a temporary file, which lives in memory alone, may come to. A download past it fails.
+    static constexpr uint32_t kMaxTemporarySize = 0x2000000;
+    // What a download may hold in memory on its way to the disk.
+    static constexpr uint32_t kMaxUnwritten = 0x800000;
 
     // The name tells a pack and a temporary file.
     void SetFriendlyName(const String& name);
@@ -90,13 +94,14 @@ public:
     bool SetContent(Buffer content);
     void DropBuffers();
     void CopyContent(Buffer& output) const;
+    uint64_t GetBufferedSize() const;
     // Moves bytes into a stream's window, if it has a fair amount of room.
     void TakeStreamBytes(Buffer& window);
     // Whether a stream still holds its download from the first byte.
     bool HoldsStreamStart() const { return m_streamGone == 0; }
     // A stream's piece that nobody will read.
     void DropStreamPiece(std::span<const uint8_t> piece) { m_streamGone += uint32_t(piece.size()); }
-    // Hands the oldest buffer to the file manager. True while anything has yet to reach the disk.
+    // Hands what is buffered to the file manager. True while anything has yet to reach the disk.
     bool FlushBuffers();
 
     String path; // in the cache folder, or of the local file
@@ -122,7 +127,7 @@ private:
     [[nodiscard]] bool OpenPack();
     bool Preload();
     void DropLeadingEmptyBuffers();
-    void QueueFirstBuffer(FileManager& fileManager);
+    void QueueBuffers(FileManager& fileManager);
 
     String m_friendlyName;
     mutable Mutex m_buffersMutex; // a download fills them without the manager's lock

@@ -50,6 +50,15 @@ void CacheEntry::CopyContent(Buffer& output) const
         output.AddData(buffer.GetBytes());
 }
 
+uint64_t CacheEntry::GetBufferedSize() const
+{
+    const std::scoped_lock lock(m_buffersMutex);
+    uint64_t size = 0;
+    for (const Buffer& buffer : m_buffers)
+        size += buffer.GetSize();
+    return size;
+}
+
 void CacheEntry::TakeStreamBytes(Buffer& window)
 {
     const std::scoped_lock lock(m_buffersMutex);
@@ -86,23 +95,33 @@ bool CacheEntry::FlushBuffers()
     if (m_buffers.IsEmpty())
         return false;
     if (fileManager)
-        QueueFirstBuffer(*fileManager);
+        QueueBuffers(*fileManager);
     return true;
 }
 
-void CacheEntry::QueueFirstBuffer(FileManager& fileManager)
+// Everything that has arrived goes in one write: the file manager takes one write a frame, and a download that came
+// faster than one buffer a frame would otherwise pile up in memory.
+void CacheEntry::QueueBuffers(FileManager& fileManager)
 {
     if (!m_writeRequest || m_writeRequest->name != path) {
         if (!(m_writeRequest = MakeRef<FileManager::FileEntry>({}, path)))
             return;
         m_writeRequest->owned = true;
     }
-    std::swap(m_writeRequest->data, m_buffers[0]);
+    Buffer& data = m_writeRequest->data;
+    uint64_t total = 0;
+    for (const Buffer& buffer : m_buffers)
+        total += buffer.GetSize();
+    data.Empty();
+    if (total > 0xFFFFFFFF || !data.Reserve(uint32_t(total)))
+        return;
+    for (const Buffer& buffer : m_buffers)
+        data.AddData(buffer.GetBytes());
     m_writeRequest->append = uint32_t(received);
     m_writeRequest->complete = true;
     if (!fileManager.AddWriteRequest(*m_writeRequest))
-        return std::swap(m_writeRequest->data, m_buffers[0]);
-    m_buffers.RemoveAt(0);
+        return data.Empty();
+    m_buffers.RemoveAll();
     flags.Set(Flag::WritePending);
 }
 

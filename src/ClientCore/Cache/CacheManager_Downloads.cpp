@@ -93,12 +93,28 @@ int32_t CacheManager::ReceivePiece(CacheFileEntry& entry, std::span<const uint8_
         entry.flags.Set(HeaderDirty);
     }
 
+    // The counts are signed 32-bit, and a temporary file has nowhere but memory to go.
+    const uint64_t total = uint64_t(std::max(entry.received, 0)) + piece.size();
+    const uint64_t limit = entry.kind == Kind::Temporary ? CacheEntry::kMaxTemporarySize : uint64_t(INT32_MAX);
+    if (total > limit) {
+        Log::WarningF(LogCategory::Network, "Cache : '%s' is larger than %llu bytes", entry.GetFriendlyName().CStr(),
+                      static_cast<unsigned long long>(limit));
+        entry.DropBuffers();
+        entry.SetFailed();
+        return HTTPResult::kUnusable;
+    }
+    // While the disk is behind, the bytes wait on the connection rather than here.
+    if (!inMemory && !piece.empty() && !entry.flags.Has(HeaderDirty)) {
+        entry.FlushBuffers();
+        if (entry.GetBufferedSize() + piece.size() > CacheEntry::kMaxUnwritten)
+            return HTTPResult::kNotNow;
+    }
     if (entry.flags.Has(ReaderClosed) && entry.kind == Kind::Stream)
         entry.DropStreamPiece(piece);
     else if (!piece.empty() && !entry.AppendBytes(piece))
         return HTTPResult::kWait;
 
-    const int32_t received = entry.received + int32_t(piece.size());
+    const int32_t received = int32_t(total);
     // A final call short of what the first response announced is a cut download, not a whole one.
     if (final && entry.announcedLength != 0 && uint32_t(received) < entry.announcedLength) {
         entry.SetFailed();

@@ -1,9 +1,12 @@
 // The client's remote half through the real kernel: packs and files into the cache, XML documents out and in, and the
 // login, each against the HTTP stand-in on 127.0.0.1. The HTTP worker's own suites run under ThreadSanitizer; these do
 // not, since the graphics driver's threads, which they start, are not built for it.
+#include "ClientCore/Cache/CacheEntry.h"
 #include "ClientCore/ClientFixture.h"
+#include "ClientCore/Network/HTTP/HTTPRequest.h"
 #include "EngineCore/HighLevel/Game/NetworkInfos.h"
 #include "EngineCore/LowLevel/Core/Files/File.h"
+#include "support/FrameMeter.h"
 #include "support/ServerProcess.h"
 
 #include <openssl/sha.h>
@@ -280,6 +283,83 @@ TEST_F(ClientNetworkTest, EnvironmentsGoToTheServerThatTheLoginNamed)
         EXPECT_EQ(login == std::string("player") ? score.GetNumberValue() : std::stof(score.GetStringValue().CStr()),
                   12.5f);
         EXPECT_FALSE(log.Contains("local player environment"));
+    }
+}
+
+// Frames until the condition holds or 60 s have passed, measured.
+template <class Condition>
+bool RunMeasured(FrameMeter& meter, Condition condition)
+{
+    const auto start = std::chrono::steady_clock::now();
+    while (!condition() && std::chrono::steady_clock::now() - start < std::chrono::seconds(60)) {
+        meter.Run([] { ClientEngine_RunOneFrame(); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(4));
+    }
+    return condition();
+}
+
+TEST_F(ClientNetworkTest, AFastServerNeitherHoldsUpTheGameNorFillsItsMemory)
+{
+    auto model = LoginModel(server.GetURL("/fast"));
+    model.XML("reply");
+    model.Handler("onReceive", "xml.receive(this.reply(), '" + server.GetURL("/fast") + "')");
+    model.Handler("onCheck",
+                  "application.setCurrentUserEnvironmentVariable('receiving', xml.getReceiveStatus(this.reply()))");
+    PlayModel(model);
+    FrameMeter idle;
+    for (int frame = 0; frame < 100; ++frame) {
+        idle.Run([] { ClientEngine_RunOneFrame(); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(4));
+    }
+    std::printf("idle: %s\n", idle.Describe().CStr());
+
+    // A whole file goes to the disk as it comes, and is all there.
+    constexpr uint32_t kSize = 256u << 20;
+    {
+        FrameMeter meter;
+        kernel.AddCacheFile("fast.dat", server.GetURL("/fast?length=" + std::to_string(kSize)).c_str(), {}, false);
+        ASSERT_TRUE(RunMeasured(meter, [&] { return kernel.GetCacheFileStatus("fast.dat") == 1.0f; }));
+        meter.Stop();
+        std::printf("download: %s\n", meter.Describe().CStr());
+        // The transfer once froze the game to its end; now a frame may take longer only by what it hands on.
+        EXPECT_LT(meter.GetMeanMs(), idle.GetMeanMs() + 3.0);
+        EXPECT_LT(meter.GetLongestMs(), idle.GetLongestMs() + 50.0);
+        // The bytes read ahead with their growth, and those on their way to the disk.
+        EXPECT_LT(meter.GetPeakMemory(), 8 * HTTPRequest::kReadAhead);
+        File file;
+        ASSERT_TRUE(file.OpenForLoad(kernel.BuildCacheFileName("fast.dat")));
+        ASSERT_EQ(file.GetBuffer().GetSize(), kSize);
+        const std::span<const uint8_t> bytes = file.GetBuffer().GetBytes();
+        EXPECT_EQ(bytes[kSize - 1], 255);
+        EXPECT_EQ(bytes[kSize / 2 + 7], 7);
+    }
+
+    // A document and a login, each without end, fail once what they keep in memory passes its limit.
+    {
+        FrameMeter meter;
+        Post("onReceive");
+        ASSERT_TRUE(RunMeasured(meter, [&] {
+            Post("onCheck");
+            return GetVariable("receiving").GetNumberValue() == -2.0f;
+        }));
+        std::printf("document: %s\n", meter.Describe().CStr());
+        EXPECT_LT(meter.GetMeanMs(), idle.GetMeanMs() + 3.0);
+        EXPECT_LT(meter.GetLongestMs(), idle.GetLongestMs() + 50.0);
+        EXPECT_LT(meter.GetPeakMemory(), CacheEntry::kMaxTemporarySize + 4 * HTTPRequest::kReadAhead);
+    }
+    {
+        FrameMeter meter;
+        const EngineCore::NetworkInfos& infos = *kernel.GetNetworkInfos();
+        const VZRX::AIVariable arguments[] = {"player", "secret"};
+        ClientEngine_PostAIEvent("Main", "onLogin", 2, arguments);
+        RunFrames(2);
+        EXPECT_EQ(infos.status, EngineCore::NetworkStatus::Pending);
+        ASSERT_TRUE(RunMeasured(meter, [&] { return infos.status == EngineCore::NetworkStatus::None; }));
+        std::printf("login: %s\n", meter.Describe().CStr());
+        EXPECT_LT(meter.GetMeanMs(), idle.GetMeanMs() + 3.0);
+        EXPECT_LT(meter.GetLongestMs(), idle.GetLongestMs() + 50.0);
+        EXPECT_LT(meter.GetPeakMemory(), 2 * HTTPRequest::kMaxKeptBytes + 4 * HTTPRequest::kReadAhead);
+        EXPECT_TRUE(log.Contains("the reply is too large to keep"));
     }
 }
 
