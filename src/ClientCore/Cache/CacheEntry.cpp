@@ -126,14 +126,14 @@ bool CacheEntry::Preload()
     return !fileManager || !fileManager->IsFileQueuedForLoad(path);
 }
 
-void CacheEntry::Remove()
+void CacheEntry::Remove(bool deleteFile)
 {
     flags.Clear({PackLoaded, PreloadQueued, SendComplete});
     flags.Set({Removed, HeaderDirty});
     received = sent = kUnknown;
     expected = sendTotal = 0;
     DropBuffers();
-    if (kind == Kind::Stream || flags.Has(Local) || path.IsEmpty())
+    if (!deleteFile || kind == Kind::Stream || flags.Has(Local) || path.IsEmpty())
         return;
     if (FileManager* fileManager = Kernel::GetInstance().GetFileManager())
         fileManager->AcquireCachedFile(path);

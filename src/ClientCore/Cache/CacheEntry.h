@@ -84,8 +84,8 @@ public:
     float GetSendProgress() const;
     // Opens a pack, or has a plain file preloaded. False while that is not done, and when it cannot be.
     [[nodiscard]] bool LoadPack();
-    // Forgets the content, and deletes the file if it is the cache's own.
-    void Remove();
+    // Forgets the content, and deletes the file when told that it is the cache's own.
+    void Remove(bool deleteFile);
 
     // The bytes in memory
 

@@ -6,6 +6,8 @@
 #include "EngineCore/Kernel/Kernel.h"
 #include "EngineCore/LowLevel/Core/Files/File.h"
 #include "EngineCore/LowLevel/Core/Files/FileSystem.h"
+#include "EngineCore/LowLevel/Core/Log.h"
+#include "EngineCore/LowLevel/Core/Text/Ascii.h"
 
 #include <ctime>
 
@@ -105,6 +107,28 @@ String CacheManager::GetCacheFilePath(const String& name) const
     return IsLocalAddress(name) ? WithoutFileScheme(name) : m_cacheFolder + MakeStorageID(name);
 }
 
+bool CacheManager::IsInCacheFolder(std::string_view path) const
+{
+    return path.starts_with(m_cacheFolder.View()) && path.find("/..") == std::string_view::npos;
+}
+
+bool CacheManager::IsCacheName(const String& name) const
+{
+    const std::string_view text = name.View();
+    const size_t schemeEnd = text.find("://");
+    const bool hasScheme = schemeEnd != std::string_view::npos && schemeEnd > 0 && Ascii::IsAlpha(text[0]) &&
+                           std::ranges::all_of(text.substr(0, schemeEnd), [](char c) {
+                               return Ascii::IsAlpha(c) || Ascii::IsDigit(c) || c == '+' || c == '-' || c == '.';
+                           });
+    const bool serverScheme = !hasScheme || IsDownloadAddress(text);
+    String path = GetCacheFilePath(name);
+    NormalizeLocalPath(path);
+    if (serverScheme && IsInCacheFolder(path))
+        return true;
+    Log::WarningF(LogCategory::Network, "Cache : '%s' is not a name of the cache", name.CStr());
+    return false;
+}
+
 void CacheManager::CleanForApplicationChange()
 {
     if (m_emptyOnChange && !m_game.name.IsEmpty())
@@ -173,18 +197,21 @@ void CacheManager::SetPaused(const String& name, bool paused)
 
 bool CacheManager::OnRemoveFile(const String& name)
 {
+    if (!IsCacheName(name))
+        return false;
     const std::scoped_lock lock(m_mutex);
     CacheFileEntry* entry = FindUnderHome(name);
     if (entry)
-        entry->Remove();
+        entry->Remove(IsInCacheFolder(entry->path));
     return entry != nullptr;
 }
 
 void CacheManager::OnEmptyCache()
 {
     const std::scoped_lock lock(m_mutex);
+    // A local file that an entry used in place is not the cache's to delete.
     for (const Owned<CacheFileEntry>& entry : m_game.files.GetValues())
-        entry->Remove();
+        entry->Remove(IsInCacheFolder(entry->path));
     CleanFolder(true);
 }
 

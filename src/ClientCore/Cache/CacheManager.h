@@ -57,6 +57,10 @@ public:
     bool ReceiveFile(const String& name, const Buffer& bytes);
     bool SendFile(const String& name, const String& target);
 
+    // Whether a name that the game gives stands for a file of the cache, which the cache may write and delete: its
+    // scheme, if any, is that of a server, and its file lies in the cache folder. Warns when not.
+    bool IsCacheName(const String& name) const;
+
     // Deletes the files that are not valid, or all.
     void CleanFolder(bool all);
     bool IsValidCacheFile(const String& path) const;
@@ -96,6 +100,7 @@ private:
     void SetPaused(const String& name, bool paused);
     void CleanForApplicationChange();
     void CreateFolder();
+    bool IsInCacheFolder(std::string_view path) const;
 
     // These are called with the lock held.
     CacheFileEntry* FindUnderHome(std::string_view path) const;

@@ -70,6 +70,8 @@ bool CacheManager::FindOnDisk(CacheFileEntry& entry)
 
 void CacheManager::OnAddFile(const String& name, const String& url, const String& postData, bool stream)
 {
+    if (!name.IsEmpty() && !IsCacheName(name))
+        return;
     AddFile({.key = name,
              .url = m_network->BuildAbsoluteURL(url),
              .postData = postData,
@@ -111,12 +113,15 @@ void CacheManager::AddFile(const Request& request)
 
 void CacheManager::StartDownload(CacheFileEntry& entry, const Request& request)
 {
-    m_kernel->GetFileManager()->AcquireCachedFile(entry.path);
-    // A local file that the name stood for is not the cache's to overwrite or to delete.
-    if (!IsLocalAddress(entry.GetFriendlyName())) {
-        entry.path = GetCacheFilePath(entry.GetFriendlyName());
-        NormalizeLocalPath(entry.path);
+    entry.path = GetCacheFilePath(entry.GetFriendlyName());
+    NormalizeLocalPath(entry.path);
+    // A local file that the name stands for is not the cache's to overwrite.
+    if (!IsInCacheFolder(entry.path)) {
+        Log::WarningF(LogCategory::Network, "Cannot download '%s' : its name is not one of the cache",
+                      entry.GetFriendlyName().CStr());
+        return entry.SetFailed();
     }
+    m_kernel->GetFileManager()->AcquireCachedFile(entry.path);
     entry.flags.Clear({PackLoaded, PreloadQueued, Complete, HeaderCompared, Local});
     entry.SetDownloadProgress(0, 0, false);
     entry.announcedLength = 0;
@@ -169,6 +174,8 @@ void CacheManager::UseLocalFile(CacheFileEntry& entry, String path)
 
 bool CacheManager::ReceiveFile(const String& name, const Buffer& bytes)
 {
+    if (!IsCacheName(name))
+        return false;
     const std::scoped_lock lock(m_mutex);
     CacheFileEntry* entry = m_game.GetFileEntry(name);
     if (!entry && !(entry = InsertFileEntry(name)))
@@ -202,6 +209,8 @@ bool CacheManager::ReceiveFile(const String& name, const Buffer& bytes)
 
 bool CacheManager::SendFile(const String& name, const String& target)
 {
+    if (!IsCacheName(name))
+        return false;
     const std::scoped_lock lock(m_mutex);
     CacheFileEntry* entry = FindUnderHome(name);
     if (!entry || !entry->IsAvailable())

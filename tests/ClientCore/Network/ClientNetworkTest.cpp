@@ -363,4 +363,24 @@ TEST_F(ClientNetworkTest, AFastServerNeitherHoldsUpTheGameNorFillsItsMemory)
     }
 }
 
+TEST_F(ClientNetworkTest, ACacheNameNeverReachesBeyondTheCache)
+{
+    WriteText(served / "payload.txt", "the server's bytes");
+    const std::filesystem::path victim = home / "victim.txt";
+    WriteText(victim, "mine");
+    const std::string local = "file://" + victim.string();
+    PlayModel(MainModel());
+    log.Clear();
+    kernel.AddCacheFile(local, server.GetURL("/files/payload.txt").c_str(), {}, false);
+    RunFrames(20);
+    // Its status may be asked, as that of a pack on the disk is, and so it becomes known, but only to be read.
+    EXPECT_GE(kernel.GetCacheFileStatus(local), 0.99f);
+    EXPECT_FALSE(kernel.SendCacheFile(local, server.GetURL("/stored/victim").c_str()));
+    EXPECT_FALSE(kernel.ReceiveCacheFile(local, Buffer(std::span<const uint8_t>())));
+    kernel.RemoveCacheFile(local);
+    kernel.EmptyCache();
+    EXPECT_EQ(ReadText(victim), "mine");
+    EXPECT_TRUE(log.Contains("is not a name of the cache"));
+}
+
 } // namespace Corvane::Testing
