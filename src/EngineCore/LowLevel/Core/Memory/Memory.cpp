@@ -2,7 +2,9 @@
 
 #include "EngineCore/LowLevel/Core/Memory/AddressSanitizer.h"
 
+#include <array>
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <sys/mman.h>
@@ -24,11 +26,15 @@ constinit std::atomic<uint64_t> releases = 0;
 constinit std::atomic<size_t> usedBytes = 0;
 
 // Small blocks, the many that objects and their parts are made of, come from one reserved region in kinds of 16 bytes
-// each. The region is cut into spans of 16 KB that each serve one kind, so that the kind of a block follows from its
-// address and no block carries a header. A kind hands out its freed blocks first, the last freed first, and otherwise
-// the next blocks of its span: blocks made one after another lie together in the order they were made.
+// each. The region is cut into spans of 16 KB that each serve one kind at a time, so that the kind of a block follows
+// from its address and no block carries a header. Every span keeps its own freed blocks. A kind takes from the span
+// that a block was last freed to: its freed blocks first, the last freed first, and otherwise the blocks after those
+// handed out, so that blocks made one after another lie together in the order they were made.
+// A span that becomes empty goes to a pool that every kind takes spans from, once its kind takes from another span.
+// Past a threshold the pool gives the pages of further empty spans back to the system, and keeps their addresses.
 // A small game's blocks stay in the 4 KB pages that they touch. Past the first 4 MB the region asks for huge pages, so
 // that the scene's walks over many objects need few TLB entries.
+// A freed block carries a seal made from its address, and a block that is freed twice stops the process.
 // The address sanitizer must see every block on its own, so with it all blocks come from malloc.
 class SmallBlocks {
 public:
@@ -40,13 +46,19 @@ public:
         const size_t kind = std::max<size_t>(1, (size + kGranule - 1) / kGranule);
         const std::lock_guard lock(m_mutex);
         Kind& state = m_kinds[kind - 1];
-        if (FreeBlock* block = state.freed) {
-            state.freed = block->next;
-            return block;
-        }
-        if (state.next == state.end && !StartSpan(kind))
+        if (state.first == kNone && !StartSpan(kind))
             return nullptr;
-        return std::exchange(state.next, state.next + kind * kGranule);
+        const uint32_t index = state.first;
+        Span& span = m_spans[index];
+        FreeBlock* block = span.freed;
+        if (block)
+            span.freed = block->next;
+        else
+            block = reinterpret_cast<FreeBlock*>(SpanStart(index) + span.used * kind * kGranule);
+        block->seal = 0;
+        if (++span.used == kCapacities[kind - 1])
+            Unlink(state, index);
+        return block;
     }
 
     // False for a block that is not from here.
@@ -56,9 +68,24 @@ public:
         const auto* bytes = static_cast<const std::byte*>(block);
         if (!base || bytes < base || bytes >= base + kRegionSize)
             return false;
+        const auto index = uint32_t((bytes - base) / kSpanSize);
+        auto* const freed = static_cast<FreeBlock*>(block);
         const std::lock_guard lock(m_mutex);
-        Kind& state = m_kinds[m_spanKinds[(bytes - base) / kSpanSize] - 1];
-        state.freed = ::new (block) FreeBlock{state.freed};
+        Span& span = m_spans[index];
+        if (span.used == 0 || (freed->seal == Seal(freed) && IsFreed(span, freed)))
+            FreedTwice(block);
+        freed->next = span.freed;
+        freed->seal = Seal(freed);
+        span.freed = freed;
+        Kind& state = m_kinds[span.kind - 1];
+        if (span.used-- != kCapacities[span.kind - 1] && state.first == index)
+            return true;
+        // The span of the last freed block is taken from first. A kind keeps one empty span at most, the first.
+        if (span.used != kCapacities[span.kind - 1] - 1)
+            Unlink(state, index);
+        if (state.first != kNone && m_spans[state.first].used == 0)
+            Retire(state, state.first);
+        PushFront(state, index);
         return true;
     }
 
@@ -67,31 +94,125 @@ private:
     static constexpr size_t kKindCount = kLargest / kGranule;
     static constexpr size_t kSpanSize = 16 << 10;
     static constexpr size_t kRegionSize = size_t(1) << 30;
+    static constexpr size_t kSpanCount = kRegionSize / kSpanSize;
     static constexpr size_t kHugePageSize = 2 << 20;
     static constexpr size_t kSmallPagesSize = 4 << 20;
+    // Empty spans whose pages are kept. Pages that were given back and are wanted again show a game that frees and
+    // makes that much in turn, as it loads and unloads; the pool then keeps more, up to the most.
+    static constexpr size_t kPooledLeast = (8 << 20) / kSpanSize;
+    static constexpr size_t kPooledMost = (32 << 20) / kSpanSize;
+    static constexpr uintptr_t kSealKey = 0x9e3779b97f4a7c15;
     static_assert(kKindCount < 256);
+
+    // Span 0 is never used, so that 0 can stand for none.
+    static constexpr uint32_t kNone = 0;
+
+    static constexpr auto kCapacities = [] {
+        std::array<uint16_t, kKindCount> capacities{};
+        for (size_t kind = 1; kind <= kKindCount; ++kind)
+            capacities[kind - 1] = uint16_t(kSpanSize / (kind * kGranule));
+        return capacities;
+    }();
 
     struct FreeBlock {
         FreeBlock* next;
+        uintptr_t seal;
     };
+    static_assert(sizeof(FreeBlock) <= kGranule);
 
-    struct Kind {
+    struct Span {
         FreeBlock* freed = nullptr;
-        std::byte* next = nullptr;
-        std::byte* end = nullptr;
+        uint32_t previous = kNone; // in its kind's list of spans with room
+        uint32_t next = kNone;     // in that list, or in the pool
+        uint16_t used = 0;         // blocks handed out and not given back; 0 also while the span serves no kind
+        uint8_t kind = 0;
     };
 
+    // The spans of a kind that have room, the one to take from first.
+    struct Kind {
+        uint32_t first = kNone;
+    };
+
+    static uintptr_t Seal(const FreeBlock* block) { return reinterpret_cast<uintptr_t>(block) ^ kSealKey; }
+
+    [[noreturn, gnu::cold]] static void FreedTwice(const void* block)
+    {
+        std::fprintf(stderr, "Memory: double free of the small block at %p, or it was never handed out\n", block);
+        std::abort();
+    }
+
+    // A live block may hold its seal by chance; only its span's list tells.
+    static bool IsFreed(const Span& span, const FreeBlock* block)
+    {
+        const FreeBlock* freed = span.freed;
+        for (size_t count = 0; freed && count < kSpanSize / kGranule; ++count, freed = freed->next) {
+            if (freed == block)
+                return true;
+        }
+        return false;
+    }
+
+    std::byte* SpanStart(uint32_t index) const { return m_base.load(std::memory_order_relaxed) + index * kSpanSize; }
+
+    void PushFront(Kind& state, uint32_t index)
+    {
+        Span& span = m_spans[index];
+        span.previous = kNone;
+        span.next = state.first;
+        if (state.first != kNone)
+            m_spans[state.first].previous = index;
+        state.first = index;
+    }
+
+    void Unlink(Kind& state, uint32_t index)
+    {
+        Span& span = m_spans[index];
+        if (span.previous != kNone)
+            m_spans[span.previous].next = span.next;
+        else
+            state.first = span.next;
+        if (span.next != kNone)
+            m_spans[span.next].previous = span.previous;
+        span.previous = span.next = kNone;
+    }
+
+    // An empty span leaves its kind for the pool, which any kind takes from.
+    void Retire(Kind& state, uint32_t index)
+    {
+        Unlink(state, index);
+        Span& span = m_spans[index];
+        span = {};
+        if (m_pooledCount < kPooledLeast + m_pooledGrowth) {
+            span.next = m_pooled;
+            m_pooled = index;
+            ++m_pooledCount;
+        } else {
+            madvise(SpanStart(index), kSpanSize, MADV_DONTNEED);
+            span.next = m_released;
+            m_released = index;
+        }
+    }
+
+    // Spans whose pages are still there come first, then those given back, then those never used.
     bool StartSpan(size_t kind)
     {
-        if (!m_base.load(std::memory_order_relaxed) && !Reserve())
-            return false;
-        if (m_spanCount == kRegionSize / kSpanSize)
-            return false;
-        const size_t blockSize = kind * kGranule;
-        std::byte* const span = m_base.load(std::memory_order_relaxed) + m_spanCount * kSpanSize;
-        m_spanKinds[m_spanCount++] = uint8_t(kind);
-        m_kinds[kind - 1].next = span;
-        m_kinds[kind - 1].end = span + kSpanSize / blockSize * blockSize;
+        uint32_t index = kNone;
+        if (m_pooled != kNone) {
+            index = std::exchange(m_pooled, m_spans[m_pooled].next);
+            --m_pooledCount;
+        } else if (m_released != kNone) {
+            index = std::exchange(m_released, m_spans[m_released].next);
+            m_pooledGrowth += m_pooledGrowth < kPooledMost - kPooledLeast;
+        } else {
+            if (!m_base.load(std::memory_order_relaxed) && !Reserve())
+                return false;
+            if (m_spansStarted == kSpanCount - 1)
+                return false;
+            index = ++m_spansStarted;
+        }
+        m_spans[index] = {};
+        m_spans[index].kind = uint8_t(kind);
+        PushFront(m_kinds[kind - 1], index);
         return true;
     }
 
@@ -122,9 +243,13 @@ private:
     std::mutex m_mutex;
     std::atomic<std::byte*> m_base = nullptr; // set once, and read without the lock by Give
     bool m_unavailable = false;
-    uint32_t m_spanCount = 0;
+    uint32_t m_spansStarted = 0;
+    uint32_t m_pooled = kNone; // empty spans whose pages are there, the last emptied first
+    uint32_t m_pooledCount = 0;
+    uint32_t m_pooledGrowth = 0; // above the least
+    uint32_t m_released = kNone; // empty spans whose pages went back to the system
     Kind m_kinds[kKindCount];
-    uint8_t m_spanKinds[kRegionSize / kSpanSize] = {};
+    Span m_spans[kSpanCount];
 };
 
 // Blocks may still be freed while the process exits, after every destructor has run.

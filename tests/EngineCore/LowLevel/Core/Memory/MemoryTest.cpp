@@ -2,9 +2,15 @@
 #include "EngineCore/LowLevel/Core/Memory/Owned.h"
 #include "EngineCore/LowLevel/Core/Memory/Ref.h"
 
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <random>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace Corvane::EngineCore {
@@ -176,6 +182,109 @@ TEST_F(MemoryTest, SmallBlocksOfOneSizeFollowEachOtherAndTheLastFreedIsReusedFir
     Memory::RawFree(reused, 33);
 }
 #endif
+
+// What a process holds of the system's memory, in bytes.
+size_t ResidentBytes()
+{
+    std::ifstream statm("/proc/self/statm");
+    size_t pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return resident * size_t(sysconf(_SC_PAGESIZE));
+}
+
+struct Held {
+    size_t most = 0;  // while the blocks of a phase are all there
+    size_t after = 0; // once everything is freed
+};
+
+// Phases of one size each, every one freed before the next. Runs in a process of its own, so that neither allocator
+// finds what the other or an earlier test left.
+template <class Allocate, class Release>
+Held HeldByCycle(Allocate allocate, Release release)
+{
+    constexpr size_t kBlockCount = 4'000'000;
+    constexpr size_t kSizes[] = {32, 48, 96, 160};
+    int results[2];
+    if (pipe(results) != 0)
+        return {};
+    const pid_t child = fork();
+    if (child == 0) {
+        std::vector<void*> blocks(kBlockCount);
+        const size_t before = ResidentBytes();
+        Held held;
+        for (const size_t size : kSizes) {
+            for (void*& block : blocks) {
+                block = allocate(size);
+                if (!block)
+                    _exit(EXIT_FAILURE);
+                std::memset(block, 1, sizeof(void*));
+            }
+            held.most = std::max(held.most, ResidentBytes() - before);
+            for (void* block : blocks)
+                release(block, size);
+        }
+        held.after = ResidentBytes() - std::min(before, ResidentBytes());
+        _exit(write(results[1], &held, sizeof held) == sizeof held ? EXIT_SUCCESS : EXIT_FAILURE);
+    }
+    close(results[1]);
+    Held held;
+    const bool received = read(results[0], &held, sizeof held) == sizeof held;
+    close(results[0]);
+    int status = -1;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(received && WIFEXITED(status) && WEXITSTATUS(status) == EXIT_SUCCESS);
+    return held;
+}
+
+// A thread sanitizer's shadow memory would be counted too.
+#if !defined(CORVANE_ADDRESS_SANITIZER) && !defined(__SANITIZE_THREAD__)
+// Spans that a phase emptied serve the next phase's size, and beyond a pool of some megabytes go back to the system.
+TEST_F(MemoryTest, CyclingBlockSizesHoldsLittleMoreThanThePlatformAllocator)
+{
+    const Held engine = HeldByCycle([](size_t size) { return Memory::RawMalloc(size); },
+                                    [](void* block, size_t size) { Memory::RawFree(block, size); });
+    const Held platform =
+        HeldByCycle([](size_t size) { return std::malloc(size); }, [](void* block, size_t) { std::free(block); });
+    constexpr size_t kMB = 1 << 20;
+    std::printf("held at most: %zu MB by the engine, %zu MB by the platform; afterwards %zu MB by the engine\n",
+                engine.most / kMB, platform.most / kMB, engine.after / kMB);
+    EXPECT_GT(platform.most, 4'000'000 * 160u);
+    EXPECT_LE(engine.most, platform.most * 5 / 4);
+    // What stays is a pool for what a game makes next, of a few tens of megabytes.
+    EXPECT_LE(engine.after, 40 * kMB);
+}
+#endif
+
+// Caught as the platform's allocator catches it, also in a build that checks nothing else.
+TEST(MemoryDeathTest, BlockFreedTwiceStopsTheProcess)
+{
+    constexpr size_t kSize = 500;
+    const auto again = [] {
+        void* block = Memory::RawMalloc(kSize);
+        Memory::RawFree(block, kSize);
+        Memory::RawFree(block, kSize);
+    };
+    const auto afterOthersOfItsSize = [] {
+        void* blocks[3];
+        for (void*& block : blocks)
+            block = Memory::RawMalloc(kSize);
+        for (void* block : blocks)
+            Memory::RawFree(block, kSize);
+        Memory::RawFree(blocks[1], kSize);
+    };
+    // Enough blocks for their first spans to become empty and leave the size.
+    const auto afterItsSpanWentBack = [] {
+        std::vector<void*> blocks(200);
+        for (void*& block : blocks)
+            block = Memory::RawMalloc(kSize);
+        for (void* block : blocks)
+            Memory::RawFree(block, kSize);
+        Memory::RawFree(blocks[0], kSize);
+    };
+    EXPECT_DEATH(again(), "double.free");
+    EXPECT_DEATH(afterOthersOfItsSize(), "double.free");
+    EXPECT_DEATH(afterItsSpanWentBack(), "double.free");
+}
 
 // Any thread may allocate and free, also the blocks that another made.
 TEST(MemoryThreads, ThreadsShareTheHeapWithoutSpoilingEachOthersBlocks)
