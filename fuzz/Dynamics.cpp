@@ -234,8 +234,8 @@ std::vector<Run> ReadRuns(std::string_view input)
 // A box of 40 x 1 x 40 whose top is at y = 0.
 void AddFloor(Scene& scene)
 {
-    const Ref<Object> floor = Kernel::GetInstance().GetObjectFactory()->CreateObject(
-        {ObjectType::Shape, ObjectType::Collider});
+    const Ref<Object> floor =
+        Kernel::GetInstance().GetObjectFactory()->CreateObject({ObjectType::Shape, ObjectType::Collider});
     const Ref<GFXMesh> mesh = Resource::GetFactory().CreateTemporaryResource<GFXMesh>();
     if (!floor || !mesh)
         std::abort();
