@@ -1,7 +1,5 @@
 #include "DynamicsFixture.h"
 
-#include "support/LogCapture.h"
-
 namespace Corvane::Testing {
 namespace {
 
@@ -40,7 +38,6 @@ TEST_F(ContactTest, CapsulesLieAlongTheirAxisAndCompositesTurnAboutTheirCentre)
 // from the object; parts whose inertia about their common centre cancels out give no body at all.
 TEST_F(ContactTest, ACompositeWeighsAboutItsCentreAndOneWithoutInertiaGetsNoBody)
 {
-    LogCapture log;
     const Ref<Object> far = MakeObject();
     DYNController& lone = AddBody(*far);
     lone.CreateCompositeBody();

@@ -1,7 +1,6 @@
 #include "DynamicsFixture.h"
 
 #include "EngineCore/LowLevel/Core/Files/File.h"
-#include "support/LogCapture.h"
 
 namespace Corvane::Testing {
 namespace {
@@ -102,6 +101,38 @@ TEST_F(DYNControllerRecordTest, CopyTakesTheDescriptionAndBuildsItAnew)
     EXPECT_NEAR(PositionOf(*other).x, 5, 1e-5);
 }
 
+// A scene file whose one object is a composite of a small sphere far from its object: the scene loads, the body is
+// built about the part and falls, and the physics library has nothing to say.
+TEST_F(DYNControllerRecordTest, ASmallPartFarOffInASceneFileFallsAboutItsOwnCentre)
+{
+    ByteBuilder payload = ByteBuilder().U8(4).F32(1, 1, 1).U16(1);
+    payload.Section(ByteBuilder().U8(1).U16(0).F32(0.001f, 0, 0).F32(1e5f, 0, 0));
+    payload.F32(0, 0, 0).F32(0, 0, 0).U16(0x2E).F32(1, 1, 0, 0, 0).F32(0, 0, 0).F32(0, 0, 0).F32(9999);
+    payload.F32(0.01f, 0.01f, 0.1f).F32(-9999, -9999, -9999).F32(9999, 9999, 9999);
+    const ObjectRecord record{.id = 1, .flags = 0x200, .tail = ByteBuilder().Section(payload)};
+    // Version 7 has only the fog, ambient, background and shadow sections before its objects.
+    ByteBuilder()
+        .Header(7)
+        .U32(0, 0, 0, 0, 1)
+        .Section(record.Build())
+        .U32(0xFFFFFFFF, 0)
+        .Save(home / "Scenes/Fall.scn");
+
+    const Ref<Scene> fall = GetScene("Fall");
+    ASSERT_TRUE(fall->Load());
+    Object* object = fall->FindObject(1);
+    ASSERT_TRUE(object);
+    DYNController* loaded = object->GetController<DYNController>();
+    ASSERT_TRUE(loaded);
+    log.Clear();
+    for (int frame = 0; frame < 120; ++frame)
+        fall->GetDynamicsManager().Update(kStep);
+    EXPECT_TRUE(loaded->HasBody());
+    EXPECT_THAT(loaded->GetCompositeCentre(), IsNear(Vector3(1e5f, 0, 0)));
+    EXPECT_NEAR(PositionOf(*object).y, -9.81f * kStep * kStep * 119 * 120 / 2, 1e-3f);
+    EXPECT_FALSE(log.Contains("Physics library"));
+}
+
 // Every stored value on which the physics library would end the process. The record loads, and the body steps.
 TEST_F(DYNControllerRecordTest, NoRecordEndsTheProcessThroughThePhysicsLibrary)
 {
@@ -147,7 +178,6 @@ TEST_F(DYNControllerRecordTest, NoRecordEndsTheProcessThroughThePhysicsLibrary)
         {2, {1, 1, 1}, {}, 1, {1e30f, 0, 0}, {kNaN, -1, kInf}},
     };
     AddFloor();
-    LogCapture log;
     for (const Case& c : kCases) {
         SCOPED_TRACE(testing::Message() << int(c.kind) << " " << c.sizes.x << " " << c.mass);
         log.Clear();

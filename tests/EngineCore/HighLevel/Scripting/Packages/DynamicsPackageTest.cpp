@@ -4,7 +4,6 @@
 #include "EngineCore/HighLevel/Dynamics/SceneDynamicsManager.h"
 #include "EngineCore/HighLevel/Object/ObjectAttributes/ObjectShapeAttributes.h"
 #include "EngineCore/LowLevel/Core/Files/Crc32.h"
-#include "support/LogCapture.h"
 #include "support/MathMatchers.h"
 #include "support/SceneTesting.h"
 
@@ -211,7 +210,6 @@ TEST_F(DynamicsPackageTest, NoScriptInputEndsTheProcessThroughThePhysicsLibrary)
         "show(scene.getFirstHitCollider(S, 0, 5, 0, 0, 0, 0, 10), scene.launchRay(S, 0, 5, 0, 1e30, 1e30, 1e30, 1e30))",
         "show(scene.getFirstHitColliderWithID(S, 0, 5, 0, nan, nan, nan, 10, 0))",
     };
-    LogCapture log;
     for (const char* code : kCases) {
         SCOPED_TRACE(code);
         log.Clear();
