@@ -12,6 +12,14 @@
 
 namespace Corvane::Testing {
 
+// Times are those of an optimised build. An unoptimised one, with its sanitizers, copies several times slower, and a
+// bound on time is this many times as wide there.
+#ifdef NDEBUG
+inline constexpr double kBuildSlowness = 1.0;
+#else
+inline constexpr double kBuildSlowness = 10.0;
+#endif
+
 class FrameMeter {
 public:
     FrameMeter() : m_base(EngineCore::Memory::GetUsedMemory()), m_peak(m_base)
