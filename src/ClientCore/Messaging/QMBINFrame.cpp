@@ -46,17 +46,18 @@ std::optional<std::string_view> ReadString(CommandReader& reader)
 
 std::optional<uint32_t> FindFrame(const Buffer& stream, uint32_t start)
 {
-    std::optional<uint32_t> earliest;
-    for (const std::string_view tag : {kClientTag, kServerTag}) {
-        const uint32_t end = earliest ? std::min(*earliest + kTagSize, stream.GetSize()) : stream.GetSize();
-        if (start >= end)
-            break;
-        const std::string_view text = stream.GetText().substr(start, end - start);
-        const size_t hit = text.find(tag);
-        if (hit != std::string_view::npos)
-            earliest = start + uint32_t(hit);
+    // Both tags are "SM", one of 'N' or 'S', then '3': one pass finds the earlier, whatever the stream holds.
+    static_assert(kClientTag.substr(0, 2) == kServerTag.substr(0, 2) && kClientTag[3] == kServerTag[3]);
+    const std::string_view text = stream.GetText();
+    for (size_t at = start; at < text.size();) {
+        const size_t hit = text.find(kClientTag.substr(0, 2), at);
+        if (hit == std::string_view::npos || hit + kTagSize > text.size())
+            return std::nullopt;
+        if ((text[hit + 2] == kClientTag[2] || text[hit + 2] == kServerTag[2]) && text[hit + 3] == kClientTag[3])
+            return uint32_t(hit);
+        at = hit + 1;
     }
-    return earliest;
+    return std::nullopt;
 }
 
 FrameRead ReadFrame(std::span<const uint8_t> bytes, QMBINFrame& frame)
