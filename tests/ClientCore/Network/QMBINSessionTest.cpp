@@ -283,8 +283,8 @@ TEST_F(QMBINSessionThreads, ClientsInScenesFiveFiveAndNineHearWhatIsMeantForThem
     EXPECT_EQ(game->GetPlayer(8), nullptr);
 }
 
-// A greeting that claims the host's id, or one that another address holds, is given a fresh one; the id a client
-// held before is kept when it comes back from the same address.
+// A greeting that claims the host's id, one that another live connection holds, from whatever address, or the id that
+// means none, is given a fresh one; the id a client held before is kept when it comes back.
 TEST_F(QMBINSessionThreads, AGreetingKeepsItsIdOnlyWhenNobodyElseHoldsIt)
 {
     session->CreateServer(ServerProcess::FindFreePort());
@@ -316,6 +316,17 @@ TEST_F(QMBINSessionThreads, AGreetingKeepsItsIdOnlyWhenNobodyElseHoldsIt)
     back->Send(Frame('S', 6, 4, Hello()));
     EXPECT_TRUE(Pump([&] { return Holds(back->Frames(), Welcome(6, 3)); }));
     EXPECT_EQ(manager.GetGameUserCount(), 3u);
+
+    // From the same address as its holder, a live id is not to be had either, nor is the id that means none.
+    const std::unique_ptr<Peer> twin = MakePeer();
+    ASSERT_TRUE(twin->Connect(session->GetListenPort()));
+    twin->Send(Frame('S', 6, 4, Hello()));
+    EXPECT_TRUE(Pump([&] { return Holds(twin->Frames(), Welcome(9, 4)); }));
+    const std::unique_ptr<Peer> none = MakePeer();
+    ASSERT_TRUE(none->Connect(session->GetListenPort()));
+    none->Send(Frame('S', 0xFFFFFFFF, 4, Hello()));
+    EXPECT_TRUE(Pump([&] { return Holds(none->Frames(), Welcome(10, 5)); }));
+    EXPECT_EQ(manager.GetGameUser(0xFFFFFFFF), nullptr);
 
     // After 20 s of silence the host pings each client.
     GetClock().Advance(QMBINConnectionManager::kPingSeconds + 0.1);

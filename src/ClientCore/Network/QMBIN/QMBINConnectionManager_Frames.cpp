@@ -18,6 +18,8 @@ using Command = QMBINCommand;
 
 constexpr uint32_t kRecordKindOffset = 2;
 constexpr uint32_t kRecordTargetOffset = 3;
+// The id that a refused login gives; 0 is a client's before it is given one.
+constexpr uint32_t kInvalidUserID = 0xFFFFFFFF;
 
 // Calls `visit` with each whole frame of the buffer, which holds nothing else, then empties it.
 template <class Visit>
@@ -320,8 +322,9 @@ std::optional<uint32_t> QMBINConnectionManager::OnServerCommand(QMBINRequest& re
     return std::nullopt;
 }
 
-// A greeting with the application's key admits its client under the id it claims, unless that id is the host's or
-// belongs to a client at another address: then, and for a client without one, under a fresh id.
+// A greeting with the application's key admits its client under the id it claims, unless that id is the host's, is
+// one that means none, or is held by another live connection, from whatever address: then, and for a client without
+// one, under a fresh id. An id belongs to one connection.
 std::optional<uint32_t> QMBINConnectionManager::OnServerHello(QMBINRequest& request, const QMBINFrame& frame)
 {
     const std::optional<uint32_t> key = ReadHelloRequest(frame.payload);
@@ -331,7 +334,7 @@ std::optional<uint32_t> QMBINConnectionManager::OnServerHello(QMBINRequest& requ
     if (request.IsBound())
         return request.GetUserID();
     uint32_t user = frame.header.firstID;
-    if (user == 0 || user == game->GetLocalUserID() || IsLiveElsewhere(user, request))
+    if (user == 0 || user == kInvalidUserID || user == game->GetLocalUserID() || IsLiveElsewhere(user, request))
         user = NewUserID(request);
     if (!game->GetGameUser(user))
         game->AddNewGameUser(user, 0);
@@ -343,8 +346,7 @@ bool QMBINConnectionManager::IsLiveElsewhere(uint32_t userID, const QMBINRequest
 {
     return std::ranges::any_of(m_requests, [&](const Owned<QMBINRequest>& other) {
         return other.get() != &request && other->GetRole() == Role::ServedClient && other->IsBound() &&
-               !other->IsClosed() && other->GetUserID() == userID &&
-               other->GetPeerAddress() != request.GetPeerAddress();
+               other->IsLinked() && !other->IsClosed() && other->GetUserID() == userID;
     });
 }
 
@@ -352,7 +354,7 @@ uint32_t QMBINConnectionManager::NewUserID(const QMBINRequest& request)
 {
     GameManager& game = *m_network.GetGameManager();
     uint32_t user = game.NewUserID();
-    while (user == 0 || user == game.GetLocalUserID() || game.GetGameUser(user) ||
+    while (user == 0 || user == kInvalidUserID || user == game.GetLocalUserID() || game.GetGameUser(user) ||
            std::ranges::any_of(m_requests, [&](const Owned<QMBINRequest>& other) {
                return other.get() != &request && other->GetUserID() == user;
            }))
