@@ -130,7 +130,7 @@ void Object::ComputeBoundingVolumes()
     // leaves to a library call.
     ObjectTypes unvisited = m_types & kBoundedTypeSet;
     if (unvisited == ObjectTypes(Type::Shape)) {
-        found = GetAttributes<ObjectShapeAttributes>()->ComputeBoundingBox(bounds);
+        found = GetAttributes<ObjectShapeAttributes>()->ComputeBoundingBoxInline(bounds);
         unvisited = {};
     } else if (const auto bits = unvisited.GetBits(); bits != 0 && (bits & (bits - 1)) == 0) {
         found = m_attributes[std::countr_zero(bits)]->ComputeBoundingBox(bounds);

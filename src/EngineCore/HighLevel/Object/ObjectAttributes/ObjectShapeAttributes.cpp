@@ -152,6 +152,11 @@ std::optional<Box> ObjectShapeAttributes::ComputeLocalBox() const
     return true;
 }
 
+bool ObjectShapeAttributes::ComputeBoundingBox(Box& box) const
+{
+    return ComputeBoundingBoxInline(box);
+}
+
 void ObjectShapeAttributes::OnObjectReinit()
 {
     if (GFXSkinningData* skin = m_meshInstance ? m_meshInstance->GetSkinningData() : nullptr)

@@ -38,8 +38,10 @@ public:
     // Without the curves.
     bool Copy(const Object& source) override;
     bool SearchReferencedResources(ResourceSearch& search) const override;
-    // In ObjectShapeAttributes_Bounds.h.
-    inline bool ComputeBoundingBox(Box& box) const override;
+    bool ComputeBoundingBox(Box& box) const override;
+    // The same, inline for the scene's update, which bounds every moved shape in every frame. In
+    // ObjectShapeAttributes_Bounds.h.
+    inline bool ComputeBoundingBoxInline(Box& box) const;
     void OnObjectReinit() override;
 
 private:

@@ -10,7 +10,7 @@
 namespace Corvane::EngineCore {
 
 // Most shapes are a rigid mesh alone, and are bounded in the frame that moved them.
-inline bool ObjectShapeAttributes::ComputeBoundingBox(Box& box) const
+inline bool ObjectShapeAttributes::ComputeBoundingBoxInline(Box& box) const
 {
     const Transform& transform = GetOwner().GetTransform();
     const GFXMesh* mesh = m_meshInstance ? m_meshInstance->GetMesh() : nullptr;
