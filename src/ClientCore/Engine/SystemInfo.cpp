@@ -4,6 +4,7 @@
 #include "EngineCore/Kernel/Kernel.h"
 #include "EngineCore/LowLevel/Core/Files/FileSystem.h"
 #include "EngineCore/LowLevel/Core/Log.h"
+#include "EngineCore/LowLevel/Platform/Platform.h"
 
 namespace Corvane::ClientCore {
 
@@ -14,12 +15,12 @@ uint32_t GetProcessorCount()
 
 String GetProcessorType(uint32_t)
 {
-    return "ARM1176JZF";
+    return Platform::GetProcessorModel();
 }
 
 String GetProcessorSpeed(uint32_t)
 {
-    return "620MHz";
+    return Platform::GetProcessorSpeed();
 }
 
 String GetMemoryText()
@@ -29,12 +30,13 @@ String GetMemoryText()
 
 String GetOSVersionText()
 {
-    return "iPhone OS";
+    return Platform::GetOSVersionText();
 }
 
 String GetDisplaySettingsText()
 {
-    return "320 x 480";
+    const Platform::ScreenSize screen = Platform::GetScreenSize();
+    return String::Format("%u x %u", screen.width, screen.height);
 }
 
 String GetDisplayDeviceName()

@@ -1,5 +1,5 @@
 // What the client says about the system, in its log and on the options screen, and the folders that it works in.
-// The descriptions are those of the device that games are made for, whatever the host.
+// The processor, the system and the display are the host's; the memory is that of the device that games are made for.
 #pragma once
 
 #include "ClientCore/ClientCore.h"

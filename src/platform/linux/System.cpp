@@ -31,6 +31,34 @@ utsname GetSystemNames()
     return names;
 }
 
+std::string_view Trim(std::string_view text)
+{
+    constexpr std::string_view kBlanks = " \t";
+    const size_t start = text.find_first_not_of(kBlanks);
+    return start == text.npos ? std::string_view() : text.substr(start, text.find_last_not_of(kBlanks) - start + 1);
+}
+
+// The first value in /proc/cpuinfo of the earliest of these keys that has one.
+String ReadProcessorField(std::initializer_list<std::string_view> keys)
+{
+    std::ifstream file("/proc/cpuinfo");
+    std::string found;
+    size_t foundRank = keys.size();
+    for (std::string line; foundRank > 0 && std::getline(file, line);) {
+        const std::string_view text = line;
+        const size_t colon = text.find(':');
+        if (colon == text.npos)
+            continue;
+        const std::string_view value = Trim(text.substr(colon + 1));
+        const auto rank = size_t(std::ranges::find(keys, Trim(text.substr(0, colon))) - keys.begin());
+        if (rank < foundRank && !value.empty()) {
+            found = value;
+            foundRank = rank;
+        }
+    }
+    return String(found);
+}
+
 String GetFirstVariable(std::initializer_list<const char*> names)
 {
     for (const char* name : names) {
@@ -57,6 +85,29 @@ OSVersion GetOSVersion()
     OSVersion version;
     std::sscanf(GetSystemNames().release, "%9u.%9u.%9u", &version.major, &version.minor, &version.build);
     return version;
+}
+
+String GetOSVersionText()
+{
+    const utsname names = GetSystemNames();
+    return String::Format("%s %s", names.sysname, names.release);
+}
+
+String GetProcessorModel()
+{
+    // x86 and most others say "model name"; older ARM kernels give only "Processor" or the board's "Hardware".
+    const String model = ReadProcessorField({"model name", "Processor", "cpu model", "Hardware"});
+    return model.IsEmpty() ? String(GetSystemNames().machine) : model;
+}
+
+String GetProcessorSpeed()
+{
+    // The highest speed where the kernel scales it, else the current one.
+    unsigned long kilohertz = 0;
+    if (std::ifstream("/sys/devices/system/cpu/cpu0/cpufreq/cpuinfo_max_freq") >> kilohertz && kilohertz > 0)
+        return String::Format("%luMHz", (kilohertz + 500) / 1000);
+    const double megahertz = std::strtod(ReadProcessorField({"cpu MHz"}).CStr(), nullptr);
+    return megahertz >= 1.0 && megahertz < 1e7 ? String::Format("%luMHz", (unsigned long)(megahertz + 0.5)) : String();
 }
 
 String GetDeviceName()

@@ -167,6 +167,29 @@ TEST_F(PlayerTest, TheScreenshotOfAGameThatQuitsStillShowsIt)
     ExpectScene("tga");
 }
 
+// What another program prints, without its last line feed.
+std::string Shell(const std::string& command)
+{
+    std::string output;
+    const std::shared_ptr<FILE> pipe(popen(command.c_str(), "r"), pclose);
+    for (int character; pipe && (character = std::fgetc(pipe.get())) != EOF;)
+        output += char(character);
+    return output.ends_with('\n') ? output.substr(0, output.size() - 1) : output;
+}
+
+TEST_F(PlayerTest, TheLogDescribesThisMachineAndTheSurfaceDrawnOn)
+{
+    SaveGame(MakeGamePack(MainModel()));
+    const Outcome outcome = Run("--headless --verbose --size 40x24 --frames 1 Game");
+    ASSERT_EQ(outcome.status, 0) << outcome.errors;
+    const std::string model = Shell("lscpu | sed -n 's/^Model name: *//p' | head -n 1");
+    ASSERT_FALSE(model.empty());
+    EXPECT_THAT(outcome.errors, HasSubstr("\nProcessor Type : " + model + "\n"));
+    EXPECT_THAT(outcome.errors, testing::ContainsRegex("\nProcessor Speed : [1-9][0-9]*MHz\n"));
+    EXPECT_THAT(outcome.errors, HasSubstr("\nOSVersion : " + Shell("uname -sr") + "\n"));
+    EXPECT_THAT(outcome.errors, HasSubstr("\nDisplay Settings : 40 x 24\n"));
+}
+
 TEST_F(PlayerTest, TheTerminalShowsWhatScriptsSayAndWhatWentWrongAndTheLogFileEverything)
 {
     SaveGame(MakeGamePack(MainModel()

@@ -45,6 +45,11 @@ struct LocalTime {
 uint32_t GetOSType();
 String GetOSName();
 OSVersion GetOSVersion();
+// The system's name and release, as a person reads them.
+String GetOSVersionText();
+// Of the first processor: its model, and its speed such as "2400MHz". Empty when the system does not say.
+String GetProcessorModel();
+String GetProcessorSpeed();
 String GetDeviceName();
 String GetDeviceModel();
 String GetDeviceUniqueIdentifier();
