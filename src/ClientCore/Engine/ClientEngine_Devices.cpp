@@ -23,6 +23,15 @@ std::optional<int16_t> GetRotationAngle(const Options& options)
     return options.rotationCode < std::size(kDegrees) ? std::optional(kDegrees[options.rotationCode]) : std::nullopt;
 }
 
+uint8_t GetSampleCount(int32_t antiAliasingLevel)
+{
+    switch (antiAliasingLevel) {
+    case 2: return 2;
+    case 3: return 4;
+    default: return 0;
+    }
+}
+
 WindowSettings DescribeWindow(const Options& options, bool fullscreen, void* handle)
 {
     const Options::View screen{.width = uint16_t(options.fullscreenWidth),
@@ -33,7 +42,10 @@ WindowSettings DescribeWindow(const Options& options, bool fullscreen, void* han
             .width = view.width,
             .height = view.height,
             .offscreenBuffers = options.postEffectsLevel == 0,
-            .handle = handle};
+            .handle = handle,
+            .sampleCount = GetSampleCount(options.antiAliasingLevel),
+            .renderLevelOne = options.renderLevel == 1,
+            .renderLevelZero = options.renderLevel == 0};
 }
 
 } // namespace

@@ -4,8 +4,6 @@
 #include "EngineCore/LowLevel/Core/Images/ImageUtils.h"
 #include "platform/linux/CommandLine.h"
 
-#include <GLES2/gl2.h>
-
 namespace Corvane::Linux {
 
 using namespace EngineCore;
@@ -14,8 +12,7 @@ void FrameCapture::Read(const Surface& surface)
 {
     m_size = surface.GetSize();
     m_pixels.resize(size_t(m_size.width) * m_size.height * GetBytesPerPixel(GFXPixelFormat::RGBA));
-    const auto readPixels = reinterpret_cast<PFNGLREADPIXELSPROC>(surface.GetGLFunction("glReadPixels"));
-    readPixels(0, 0, m_size.width, m_size.height, GL_RGBA, GL_UNSIGNED_BYTE, m_pixels.data());
+    surface.ReadPixels(m_pixels.data());
 }
 
 bool FrameCapture::Save(const std::filesystem::path& path) const

@@ -24,6 +24,7 @@ public:
 
     ~HeadlessSurface() override
     {
+        SetSampleCount(0);
         eglMakeCurrent(m_display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
         eglDestroyContext(m_display, m_context);
         eglDestroySurface(m_display, m_surface);

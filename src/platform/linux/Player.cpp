@@ -172,6 +172,7 @@ bool Player::IsReadyForFrame()
 
 void Player::FinishFrame()
 {
+    m_surface->Resolve();
     // Any frame may turn out to be the last.
     if (!m_commandLine.screenshot.empty())
         m_lastFrame.Read(*m_surface);

@@ -4,11 +4,15 @@
 
 #include "EngineCore/LowLevel/Platform/Platform.h"
 
+#include <memory>
+
 namespace Corvane::Linux {
 
 using EngineCore::Platform::ScreenSize;
 
 enum class GLESVersion : uint32_t { ES1 = 1, ES2 = 2 };
+
+class MultisampleFramebuffer;
 
 class Surface {
 public:
@@ -18,6 +22,16 @@ public:
 
     ScreenSize GetSize() const { return m_size; }
     GLESVersion GetVersion() const { return m_version; }
+
+    // The engine draws with at least this many samples per pixel from now on, or without multisampling for 0. Anything
+    // that it made in the context is kept. False, with the samples as they were, when the driver cannot. A surface
+    // goes back to 0 before it lets go of its context.
+    bool SetSampleCount(int samples);
+    int GetSampleCount() const;
+    // Once the engine has drawn a frame, before it is read or presented.
+    void Resolve() const;
+    // The frame, bottom row first.
+    void ReadPixels(uint8_t* rgba) const;
 
     virtual void* GetGLFunction(const char* name) const = 0;
     // Ends a frame.
@@ -33,6 +47,7 @@ protected:
 private:
     ScreenSize m_size;
     GLESVersion m_version;
+    std::unique_ptr<MultisampleFramebuffer> m_multisampling;
 };
 
 } // namespace Corvane::Linux

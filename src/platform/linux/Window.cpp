@@ -126,6 +126,7 @@ bool Window::Create(const char* title)
 
 Window::~Window()
 {
+    SetSampleCount(0);
     if (m_context)
         SDL_GL_DeleteContext(m_context);
     if (m_window)

@@ -52,8 +52,8 @@ void SaveRedBox()
     EXPECT_TRUE(mesh->Save() && material->Save());
 }
 
-// The box in the upper left, before a blue background.
-void SaveScene(Kernel& kernel)
+// The box in the upper left, before a blue background, turned about the line of sight by that many radians.
+void SaveScene(Kernel& kernel, float turn)
 {
     const Ref<Scene> scene = kernel.GetSceneFactory()->CreateScene("Level");
     scene->GetEnvironment().background.color = GFXColor::FromBytes(0, 0, 255);
@@ -68,7 +68,9 @@ void SaveScene(Kernel& kernel)
     Object* camera = add(ObjectType::Camera, {0, 0, 10});
     camera->GetAttributes<ObjectCameraAttributes>()->GetLens().fieldOfView = std::atan(0.5f);
     scene->SetCurrentCamera(camera);
-    auto& shape = *add(ObjectType::Shape, {-3.75f, 2.5f, 0})->GetAttributes<ObjectShapeAttributes>();
+    Object* box = add(ObjectType::Shape, {-3.75f, 2.5f, 0});
+    box->GetTransform().SetRotation(Quaternion::FromAxisAngle({0, 0, 1}, turn), Space::Global);
+    auto& shape = *box->GetAttributes<ObjectShapeAttributes>();
     shape.SetMesh(Resource::GetFactory().GetResource<GFXMesh>("Box"));
     shape.GetMeshInstance()->SetMaterial(0, Resource::GetFactory().GetResource<GFXMaterial>("Red"));
     EXPECT_TRUE(scene->Save());
@@ -96,7 +98,7 @@ protected:
         WriteBytes(folder / name, pack.Build());
     }
 
-    void SaveGameWithScene(Authoring::AIModelWriter model = MainModel())
+    void SaveGameWithScene(Authoring::AIModelWriter model = MainModel(), float turn = 0)
     {
         const TemporaryFolder content;
         for (const char* subFolder : {"Scenes", "Resources/Meshes", "Resources/Materials"})
@@ -105,7 +107,7 @@ protected:
         ASSERT_TRUE(kernel.Init(RunMode::Player));
         kernel.SetDefaultBasePath(content.Path().string());
         SaveRedBox();
-        SaveScene(kernel);
+        SaveScene(kernel, turn);
         kernel.Shutdown();
 
         model.Handler("onInit", "application.setCurrentUserScene('Level')");
@@ -151,6 +153,49 @@ TEST_F(PlayerTest, ShowsTheSceneOnBothDriversWithAndWithoutAWindow)
         ASSERT_EQ(outcome.status, 0) << outcome.errors;
         EXPECT_EQ(outcome.errors.find("OpenGL ES-CM") != std::string::npos, options.ends_with("--gles1"));
         ExpectScene(extension);
+    }
+}
+
+TEST_F(PlayerTest, AntiAliasingSmoothsEdgesOnBothDriversWithAndWithoutAWindow)
+{
+    const std::string inWindow = "xvfb-run -a env LSAN_OPTIONS=detect_leaks=0";
+    SaveGameWithScene(MainModel(), 0.4f); // so that its edges cross rows and columns
+    // Only a pixel that the edge crosses mixes the box's red with the background's blue.
+    const auto countMixed = [&] {
+        const Bitmap picture = MagickDecode(ReadBytes(folder / "shot.bmp"), "bmp", 4);
+        int mixed = 0;
+        for (size_t pixel = 0; pixel < size_t(picture.width) * picture.height; ++pixel)
+            mixed += picture.pixels[4 * pixel] > 24 && picture.pixels[4 * pixel + 2] > 24;
+        return mixed;
+    };
+    // Levels 2 and 3 ask for 2 and 4 samples per pixel, and the lowest render level but one for none.
+    const struct {
+        std::string launcher, options, configuration;
+        bool smoothed;
+    } cases[] = {
+        {"", "--headless", "AALevel=0", false},
+        {"", "--headless", "AALevel=1", false},
+        {"", "--headless", "AALevel=2", true},
+        {"", "--headless", "AALevel=3", true},
+        {"", "--headless", "AALevel=3\nRenderLevel=1", false},
+        {"", "--headless --gles1", "AALevel=0", false},
+        {"", "--headless --gles1", "AALevel=3", true},
+        {inWindow, "", "AALevel=0", false},
+        {inWindow, "", "AALevel=3", true},
+        {inWindow, "--gles1", "AALevel=0", false},
+        {inWindow, "--gles1", "AALevel=3", true},
+    };
+    for (const auto& [launcher, options, configuration, smoothed] : cases) {
+        SCOPED_TRACE(launcher + " " + options + " " + configuration);
+        WriteText(folder / "home/VZRClient.cfg", configuration + "\n");
+        const Outcome outcome =
+            Run(options + " --home home --size 96x64 --frames 2 --screenshot shot.bmp Game", launcher);
+        ASSERT_EQ(outcome.status, 0) << outcome.errors;
+        // The box's edges are some 70 pixels long.
+        if (smoothed)
+            EXPECT_GT(countMixed(), 30);
+        else
+            EXPECT_EQ(countMixed(), 0);
     }
 }
 

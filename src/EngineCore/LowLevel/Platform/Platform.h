@@ -18,6 +18,9 @@ uint32_t GetGLESVersion();
 // Null for a function that the driver lacks.
 void* GetGLFunction(const char* name);
 ScreenSize GetScreenSize();
+// What the device draws into, in place of its own framebuffers, has this many samples per pixel from now on, or at
+// least as many; 0 for none. False, with the samples as they were, when the host cannot.
+bool SetSampleCount(uint8_t samples);
 
 // The game now draws turned by 0, 90, -90 or 180 degrees; the host may turn its own furniture to match.
 void SetScreenRotation(float degrees);

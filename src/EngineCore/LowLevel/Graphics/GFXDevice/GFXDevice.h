@@ -30,7 +30,11 @@ struct WindowSettings {
     bool fullScreen = false;
     bool windowed = true;
     bool offscreenBuffers = false; // for post effects
-    void* handle = nullptr;        // the host's window, which also decides about multisampling
+    void* handle = nullptr;        // the host's window
+    uint8_t sampleCount = 0;       // per pixel, 0 for no multisampling; the host makes its drawable so
+    // The render level, when it is one of the two lowest. At level 1 nothing is multisampled.
+    bool renderLevelOne = false;
+    bool renderLevelZero = false;
 };
 
 struct DrawOptions {

@@ -103,6 +103,10 @@ bool GFXDevice::CreateBackend()
 
 bool GFXDevice::CreateWindow(const WindowSettings& window)
 {
+    const uint8_t samples = window.renderLevelOne ? 0 : window.sampleCount;
+    if (!Platform::SetSampleCount(samples))
+        Log::WarningF(kLog, "Could not draw with %d samples per pixel", samples);
+
     Owned<GFXDeviceContext> context = MakeOwned<GFXDeviceContext>({}, *this, window.width, window.height);
     if (!context)
         return false;

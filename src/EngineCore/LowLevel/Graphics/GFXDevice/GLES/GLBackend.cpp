@@ -23,6 +23,14 @@ bool AreAttachable(FramebufferKind kind, const GFXTexture* color, const GFXTextu
     return kind == FramebufferKind::Offscreen ? colorIsTarget && depthIsTarget : colorIsTarget || depthIsTarget;
 }
 
+// The framebuffer. Its samples are averaged only once the frame is over, and cannot be read before.
+bool IsMultisampled()
+{
+    GLint sampleBuffers = 0;
+    gl.GetIntegerv(GL_SAMPLE_BUFFERS, &sampleBuffers);
+    return sampleBuffers != 0;
+}
+
 } // namespace
 
 GLBackend::GLBackend(DriverType type, GFXDeviceCapabilities& capabilities)
@@ -100,13 +108,14 @@ bool GLBackend::EndFramebuffer(FramebufferKind kind)
 bool GLBackend::CopyFramebufferToTexture(const GFXTexture& texture, SurfaceSize surface)
 {
     // A depth target's handle names a render buffer, and may equal the name of some texture.
-    return texture.GetUsage() != GFXTextureUsage::DepthTarget &&
+    return texture.GetUsage() != GFXTextureUsage::DepthTarget && !IsMultisampled() &&
            m_textures.CopyFromFramebuffer(texture.GetDeviceHandle(), surface);
 }
 
 bool GLBackend::ReadPixels(const PixelRectangle& region, std::span<uint8_t> rgba)
 {
-    if (region.width < 0 || region.height < 0 || rgba.size() < uint64_t(region.width) * uint64_t(region.height) * 4)
+    if (region.width < 0 || region.height < 0 || rgba.size() < uint64_t(region.width) * uint64_t(region.height) * 4 ||
+        IsMultisampled())
         return false;
     gl.PixelStorei(GL_PACK_ALIGNMENT, 1);
     gl.ReadPixels(region.x, region.y, region.width, region.height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
