@@ -1,6 +1,8 @@
-// What a server answers over HTTP, arriving in pieces: the first byte sets their size, the rest is the stream. The
-// header is found as the connection finds it, read for its status, length, redirect and cookies, and the body goes
-// through a request to its data hook, which reads it as a player environment in XML for a running game.
+// What a server answers over HTTP, arriving in pieces: the first byte's low seven bits set their size, the rest is the
+// stream. The header is found as the connection finds it, read for its status, length, redirect and cookies, and the
+// body goes through a request to its data hook, which reads it as a player environment in XML for a running game. With
+// the first byte's high bit, the hook is offered the body after every piece and keeps it waiting until it is whole, as
+// a login's hook does.
 #include "ClientCore/Messaging/MessageParser_HTTP.h"
 #include "ClientCore/Network/HTTP/HTTPRequest.h"
 #include "EngineCore/HighLevel/XML/XMLObject.h"
@@ -14,8 +16,11 @@ using EngineCore::String;
 
 namespace {
 
-int32_t ReadEnvironment(const uint8_t* data, int32_t size, uint32_t, bool complete, const String&, void* game, void*)
+int32_t ReadEnvironment(const uint8_t* data, int32_t size, uint32_t, bool complete, const String&, void* game,
+                        void* waits)
 {
+    if (!complete && waits)
+        return HTTPResult::kWait;
     if (!complete)
         return size > 0 ? size : HTTPResult::kDone;
     if (size > 0) {
@@ -43,13 +48,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size == 0)
         return 0;
-    const size_t pieceSize = data[0] + 1;
+    const size_t pieceSize = (data[0] & 0x7F) + 1;
+    const bool waits = data[0] & 0x80;
     std::span<const uint8_t> stream(data + 1, size - 1);
     Fuzzing::PrepareHome();
     const Fuzzing::HomeScope scope;
     const EngineCore::Ref<EngineCore::Game> game = Fuzzing::StartGame();
 
-    const HTTPHooks hooks{.data = ReadEnvironment, .dataUser1 = game.Get()};
+    const HTTPHooks hooks{.data = ReadEnvironment, .dataUser1 = game.Get(), .dataUser2 = waits ? game.Get() : nullptr};
     Owned<HTTPRequest> request =
         HTTPRequest::Create({.url = String("http://127.0.0.1/environment")}, String("127.0.0.1"), hooks);
     if (!request)
@@ -63,6 +69,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         stream = stream.subspan(piece.size());
         if (request->HasHeader()) {
             request->AddExternalProgress(piece, 0, nullptr, false);
+            if (waits && request->DeliverData())
+                break;
             continue;
         }
         (void)received.AddData(piece);
