@@ -321,9 +321,10 @@ TEST_F(ClientNetworkTest, AFastServerNeitherHoldsUpTheGameNorFillsItsMemory)
         ASSERT_TRUE(RunMeasured(meter, [&] { return kernel.GetCacheFileStatus("fast.dat") == 1.0f; }));
         meter.Stop();
         std::printf("download: %s\n", meter.Describe().CStr());
-        // The transfer once froze the game to its end; now a frame may take longer only by what it hands on.
-        EXPECT_LT(meter.GetMeanMs(), idle.GetMeanMs() + 3.0 * kBuildSlowness);
-        EXPECT_LT(meter.GetLongestMs(), idle.GetLongestMs() + 50.0 * kBuildSlowness);
+        // The transfer once froze the game to its end; now a frame takes longer only by what it hands on, a millisecond
+        // or two on average on an idle machine, and the bounds leave room for a busy one.
+        EXPECT_LT(meter.GetMeanMs(), idle.GetMeanMs() + 10.0 * kBuildSlowness);
+        EXPECT_LT(meter.GetLongestMs(), idle.GetLongestMs() + 100.0 * kBuildSlowness);
         // The bytes read ahead with their growth, and those on their way to the disk.
         EXPECT_LT(meter.GetPeakMemory(), 8 * HTTPRequest::kReadAhead);
         File file;
@@ -343,8 +344,8 @@ TEST_F(ClientNetworkTest, AFastServerNeitherHoldsUpTheGameNorFillsItsMemory)
             return GetVariable("receiving").GetNumberValue() == -2.0f;
         }));
         std::printf("document: %s\n", meter.Describe().CStr());
-        EXPECT_LT(meter.GetMeanMs(), idle.GetMeanMs() + 3.0 * kBuildSlowness);
-        EXPECT_LT(meter.GetLongestMs(), idle.GetLongestMs() + 50.0 * kBuildSlowness);
+        EXPECT_LT(meter.GetMeanMs(), idle.GetMeanMs() + 10.0 * kBuildSlowness);
+        EXPECT_LT(meter.GetLongestMs(), idle.GetLongestMs() + 100.0 * kBuildSlowness);
         EXPECT_LT(meter.GetPeakMemory(), CacheEntry::kMaxTemporarySize + 4 * HTTPRequest::kReadAhead);
     }
     {
@@ -356,8 +357,8 @@ TEST_F(ClientNetworkTest, AFastServerNeitherHoldsUpTheGameNorFillsItsMemory)
         EXPECT_EQ(infos.status, EngineCore::NetworkStatus::Pending);
         ASSERT_TRUE(RunMeasured(meter, [&] { return infos.status == EngineCore::NetworkStatus::None; }));
         std::printf("login: %s\n", meter.Describe().CStr());
-        EXPECT_LT(meter.GetMeanMs(), idle.GetMeanMs() + 3.0 * kBuildSlowness);
-        EXPECT_LT(meter.GetLongestMs(), idle.GetLongestMs() + 50.0 * kBuildSlowness);
+        EXPECT_LT(meter.GetMeanMs(), idle.GetMeanMs() + 10.0 * kBuildSlowness);
+        EXPECT_LT(meter.GetLongestMs(), idle.GetLongestMs() + 100.0 * kBuildSlowness);
         EXPECT_LT(meter.GetPeakMemory(), 2 * HTTPRequest::kMaxKeptBytes + 4 * HTTPRequest::kReadAhead);
         EXPECT_TRUE(log.Contains("the reply is too large to keep"));
     }

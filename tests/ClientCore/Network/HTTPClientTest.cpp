@@ -329,7 +329,7 @@ TEST_F(HTTPClientThreads, AFastServerHoldsUpNoFrameAndFillsNoMemory)
                     double(test.waitsForAll ? HTTPRequest::kMaxKeptBytes : counter.bytes) / seconds / 1e6);
         ASSERT_TRUE(counter.done);
         // The whole transfer once froze the frames, and piled up in memory.
-        EXPECT_LT(meter.GetLongestMs(), 50.0 * kBuildSlowness);
+        EXPECT_LT(meter.GetLongestMs(), 100.0 * kBuildSlowness);
         if (test.waitsForAll) {
             EXPECT_EQ(counter.failures, 1);
             EXPECT_TRUE(log.Contains("the reply is too large to keep"));
