@@ -132,6 +132,7 @@ private:
     String m_friendlyName;
     mutable Mutex m_buffersMutex; // a download fills them without the manager's lock
     Array<Buffer> m_buffers;      // oldest first
+    Array<Buffer> m_spare;        // emptied, for the next pieces of the download, which ends with them
     // Bytes of a stream's download that have left it, to a reader or to nobody. The download thread adds to it.
     std::atomic<uint32_t> m_streamGone = 0;
     Ref<FileManager::FileEntry> m_writeRequest;

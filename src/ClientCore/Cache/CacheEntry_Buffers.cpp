@@ -16,7 +16,10 @@ bool CacheEntry::AppendBytes(std::span<const uint8_t> piece)
 {
     const std::scoped_lock lock(m_buffersMutex);
     if (m_buffers.IsEmpty() || m_buffers.GetLast().GetSize() + piece.size() > kBufferSize) {
-        if (m_buffers.Emplace() == kNoIndex)
+        const bool reused = !m_spare.IsEmpty() && m_buffers.Add(std::move(m_spare.GetLast())) != kNoIndex;
+        if (reused)
+            m_spare.RemoveLast();
+        else if (m_buffers.Emplace() == kNoIndex)
             return false;
     }
     return m_buffers.GetLast().Reserve(kBufferSize) && m_buffers.GetLast().AddData(piece);
@@ -33,6 +36,7 @@ void CacheEntry::DropBuffers()
 {
     const std::scoped_lock lock(m_buffersMutex);
     m_buffers.RemoveAll();
+    m_spare.RemoveAll(true);
     m_streamGone = 0;
 }
 
@@ -92,8 +96,11 @@ bool CacheEntry::FlushBuffers()
         m_writeRequest = nullptr;
         SetFailed();
     }
-    if (m_buffers.IsEmpty())
+    if (m_buffers.IsEmpty()) {
+        if (flags.Has(Flag::Complete))
+            m_spare.RemoveAll(true);
         return false;
+    }
     if (fileManager)
         QueueBuffers(*fileManager);
     return true;
@@ -121,6 +128,13 @@ void CacheEntry::QueueBuffers(FileManager& fileManager)
     m_writeRequest->complete = true;
     if (!fileManager.AddWriteRequest(*m_writeRequest))
         return data.Empty();
+    // Their storage, touched already, takes the next pieces.
+    for (Buffer& buffer : m_buffers) {
+        if (m_spare.GetCount() >= kMaxUnwritten / kBufferSize)
+            break;
+        buffer.Empty();
+        m_spare.Add(std::move(buffer));
+    }
     m_buffers.RemoveAll();
     flags.Set(Flag::WritePending);
 }
