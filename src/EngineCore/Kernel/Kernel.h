@@ -64,8 +64,8 @@ public:
     ResourceFormat GetResourceFormat() const { return m_files.resourceFormat; }
 
     // Before Init. Each frame then moves time on by exactly this many seconds, whatever the wall clock says; the random
-    // numbers start from a fixed seed, and particles finish each step in the frame that asks for it. A run that is
-    // given the same input thus draws the same pictures. 0 follows the wall clock.
+    // numbers start from a fixed seed, particles finish each step in the frame that asks for it, and movies move on
+    // in the game's frame. A run that is given the same input thus draws the same pictures. 0 follows the wall clock.
     void SetFixedFrameTime(double seconds) { m_fixedFrameTime = seconds > 0 ? seconds : 0; }
     double GetFixedFrameTime() const { return m_fixedFrameTime; }
 

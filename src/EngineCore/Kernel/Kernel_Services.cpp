@@ -29,6 +29,8 @@ bool Kernel::CreateServices()
 
     services.soundDevice = MakeOwned<SNDDevice>(MemoryTag::Sounds);
     services.moviePlayer = MakeOwned<MOVPlayer>();
+    if (services.moviePlayer)
+        services.moviePlayer->SetStepsWithFrames(m_fixedFrameTime > 0);
     services.videoDevice = MakeOwned<VIDDevice>({}, VIDContext::Get().cameras);
     services.cameraProcessor = MakeOwned<DVProcessor>({}, services.videoDevice.get());
     services.webBrowser = MakeOwned<WEBBrowser>();

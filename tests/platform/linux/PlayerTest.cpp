@@ -10,6 +10,7 @@
 #include "EngineCore/LowLevel/Graphics/Meshes/GFXMeshGenerator.h"
 #include "EngineCore/LowLevel/Graphics/Meshes/GFXMeshInstance.h"
 #include "EngineCore/LowLevel/Resource/ResourceFactory.h"
+#include "authoring/OggTheoraWriter.h"
 #include "support/Picture.h"
 #include "support/TestGames.h"
 #include "support/TestImages.h"
@@ -197,6 +198,30 @@ TEST_F(PlayerTest, AntiAliasingSmoothsEdgesOnBothDriversWithAndWithoutAWindow)
         else
             EXPECT_EQ(countMixed(), 0);
     }
+}
+
+// A movie at ten frames a second of flat greys, one to a frame, played over the scene: at a fixed frame rate it moves
+// on with the game's time, however fast the frames are drawn, and the same frame ends both runs.
+TEST_F(PlayerTest, TwoRunsAtAFixedFrameRateDrawTheSameFramesOfAMovie)
+{
+    const Authoring::OggTheoraSettings settings{
+        .width = 32, .height = 32, .frameRate = 10, .frameCount = 30, .quality = 63, .audio = {}};
+    const std::vector<uint8_t> clip = Authoring::EncodeOggTheora(settings, [](uint32_t frame, auto y, auto u, auto v) {
+        std::ranges::fill(y, uint8_t(20 + 7 * frame)), std::ranges::fill(u, 128), std::ranges::fill(v, 128);
+    });
+    Authoring::PackWriter pack =
+        MakeGamePack(MainModel().Handler("onInit", "application.playOverlayMovie('Clip')"), {.name = "Test"});
+    pack.Add("Resources/Movies/Clip.ogg", clip, Authoring::PackWriter::Storage::Stored);
+    SaveGame(pack);
+
+    std::vector<Bytes> shots;
+    for (const char* name : {"first.bmp", "second.bmp"}) {
+        const Outcome outcome =
+            Run(std::string("--headless --size 96x64 --fixed-fps 30 --frames 45 --screenshot ") + name + " Game");
+        ASSERT_EQ(outcome.status, 0) << outcome.errors;
+        shots.push_back(ReadBytes(folder / name));
+    }
+    EXPECT_EQ(shots[0], shots[1]);
 }
 
 TEST_F(PlayerTest, TheScreenshotOfAGameThatQuitsStillShowsIt)

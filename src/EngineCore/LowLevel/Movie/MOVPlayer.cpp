@@ -1,5 +1,6 @@
 #include "EngineCore/LowLevel/Movie/MOVPlayer.h"
 
+#include "EngineCore/LowLevel/Core/Timer.h"
 #include "EngineCore/LowLevel/Movie/MOVMovie.h"
 
 #include <algorithm>
@@ -33,9 +34,15 @@ void MOVPlayer::AddMovie(MOVMovie& movie)
 {
     {
         const std::scoped_lock lock(m_mutex);
-        if (std::find(m_movies.begin(), m_movies.end(), &movie) == m_movies.end())
-            m_movies.push_back(&movie);
+        const double now = Clock::Get().Now();
+        const auto listed = std::ranges::find(m_movies, &movie, &Entry::movie);
+        if (listed == m_movies.end())
+            m_movies.push_back({&movie, now});
+        else
+            listed->lastPass = now;
     }
+    if (m_stepsWithFrames)
+        return;
     m_wake.notify_all();
     Start();
 }
@@ -43,7 +50,7 @@ void MOVPlayer::AddMovie(MOVMovie& movie)
 void MOVPlayer::RemoveMovie(MOVMovie& movie)
 {
     const std::scoped_lock lock(m_mutex);
-    std::erase(m_movies, &movie);
+    std::erase_if(m_movies, [&](const Entry& entry) { return entry.movie == &movie; });
 }
 
 size_t MOVPlayer::GetMovieCount() const
@@ -52,37 +59,39 @@ size_t MOVPlayer::GetMovieCount() const
     return m_movies.size();
 }
 
-bool MOVPlayer::UpdateMovies(double elapsed)
+void MOVPlayer::Update()
+{
+    if (m_stepsWithFrames)
+        UpdateMovies();
+}
+
+// A movie that its owner is rewinding is left for this pass, and its time waits for the next.
+bool MOVPlayer::UpdateMovies()
 {
     const std::scoped_lock lock(m_mutex);
-    for (MOVMovie* movie : m_movies) {
-        if (movie->TryLockUpdate()) {
-            movie->Step(elapsed);
-            movie->UnlockUpdate();
+    const double now = Clock::Get().Now();
+    for (Entry& entry : m_movies) {
+        if (entry.movie->TryLockUpdate()) {
+            entry.movie->Step(std::max(0.0, now - entry.lastPass));
+            entry.movie->UnlockUpdate();
+            entry.lastPass = now;
         }
     }
     return !m_movies.empty();
 }
 
-// The elapsed time of a pass is the real time since the previous one began, sleep included, so a slow pass makes the
-// movies skip ahead rather than slow down.
+// The time of a pass is the clock's since the previous one began, sleep included, so a slow pass makes the movies
+// skip ahead rather than slow down.
 void MOVPlayer::Run()
 {
-    using Clock = std::chrono::steady_clock;
-    Clock::time_point last = Clock::now();
     for (;;) {
         {
             std::unique_lock lock(m_mutex);
-            if (m_movies.empty() && !m_stop) {
-                m_wake.wait(lock, [this] { return m_stop || !m_movies.empty(); });
-                last = Clock::now();
-            }
+            m_wake.wait(lock, [this] { return m_stop || !m_movies.empty(); });
             if (m_stop)
                 return;
         }
-        const Clock::time_point now = Clock::now();
-        UpdateMovies(std::chrono::duration<double>(now - last).count());
-        last = now;
+        UpdateMovies();
         std::unique_lock lock(m_mutex);
         m_wake.wait_for(lock, std::chrono::milliseconds(1), [this] { return m_stop; });
     }
