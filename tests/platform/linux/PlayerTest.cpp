@@ -222,6 +222,11 @@ TEST_F(PlayerTest, TwoRunsAtAFixedFrameRateDrawTheSameFramesOfAMovie)
         shots.push_back(ReadBytes(folder / name));
     }
     EXPECT_EQ(shots[0], shots[1]);
+    // The movie started in the first frame: the 45th draws it 44 / 30 s later, in its 15th frame.
+    const Bitmap picture = MagickDecode(shots[0], "bmp", 4);
+    ASSERT_EQ(std::pair(picture.width, picture.height), std::pair(96u, 64u));
+    const uint8_t* middle = &picture.pixels[4 * (32 * picture.width + 48)];
+    EXPECT_THAT((Pixel{middle[0], middle[1], middle[2], middle[3]}), IsColor(20 + 7 * 14, 20 + 7 * 14, 20 + 7 * 14, 3));
 }
 
 TEST_F(PlayerTest, TheScreenshotOfAGameThatQuitsStillShowsIt)

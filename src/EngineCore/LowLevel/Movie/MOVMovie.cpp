@@ -187,29 +187,51 @@ float MOVMovie::GetPlaybackCursor() const
     return m_backend == Backend::OggTheora ? float(m_ogg->videoTime) : 0.0f;
 }
 
+// Audio, video and conversion run whether the movie is drawn or not, so that it keeps its time and ends on time.
 void MOVMovie::Step(double elapsed)
 {
     if (!(m_frameRate > 0.0f) || m_backend != Backend::OggTheora)
         return;
+    MOVOggState& ogg = *m_ogg;
     if (!HasFlag(kPaused | kRewind | kBuffering)) {
         m_clock = m_clock + elapsed;
         OGGDecodeAudio();
-        // The next frame waits until the last one is uploaded, and one decoded while buffering is kept for this
-        // pass: decoded over, either would be lost.
-        if (!m_frameReady) {
-            if (!m_decoded)
-                m_decoded = OGGDecodeVideo();
-            if (m_decoded)
-                m_frameReady = OGGConvertFrame();
-            m_decoded = false;
-        }
+        StepVideo(true);
+        // Both streams have given their last packet: the movie ends once its last frame has had its time.
+        if (ogg.videoDrained && ogg.audioDrained && m_clock + kDueTolerance >= ogg.frameStart + m_frameInterval)
+            OGGEnd();
     } else if (HasFlag(kBuffering)) {
-        if (!m_decoded)
-            m_decoded = OGGDecodeVideo();
+        // A frame decoded while buffering waits for the conversion after it: decoded over, it would be lost.
+        if (!m_decoded && OGGDecodeVideo())
+            m_decoded = true;
         OGGDecodeAudio();
-        if (m_clock <= m_ogg->videoTime && GetBufferingProgress() > 0.5f) {
-            m_ogg->audioTime = m_ogg->videoTime;
+        if (m_clock <= ogg.videoTime && GetBufferingProgress() > 0.5f) {
+            ogg.audioTime = ogg.videoTime;
             SetFlag(kBuffering, false);
+        }
+        return;
+    }
+    // Also once paused, so that the frame that the movie ended on reaches the pixels when they are free.
+    if (!HasFlag(kRewind))
+        StepVideo(false);
+}
+
+// The decoder holds the frame that is due, or the one after it, and goes on past late frames whether or not the last
+// converted frame has been shown. A frame is converted once it is due and the one before it has been uploaded.
+void MOVMovie::StepVideo(bool decode)
+{
+    const MOVOggState& ogg = *m_ogg;
+    const double clock = m_clock + kDueTolerance;
+    for (;;) {
+        const bool due = ogg.frameStart <= clock;
+        const bool behind = m_decoded ? ogg.frameStart + m_frameInterval <= clock : due;
+        if (decode && behind && OGGDecodeVideo()) {
+            m_decoded = true;
+        } else if (m_decoded && due && !m_frameReady) {
+            m_frameReady = OGGConvertFrame();
+            m_decoded = false;
+        } else {
+            return;
         }
     }
 }
@@ -221,11 +243,11 @@ GFXTexture* MOVMovie::GetTexture()
     } else if (!HasFlag(kPaused)) {
         Reopen();
     }
-    // The video step converts a frame only once it is due within a frame interval, so it is shown at once.
+    // A frame is converted once it is due, so it is shown at once, until the next one's time.
     if (m_frameReady) {
         UploadFrame();
-        m_frameReady = false;
         m_lastUploadTime = m_clock;
+        m_frameReady = false;
     }
     return m_texture.Get();
 }

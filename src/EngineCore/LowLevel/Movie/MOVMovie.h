@@ -83,6 +83,9 @@ public:
     bool WarnsOfExtraChannels() const override { return true; }
 
 private:
+    // A frame is due once the clock is this close to its time, so that frame times that add up to it exactly but for
+    // their rounding do not hold it back a whole frame. Seconds.
+    static constexpr double kDueTolerance = 1e-6;
     static constexpr uint32_t kPaused = 0x01;
     static constexpr uint32_t kRewind = 0x02;
     static constexpr uint32_t kBuffering = 0x04;
@@ -109,6 +112,7 @@ private:
     void OGGClose();
     bool OGGDecodeAudio();
     bool OGGDecodeVideo();
+    void StepVideo(bool decode);
     bool OGGConvertFrame();
     float OGGGetBufferingProgress() const;
     float OGGGetPlaybackProgress() const;

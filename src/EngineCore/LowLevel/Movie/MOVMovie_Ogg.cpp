@@ -13,6 +13,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 namespace Corvane::EngineCore {
 
@@ -323,6 +324,7 @@ void MOVMovie::OGGClose()
     ogg.theoraDecoding = false;
     ogg.videoFrameReady = false;
     ogg.videoGranule = 0;
+    ogg.frameStart = 0.0;
     ogg.videoTime = 0.0;
     ogg.consumedBytes = 0;
     ogg.syncOpen = false;
@@ -356,10 +358,9 @@ MOVMovie::Refill MOVMovie::OGGRefill(bool video)
                 SetFlag(kBuffering, true);
             return Refill::Stop;
         }
-        // Nothing more can come: the movie ends once both streams have taken their last packet.
+        // Nothing more can come: the movie ends once both streams have taken their last packet, and its last frame
+        // has had its time.
         (video ? ogg.videoDrained : ogg.audioDrained) = true;
-        if (ogg.videoDrained && ogg.audioDrained)
-            OGGEnd();
         return Refill::Stop;
     }
     // What is left after the fed front goes on feeding: stopping here would make the frame at hand late.
@@ -377,19 +378,26 @@ MOVMovie::Refill MOVMovie::OGGRefill(bool video)
     return Refill::Go;
 }
 
+// Decodes the next frame to show, once the one that the decoder holds is due. A frame is late, and decoded without
+// being shown, once the frame after it is due as well.
 bool MOVMovie::OGGDecodeVideo()
 {
     MOVOggState& ogg = *m_ogg;
-    if (HasFlag(kClosed) || !ogg.theoraDecoding)
+    if (HasFlag(kClosed) || !ogg.theoraDecoding || ogg.videoDrained)
         return false;
-    if (ogg.videoTime > m_clock + m_frameInterval)
+    const double clock = m_clock;
+    if (ogg.frameStart > clock + kDueTolerance)
         return false;
     ogg.videoFrameReady = false;
     int level = 0;
     theora_control(&ogg.theoraState, kSetPostProcessingLevel, &level, sizeof(level));
     ogg.postLevel = std::clamp(ogg.postLevel + ogg.postStep, 0, ogg.postMax);
     uint32_t dropCount = 1;
-    const double quarterFrame = (double(ogg.theoraInfo.fps_denominator) * 0.25) / double(ogg.theoraInfo.fps_numerator);
+    const double rateNumerator = ogg.theoraInfo.fps_numerator;
+    const double rateDenominator = ogg.theoraInfo.fps_denominator;
+    const auto startOf = [&](int64_t frame) { return double(frame) * rateDenominator / rateNumerator; };
+    const double quarterFrame = (rateDenominator * 0.25) / rateNumerator;
+    std::optional<double> droppedStart;
     while (!ogg.videoFrameReady) {
         if (ogg_stream_packetout(&ogg.theoraStream, &ogg.packet) <= 0) {
             if (OGGRefill(true) == Refill::Stop)
@@ -400,11 +408,13 @@ bool MOVMovie::OGGDecodeVideo()
         double lateness = 0.0;
         if (ogg.videoTime > 0.0) {
             ogg.videoGranule = ogg.theoraState.granulepos;
-            const float due = float(theora_granule_frame(&ogg.theoraState, ogg.videoGranule) + 1) * m_frameInterval;
-            ogg.videoTime = due;
-            lateness = double(due) - m_clock;
-            if (lateness < 0.0) {
+            const int64_t frame = theora_granule_frame(&ogg.theoraState, ogg.videoGranule) + 1;
+            ogg.videoTime = float(frame) * m_frameInterval;
+            const double due = startOf(frame);
+            lateness = due - clock;
+            if (due + m_frameInterval <= clock + kDueTolerance) {
                 theora_decode_packetin(&ogg.theoraState, &ogg.packet);
+                droppedStart = due;
                 ++dropCount;
                 ogg.postStep = ogg.postLevel > 0 ? -1 : 0;
                 continue;
@@ -412,10 +422,12 @@ bool MOVMovie::OGGDecodeVideo()
         }
         theora_control(&ogg.theoraState, kSetPostProcessingLevel, &ogg.postLevel, sizeof(ogg.postLevel));
         theora_decode_packetin(&ogg.theoraState, &ogg.packet);
+        const int64_t decoded = theora_granule_frame(&ogg.theoraState, ogg.theoraState.granulepos);
         if (ogg.videoTime == 0.0) {
             ogg.videoGranule = ogg.theoraState.granulepos;
-            ogg.videoTime = float(theora_granule_frame(&ogg.theoraState, ogg.videoGranule) + 1) * m_frameInterval;
+            ogg.videoTime = float(decoded + 1) * m_frameInterval;
         }
+        ogg.frameStart = startOf(std::max<int64_t>(decoded, 0));
         if (lateness > quarterFrame)
             ogg.postStep = ogg.postLevel < ogg.postMax ? 1 : 0;
         if (m_leadFrameCount > dropCount || float(dropCount) >= m_frameRate) {
@@ -426,6 +438,11 @@ bool MOVMovie::OGGDecodeVideo()
             m_leadFrameCount = dropCount;
             m_audioLead = float(dropCount) * m_frameInterval;
         }
+        ogg.videoFrameReady = true;
+    }
+    // No later frame came: the newest that was decoded is the one to show.
+    if (!ogg.videoFrameReady && droppedStart) {
+        ogg.frameStart = *droppedStart;
         ogg.videoFrameReady = true;
     }
     const auto lock = m_file.Lock();
@@ -489,8 +506,7 @@ bool MOVMovie::OGGConvertFrame()
 {
     MOVOggState& ogg = *m_ogg;
     yuv_buffer yuv;
-    if (HasFlag(kClosed) || !ogg.videoFrameReady || m_pixels.IsEmpty() || !m_texture ||
-        theora_decode_YUVout(&ogg.theoraState, &yuv) != 0)
+    if (HasFlag(kClosed) || m_pixels.IsEmpty() || !m_texture || theora_decode_YUVout(&ogg.theoraState, &yuv) != 0)
         return false;
     const uint32_t bytesPerPixel = m_texture->GetBytesPerPixel();
     const int columns = std::min<int>(m_textureWidth, m_frameWidth) / 2;

@@ -35,6 +35,7 @@ struct MOVOggState {
     uint32_t readPosition = 0;
     bool videoFrameReady = false;
     int64_t videoGranule = 0;
+    double frameStart = 0.0; // when the newest frame that the decoder holds is due, in seconds
     // The main thread reads these two for the playback cursor and progress while the player's thread decodes.
     std::atomic<double> videoTime = 0.0;
     std::atomic<uint64_t> consumedBytes = 0;

@@ -91,6 +91,43 @@ TEST_F(OverlayMovieTest, AHUDMovieComponentShowsItsClipAndReportsItsEnd)
     EXPECT_THAT(trace, testing::StartsWith("ended"));
 }
 
+// A HUD movie that is hidden is never drawn, and still keeps its time: a clip of 0.4 s has not ended after 0.375 s of
+// the game's time and has after 0.4375 s, whatever time the player's thread takes over it.
+TEST_F(OverlayMovieTest, AHiddenHUDMovieEndsOnTime)
+{
+    WriteGreyClip("Intro.ogg");
+    AddUserAI(AIModelWriter("Main").Handler(
+        "onInit", "local c = hud.newComponent(application.getCurrentUser(), hud.kComponentTypeMovie, 'Clip')"
+                  " hud.setComponentVisible(c, false) probe.trace(hud.setMovieExternalClip(c, 'Intro.ogg'))"));
+    EXPECT_EQ(Step(), "true");
+    const auto progress = [&] {
+        return RunScript("probe.trace(hud.getMoviePlaybackProgress(hud.getComponent(application.getCurrentUser(),"
+                         " 'Clip')))");
+    };
+    const auto settle = [&](const std::string& wanted) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        std::string now = progress();
+        while (now != wanted && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            now = progress();
+        }
+        return now;
+    };
+    Step(6); // 0.375 s since the clip was set
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_NE(progress(), "255");
+    Step();
+    EXPECT_EQ(settle("255"), "255");
+
+    // Five seconds in one frame end it too.
+    EXPECT_EQ(RunScript("local c = hud.getComponent(application.getCurrentUser(), 'Clip')"
+                        " probe.trace(hud.setMovieExternalClip(c, 'Intro.ogg'))"),
+              "true");
+    EXPECT_NE(progress(), "255");
+    Step(1, 5);
+    EXPECT_EQ(settle("255"), "255");
+}
+
 // The overlay rows and the HUD's clip rows refuse a movie that no pack, folder or stream has, and the log names it once
 // for each request, however many frames go by. One whose stream has begun but holds no byte yet is waited for, quietly.
 TEST_F(OverlayMovieTest, AMovieThatNothingHoldsIsRefusedAndNamedOnceWhileAnEmptyStreamIsAwaited)
