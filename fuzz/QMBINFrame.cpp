@@ -1,7 +1,7 @@
 // The byte stream of the binary session protocol, as a peer sends it: the first byte chooses the end that hears it
 // (a client, or a server's end of a client that must greet first) and the size of the pieces in which it arrives; the
 // rest is the stream. The connection sorts whole frames into its inbox, and every payload is read by each reader of
-// its kind.
+// its kind, as the main thread takes them.
 #include "ClientCore/Messaging/QMBINFrame.h"
 #include "ClientCore/Messaging/MessageBuilder_QMBIN.h"
 #include "ClientCore/Network/QMBIN/QMBINRequest.h"
@@ -85,12 +85,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Endpoint endpoint;
     QMBINRequest request(endpoint, role);
     request.Adopt(Corvane::EngineCore::MakeOwned<Peer>({}, std::span(data + 1, size - 1), pieceSize), 0x7F000001);
+    // The main thread's part: it binds the user who greeted, and takes what arrived, which lets reading go on.
     while (request.ReceiveStep()) {
+        if (request.HasGreeted() && !request.IsBound())
+            request.Bind(7);
+        QMBINRequest::Inbox& inbox = request.Fetch();
+        ForEachFrame(inbox.system, [](const QMBINFrame& frame) { ReadSystemPayload(frame.payload); });
+        ForEachFrame(inbox.messages, [](const QMBINFrame& frame) { (void)ReadMessageRecord(frame.payload); });
+        ForEachFrame(inbox.sound, [](const QMBINFrame& frame) { (void)ReadSound(frame.payload); });
+        inbox.Empty();
+        if (!request.WantsInput() && !request.HasUndelivered())
+            std::abort(); // it would wait for ever
     }
-
-    QMBINRequest::Inbox& inbox = request.Fetch();
-    ForEachFrame(inbox.system, [](const QMBINFrame& frame) { ReadSystemPayload(frame.payload); });
-    ForEachFrame(inbox.messages, [](const QMBINFrame& frame) { (void)ReadMessageRecord(frame.payload); });
-    ForEachFrame(inbox.sound, [](const QMBINFrame& frame) { (void)ReadSound(frame.payload); });
     return 0;
 }

@@ -100,7 +100,6 @@ void GameManager::SendLocalVoice()
     const uint32_t format = uint32_t(channelCount) << 16 | rate;
     MessageBuilder_QMBIN::WriteSoundMessage(session->GetWriterTag(), &m_voiceBuffer, m_localUserID, 0, format,
                                             m_voiceBuffer);
-    const auto lock = session->LockRequests();
     if (!session->IsServing()) {
         if (QMBINRequest* voice = session->GetVoiceRequest(); voice && voice->HasRemoteHost())
             voice->AppendSoundMessage(m_voiceBuffer.GetBytes());

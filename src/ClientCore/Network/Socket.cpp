@@ -405,6 +405,8 @@ bool Socket::Accept(Socket& connection)
     socklen_t length = sizeof(address);
     const int descriptor =
         accept4(m_descriptor, reinterpret_cast<sockaddr*>(&address), &length, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    // Out of descriptors or memory, a listener stays readable: its caller learns that waiting would not help.
+    m_ioError = descriptor < 0 && !WouldBlock() && errno != EINTR && errno != ECONNABORTED;
     if (descriptor < 0)
         return false;
     connection.Close();

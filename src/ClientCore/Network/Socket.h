@@ -48,7 +48,8 @@ public:
     // Listens on the dotted IPv4 address, or on every local one when it is empty. False, with a warning, for port 0
     // and when the system refuses.
     bool Listen(uint16_t port, const String& address = {});
-    // A connection that waits on this listener, or false when none does.
+    // A connection that waits on this listener, or false when none does. A failure that waiting would not mend, such
+    // as a process out of descriptors, sets the listener's I/O error; a success clears it.
     bool Accept(Socket& connection);
     Owned<Transport> Accept(uint32_t& peerAddress) override;
 

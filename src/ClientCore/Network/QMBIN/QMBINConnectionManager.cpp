@@ -44,6 +44,7 @@ QMBINConnectionManager::~QMBINConnectionManager()
     m_listener = nullptr;
     m_main = m_voice = nullptr;
     m_requests.RemoveAll();
+    m_retired.RemoveAll();
     PeerTransportShutdown(m_peer);
     if (m_wakeUp >= 0)
         close(m_wakeUp);
@@ -126,7 +127,7 @@ Owned<Transport> QMBINConnectionManager::MakeListener(TransportMode mode, uint16
 
 bool QMBINConnectionManager::IsGreetedUserAt(uint32_t userID, uint32_t peerAddress) const
 {
-    for (const Owned<QMBINRequest>& request : m_requests) {
+    for (const QMBINRequest* request : m_snapshot) {
         if (request->GetRole() == Role::ServedClient && request->IsBound() && !request->IsVoice() &&
             request->GetUserID() == userID && request->GetPeerAddress() == peerAddress)
             return true;
@@ -137,8 +138,10 @@ bool QMBINConnectionManager::IsGreetedUserAt(uint32_t userID, uint32_t peerAddre
 Owned<QMBINRequest> QMBINConnectionManager::MakeRequest(Role role, bool voice)
 {
     Owned<QMBINRequest> request = MakeOwned<QMBINRequest>({}, *this, role, m_mode);
-    if (request)
+    if (request) {
         request->SetVoice(voice);
+        request->SetSerial(++m_nextSerial);
+    }
     return request;
 }
 
@@ -162,37 +165,73 @@ void QMBINConnectionManager::RemakeOwnRequests(Role role)
     m_requests.InsertAt(1, std::move(voice));
 }
 
-bool QMBINConnectionManager::Contains(const QMBINRequest* request) const
+QMBINRequest* QMBINConnectionManager::FindBySerial(uint64_t serial) const
 {
-    return std::ranges::any_of(m_requests, [&](const Owned<QMBINRequest>& entry) { return entry.get() == request; });
+    for (const Owned<QMBINRequest>& entry : m_requests) {
+        if (entry->GetSerial() == serial)
+            return entry.get();
+    }
+    return nullptr;
 }
 
 void QMBINConnectionManager::RemoveRequest(const QMBINRequest* request)
 {
     if (!request)
         return;
-    std::scoped_lock lock(m_listMutex);
-    for (uint32_t index = 0; index < m_requests.GetCount(); ++index) {
-        if (m_requests[index].get() == request)
-            return m_requests.RemoveAt(index);
+    {
+        std::scoped_lock lock(m_listMutex);
+        for (uint32_t index = 0; index < m_requests.GetCount(); ++index) {
+            if (m_requests[index].get() == request) {
+                // The worker's copy of the set, taken before, may still hold it.
+                m_retired.Add({std::move(m_requests[index]), m_snapshots.load()});
+                m_requests.RemoveAt(index);
+                break;
+            }
+        }
+    }
+    ReleaseRetired();
+}
+
+void QMBINConnectionManager::ReleaseRetired()
+{
+    const bool running = IsRunning();
+    const uint64_t snapshots = m_snapshots.load();
+    for (uint32_t index = 0; index < m_retired.GetCount();) {
+        if (!running || m_retired[index].snapshot < snapshots)
+            m_retired.RemoveAt(index);
+        else
+            ++index;
     }
 }
 
 void QMBINConnectionManager::RemoveServedRequests()
 {
-    std::scoped_lock lock(m_listMutex);
     for (uint32_t index = 0; index < m_requests.GetCount();) {
         if (m_requests[index]->GetRole() == Role::ServedClient)
-            m_requests.RemoveAt(index);
+            RemoveRequest(m_requests[index].get());
         else
             ++index;
     }
+}
+
+void QMBINConnectionManager::AdoptAccepted()
+{
+    std::unique_lock accepted(m_acceptMutex, std::try_to_lock);
+    if (!accepted || m_accepted.IsEmpty())
+        return;
+    std::scoped_lock lock(m_listMutex);
+    for (Owned<QMBINRequest>& request : m_accepted)
+        m_requests.Add(std::move(request));
+    m_accepted.RemoveAll();
 }
 
 // Worker
 
 void QMBINConnectionManager::Wake()
 {
+    // Once is enough until the worker has woken: frames are often queued by the thousand.
+    if (m_wakePending.exchange(true))
+        return;
     const uint64_t one = 1;
     // A counter that is full wakes the worker all the same.
     [[maybe_unused]] const ssize_t written = m_wakeUp >= 0 ? write(m_wakeUp, &one, sizeof(one)) : 0;
@@ -219,6 +258,8 @@ void QMBINConnectionManager::StopWorker()
     Wake();
     Join();
     m_stopping = false;
+    AdoptAccepted();
+    ReleaseRetired();
     // What the worker had to tell is moot: the connections are about to change.
     std::scoped_lock lock(m_eventMutex);
     m_events.RemoveAll();
@@ -227,7 +268,7 @@ void QMBINConnectionManager::StopWorker()
 void QMBINConnectionManager::Post(Event::Kind kind, const QMBINRequest* request)
 {
     std::scoped_lock lock(m_eventMutex);
-    m_events.Add({kind, request});
+    m_events.Add({kind, request ? request->GetSerial() : 0});
 }
 
 // Statuses
@@ -366,6 +407,7 @@ void QMBINConnectionManager::Reset()
         m_listener = nullptr;
         m_main = m_voice = nullptr;
         m_requests.RemoveAll();
+        m_retired.RemoveAll();
     }
     m_serving = false;
     m_listenPort = 0;
@@ -464,7 +506,6 @@ void QMBINConnectionManager::BroadcastSystemMessage(uint32_t command, uint32_t u
 
 void QMBINConnectionManager::SetOwnUserID(uint32_t userID)
 {
-    std::scoped_lock lock(m_listMutex);
     if (m_main && m_voice) {
         m_main->SetUserID(userID);
         m_voice->SetUserID(userID);
@@ -473,14 +514,12 @@ void QMBINConnectionManager::SetOwnUserID(uint32_t userID)
 
 bool QMBINConnectionManager::SendMessage(uint32_t command)
 {
-    std::scoped_lock lock(m_listMutex);
     RefreshContext();
     return m_main && m_main->SendMessage(command);
 }
 
 bool QMBINConnectionManager::SendAIMessage(CommandReader& records, uint32_t target)
 {
-    std::scoped_lock lock(m_listMutex);
     const GameManager* game = m_network.GetGameManager();
     const uint32_t localID = game ? game->GetLocalUserID() : 0;
     const MessageReader record(records.GetRest());

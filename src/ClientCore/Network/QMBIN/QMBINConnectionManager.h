@@ -6,7 +6,9 @@
 // Owned by the network manager. The worker connects, accepts, sends, receives and splits what arrives into frames,
 // and tells the main thread what became of each connection. The main thread acts on every frame in Update, builds
 // what is sent, and alone changes the game, the network tables and the set of connections; it stops and joins the
-// worker before it points the connections elsewhere.
+// worker before it points the connections elsewhere. Neither waits for the other's work: the worker takes a copy of
+// the set of connections at the start of each pass, and a connection that the main thread removes is destroyed only
+// once the worker has begun a pass without it.
 #pragma once
 
 #include "ClientCore/Network/Discovery/LANDiscovery.h"
@@ -28,6 +30,11 @@ public:
     static constexpr float kRetrySeconds = 5.0f;
     static constexpr uint32_t kMaxReconnects = 2; // the next failure gives up
     static constexpr float kPingSeconds = 20.0f;
+    // Accepted connections that have not greeted yet; the oldest goes to make room for another.
+    static constexpr uint32_t kMaxPendingConnections = 64;
+    static constexpr uint32_t kMostAcceptsPerPass = 16;
+    // After an accept that failed for want of descriptors or memory.
+    static constexpr double kAcceptPauseSeconds = 0.1;
     static constexpr std::string_view kDefaultSession = kDefaultSessionName;
 
     explicit QMBINConnectionManager(NetworkManager& network);
@@ -70,9 +77,8 @@ public:
     // MessageBuilder_QMBIN::WriteAIMessage gives.
     bool SendAIMessage(CommandReader& records, uint32_t target);
 
-    // Main thread, inside Update or under LockRequests: the connections that carry a user's messages and sound. A
-    // client has only its main and voice connections.
-    std::unique_lock<std::recursive_mutex> LockRequests() { return std::unique_lock(m_listMutex); }
+    // Main thread: the connections that carry a user's messages and sound. A client has only its main and voice
+    // connections.
     QMBINRequest* FindMessageRequest(uint32_t userID) const;
     QMBINRequest* FindRequest(uint32_t userID) const;
     QMBINRequest* FindMessageRequestByPeer(const String& peer) const;
@@ -98,8 +104,13 @@ public:
 private:
     // What the worker tells the main thread.
     struct Event {
-        enum class Kind : uint8_t { Linked, Relinked, Lost, Ended } kind;
-        const QMBINRequest* request = nullptr; // looked up again before use
+        enum class Kind : uint8_t { Linked, Relinked, Ended } kind;
+        uint64_t serial = 0; // of the request, looked up again before use
+    };
+    // Removed, and destroyed once the worker has taken a copy of the set of connections after `snapshot`.
+    struct Retired {
+        Owned<QMBINRequest> request;
+        uint64_t snapshot = 0;
     };
 
     void Run() override;
@@ -107,6 +118,9 @@ private:
     bool RunPass(bool peerSession);
     void DiscoveryStep();
     void Post(Event::Kind kind, const QMBINRequest* request);
+    // The worker: the connections that this pass may step, in the order in which they came.
+    void TakeSnapshot();
+    void AcceptConnections(Array<QMBINRequest*>& pending);
     void Wake();
     void StartWorker();
     void StopWorker();
@@ -118,8 +132,12 @@ private:
     // Main and voice connections of the role, keeping their users.
     void RemakeOwnRequests(QMBINRequest::Role role);
     void RemoveServedRequests();
-    bool Contains(const QMBINRequest* request) const;
+    QMBINRequest* FindBySerial(uint64_t serial) const;
     void RemoveRequest(const QMBINRequest* request);
+    void ReleaseRetired();
+    // Main thread: the connections that the worker accepted join the set, and served clients that it lost leave it.
+    void AdoptAccepted();
+    void SweepLost();
     void ClearSessionStatus();
     // Serving ends: no listener, no served connections, and the own connections go back to being a client's.
     void EndServing();
@@ -146,11 +164,16 @@ private:
     std::atomic<bool> m_anyApplication = false;
     String m_listenAddress;
 
-    // Under the lock: the worker adds the connections that it accepts, and the main thread makes and removes the
-    // others. Only the main thread destroys a connection, and the worker holds one outside the lock only while it
-    // connects the main or the voice connection, which the main thread replaces only with the worker stopped.
+    // Only the main thread changes the set, under the lock, which the worker takes to copy it; the worker puts what
+    // it accepts in m_accepted, which the main thread empties into the set. Only the main thread destroys a
+    // connection.
     mutable std::recursive_mutex m_listMutex;
     Array<Owned<QMBINRequest>> m_requests;
+    std::mutex m_acceptMutex;
+    Array<Owned<QMBINRequest>> m_accepted;
+    Array<Retired> m_retired;
+    std::atomic<uint64_t> m_snapshots = 0;
+    std::atomic<uint64_t> m_nextSerial = 0;
     Owned<QMBINRequest> m_listener;
     QMBINRequest* m_main = nullptr;
     QMBINRequest* m_voice = nullptr;
@@ -168,10 +191,14 @@ private:
     Timer m_roundTrip; // main thread
     bool m_disconnectRequested = false;
     Buffer m_scratch;
-    int m_wakeUp = -1; // an eventfd that ends the worker's wait
+    int m_wakeUp = -1;                       // an eventfd that ends the worker's wait
+    std::atomic<bool> m_wakePending = false; // written to it, and not yet seen by the worker
     // The worker's, kept from pass to pass.
+    Array<QMBINRequest*> m_snapshot;
     Array<pollfd> m_descriptors;
     Array<QMBINRequest*> m_polled;
+    Array<QMBINRequest*> m_pending;
+    double m_acceptPausedUntil = 0; // on the system's monotonic clock
 };
 
 } // namespace Corvane::ClientCore

@@ -47,10 +47,13 @@ void QMBINConnectionManager::Update()
 {
     RefreshContext();
     m_discovery.Deliver(m_network.GetNetworkInfos());
-    std::unique_lock lock(m_listMutex, std::try_to_lock);
-    if (!lock || m_requests.IsEmpty() || !m_main || !m_voice)
+    if (m_requests.IsEmpty() || !m_main || !m_voice)
         return;
+    AdoptAccepted();
     HandleEvents();
+    SweepLost();
+    ReleaseRetired();
+    // What the frames do queues frames on any connection, but adds or removes none.
     for (uint32_t index = 0; index < m_requests.GetCount(); ++index) {
         QMBINRequest& request = *m_requests[index];
         if (request.IsClosed())
@@ -78,7 +81,6 @@ void QMBINConnectionManager::Update()
             }
         }
     }
-    lock.unlock();
     if (std::exchange(m_disconnectRequested, false))
         SetHost({}, QMBINRequest::kNoPort);
 }
@@ -97,13 +99,12 @@ void QMBINConnectionManager::HandleEvents()
             ClearSessionStatus();
             continue;
         }
-        if (!Contains(event.request))
+        QMBINRequest* request = FindBySerial(event.serial);
+        if (!request)
             continue;
-        auto& request = const_cast<QMBINRequest&>(*event.request);
         switch (event.kind) {
-        case Event::Kind::Linked: Greet(request, false); break;
-        case Event::Kind::Relinked: Greet(request, true); break;
-        case Event::Kind::Lost: LoseRequest(&request); break;
+        case Event::Kind::Linked: Greet(*request, false); break;
+        case Event::Kind::Relinked: Greet(*request, true); break;
         case Event::Kind::Ended: break;
         }
     }
@@ -120,6 +121,18 @@ void QMBINConnectionManager::Greet(QMBINRequest& request, bool again)
         MessageBuilder_QMBIN::WriteSystemMessage(m_context, user, uint32_t(Command::SceneChanged), m_scratch);
     }
     request.QueueGreeting(m_scratch.GetBytes());
+}
+
+// The worker closes a served client's link when it fails, and when it did not greet in time.
+void QMBINConnectionManager::SweepLost()
+{
+    for (uint32_t index = 0; index < m_requests.GetCount();) {
+        const QMBINRequest* request = m_requests[index].get();
+        if (request->GetRole() == Role::ServedClient && !request->IsLinked())
+            LoseRequest(request);
+        else
+            ++index;
+    }
 }
 
 // A served client that is gone is told to the others, and leaves the game at once.

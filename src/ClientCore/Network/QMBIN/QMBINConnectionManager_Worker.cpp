@@ -3,6 +3,7 @@
 
 #include "EngineCore/LowLevel/Core/Log.h"
 
+#include <chrono>
 #include <poll.h>
 #include <unistd.h>
 
@@ -14,6 +15,12 @@ using Role = QMBINRequest::Role;
 
 // Bounds the wait, so that retries and a search go on while nothing moves.
 constexpr int kIdleWaitMs = 100;
+
+double SystemNow()
+{
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
 
 } // namespace
 
@@ -34,73 +41,146 @@ void QMBINConnectionManager::DiscoveryStep()
     m_discovery.Step();
 }
 
+void QMBINConnectionManager::TakeSnapshot()
+{
+    m_snapshot.RemoveAll();
+    std::scoped_lock lock(m_listMutex, m_acceptMutex);
+    ++m_snapshots;
+    for (const Owned<QMBINRequest>& request : m_requests)
+        m_snapshot.Add(request.get());
+    for (const Owned<QMBINRequest>& request : m_accepted)
+        m_snapshot.Add(request.get());
+}
+
+// A connection that never greets holds a descriptor and memory; those that are many, or slow, are let go, the oldest
+// first, so that a client that greets at once gets in whatever others do.
+void QMBINConnectionManager::AcceptConnections(Array<QMBINRequest*>& pending)
+{
+    uint32_t evicted = 0;
+    // One that greeted while the worker waited is no longer waiting.
+    const auto evictOldest = [&] {
+        while (!pending.IsEmpty()) {
+            QMBINRequest* oldest = pending[0];
+            pending.RemoveAt(0);
+            if (oldest->IsBound() || !oldest->IsLinked())
+                continue;
+            oldest->Close();
+            ++evicted;
+            return;
+        }
+    };
+    for (uint32_t accepts = 0; accepts < kMostAcceptsPerPass && !m_stopping; ++accepts) {
+        uint32_t peerAddress = 0;
+        Owned<Transport> accepted = m_listener->Accept(peerAddress);
+        if (!accepted) {
+            if (m_listener->HasAcceptFailed()) {
+                // Out of descriptors: one that waits for nothing frees one, and the listener rests a moment rather
+                // than fail again at once.
+                evictOldest();
+                m_acceptPausedUntil = SystemNow() + kAcceptPauseSeconds;
+            }
+            break;
+        }
+        if (pending.GetCount() >= kMaxPendingConnections)
+            evictOldest();
+        Owned<QMBINRequest> request = MakeRequest(Role::ServedClient, false);
+        if (!request)
+            break;
+        request->Adopt(std::move(accepted), peerAddress);
+        pending.Add(request.get());
+        m_snapshot.Add(request.get());
+        std::scoped_lock lock(m_acceptMutex);
+        m_accepted.Add(std::move(request));
+    }
+    if (evicted)
+        Log::WarningF(LogCategory::Network, "%u session connections that had not greeted were closed to make room",
+                      evicted);
+}
+
 bool QMBINConnectionManager::RunPass(bool peerSession)
 {
     if (IsSearching())
         DiscoveryStep();
 
+    TakeSnapshot();
     Array<pollfd>& descriptors = m_descriptors;
     Array<QMBINRequest*>& polled = m_polled;
+    Array<QMBINRequest*>& pending = m_pending;
     descriptors.RemoveAll();
     polled.RemoveAll();
+    pending.RemoveAll();
     QMBINRequest* connect = nullptr;
     bool reconnect = false;
     bool retryDue = false;
     bool ready = false; // something to do without waiting
-    {
-        std::scoped_lock lock(m_listMutex);
-        const bool listening = m_listener && m_listener->IsLinked();
-        if ((!listening && m_main && m_main->IsClosed()) || (m_voice && m_voice->IsClosed()))
-            return false;
-        // A peer session's listener has no descriptor: it says when a peer waits.
-        if (listening)
-            descriptors.Add({.fd = m_listener->GetDescriptor(), .events = POLLIN, .revents = 0});
-        ready = listening && m_listener->HasBufferedInput();
+    // The set is the main thread's to change, but only with the worker stopped does it touch the listener and the
+    // own connections.
+    const bool listening = m_listener && m_listener->IsLinked();
+    if ((!listening && m_main && m_main->IsClosed()) || (m_voice && m_voice->IsClosed()))
+        return false;
+    const bool accepting = listening && SystemNow() >= m_acceptPausedUntil;
+    // A peer session's listener has no descriptor: it says when a peer waits.
+    if (accepting)
+        descriptors.Add({.fd = m_listener->GetDescriptor(), .events = POLLIN, .revents = 0});
+    ready = accepting && m_listener->HasBufferedInput();
 
-        for (const Owned<QMBINRequest>& entry : m_requests) {
-            QMBINRequest* request = entry.get();
-            const bool own = request == m_main || request == m_voice;
-            if (own && (m_serving || !request->HasRemoteHost()))
+    uint32_t timedOut = 0;
+    for (QMBINRequest* request : m_snapshot) {
+        const bool own = request == m_main || request == m_voice;
+        if (own && (m_serving || !request->HasRemoteHost()))
+            continue;
+        if (request == m_voice && !request->IsLinked() && !request->HasPendingSound())
+            continue;
+        if (request->GetRole() == Role::Client && !request->IsClosed() && !request->IsLinked() &&
+            request->GetFailureCount() == 0) {
+            connect = request;
+            break;
+        }
+        if (request->GetFailureCount() != 0 && request->GetRole() == Role::Client) {
+            const float sinceFailure = request->UpdateRetryTimer();
+            if (sinceFailure < kRetrySeconds) {
+                retryDue = true;
                 continue;
-            if (request == m_voice && !request->IsLinked() && !request->HasPendingSound())
+            }
+            if (request->IsVoice() || sinceFailure > request->UpdateKeepAliveTimer()) {
+                // Data arrived after the failure; the voice connection is made again when sound waits.
+                request->ResetFailures();
+            } else if (request->GetFailureCount() > kMaxReconnects) {
+                request->SetGivenUp(true);
                 continue;
-            if (request->GetRole() == Role::Client && !request->IsClosed() && !request->IsLinked() &&
-                request->GetFailureCount() == 0) {
+            } else if (request == m_main) {
                 connect = request;
+                reconnect = true;
                 break;
             }
-            if (request->GetFailureCount() != 0 && request->GetRole() == Role::Client) {
-                const float sinceFailure = request->UpdateRetryTimer();
-                if (sinceFailure < kRetrySeconds) {
-                    retryDue = true;
-                    continue;
-                }
-                if (request->IsVoice() || sinceFailure > request->UpdateKeepAliveTimer()) {
-                    // Data arrived after the failure; the voice connection is made again when sound waits.
-                    request->ResetFailures();
-                } else if (request->GetFailureCount() > kMaxReconnects) {
-                    request->SetGivenUp(true);
-                    continue;
-                } else if (request == m_main) {
-                    connect = request;
-                    reconnect = true;
-                    break;
-                }
-            }
-            if (request->IsClosed() || !request->IsLinked())
-                continue;
-            // A peer session's connection has no descriptor to say that it can take bytes: it always can.
-            if (request->HasUndelivered() || request->HasBufferedInput() ||
-                (peerSession && request->HasPendingOutput()))
-                ready = true;
-            const short events = short(POLLIN | (request->HasPendingOutput() ? POLLOUT : 0));
-            descriptors.Add({.fd = request->GetDescriptor(), .events = events, .revents = 0});
-            polled.Add(request);
         }
+        if (request->IsClosed() || !request->IsLinked())
+            continue;
+        if (request->GetRole() == Role::ServedClient && !request->IsBound()) {
+            if (request->UpdateLinkTimer() > QMBINRequest::kGreetingSeconds) {
+                request->Close();
+                ++timedOut;
+                continue;
+            }
+            pending.Add(request);
+        }
+        // A peer session's connection has no descriptor to say that it can take bytes: it always can.
+        const bool output = request->HasPendingOutput();
+        if (request->HasUndelivered() || request->HasBufferedInput() || request->HasOverflowed() ||
+            (peerSession && output))
+            ready = true;
+        // One whose frames wait for the main thread is not read meanwhile, nor heard hanging up.
+        const bool input = request->WantsInput();
+        const short events = short((input ? POLLIN : 0) | (output ? POLLOUT : 0));
+        descriptors.Add({.fd = input || output ? request->GetDescriptor() : -1, .events = events, .revents = 0});
+        polled.Add(request);
     }
+    if (timedOut)
+        Log::MessageF(LogCategory::Network, "%u session connections closed: no greeting within %g s", timedOut,
+                      double(QMBINRequest::kGreetingSeconds));
 
     if (connect) {
-        // Outside the lock: the main thread goes on while the connection is made.
+        // The main thread goes on while the connection is made.
         if (reconnect ? connect->Reconnect() : connect->Connect()) {
             connect->ResetKeepAlive();
             Post(reconnect ? Event::Kind::Relinked : Event::Kind::Linked, connect);
@@ -121,34 +201,26 @@ bool QMBINConnectionManager::RunPass(bool peerSession)
         uint64_t count;
         [[maybe_unused]] const ssize_t read = ::read(m_wakeUp, &count, sizeof(count));
     }
+    // What is queued from here on wakes the worker again; what was queued before is seen below.
+    m_wakePending = false;
 
-    std::scoped_lock lock(m_listMutex);
     const uint32_t first = descriptors.GetCount() - polled.GetCount() - 1;
-    if (first == 1 && m_listener && (descriptors[0].revents & POLLIN || m_listener->HasBufferedInput())) {
-        uint32_t peerAddress = 0;
-        while (Owned<Transport> accepted = m_listener->Accept(peerAddress)) {
-            Owned<QMBINRequest> request = MakeRequest(Role::ServedClient, false);
-            if (!request)
-                break;
-            request->Adopt(std::move(accepted), peerAddress);
-            m_requests.Add(std::move(request));
-        }
-    }
+    if (first == 1 && (descriptors[0].revents & POLLIN || m_listener->HasBufferedInput()))
+        AcceptConnections(pending);
     for (uint32_t index = 0; index < polled.GetCount() && !m_stopping; ++index) {
-        // Only the main thread removes a connection, and only one that has failed, which is never polled.
+        // Only the main thread removes a connection, and destroys it only once a later pass has begun.
         QMBINRequest& request = *polled[index];
+        if (!request.IsLinked())
+            continue; // made room for another
         const short revents = peerSession ? short(POLLIN | POLLOUT) : descriptors[first + index].revents;
         bool failed = false;
-        if (revents & (POLLIN | POLLHUP | POLLERR) || request.HasUndelivered() || request.HasBufferedInput())
+        if (revents & (POLLIN | POLLHUP | POLLERR) || request.HasUndelivered() || request.HasBufferedInput() ||
+            request.HasOverflowed())
             failed = !request.ReceiveStep();
         if (!failed && (revents & POLLOUT || request.HasPendingOutput()))
             failed = !request.SendStep();
-        if (!failed)
-            continue;
-        request.CountFailure();
-        // A server cannot call its client back: the client is gone.
-        if (request.GetRole() == Role::ServedClient && request.GetFailureCount() == 1)
-            Post(Event::Kind::Lost, &request);
+        if (failed)
+            request.CountFailure();
     }
     return true;
 }

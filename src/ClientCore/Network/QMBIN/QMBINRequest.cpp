@@ -9,8 +9,21 @@ namespace Corvane::ClientCore {
 namespace {
 
 constexpr uint32_t kReceiveReserve = 1u << 20;
+// Handed-over bytes are moved out of the receive buffer only once they are this many and half of it, so that each
+// byte moves about once.
+constexpr uint32_t kCompactAt = 64u << 10;
 constexpr uint32_t kFirstIDOffset = 9;
 constexpr uint32_t kSecondIDOffset = 13;
+
+// Buffers grow only as far as asked; these, which take many small frames, double instead.
+void Append(Buffer& to, std::span<const uint8_t> bytes)
+{
+    const uint64_t needed = uint64_t(to.GetSize()) + bytes.size();
+    if (needed > to.GetCapacity())
+        to.Reserve(
+            uint32_t(std::min<uint64_t>(std::max<uint64_t>(needed, uint64_t(to.GetCapacity()) * 2), UINT32_MAX)));
+    to.AddData(bytes);
+}
 
 void Drain(Buffer& from, Buffer& to)
 {
@@ -19,8 +32,13 @@ void Drain(Buffer& from, Buffer& to)
     if (to.IsEmpty())
         std::swap(from, to);
     else
-        to.AddData(from.GetBytes());
+        Append(to, from.GetBytes());
     from.Empty();
+}
+
+uint32_t SizeOf(const QMBINRequest::Inbox& inbox)
+{
+    return inbox.system.GetSize() + inbox.messages.GetSize() + inbox.sound.GetSize();
 }
 
 void WriteWordAt(Buffer& buffer, uint32_t position, uint32_t word)
@@ -71,7 +89,9 @@ void QMBINRequest::Inbox::Empty()
 QMBINRequest::QMBINRequest(QMBINEndpoint& endpoint, Role role, TransportMode mode)
     : m_endpoint(endpoint), m_role(role), m_mode(mode)
 {
-    if (role == Role::Client || role == Role::ServedClient)
+    // A server's end of a client grows its buffer as bytes come instead: a flood of connections that send nothing
+    // should cost nothing.
+    if (role == Role::Client)
         m_receive.Reserve(kReceiveReserve);
 }
 
@@ -136,6 +156,8 @@ void QMBINRequest::Adopt(Owned<Transport> transport, uint32_t peerAddress)
     m_transport = std::move(transport);
     m_peerAddress = peerAddress;
     m_linked = m_transport && m_transport->IsConnected();
+    std::lock_guard lock(m_timerMutex);
+    m_linkTimer.Reset();
 }
 
 bool QMBINRequest::Listen(uint16_t port)
@@ -168,6 +190,12 @@ float QMBINRequest::UpdateKeepAliveTimer()
 {
     std::lock_guard lock(m_timerMutex);
     return m_keepAlive.Update();
+}
+
+float QMBINRequest::UpdateLinkTimer()
+{
+    std::lock_guard lock(m_timerMutex);
+    return m_linkTimer.Update();
 }
 
 void QMBINRequest::ResetKeepAlive()
@@ -209,7 +237,7 @@ void QMBINRequest::QueueGreeting(std::span<const uint8_t> frames)
         std::lock_guard lock(m_sendMutex);
         Buffer waiting = std::move(m_queued);
         m_queued = Buffer(frames);
-        m_queued.AddData(waiting.GetBytes());
+        Append(m_queued, waiting.GetBytes());
         m_awaitingGreeting = false;
     }
     m_endpoint.OnOutputQueued();
@@ -226,19 +254,38 @@ void QMBINRequest::Queue(std::span<const uint8_t> frames, bool sound)
     }
     {
         std::lock_guard lock(m_sendMutex);
-        (sound ? m_queuedSound : m_queued).AddData(frames);
+        if (m_overflowed)
+            return;
+        const uint64_t waiting =
+            uint64_t(m_queued.GetSize()) + m_queuedSound.GetSize() + (m_sending.GetSize() - m_sent);
+        if (waiting + frames.size() > kMaxQueued) {
+            // Whoever leaves this much unread is not reading: holding more for it would only fill the memory.
+            Log::WarningF(LogCategory::Network, "The session connection of user %u takes too long to read: it closes",
+                          unsigned(m_userID));
+            m_overflowed = true;
+            m_queued.Empty(true);
+            m_queuedSound.Empty(true);
+        } else {
+            Append(sound ? m_queuedSound : m_queued, frames);
+        }
     }
     m_endpoint.OnOutputQueued();
 }
 
 QMBINRequest::Inbox& QMBINRequest::Fetch()
 {
-    if (m_role != Role::Local) {
-        std::lock_guard lock(m_inboxMutex);
-        Drain(m_arrived.system, m_fetched.system);
-        Drain(m_arrived.messages, m_fetched.messages);
-        Drain(m_arrived.sound, m_fetched.sound);
-    }
+    if (m_role == Role::Local)
+        return m_fetched;
+    std::unique_lock lock(m_inboxMutex, std::try_to_lock);
+    if (!lock)
+        return m_fetched;
+    Drain(m_arrived.system, m_fetched.system);
+    Drain(m_arrived.messages, m_fetched.messages);
+    Drain(m_arrived.sound, m_fetched.sound);
+    const bool madeRoom = m_arrivedBytes.exchange(0) != 0;
+    lock.unlock();
+    if (madeRoom && m_stalled)
+        m_endpoint.OnOutputQueued();
     return m_fetched;
 }
 
@@ -263,7 +310,10 @@ bool QMBINRequest::Connect()
     m_connectFailed = false;
     m_peerAddress = 0;
     m_awaitingGreeting = m_role == Role::Client && !m_voice;
+    m_overflowed = false;
     m_linked = true;
+    std::lock_guard lock(m_timerMutex);
+    m_linkTimer.Reset();
     return true;
 }
 
@@ -281,10 +331,12 @@ void QMBINRequest::Close()
         m_transport->Close();
     m_transport.reset();
     m_linked = false;
-    // A frame cut short by the old link would corrupt the stream of the next.
-    m_receive.Empty();
+    // A frame cut short by the old link would corrupt the stream of the next. A served client has no next.
+    m_receive.Empty(m_role == Role::ServedClient);
+    m_receiveStart = 0;
     m_oversized = false;
     m_held = false;
+    m_stalled = false;
     std::lock_guard lock(m_sendMutex);
     m_sending.Empty();
     m_sent = 0;
@@ -296,27 +348,48 @@ bool QMBINRequest::ReceiveStep()
         return true;
     if (!m_linked && (m_role != Role::Client || !Connect()))
         return false;
-    const int32_t received = m_transport->Receive(m_receive);
-    if (received < 0 || m_transport->HasIOError()) {
+    if (m_overflowed) {
         Close();
         return false;
     }
-    uint32_t consumed = 0;
-    {
-        std::lock_guard lock(m_inboxMutex);
-        consumed = DeliverFrames(m_receive, m_arrived);
+    if (!m_stalled) {
+        const int32_t received = m_transport->Receive(m_receive);
+        if (received < 0 || m_transport->HasIOError()) {
+            Close();
+            return false;
+        }
     }
+    return Deliver();
+}
+
+bool QMBINRequest::Deliver()
+{
+    const uint32_t arrived = m_arrivedBytes;
+    const uint32_t budget = arrived < kInboxBudget ? kInboxBudget - arrived : 0;
+    const uint32_t consumed = DeliverFrames(m_receive, m_staging, m_receiveStart, budget);
+    m_stalled = m_held || m_pastBudget;
     if (m_oversized) {
         Log::Warning(LogCategory::Network, "A peer sent a frame above 1 MiB: its connection closes");
         Close();
         return false;
     }
-    if (consumed > 0) {
+    if (const uint32_t staged = SizeOf(m_staging)) {
+        std::lock_guard lock(m_inboxMutex);
+        Drain(m_staging.system, m_arrived.system);
+        Drain(m_staging.messages, m_arrived.messages);
+        Drain(m_staging.sound, m_arrived.sound);
+        m_arrivedBytes += staged;
+    }
+    if (consumed > m_receiveStart) {
         ResetKeepAlive();
-        if (consumed >= m_receive.GetSize())
+        m_receiveStart = consumed;
+        if (consumed >= m_receive.GetSize()) {
             m_receive.Empty();
-        else
+            m_receiveStart = 0;
+        } else if (consumed >= kCompactAt && consumed >= m_receive.GetSize() / 2) {
             m_receive.RemoveLeft(consumed);
+            m_receiveStart = 0;
+        }
     }
     return true;
 }
@@ -339,6 +412,10 @@ bool QMBINRequest::SendStep()
         return true;
     if (!m_linked && (m_role != Role::Client || !Connect()))
         return false;
+    if (m_overflowed) {
+        Close();
+        return false;
+    }
     std::unique_lock lock(m_sendMutex, std::try_to_lock);
     if (!lock || m_awaitingGreeting)
         return true;
@@ -391,10 +468,11 @@ QMBINRequest::Admission QMBINRequest::Admit(Buffer& source, uint32_t start, cons
     return Admission::Drop;
 }
 
-uint32_t QMBINRequest::DeliverFrames(Buffer& source, Inbox& inbox)
+uint32_t QMBINRequest::DeliverFrames(Buffer& source, Inbox& inbox, uint32_t start, uint32_t budget)
 {
-    uint32_t consumed = 0;
+    uint32_t consumed = start;
     m_held = false;
+    m_pastBudget = false;
     while (true) {
         const std::optional<uint32_t> start = FindFrame(source, consumed);
         if (!start) {
@@ -411,6 +489,10 @@ uint32_t QMBINRequest::DeliverFrames(Buffer& source, Inbox& inbox)
             m_oversized = true;
             return source.GetSize();
         }
+        if (SizeOf(inbox) >= budget) {
+            m_pastBudget = true;
+            return *start;
+        }
         if (m_role == Role::ServedClient) {
             const Admission admission = Admit(source, *start, frame);
             if (admission == Admission::Wait) {
@@ -425,16 +507,16 @@ uint32_t QMBINRequest::DeliverFrames(Buffer& source, Inbox& inbox)
         }
         const auto whole = source.GetBytes().subspan(*start, kFrameHeaderSize + frame.header.length);
         switch (frame.header.kind) {
-        case QMBINFrameKind::System: inbox.system.AddData(whole); break;
+        case QMBINFrameKind::System: Append(inbox.system, whole); break;
         case QMBINFrameKind::UserMessage:
         case QMBINFrameKind::SceneMessage:
         case QMBINFrameKind::BroadcastMessage:
             if (HoldsOneRecord(frame))
-                inbox.messages.AddData(whole);
+                Append(inbox.messages, whole);
             break;
         case QMBINFrameKind::Sound:
             if (ReadSound(frame.payload))
-                inbox.sound.AddData(whole);
+                Append(inbox.sound, whole);
             break;
         default: break;
         }

@@ -4,7 +4,9 @@
 // frames that arrived.
 //
 // Owned by the connection manager. The transport, the receive buffer and the send cursor are the connection thread's;
-// the queues and the inbox are shared under their own locks, which are never held across a connect or a send.
+// the queues and the inbox are shared under their own locks, which are held only to hand bytes over and never across a
+// connect. The main thread only tries the inbox's lock. What waits either way is bounded: the connection thread stops
+// reading while the main thread has not taken what arrived, and a connection whose queue passes kMaxQueued closes.
 #pragma once
 
 #include "ClientCore/Messaging/MessageBuilder_QMBIN.h"
@@ -37,7 +39,7 @@ public:
     // The connection thread, with the requests held still: whether another connection from the same address has
     // greeted as this user, so that this one may carry the user's sound.
     virtual bool IsGreetedUserAt(uint32_t userID, uint32_t peerAddress) const;
-    // Any thread: frames wait to be sent.
+    // Any thread: frames wait to be sent, or room was made for more of what arrives.
     virtual void OnOutputQueued() {}
 };
 
@@ -47,6 +49,13 @@ public:
     static constexpr uint16_t kNoPort = 0xFFFF;
     static constexpr uint16_t kPeerPort = 0; // a peer of the host's peer session
     static constexpr std::string_view kNoHost = "LocalHost";
+    // What the connection thread hands over before the main thread has taken it; past it, reading waits. One frame
+    // may go beyond it.
+    static constexpr uint32_t kInboxBudget = 64u << 10;
+    // Frames waiting to be sent, sound included. A peer that leaves more unread is dropped.
+    static constexpr uint32_t kMaxQueued = 8u << 20;
+    // A served client that has not greeted within this time is let go.
+    static constexpr float kGreetingSeconds = 10.0f;
 
     enum class Role : uint8_t {
         Client,       // to the server
@@ -70,6 +79,9 @@ public:
     ~QMBINRequest();
 
     Role GetRole() const { return m_role; }
+    // Unique among the requests of a manager, so that a request that has gone is not mistaken for a new one.
+    uint64_t GetSerial() const { return m_serial; }
+    void SetSerial(uint64_t serial) { m_serial = serial; }
     bool IsVoice() const { return m_voice; }
     void SetVoice(bool voice) { m_voice = voice; }
     uint32_t GetUserID() const { return m_userID; }
@@ -100,6 +112,8 @@ public:
     bool Listen(uint16_t port);
     // The connection thread, for a listener: a connection that waits, or null.
     Owned<Transport> Accept(uint32_t& peerAddress);
+    // Whether the last Accept failed for another reason than that no connection waited.
+    bool HasAcceptFailed() const { return m_transport && m_transport->HasIOError(); }
 
     bool IsLinked() const { return m_linked || !m_peerName.IsEmpty(); }
     bool IsClosed() const { return m_givenUp || m_connectFailed; }
@@ -108,9 +122,10 @@ public:
     uint32_t GetFailureCount() const { return m_failures; }
     void CountFailure();
     void ResetFailures() { m_failures = 0; }
-    // Seconds since the last failure, and since data last arrived.
+    // Seconds since the last failure, since data last arrived, and since the link was made.
     float UpdateRetryTimer();
     float UpdateKeepAliveTimer();
+    float UpdateLinkTimer();
     bool IsKeepAliveDue() { return UpdateKeepAliveTimer() > kKeepAliveSeconds; }
     void ResetKeepAlive();
     bool IsPingPending() const { return m_pingPending; }
@@ -142,32 +157,45 @@ public:
     // Whether bytes wait to be sent; of sound alone.
     bool HasPendingOutput();
     bool HasPendingSound();
-    // Received bytes that wait for the main thread to bind the user who greeted.
-    bool HasUndelivered() const { return m_held && m_bound; }
+    // Received frames that can be handed over now: the user who greeted is bound, or the main thread took what was
+    // handed over before.
+    bool HasUndelivered() const { return m_stalled && (m_held ? m_bound.load() : m_arrivedBytes < kInboxBudget); }
+    // Whether the next receive step reads: not while frames that were read wait to be handed over.
+    bool WantsInput() const { return !m_stalled; }
+    // A queue passed kMaxQueued: the connection thread drops the link at its next step.
+    bool HasOverflowed() const { return m_overflowed; }
     int GetDescriptor() const { return m_transport ? m_transport->GetDescriptor() : -1; }
     bool HasBufferedInput() const { return m_transport && m_transport->HasBufferedInput(); }
     void Close();
 
-    // Moves the whole frames at the front of `source` into `inbox`, and gives the bytes that they, and any bytes
-    // before them, took up. Stops at an incomplete frame; closes the link at one that is too long, which consumes
-    // everything. A served client that has not greeted may only greet or ping, and once it has greeted, waits until
-    // it is bound. A message frame must hold exactly one record of its kind.
-    uint32_t DeliverFrames(Buffer& source, Inbox& inbox);
+    // Moves the whole frames of `source` from `start` on into `inbox`, and gives where the bytes that they, and any
+    // bytes before them, took up end. Stops at an incomplete frame, and before a frame once the inbox holds `budget`
+    // bytes; closes the link at one that is too long, which consumes everything. A served client that has not greeted
+    // may only greet or ping, and once it has greeted, waits until it is bound. A message frame must hold exactly one
+    // record of its kind.
+    static constexpr uint32_t kNoBudget = UINT32_MAX;
+    uint32_t DeliverFrames(Buffer& source, Inbox& inbox, uint32_t start = 0, uint32_t budget = kNoBudget);
 
 private:
     void Queue(std::span<const uint8_t> frames, bool sound);
+    // The connection thread: hands what was read over to the main thread, as far as the budget goes.
+    bool Deliver();
     // For a served client: whether the frame may pass, and what it says once its first id is the bound user's.
     enum class Admission { Pass, Drop, Wait };
     Admission Admit(Buffer& source, uint32_t start, const QMBINFrame& frame);
 
     QMBINEndpoint& m_endpoint;
     const Role m_role;
+    uint64_t m_serial = 0;
     TransportMode m_mode;
     std::atomic<bool> m_voice = false;
     std::atomic<uint32_t> m_userID = 0;
     std::atomic<bool> m_greeted = false;
     std::atomic<bool> m_bound = false;
-    std::atomic<bool> m_held = false; // frames after the greeting wait for Bind
+    std::atomic<bool> m_held = false;    // frames after the greeting wait for Bind
+    std::atomic<bool> m_stalled = false; // whole frames wait in the receive buffer: held, or past the budget
+    std::atomic<bool> m_overflowed = false;
+    bool m_pastBudget = false; // of the last DeliverFrames
 
     String m_host = String(kNoHost);
     uint16_t m_port = kNoPort;
@@ -184,10 +212,14 @@ private:
     std::mutex m_timerMutex;
     Timer m_keepAlive;
     Timer m_retryTimer;
+    Timer m_linkTimer;
 
     Buffer m_receive;
+    uint32_t m_receiveStart = 0; // what lies before has been handed over
+    Inbox m_staging;             // the connection thread's, before the hand-over
     std::mutex m_inboxMutex;
     Inbox m_arrived; // filled by the connection thread
+    std::atomic<uint32_t> m_arrivedBytes = 0;
     Inbox m_fetched; // read by the main thread
     std::mutex m_sendMutex;
     Buffer m_queued; // frames, then sound frames, waiting for the connection thread
