@@ -375,7 +375,7 @@ public:
     bool CheckGetState() const { return m_kindFlags.Has(HUDKindFlag::Checked); }
     void CheckSetState(bool checked) { m_kindFlags.Set(HUDKindFlag::Checked, checked); }
 
-    // Sliders. The value stays within the range.
+    // Sliders. Setting the value keeps it within the range; a new range leaves the value as it was, as scripts expect.
     int16_t SliderGetMinValue() const { return m_sliderMin; }
     int16_t SliderGetMaxValue() const { return m_sliderMax; }
     int16_t SliderGetValue() const { return m_sliderValue; }

@@ -127,7 +127,6 @@ void HUDElement::SliderSetRange(int16_t minimum, int16_t maximum)
 {
     m_sliderMin = minimum;
     m_sliderMax = maximum;
-    SliderSetValue(m_sliderValue);
 }
 
 // Lowered to the maximum, then raised to the minimum: a range whose minimum lies above its maximum gives the minimum.

@@ -311,7 +311,7 @@ TEST_F(HUDElementTest, ASliderThumbSpansItsTrackFromTheMinimumToTheMaximum)
     // An empty range keeps the thumb at the start; a slider of no size has none.
     slider.GetLook().progressType = 0;
     slider.SliderSetRange(10, 10);
-    EXPECT_EQ(slider.SliderGetValue(), 10);
+    EXPECT_EQ(slider.SliderGetValue(), 255);
     EXPECT_EQ(slider.SliderGetThumbMin(ratio).x, 0.0f);
     slider.SetSize({0, 0});
     const float none = slider.SliderGetThumbRatio(0.75f);

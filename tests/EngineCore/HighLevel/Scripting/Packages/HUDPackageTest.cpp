@@ -504,7 +504,7 @@ TEST_F(HUDPackage, KeepsSlidersAndProgressBarsApart)
 {
     EXPECT_EQ(On("local s, p, l = new(H.kComponentTypeSlider), new(H.kComponentTypeProgress), new(4) "
                  "H.setSliderValue(s, 300) show(H.getSliderValue(s)) H.setSliderValue(s, -3) show(H.getSliderValue(s)) "
-                 "H.setSliderValue(s, 12.9) show(H.getSliderValue(s)) H.setSliderRange(s, 10, 20) "
+                 "H.setSliderRange(s, 10, 20) show(H.getSliderValue(s)) H.setSliderValue(s, 12.9) "
                  "show(H.getSliderValue(s)) H.setSliderValue(s, 0) show(H.getSliderValue(s)) "
                  "H.setSliderRange(s, 40000, 0) show(H.getSliderRange(s)) show(H.getSliderRange(l)) "
                  "H.setSliderType(s, 2) H.setProgressType(s, 3) H.setProgressValue(s, 9) "
@@ -512,7 +512,7 @@ TEST_F(HUDPackage, KeepsSlidersAndProgressBarsApart)
                  "H.setProgressValue(p, 300) H.setSliderValue(p, 5) H.setProgressType(p, 1) "
                  "show(H.getProgressValue(p), H.getSliderValue(p), H.getProgressType(p), H.getSliderType(p)) "
                  "show(H.setSliderThumbImage(s, ''), H.setSliderThumbImage(l, ''))"),
-              "255 0 12 12 10 -25536,0 nil,nil 2,2,0,0 44,0,1,0 true,false");
+              "255 0 0 12 10 -25536,0 nil,nil 2,2,0,0 44,0,1,0 true,false");
     // A range upside down: the value is lowered to the maximum, then raised to the minimum.
     EXPECT_EQ(On("local s = new(H.kComponentTypeSlider) H.setSliderRange(s, 20, 10) H.setSliderValue(s, 15) "
                  "show(H.getSliderValue(s)) H.setSliderValue(s, 5) show(H.getSliderValue(s))"),
