@@ -28,6 +28,25 @@ uint32_t FindInsertionIndex(const Array<HUDElement*>& list, uint8_t zOrder)
     return uint32_t(found - list.begin());
 }
 
+// The slots that a component of that kind runs. Its key actions are not among them, nor the other slots of its kind.
+std::span<const HUDElementEvent> GetCheckedEvents(HUDElementKind kind)
+{
+    using enum HUDElementEvent;
+    static constexpr HUDElementEvent kEvents[] = {GainFocus, LoseFocus, MouseEnter, MouseLeave, A, B};
+    const std::span<const HUDElementEvent> events = kEvents;
+    switch (kind) {
+    case HUDElementKind::Button:
+    case HUDElementKind::Check: return events;
+    case HUDElementKind::List: return events.first(5);
+    case HUDElementKind::Edit:
+    case HUDElementKind::Slider: {
+        static constexpr HUDElementEvent kChanged[] = {GainFocus, LoseFocus, MouseEnter, MouseLeave, B};
+        return kChanged;
+    }
+    default: return events.first(4);
+    }
+}
+
 } // namespace
 
 HUDTree::HUDTree()
@@ -172,8 +191,8 @@ bool HUDTree::CheckValidity() const
     const HUDRegistry::Register<HUDElement>& components = m_registry.GetComponents();
     for (uint32_t i = 0; i < components.GetCount(); ++i) {
         const HUDElement& component = *components.GetAt(i);
-        for (uint32_t event = 0; event < kHUDElementEventCount; ++event) {
-            if (component.HasLostAction(HUDElementEvent(event))) {
+        for (const HUDElementEvent event : GetCheckedEvents(component.GetType())) {
+            if (component.HasLostAction(event)) {
                 Log::WarningF(LogCategory::Debug, "Component %d is referencing an action that has been destroyed", i);
                 valid = false;
             }

@@ -230,5 +230,40 @@ TEST_F(HUDTreeTest, AnActionThatIsDestroyedIsNoLongerFoundWhereItWasSet)
     EXPECT_EQ(button.GetAction(HUDElementEvent::A), nullptr);
 }
 
+TEST_F(HUDTreeTest, OnlyTheActionSlotsThatAComponentsKindRunsAreChecked)
+{
+    // Its key actions never are.
+    const struct {
+        Kind kind;
+        HUDElementEvent event;
+        bool valid;
+    } cases[] = {
+        {Kind::Label, HUDElementEvent::KeyUp, true},
+        {Kind::Button, HUDElementEvent::KeyLeft, true},
+        {Kind::Label, HUDElementEvent::A, true},
+        {Kind::Slider, HUDElementEvent::A, true},
+        {Kind::Edit, HUDElementEvent::A, true},
+        {Kind::List, HUDElementEvent::B, true},
+        {Kind::Label, HUDElementEvent::MouseEnter, false},
+        {Kind::Picture, HUDElementEvent::LoseFocus, false},
+        {Kind::List, HUDElementEvent::A, false},
+        {Kind::Slider, HUDElementEvent::B, false},
+        {Kind::Edit, HUDElementEvent::B, false},
+        {Kind::Check, HUDElementEvent::A, false},
+        {Kind::Button, HUDElementEvent::B, false},
+        {Kind::Container, HUDElementEvent::GainFocus, false},
+    };
+    for (const auto& [kind, event, valid] : cases) {
+        HUDElement& component = Make(kind);
+        HUDAction* lost = tree->CreateAction();
+        component.SetAction(event, lost);
+        tree->DestroyAction(lost);
+        log.Clear();
+        EXPECT_EQ(tree->CheckValidity(), valid) << int(kind) << " " << int(event);
+        EXPECT_EQ(log.Problems().empty(), valid) << int(kind) << " " << int(event);
+        tree->DestroyComponent(&component);
+    }
+}
+
 } // namespace
 } // namespace Corvane::Testing
