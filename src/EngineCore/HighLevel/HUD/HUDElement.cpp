@@ -130,30 +130,17 @@ void HUDElement::SetOpacity(uint8_t opacity)
         LeaveFocus();
 }
 
+// The whole tree is sorted again, so that a root list left as it was when a component came back from an output is
+// put in order too; a container that draws into an output is not in the root list and sorts its own children.
 void HUDElement::SetZOrder(uint8_t zOrder)
 {
     if (zOrder == m_zOrder)
         return;
     m_zOrder = zOrder;
-    SortIntoParent();
-}
-
-// Moves the component where a stable sort of its list by z-order would put it: among those of its new z-order, those
-// that stood before it stay before it.
-void HUDElement::SortIntoParent()
-{
     HUDTree& tree = GetTree();
-    Array<HUDElement*>& list = m_parent ? m_parent->m_children : tree.m_roots;
-    const uint32_t index = list.Search(this);
-    if (index == kNoIndex)
-        return; // in an output, whose order is the order of attachment
-    if (!m_parent && tree.m_rootsUnsorted)
-        return tree.SortRootElements();
-    list.RemoveAt(index);
-    const auto [low, high] = std::ranges::equal_range(list, m_zOrder, {}, &HUDElement::GetZOrder);
-    const uint32_t first = uint32_t(low - list.begin());
-    const uint32_t last = uint32_t(high - list.begin());
-    list.InsertAt(std::clamp(index, first, last), this);
+    tree.SortRootElements();
+    if (m_parent)
+        tree.SortContainerChildren(*m_parent);
 }
 
 void HUDElement::SetContainer(HUDElement& child)

@@ -391,7 +391,6 @@ private:
 
     void ReleaseKind();
     void LeaveFocus();
-    void SortIntoParent();
     bool IsUTF8() const { return m_textStyle.encoding == 1; }
     uint32_t GetCharLength(uint32_t offset) const;
     void MatchPoint(const HUDElement& other, const Vector2& local);

@@ -77,6 +77,28 @@ TEST_F(HUDOutputTest, AnOutputHoldsItsRootComponentsUntilTheLastOneLeaves)
     EXPECT_EQ(tree->GetRegistry().GetComponents().GetCount(), 0u);
 }
 
+TEST_F(HUDOutputTest, AnyChangeOfZOrderSortsTheRootsThatAComponentCameBackTo)
+{
+    // Whose z-order changes: a child of a root container, or a component that another output holds.
+    for (const bool child : {true, false}) {
+        tree->Clear();
+        HUDElement& box = *tree->CreateComponent(Kind::Container);
+        HUDElement& inner = *tree->CreateComponent(Kind::Label);
+        box.SetContainer(inner);
+        HUDElement& high = *tree->CreateComponent(Kind::Label);
+        high.SetZOrder(200);
+        HUDElement& back = *tree->CreateComponent(Kind::Label);
+        HUDElement& away = *tree->CreateComponent(Kind::Label);
+        ASSERT_TRUE(tree->SetComponentOffscreenOutput(back, "Mirror"));
+        ASSERT_TRUE(tree->SetComponentOffscreenOutput(away, "Screen"));
+        ASSERT_TRUE(tree->SetComponentOffscreenOutput(back, ""));
+        ASSERT_THAT(tree->GetRootElements(), ElementsAre(&box, &high, &back));
+
+        (child ? inner : away).SetZOrder(20);
+        EXPECT_THAT(tree->GetRootElements(), ElementsAre(&box, &back, &high)) << child;
+    }
+}
+
 TEST_F(HUDOutputTest, AWebComponentGetsNoViewFromAnEmptyWebDevice)
 {
     HUDElement& web = *tree->CreateComponent(Kind::WebView);

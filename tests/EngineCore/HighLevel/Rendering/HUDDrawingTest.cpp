@@ -74,6 +74,17 @@ protected:
         return font;
     }
 
+    void SaveRenderMap(const char* name) const
+    {
+        std::filesystem::create_directories(home / "Resources/RenderMaps");
+        const Ref<GFXRenderMap> map = Make<GFXRenderMap>();
+        map->SetName(name);
+        map->SetSavable(true);
+        map->SetDesiredWidth(64);
+        map->SetDesiredHeight(64);
+        EXPECT_TRUE(map->Save());
+    }
+
     RendererHUDManager& hud = renderer.GetHUDManager();
     Ref<HUDTree> tree = MakeRef<HUDTree>();
 };
@@ -448,13 +459,7 @@ TEST_P(HUDDrawingTest, AListDrawsItsVisibleRowsCellByCellBesideItsScrollBar)
 
 TEST_P(HUDDrawingTest, AnOutputIsDrawnIntoItsMapWhichAComponentShows)
 {
-    std::filesystem::create_directories(home / "Resources/RenderMaps");
-    const Ref<GFXRenderMap> map = Make<GFXRenderMap>();
-    map->SetName("Panel");
-    map->SetSavable(true);
-    map->SetDesiredWidth(64);
-    map->SetDesiredHeight(64);
-    ASSERT_TRUE(map->Save());
+    SaveRenderMap("Panel");
     const Ref<GFXRenderMap> loaded = Resource::GetFactory().GetResource<GFXRenderMap>("Panel");
 
     // Drawn into the map's left half, not on the screen.
@@ -480,6 +485,29 @@ TEST_P(HUDDrawingTest, AnOutputIsDrawnIntoItsMapWhichAComponentShows)
         EXPECT_THAT(stereo.At(eye + 34, 50), IsColor(255, 0, 0)) << eye;
         EXPECT_THAT(stereo.At(eye + 46, 50), IsColor(0, 0, 0)) << eye;
     }
+}
+
+TEST_P(HUDDrawingTest, AComponentBackFromAnOutputIsDrawnByItsZOrderOnceAnyZOrderChanges)
+{
+    SaveRenderMap("Panel");
+    HUDElement& high = Add(Kind::Picture, {}, {1, 1}, kGreen);
+    high.SetZOrder(200);
+    HUDElement& back = Add(Kind::Picture, {}, {1, 1}, kRed);
+    HUDElement& box = Add(Kind::Container, {-0.75f, 0}, {0.5f, 0.5f}, kNone);
+    HUDElement& first = Add(Kind::Picture, {}, {2, 2}, kBlue, &box);
+    HUDElement& second = Add(Kind::Picture, {}, {2, 2}, kYellow, &box);
+    ASSERT_TRUE(tree->SetComponentOffscreenOutput(back, "Panel"));
+    ASSERT_TRUE(tree->SetComponentOffscreenOutput(back, ""));
+
+    // Until the next sort it is drawn on top.
+    Picture picture = DrawHUD();
+    EXPECT_THAT(At(picture, {0, 0}), IsColor(255, 0, 0));
+    EXPECT_THAT(At(picture, {-0.75f, 0}), IsColor(255, 255, 0));
+    second.SetZOrder(10);
+    picture = DrawHUD();
+    EXPECT_THAT(At(picture, {0, 0}), IsColor(0, 255, 0));
+    EXPECT_THAT(At(picture, {-0.75f, 0}), IsColor(0, 0, 255));
+    EXPECT_THAT(box.GetChildren(), testing::ElementsAre(&second, &first));
 }
 
 TEST_P(HUDDrawingTest, AStereoFrameDrawsTheHUDForEachEyeAndLetsGoOnce)
