@@ -74,6 +74,26 @@ protected:
         return font;
     }
 
+    // Cells of 4 x 4 texels, all white but for 'R': red in its middle, clear at its border.
+    static Ref<GFXFont> MakeFramedFont()
+    {
+        std::vector<uint8_t> texels(64 * 64 * 4, 255);
+        const int left = 'R' % 16 * 4;
+        const int bottom = (15 - 'R' / 16) * 4;
+        for (int y = 0; y < 4; ++y) {
+            for (int x = 0; x < 4; ++x) {
+                const bool middle = x % 3 != 0 && y % 3 != 0;
+                uint8_t* texel = &texels[((bottom + y) * 64 + left + x) * 4];
+                std::ranges::copy(std::array<uint8_t, 4>{255, 0, 0, uint8_t(middle ? 255 : 0)}, texel);
+            }
+        }
+        const Ref<GFXTexture> texture = Make<GFXTexture>();
+        EXPECT_TRUE(texture->CreateColor(64, 64, GFXTextureUsage::Static, texels));
+        Ref<GFXFont> font = MakeRef<GFXFont>();
+        font->SetTexture(texture);
+        return font;
+    }
+
     void SaveRenderMap(const char* name) const
     {
         std::filesystem::create_directories(home / "Resources/RenderMaps");
@@ -317,6 +337,22 @@ TEST_P(HUDDrawingTest, LabelsButtonsChecksAndEditBoxesDrawTheirTextsInTheirBoxes
     for (const float x : {0.175f, 0.425f, 0.675f})
         EXPECT_THAT(At(picture, {x, -0.5f}), ShowsGlyph(0, 0, 255)) << x;
     EXPECT_THAT(At(picture, {0.85f, -0.5f}), IsColor(0, 0, 0));
+}
+
+TEST_P(HUDDrawingTest, ALabelsTextLeavesTheRowsAroundItsGlyphsAsItsBackground)
+{
+    // A line 20 pixels high, so that a texel of the font covers 5 x 5 pixels; on whole pixels and off them.
+    tree->SetDefaultFont(MakeFramedFont());
+    for (const Vector2 position : {Vector2(0, 0), Vector2(0.013f, -0.027f)}) {
+        HUDElement& label = Add(Kind::Label, position, {1.2f, 0.8f}, GFXColor(0x0000FFFF));
+        label.LabelSetText("RRR");
+        label.GetTextStyle().height = 0.5f;
+        const Picture picture = DrawHUD();
+        tree->DestroyComponent(&label);
+        EXPECT_GT(std::ranges::count_if(picture.pixels, [](const Pixel& pixel) { return pixel[0] > 200; }), 3 * 5 * 5);
+        EXPECT_EQ(std::ranges::count_if(picture.pixels, [](const Pixel& pixel) { return pixel[1] > 0; }), 0)
+            << position.x;
+    }
 }
 
 TEST_P(HUDDrawingTest, OnlyTheFocusedEditBoxHasACaretAndItBlinks)

@@ -2,6 +2,9 @@
 
 #include "EngineCore/LowLevel/Graphics/Fonts/GFXFont.h"
 #include "EngineCore/LowLevel/Graphics/GFXDevice/Passes/GFXOverlay.h"
+#include "EngineCore/LowLevel/Graphics/Textures/GFXTexture.h"
+
+#include <algorithm>
 
 namespace Corvane::EngineCore {
 
@@ -157,8 +160,25 @@ private:
         const Vector2 low{0, bottom};
         const Vector2 high{width, top};
         const Vector2 cellSize{cellWidth, m_lineHeight};
-        m_layout.m_glyphs.Add({origin + low * cellSize, origin + high * cellSize, (cellOrigin + low) / float(columns),
-                               (cellOrigin + high) / float(columns), uint8_t(code >> 8)});
+        const Vector2 inset = GetHalfTexelInCells(uint8_t(code >> 8));
+        const auto inCell = [&](const Vector2& corner) {
+            return Vector2(Math::Clamp(corner.x, inset.x, 1 - inset.x), Math::Clamp(corner.y, inset.y, 1 - inset.y));
+        };
+        m_layout.m_glyphs.Add({origin + low * cellSize, origin + high * cellSize,
+                               (cellOrigin + inCell(low)) / float(columns),
+                               (cellOrigin + inCell(high)) / float(columns), uint8_t(code >> 8)});
+    }
+
+    // Linear filtering at a cell's edge would blend in the texels of the next cell, which show as faint marks
+    // beside the glyph; the texture coordinates stay half a texel inside the cell.
+    Vector2 GetHalfTexelInCells(uint8_t page) const
+    {
+        const GFXTexture* texture = m_font.GetPageTexture(page);
+        if (!texture || texture->GetWidth() == 0 || texture->GetHeight() == 0)
+            return {};
+        const float columns = float(m_font.GetGridSide());
+        return {std::min(0.5f, 0.5f * columns / float(texture->GetWidth())),
+                std::min(0.5f, 0.5f * columns / float(texture->GetHeight()))};
     }
 
     TextLayout& m_layout;

@@ -93,6 +93,31 @@ TEST_P(OverlayTexts, NeedsAFont)
     EXPECT_TRUE(overlay.DrawOverlayText({.text = "R"}));
 }
 
+TEST_P(OverlayTexts, AGlyphTakesNothingFromTheCellsAroundIt)
+{
+    // Cells of 4 x 4 texels, all white but for 'R': red in its middle, clear at its border. Drawn 16 pixels high, a
+    // texel covers 4 x 4 pixels, and a glyph whose edges sampled its neighbours would have white in its outer rows.
+    std::vector<GFXColor> texels(64 * 64, kWhite);
+    const int left = 'R' % 16 * 4;
+    const int bottom = (15 - 'R' / 16) * 4;
+    for (int y = 0; y < 4; ++y) {
+        for (int x = 0; x < 4; ++x) {
+            const bool middle = x % 3 != 0 && y % 3 != 0;
+            texels[(bottom + y) * 64 + left + x] = middle ? kRed : GFXColor(0xFF000000u);
+        }
+    }
+    font = MakeRef<GFXFont>();
+    font->SetTexture(MakeTexture(64, 64, texels));
+    // On whole pixels, and off them by a fraction.
+    for (const Vector2 corner : {Vector2(-1, -1), Vector2(-0.93f, -0.97f)}) {
+        Draw({.min = corner, .text = "RR\nR"});
+        const Picture picture = ReadPicture();
+        EXPECT_GT(std::ranges::count_if(picture.pixels, [](Pixel pixel) { return pixel[0] > 200; }), 3 * 4 * 4);
+        EXPECT_EQ(std::ranges::count_if(picture.pixels, [](Pixel pixel) { return pixel[1] > 0 || pixel[2] > 0; }), 0)
+            << corner.x;
+    }
+}
+
 TEST_P(OverlayTexts, GlyphsOfTwoPagesAreDrawnTogetherWithoutColorFringes)
 {
     MakeDynamicFontFile(256).Save(home / "Resources/Fonts/Sans.fnt");
