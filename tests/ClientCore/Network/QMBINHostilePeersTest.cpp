@@ -417,8 +417,12 @@ TEST_F(QMBINHostilePeerThreads, IdleConnectionsAreCappedAndTimedOut)
     const std::unique_ptr<RawPeer> late = Greeted();
     EXPECT_TRUE(late);
 
+    // Connections that the system had yet to complete come in later, and are given their time as well.
     GetClock().Advance(QMBINRequest::kGreetingSeconds + 0.5);
-    EXPECT_TRUE(Pump([&] { return session->GetRequestCount() == 4; }));
+    EXPECT_TRUE(Pump([&] {
+        GetClock().Advance(0.5);
+        return session->GetRequestCount() == 4;
+    }));
     for (const int descriptor : idle)
         close(descriptor);
 }
