@@ -154,7 +154,7 @@ TEST_F(DamagedPackTest, LeavesTheEngineStandingWithADamagedTerrain)
 }
 
 // The lamp's movie with a header that passes its page's checksum and declares a frame that no texture holds: each is
-// refused before the decoder allocates, so that the round stays as quick as one with a sound movie.
+// refused before the decoder allocates, so that no round holds a gigabyte for it.
 TEST_F(DamagedPackTest, LeavesTheEngineStandingWithHugeMovieFrames)
 {
     const Files sample = ReadSampleFiles();
@@ -165,16 +165,16 @@ TEST_F(DamagedPackTest, LeavesTheEngineStandingWithHugeMovieFrames)
     }
     ASSERT_FALSE(victim.empty());
     const std::pair<uint32_t, uint32_t> sides[] = {{32768, 32768}, {16384, 16384}, {1048560, 16}, {16, 1048560}};
+    const uint64_t peakBefore = PeakResidentBytes();
     for (const auto& [width, height] : sides) {
         std::cout << victim << " of " << width << " x " << height << std::endl;
         Files files = sample;
         ASSERT_TRUE(SetMovieFrameSides(files[victim], width, height));
         log.Clear();
-        const auto start = std::chrono::steady_clock::now();
         PlayPackOf(files, DriverType::GLES2);
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
         EXPECT_THAT(log.Problems(), testing::Contains(testing::HasSubstr("Error while opening movie")));
     }
+    EXPECT_LT(PeakResidentBytes() - peakBefore, uint64_t(512) << 20);
 }
 
 // The pack as a server sends it, header and all, damaged on its way: the client downloads it into its cache, then

@@ -5,6 +5,7 @@
 #include "support/TestData.h"
 
 #include <ogg/ogg.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -49,6 +50,15 @@ inline bool SetMovieFrameSides(Bytes& movie, uint32_t width, uint32_t height)
     ogg_page view{&movie[start], long(headerSize), &movie[start + headerSize], long(bodySize)};
     ogg_page_checksum_set(&view);
     return true;
+}
+
+// The most memory that the process has held at once, in bytes: a frame that the decoder allocated for a header that
+// lies shows here even when it is refused afterwards.
+inline uint64_t PeakResidentBytes()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return uint64_t(usage.ru_maxrss) * 1024;
 }
 
 } // namespace Corvane::Testing

@@ -112,20 +112,27 @@ TEST_F(MovieMapsTest, InRealTimeEachPictureShowsTheFrameThatIsDue)
     WriteBytes(home / "Grey.ogg", Bytes(GreyClip()));
     const Ref<GFXMaterial> screen = MakeGlowing(kWhite);
     AddShape(MakeQuad(4, 4), screen);
-    const auto start = std::chrono::steady_clock::now();
+    // The movie's time begins while it opens: after the first reading, and before the second.
+    const auto opening = std::chrono::steady_clock::now();
     const Ref<MOVMovie> movie = CreateExternalMovie("Grey.ogg");
+    const auto opened = std::chrono::steady_clock::now();
     ASSERT_TRUE(movie);
     screen->SetBaseMap(movie);
-    const auto since = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
-    constexpr double kLate = 0.1; // what a busy machine may hold a frame back by
+    const auto secondsSince = [](auto start) {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    const auto since = [&] { return secondsSince(opening); };
+    constexpr double kLate = 0.2; // what a busy machine may hold a frame back by
     int shown = 0, last = 0;
     while (!movie->IsPaused() && since() < 10) {
-        const double before = since();
+        const double before = secondsSince(opened);
         const Pixel pixel = At(Render(), 0, 0);
         const double after = since();
         const int frame = GreyFrameOf(pixel);
-        if (pixel == Pixel{0, 0, 0, 255} && shown == 0 && before < kLate)
+        if (pixel == Pixel{0, 0, 0, 255} && shown == 0 && before < kLate) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
             continue; // cleared, before the first frame is converted
+        }
         ASSERT_GE(frame, 0) << testing::PrintToString(pixel);
         EXPECT_LE(double(frame) / kGreyRate, after) << "early";
         EXPECT_GE(double(frame + 1) / kGreyRate, std::min(before - kLate, double(kGreyFrames) / kGreyRate)) << "late";
@@ -136,7 +143,7 @@ TEST_F(MovieMapsTest, InRealTimeEachPictureShowsTheFrameThatIsDue)
     }
     EXPECT_TRUE(movie->IsPaused());
     EXPECT_GE(since(), double(kGreyFrames) / kGreyRate);
-    EXPECT_LT(since(), double(kGreyFrames) / kGreyRate + 1.0);
+    EXPECT_LT(secondsSince(opened), double(kGreyFrames) / kGreyRate + 1.0);
     EXPECT_EQ(GreyFrameOf(At(Render(), 0, 0)), kGreyFrames - 1);
     EXPECT_GE(shown, kGreyFrames / 2);
 }

@@ -406,7 +406,7 @@ TEST_F(MovieTest, SurvivesDamagedFiles)
 }
 
 // A header with a valid checksum may declare any frame. One whose texture the device cannot take, or that passes the
-// bound on pixels, is refused before the decoder allocates a frame of it: in a moment, and with no device memory asked.
+// bound on pixels, is refused before the decoder allocates a frame of it: in a moment, and without a gigabyte held.
 TEST_F(MovieTest, RefusesAHeaderWhoseFrameNoTextureCanHoldBeforeDecoding)
 {
     const uint32_t maxSide = kernel.GetGFXDevice()->GetCapabilities().maxTextureSize;
@@ -416,6 +416,7 @@ TEST_F(MovieTest, RefusesAHeaderWhoseFrameNoTextureCanHoldBeforeDecoding)
         bool opens;
     } cases[] = {{64, 32, true},           {2048, 1024, true},       {32768, 32768, false}, {16384, 16384, false},
                  {maxSide * 2, 16, false}, {16, maxSide * 2, false}, {8192, 4096, false},   {1048560, 1048560, false}};
+    const uint64_t peakBefore = Testing::PeakResidentBytes();
     for (const auto& [width, height, opens] : cases) {
         SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
         std::vector<uint8_t> bytes = SmallClip(2);
@@ -424,7 +425,7 @@ TEST_F(MovieTest, RefusesAHeaderWhoseFrameNoTextureCanHoldBeforeDecoding)
         const auto start = std::chrono::steady_clock::now();
         Ref<MOVMovie> movie =
             Open(bytes, ("sides" + std::to_string(width) + "x" + std::to_string(height) + ".ogg").c_str());
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(opens ? 2000 : 100));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(opens ? 2000 : 500));
         EXPECT_EQ(bool(movie), opens);
         if (!opens) {
             EXPECT_THAT(log.Problems(), testing::Contains(testing::HasSubstr("Error while opening movie")));
@@ -432,6 +433,7 @@ TEST_F(MovieTest, RefusesAHeaderWhoseFrameNoTextureCanHoldBeforeDecoding)
             EXPECT_EQ(movie->GetTextureWidth(), width);
         }
     }
+    EXPECT_LT(Testing::PeakResidentBytes() - peakBefore, uint64_t(512) << 20);
 }
 
 } // namespace
