@@ -8,6 +8,10 @@
 #include "EngineCore/LowLevel/Resource/PakFile.h"
 #include "EngineCore/LowLevel/Resource/PluginSignature.h"
 
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+
 namespace Corvane::EngineCore {
 
 namespace {
@@ -59,6 +63,49 @@ bool IsSafeName(std::string_view name)
 std::string_view FolderOf(std::string_view path)
 {
     return path.substr(0, path.rfind('/'));
+}
+
+SHA1Digest DigestOf(std::span<const uint8_t> bytes)
+{
+    SHA1Context context;
+    SHA1Input(context, bytes.data(), bytes.size());
+    SHA1Digest digest{};
+    SHA1Result(context, digest);
+    return digest;
+}
+
+// Every file that an extraction wrote in this process, under the real path of its file, with what was written. A pack
+// may be opened on any thread.
+struct ExtractedFile {
+    String path;
+    uint64_t size = 0;
+    SHA1Digest digest{};
+};
+
+struct ExtractedFiles {
+    std::mutex mutex;
+    Array<ExtractedFile> files;
+};
+
+ExtractedFiles& GetExtractedFiles()
+{
+    static ExtractedFiles extracted;
+    return extracted;
+}
+
+void RecordExtractedFile(const String& destination, std::span<const uint8_t> bytes)
+{
+    const std::unique_ptr<char, decltype(&std::free)> resolved(realpath(destination.CStr(), nullptr), &std::free);
+    if (!resolved)
+        return;
+    ExtractedFile file{String(resolved.get()), bytes.size(), DigestOf(bytes)};
+    ExtractedFiles& extracted = GetExtractedFiles();
+    const std::scoped_lock lock(extracted.mutex);
+    for (ExtractedFile& known : extracted.files) {
+        if (known.path == file.path)
+            return void(known = std::move(file));
+    }
+    extracted.files.Add(std::move(file));
 }
 
 } // namespace
@@ -195,10 +242,21 @@ void PluginExtractor::Extract(const PakFileEntry& entry, const String& folder)
     if (!IsForThisPlatform(entry.name) || !m_pack.ReadEntry(entry, content))
         return;
     const String destination = folder + entry.name;
-    if (IsSafeName(entry.name) && CreateDirectory(String(FolderOf(destination))) && WriteFile(destination, content))
+    if (IsSafeName(entry.name) && CreateDirectory(String(FolderOf(destination))) && WriteFile(destination, content)) {
+        RecordExtractedFile(destination, content.GetBytes());
         Log::MessageF(LogCategory::None, "Native plugin : Extract %s", destination.CStr());
-    else
+    } else
         Log::WarningF(LogCategory::None, "Native plugin : Failed to extract %s", destination.CStr());
+}
+
+bool PluginExtractor::WasExtracted(std::string_view realPath, std::span<const uint8_t> bytes)
+{
+    const SHA1Digest digest = DigestOf(bytes);
+    ExtractedFiles& extracted = GetExtractedFiles();
+    const std::scoped_lock lock(extracted.mutex);
+    return std::ranges::any_of(extracted.files, [&](const ExtractedFile& file) {
+        return file.path == realPath && file.size == bytes.size() && file.digest == digest;
+    });
 }
 
 } // namespace Corvane::EngineCore

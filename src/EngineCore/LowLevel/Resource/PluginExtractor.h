@@ -26,6 +26,10 @@ public:
     // `folder` comes in as the place to extract under, and goes out as the folder of the plug-ins, or empty.
     void Run(std::span<const String> manifests, std::string_view mainEntry, String& folder);
 
+    // Whether an extraction of this process wrote these bytes to the file at that real path, which nothing has changed
+    // since: what else lies in a plug-in folder did not come from a pack.
+    static bool WasExtracted(std::string_view realPath, std::span<const uint8_t> bytes);
+
 private:
     enum class Verdict { Unsigned, Verified, Refused };
 

@@ -54,8 +54,7 @@ TEST_F(NativePlugin, IsCalledFromLuaAndCallsTwins)
 
 TEST_F(NativePlugin, ThatTheGameFileNamesIsLoadedAtEveryStart)
 {
-    const std::string library = NativePlugins::GetLibraryPath(game->GetPluginFolder(), "Sample").CStr();
-    WriteBytes(library, ReadBytes(CURRENT_PLUGIN));
+    Carry("Sample", ReadBytes(CURRENT_PLUGIN));
     const Authoring::GameWriter file{.name = "Extended", .nativePlugins = {"Sample"}};
     WriteText(home / file.GetPath(), file.Build());
     game = kernel.GetGameFactory()->CreateGame(file.name);
@@ -72,6 +71,10 @@ TEST_F(NativePlugin, OnlyFromWhatTheGamesPacksCarryAndWithNothingMappedOtherwise
 {
     const std::string carried = Carry("Sample", ReadBytes(CURRENT_PLUGIN));
     const std::filesystem::path folder = PluginFolder();
+    // Inside the folder, but not put there by a pack: copied in by hand, or written over a carried library.
+    WriteBytes(folder / "Planted.so", ReadBytes(CURRENT_PLUGIN));
+    const std::string overwritten = Carry("Future", ReadBytes(FUTURE_PLUGIN));
+    WriteBytes(folder / overwritten, ReadBytes(CURRENT_PLUGIN));
     // A folder whose name begins with the plug-in folder's, and a link from inside it to a library outside.
     const std::filesystem::path sibling = folder.parent_path().string() + "Extra/Sample.so";
     WriteBytes(sibling, ReadBytes(CURRENT_PLUGIN));
@@ -85,6 +88,8 @@ TEST_F(NativePlugin, OnlyFromWhatTheGamesPacksCarryAndWithNothingMappedOtherwise
         sibling,
         "Link.so",
         "Sample",
+        "Planted.so",
+        overwritten,
     };
     for (const std::string& path : outside) {
         log.Clear();

@@ -4,13 +4,18 @@
 #include "EngineCore/HighLevel/Scripting/Native/AINativeAPI.h"
 #include "EngineCore/HighLevel/Scripting/Native/NativeValues.h"
 #include "EngineCore/Kernel/Kernel.h"
+#include "EngineCore/LowLevel/Core/Files/Buffer.h"
 #include "EngineCore/LowLevel/Core/Log.h"
 #include "EngineCore/LowLevel/Resource/PluginExtractor.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 namespace Corvane::EngineCore {
@@ -62,6 +67,37 @@ std::nullptr_t Refuse(const String& path, const char* reason)
     return nullptr;
 }
 
+constexpr const char* kNotCarried = "only the plug-ins that the game's packs carry may be loaded";
+
+struct OpenFile {
+    explicit OpenFile(const String& path) : descriptor(open(path.CStr(), O_RDONLY | O_CLOEXEC)) {}
+    OpenFile(const OpenFile&) = delete;
+    ~OpenFile()
+    {
+        if (descriptor >= 0)
+            close(descriptor);
+    }
+
+    const int descriptor;
+};
+
+// All of an open regular file; false for anything else or what no buffer holds.
+bool ReadOpenFile(int file, Buffer& bytes)
+{
+    struct stat status {};
+    if (fstat(file, &status) != 0 || !S_ISREG(status.st_mode) || uint64_t(status.st_size) > UINT32_MAX ||
+        !bytes.Reserve(uint32_t(status.st_size)))
+        return false;
+    uint8_t chunk[65536];
+    for (ssize_t count; (count = read(file, chunk, sizeof(chunk))) != 0;) {
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0 || !bytes.AddData(uint32_t(count), chunk))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 void NativePlugins::Closer::operator()(void* library) const
@@ -83,7 +119,7 @@ String NativePlugins::FindInPluginFolder(const String& pluginFolder, const Strin
     struct stat status {};
     if (folder.IsEmpty() || library.IsEmpty() || !library.BeginsWith((folder + '/').View()) ||
         stat(library.CStr(), &status) != 0 || !S_ISREG(status.st_mode)) {
-        Refuse(path, "only the plug-ins that the game's packs carry may be loaded");
+        Refuse(path, kNotCarried);
         return {};
     }
     return library;
@@ -91,9 +127,16 @@ String NativePlugins::FindInPluginFolder(const String& pluginFolder, const Strin
 
 const VZRX::Plugin* NativePlugins::Load(const String& path)
 {
-    // Without a slash the system would search its own libraries.
-    const String explicitPath = path.Contains('/') ? path : String("./") + path;
-    std::unique_ptr<void, Closer> handle(dlopen(explicitPath.CStr(), RTLD_NOW | RTLD_LOCAL));
+    // The library is mapped from the file that was read and checked here, whatever takes its name meanwhile.
+    const OpenFile file(path);
+    if (file.descriptor < 0)
+        return Refuse(path, strerror(errno));
+    const String openPath = String::Format("/proc/self/fd/%d", file.descriptor);
+    if (Buffer bytes; !ReadOpenFile(file.descriptor, bytes) ||
+                      !PluginExtractor::WasExtracted(RealPath(openPath).View(), bytes.GetBytes()))
+        return Refuse(path, kNotCarried);
+
+    std::unique_ptr<void, Closer> handle(dlopen(openPath.CStr(), RTLD_NOW | RTLD_LOCAL));
     if (!handle)
         return Refuse(path, dlerror());
     const auto entryPoint = reinterpret_cast<decltype(&GetPlugin)>(dlsym(handle.get(), "GetPlugin"));
