@@ -5,6 +5,7 @@
 #include "EngineCore/LowLevel/Core/Files/File.h"
 #include "support/ByteBuilder.h"
 #include "support/KernelFixture.h"
+#include "support/ServerProcess.h"
 #include "support/TestGames.h"
 
 #include <gmock/gmock.h>
@@ -273,6 +274,35 @@ TEST_F(CacheThreads, AStoredFileStreamsWhileEntriesComeAndGo)
         file.GetBuffer().Empty();
     }
     EXPECT_TRUE(streamed == content);
+}
+
+TEST_F(CacheThreads, AStreamedDownloadReachesItsReaderWhole)
+{
+    TemporaryFolder served;
+    ServerProcess server;
+    ASSERT_TRUE(server.StartHTTP(served.Path().string()));
+    ASSERT_TRUE(network.Init(nullptr, nullptr));
+    // The server sends the bytes 0 to 255 again and again.
+    constexpr uint32_t kSize = 24u << 20;
+    kernel.AddCacheFile("clip.ogg", server.GetURL("/fast?length=" + std::to_string(kSize)).c_str(), {}, true);
+    File file;
+    ASSERT_TRUE(file.OpenForLoad(kernel.BuildCacheFileName("clip.ogg"), {.streamed = true}));
+
+    // The file manager's thread fills the window from the entry while the network's update fills the entry.
+    uint64_t read = 0;
+    bool inOrder = true;
+    const auto start = std::chrono::steady_clock::now();
+    for (bool more = true; more && std::chrono::steady_clock::now() - start < std::chrono::seconds(60);) {
+        network.Update();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        const auto lock = file.Lock();
+        more = file.IsStreaming();
+        for (const uint8_t byte : file.GetBuffer().GetBytes())
+            inOrder &= byte == uint8_t(read++);
+        file.GetBuffer().Empty();
+    }
+    EXPECT_EQ(read, kSize);
+    EXPECT_TRUE(inOrder);
 }
 
 TEST(CacheStreamTest, AReaderGetsWhatFitsItsWindow)

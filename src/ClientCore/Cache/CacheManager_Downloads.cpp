@@ -1,4 +1,5 @@
-// The HTTP client's hooks, through which downloads fill entries and uploads report. They run on the main thread.
+// The HTTP client's hooks, through which downloads fill entries and uploads report. They run on the main thread, under
+// the manager's lock.
 #include "ClientCore/Cache/CacheManager.h"
 
 #include "ClientCore/Network/HTTP/HTTPConnectionManager.h"
@@ -35,7 +36,9 @@ HTTPConnectionManager* CacheManager::GetHTTP() const
 
 bool CacheManager::IsReceivingPaused(void* entry, void*)
 {
-    return static_cast<CacheEntry*>(entry)->flags.Has(Paused);
+    auto& target = *static_cast<CacheEntry*>(entry);
+    const std::scoped_lock lock(target.manager->m_mutex);
+    return target.flags.Has(Paused);
 }
 
 int32_t CacheManager::OnFileData(const uint8_t* data, int32_t size, uint32_t expected, bool final, const String& header,
@@ -53,6 +56,8 @@ int32_t CacheManager::OnPackData(const uint8_t* data, int32_t size, uint32_t exp
 int32_t CacheManager::ReceiveData(CacheFileEntry& entry, void* download, const uint8_t* data, int32_t size,
                                   uint32_t expected, bool final, const String& header, bool pack)
 {
+    // The file manager's thread reads the entry too, while it streams it to a reader.
+    const std::scoped_lock lock(entry.manager->m_mutex);
     if (!IsCurrentDownload(entry, download))
         return HTTPResult::kDone;
     if (size == HTTPResult::kUnusable) {
@@ -141,6 +146,7 @@ int32_t CacheManager::ReceivePiece(CacheFileEntry& entry, std::span<const uint8_
 int32_t CacheManager::OnSendData(const uint8_t*, int32_t size, uint32_t, bool final, const String&, void* entry, void*)
 {
     auto& target = *static_cast<CacheEntry*>(entry);
+    const std::scoped_lock lock(target.manager->m_mutex);
     if (size == HTTPResult::kUnusable) {
         target.SetSendProgress(CacheEntry::kFailed, false);
         return HTTPResult::kUnusable;
