@@ -16,9 +16,17 @@ namespace Corvane::EngineCore {
 
 namespace {
 
-bool ComesBefore(const HUDElement* a, const HUDElement* b)
+// Stable, in place and without allocating, as it runs at every change of a z-order: each component goes after
+// those before it of its z-order or lower. A list is mostly in order already, so that little moves.
+void SortByZOrder(Array<HUDElement*>& list)
 {
-    return a->GetZOrder() < b->GetZOrder();
+    HUDElement** const first = list.begin();
+    for (HUDElement** next = first; next != list.end(); ++next) {
+        HUDElement** place = std::upper_bound(first, next, *next, [](const HUDElement* a, const HUDElement* b) {
+            return a->GetZOrder() < b->GetZOrder();
+        });
+        std::rotate(place, next, next + 1);
+    }
 }
 
 // Where a component of that z-order goes so that those of its z-order keep their order: after them.
@@ -82,7 +90,7 @@ HUDTimer* HUDTree::CreateTimer(const char* tag)
 void HUDTree::InsertRoot(HUDElement& component)
 {
     if (std::exchange(m_rootsUnsorted, false))
-        std::ranges::stable_sort(m_roots, ComesBefore);
+        SortByZOrder(m_roots);
     m_roots.InsertAt(FindInsertionIndex(m_roots, component.GetZOrder()), &component);
 }
 
@@ -206,7 +214,7 @@ bool HUDTree::CheckValidity() const
 void HUDTree::SortRootElements()
 {
     m_rootsUnsorted = false;
-    std::ranges::stable_sort(m_roots, ComesBefore);
+    SortByZOrder(m_roots);
     for (HUDElement* component : m_roots)
         SortContainerChildren(*component);
 }
@@ -215,7 +223,7 @@ void HUDTree::SortContainerChildren(HUDElement& container)
 {
     if (!container.IsA(HUDElementKind::Container))
         return;
-    std::ranges::stable_sort(container.m_children, ComesBefore);
+    SortByZOrder(container.m_children);
     for (HUDElement* child : container.m_children)
         SortContainerChildren(*child);
 }
