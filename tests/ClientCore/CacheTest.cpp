@@ -1,9 +1,11 @@
 #include "ClientCore/Cache/CacheManager.h"
 
 #include "ClientCore/Addresses.h"
+#include "ClientCore/Network/HTTP/HTTPRequest.h"
 #include "ClientCore/Network/NetworkManager.h"
 #include "EngineCore/LowLevel/Core/Files/File.h"
 #include "support/ByteBuilder.h"
+#include "support/FrameMeter.h"
 #include "support/KernelFixture.h"
 #include "support/ServerProcess.h"
 #include "support/TestGames.h"
@@ -276,23 +278,38 @@ TEST_F(CacheThreads, AStoredFileStreamsWhileEntriesComeAndGo)
     EXPECT_TRUE(streamed == content);
 }
 
-TEST_F(CacheThreads, AStreamedDownloadReachesItsReaderWhole)
+TEST_F(CacheThreads, AStreamedDownloadWaitsForItsReaderAndReachesItWhole)
 {
     TemporaryFolder served;
     ServerProcess server;
     ASSERT_TRUE(server.StartHTTP(served.Path().string()));
     ASSERT_TRUE(network.Init(nullptr, nullptr));
-    // The server sends the bytes 0 to 255 again and again.
-    constexpr uint32_t kSize = 24u << 20;
+    // The server sends the bytes 0 to 255 again and again, and answers a range with the whole.
+    constexpr uint32_t kSize = 64u << 20;
     kernel.AddCacheFile("clip.ogg", server.GetURL("/fast?length=" + std::to_string(kSize)).c_str(), {}, true);
     File file;
     ASSERT_TRUE(file.OpenForLoad(kernel.BuildCacheFileName("clip.ogg"), {.streamed = true}));
+    const auto status = [&] { return kernel.GetCacheFileStatus("clip.ogg"); };
+
+    // The reader takes nothing for a while: the download stops short, and what waits for the reader stays bounded.
+    FrameMeter meter;
+    float last = status();
+    for (int still = 0, frame = 0; still < 100 && last < 0.99f && frame < 20000; ++frame) {
+        meter.Run([&] { network.Update(); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        still = status() == last && last > 0.0f ? still + 1 : 0;
+        last = status();
+    }
+    meter.Stop();
+    std::printf("unread: %s, status %.3f\n", meter.Describe().CStr(), last);
+    EXPECT_LT(last, 0.5f);
+    EXPECT_LT(meter.GetPeakMemory(), CacheEntry::kMaxStreamAhead + 4 * HTTPRequest::kReadAhead);
 
     // The file manager's thread fills the window from the entry while the network's update fills the entry.
     uint64_t read = 0;
     bool inOrder = true;
     const auto start = std::chrono::steady_clock::now();
-    for (bool more = true; more && std::chrono::steady_clock::now() - start < std::chrono::seconds(60);) {
+    for (bool more = true; more && std::chrono::steady_clock::now() - start < std::chrono::seconds(120);) {
         network.Update();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
         const auto lock = file.Lock();
@@ -303,6 +320,7 @@ TEST_F(CacheThreads, AStreamedDownloadReachesItsReaderWhole)
     }
     EXPECT_EQ(read, kSize);
     EXPECT_TRUE(inOrder);
+    EXPECT_EQ(status(), 1.0f);
 }
 
 TEST(CacheStreamTest, AReaderGetsWhatFitsItsWindow)

@@ -54,6 +54,9 @@ public:
     static constexpr uint32_t kMaxTemporarySize = 0x2000000;
     // What a download may hold in memory on its way to the disk.
     static constexpr uint32_t kMaxUnwritten = 0x800000;
+    // What a stream may hold ahead of its reader. Past it, the download waits off its connection until the reader has
+    // taken half.
+    static constexpr uint32_t kMaxStreamAhead = 0x800000;
 
     // The name tells a pack and a temporary file.
     void SetFriendlyName(const String& name);

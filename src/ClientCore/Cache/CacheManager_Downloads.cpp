@@ -27,6 +27,13 @@ bool IsCurrentDownload(const CacheEntry& entry, void* download)
     return entry.downloadID == uint32_t(reinterpret_cast<uintptr_t>(download));
 }
 
+// A stream keeps what has arrived until its reader takes it, and a reader that is slow, or not there, would have it
+// kept without end.
+bool IsStreamAhead(const CacheEntry& entry, uint32_t limit)
+{
+    return entry.kind == Kind::Stream && entry.GetBufferedSize() > limit;
+}
+
 } // namespace
 
 HTTPConnectionManager* CacheManager::GetHTTP() const
@@ -34,11 +41,12 @@ HTTPConnectionManager* CacheManager::GetHTTP() const
     return m_network ? m_network->GetHTTPManager() : nullptr;
 }
 
-bool CacheManager::IsReceivingPaused(void* entry, void*)
+bool CacheManager::IsReceivingPaused(void* entry, void* download)
 {
     auto& target = *static_cast<CacheEntry*>(entry);
     const std::scoped_lock lock(target.manager->m_mutex);
-    return target.flags.Has(Paused);
+    return target.flags.Has(Paused) ||
+           (IsCurrentDownload(target, download) && IsStreamAhead(target, CacheEntry::kMaxStreamAhead / 2));
 }
 
 int32_t CacheManager::OnFileData(const uint8_t* data, int32_t size, uint32_t expected, bool final, const String& header,
@@ -138,7 +146,7 @@ int32_t CacheManager::ReceivePiece(CacheFileEntry& entry, std::span<const uint8_
     entry.flags.Set(Complete, entry.flags.Has(FinalSeen) && entry.expected <= uint32_t(entry.received));
     if (entry.flags.Has(Complete))
         return HTTPResult::kDone;
-    if (entry.flags.Has(Paused))
+    if (entry.flags.Has(Paused) || IsStreamAhead(entry, CacheEntry::kMaxStreamAhead))
         return HTTPResult::kRestartLater;
     return Progressing(entry);
 }
