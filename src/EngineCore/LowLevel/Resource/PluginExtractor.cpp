@@ -2,6 +2,7 @@
 
 #include "EngineCore/LowLevel/Core/Files/Crc32.h"
 #include "EngineCore/LowLevel/Core/Files/File.h"
+#include "EngineCore/LowLevel/Core/Files/FileSystem.h"
 #include "EngineCore/LowLevel/Core/Files/ResourceFileHeader.h"
 #include "EngineCore/LowLevel/Core/Log.h"
 #include "EngineCore/LowLevel/Core/Text/Digests.h"
@@ -101,6 +102,8 @@ void RecordExtractedFile(const String& destination, std::span<const uint8_t> byt
     ExtractedFile file{String(resolved.get()), bytes.size(), DigestOf(bytes)};
     ExtractedFiles& extracted = GetExtractedFiles();
     const std::scoped_lock lock(extracted.mutex);
+    // Those deleted since are of no use, and a game that opens many packs would gather them.
+    extracted.files.RemoveIf([](const ExtractedFile& known) { return !FileExists(known.path); });
     for (ExtractedFile& known : extracted.files) {
         if (known.path == file.path)
             return void(known = std::move(file));
