@@ -51,7 +51,7 @@ void Renderer::PrepareTerrainShadows(const ScenePass& pass)
         Object* object = tree.GetNodeAt(entry.node).object.Get();
         if (!FindMeshedInstance(object))
             continue;
-        if (receives && sectors.AreSectorsMutuallyVisible(eyeSector, object->GetSector()) &&
+        if (receives && sectors.AreSectorsMutuallyVisible(object->GetSector(), eyeSector) &&
             object->IsInFrustum(pass.GetFrustum()))
             m_shadowManager.AddReceiver(*object);
         if (casts)
@@ -90,7 +90,7 @@ void Renderer::DrawTerrainChunks(const ScenePass& pass)
     const TerrainChunkTree& tree = terrain->GetChunkTree();
     for (const TerrainChunkTree::ActiveNode& entry : tree.GetActiveNodes()) {
         const Object* object = tree.GetNodeAt(entry.node).object.Get();
-        if (!object || !sectors.AreSectorsMutuallyVisible(eyeSector, object->GetSector()) ||
+        if (!object || !sectors.AreSectorsMutuallyVisible(object->GetSector(), eyeSector) ||
             !object->IsInFrustum(pass.GetFrustum()))
             continue;
         const GFXMeshInstance* instance = FindMeshedInstance(object);

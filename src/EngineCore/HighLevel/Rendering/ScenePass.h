@@ -29,7 +29,7 @@ struct ScenePass {
     const Frustum& GetFrustum() const { return view.GetFrustum(); }
     Vector3 GetEye() const { return camera.GetTransform().GetTranslation(Space::Global); }
     // The deepest sector that holds the eye, whatever the camera object's own bounds span; none outside the sectors'
-    // box. Its visibility bits decide what the pass sees.
+    // box. What the pass sees is what can see this sector: each object's or chunk's own visibility bits decide.
     int32_t GetEyeSector() const
     {
         const SceneSectorManager& sectors = scene.GetSectorManager();

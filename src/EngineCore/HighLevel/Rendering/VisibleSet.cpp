@@ -198,7 +198,7 @@ bool VisibleSet::Builder::ShowsInPass(const Object& object) const
 bool VisibleSet::Builder::IsInVisibleSector(const Object& object) const
 {
     return object.HasFlag(ObjectFlag::NeverCulled) || m_sectorless ||
-           m_sectors.AreSectorsMutuallyVisible(m_eyeSector, object.GetSector());
+           m_sectors.AreSectorsMutuallyVisible(object.GetSector(), m_eyeSector);
 }
 
 void VisibleSet::Builder::AddShape(Object& object, float fade)

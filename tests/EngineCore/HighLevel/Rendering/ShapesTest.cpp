@@ -365,7 +365,8 @@ TEST_P(ShapesTest, HiddenFadedAndBrokenShapesAreLeftOut)
     EXPECT_THAT(Render().Center(), IsColor(255, 0, 0));
 }
 
-TEST_P(ShapesTest, OnlyTheSectorsThatTheCamerasOwnCanSeeAreDrawn)
+// A shape is drawn when its own sector's visibility set takes in the camera's sector; the camera's set does not count.
+TEST_P(ShapesTest, OnlyTheShapesWhoseSectorsCanSeeTheCamerasAreDrawn)
 {
     Object& shape = AddShape(MakeQuad(2, 2), MakeGlowing(kRed), {3, 3, -20});
     AddShape(MakeBox({1, 1, 1}), nullptr, Vector3::One() * 100);
@@ -374,14 +375,27 @@ TEST_P(ShapesTest, OnlyTheSectorsThatTheCamerasOwnCanSeeAreDrawn)
     SceneSectorManager& sectors = scene->GetSectorManager();
     ASSERT_TRUE(sectors.Sectorize());
     scene->UpdateObjectSectors();
+    const int32_t own = sectors.GetSectorAt({0, 0, 10});
+    ASSERT_NE(own, kNoSector);
+    ASSERT_NE(shape.GetSector(), kNoSector);
+    ASSERT_NE(shape.GetSector(), own);
     EXPECT_THAT(At(Render(), 1, 1), IsColor(255, 0, 0));
 
-    // Only files bring visibility sets. This one sees nothing.
-    const SceneSectorManager::Sector& own = sectors.GetSectors()[sectors.GetSectorAt({0, 0, 10})];
-    ASSERT_TRUE(const_cast<SceneSectorPVS&>(own.pvs).Allocate(sectors.GetSectors().size()));
+    // Only files bring visibility sets; these start out seeing nothing.
+    const auto setOf = [&](int32_t sector) -> SceneSectorPVS& {
+        return const_cast<SceneSectorPVS&>(sectors.GetSectors()[sector].pvs);
+    };
+    const auto see = [](SceneSectorPVS& set, int32_t sector) { set.GetBytes()[sector / 8] |= 1 << sector % 8; };
+    ASSERT_TRUE(setOf(own).Allocate(sectors.GetSectors().size()));
+    EXPECT_THAT(At(Render(), 1, 1), IsColor(255, 0, 0));
+    see(setOf(own), shape.GetSector());
+    ASSERT_TRUE(setOf(shape.GetSector()).Allocate(sectors.GetSectors().size()));
     EXPECT_THAT(At(Render(), 1, 1), IsColor(0, 0, 0));
 
     shape.SetFlag(ObjectFlag::NeverCulled);
+    EXPECT_THAT(At(Render(), 1, 1), IsColor(255, 0, 0));
+    shape.SetFlag(ObjectFlag::NeverCulled, false);
+    see(setOf(shape.GetSector()), own);
     EXPECT_THAT(At(Render(), 1, 1), IsColor(255, 0, 0));
 }
 

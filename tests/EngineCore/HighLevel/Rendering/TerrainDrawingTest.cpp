@@ -113,8 +113,9 @@ TEST_P(TerrainDrawingTest, ChunksShowTheirOwnTexturesOnceTheyHaveThemAndTheirRoo
     EXPECT_THAT(At(picture, Vector3(20, 0, 20)), IsColor(255, 255, 0, 6));
 }
 
-// The eye's own sector is the deepest that holds its point, and its visibility set is the one that counts.
-TEST_P(TerrainDrawingTest, OnlyTheChunksThatTheEyesSectorSeesAreDrawn)
+// The eye's sector is the deepest that holds its point, and a chunk is drawn when its own sector's visibility set
+// takes that one in, whatever the eye's set says.
+TEST_P(TerrainDrawingTest, OnlyTheChunksThatCanSeeTheEyesSectorAreDrawn)
 {
     writer.vegetationLayers.clear();
     Terrain& terrain = MakeTerrain();
@@ -129,13 +130,22 @@ TEST_P(TerrainDrawingTest, OnlyTheChunksThatTheEyesSectorSeesAreDrawn)
     const int32_t eyeSector = sectors.GetSectorAt({0, 110, 0});
     const Object& root = *terrain.GetChunkTree().GetNodeAt(0).object;
     ASSERT_NE(eyeSector, kNoSector);
+    ASSERT_NE(root.GetSector(), kNoSector);
     ASSERT_NE(root.GetSector(), eyeSector);
     EXPECT_THAT(At(Render(), Vector3(-20, 0, -20)), IsColor(128, 128, 128, 6));
 
-    SceneSectorPVS& seen = const_cast<SceneSectorPVS&>(sectors.GetSectors()[eyeSector].pvs);
-    ASSERT_TRUE(seen.Allocate(sectors.GetSectors().size()));
+    const auto setOf = [&](int32_t sector) -> SceneSectorPVS& {
+        return const_cast<SceneSectorPVS&>(sectors.GetSectors()[sector].pvs);
+    };
+    const auto see = [](SceneSectorPVS& set, int32_t sector) { set.GetBytes()[sector / 8] |= 1 << sector % 8; };
+    // The eye's sector seeing nothing hides nothing.
+    ASSERT_TRUE(setOf(eyeSector).Allocate(sectors.GetSectors().size()));
+    EXPECT_THAT(At(Render(), Vector3(-20, 0, -20)), IsColor(128, 128, 128, 6));
+    // Nor does it seeing the chunk's sector show a chunk whose sector cannot see it.
+    see(setOf(eyeSector), root.GetSector());
+    ASSERT_TRUE(setOf(root.GetSector()).Allocate(sectors.GetSectors().size()));
     EXPECT_THAT(At(Render(), Vector3(-20, 0, -20)), IsColor(0, 0, 0));
-    seen.GetBytes()[root.GetSector() / 8] |= 1 << root.GetSector() % 8;
+    see(setOf(root.GetSector()), eyeSector);
     EXPECT_THAT(At(Render(), Vector3(-20, 0, -20)), IsColor(128, 128, 128, 6));
 }
 
