@@ -103,6 +103,7 @@ std::vector<uint8_t> EncodeOggTheora(const OggTheoraSettings& settings, const Fr
         v(u.size());
     const size_t audioFrames = withAudio ? settings.audio.size() / settings.audioChannels : 0;
     size_t audioDone = 0;
+    bool audioEnded = false;
     const auto encodeAudio = [&](size_t until, bool last) {
         while (audioDone < until) {
             const size_t count = std::min<size_t>(until - audioDone, 1024);
@@ -139,13 +140,15 @@ std::vector<uint8_t> EncodeOggTheora(const OggTheoraSettings& settings, const Fr
             ogg_stream_packetin(&video.stream, &packet);
         while (ogg_stream_flush(&video.stream, &page) > 0)
             Append(file, page);
-        if (withAudio) {
+        // Sound that ends before the pictures ends where it runs out, as its last page says.
+        if (withAudio && !audioEnded) {
             const size_t until =
                 std::min(audioFrames, size_t(double(frame + 1) * settings.audioRate / settings.frameRate));
-            encodeAudio(until, false);
+            audioEnded = until == audioFrames;
+            encodeAudio(until, audioEnded);
         }
     }
-    if (withAudio)
+    if (withAudio && !audioEnded)
         encodeAudio(audioFrames, true);
     return file;
 }
