@@ -58,6 +58,15 @@ bool IsNearKey(uint8_t value, uint32_t key, uint32_t tolerance)
     return value + std::min(key, tolerance) >= key && value <= key + std::min(tolerance, 255 - key);
 }
 
+// A stream whose last page has given its last packet needs no more of the file: feeding on for it would queue the
+// whole rest of the other stream at once, and hold a streamed movie until all of it had arrived.
+bool OGGStreamEnded(ogg_stream_state& stream, bool& drained)
+{
+    if (ogg_stream_eos(&stream))
+        drained = true;
+    return drained;
+}
+
 // Whether a frame of these sides makes a texture that the device takes, checked before the decoder allocates a
 // frame of them: a damaged header may declare any size.
 bool FitsTexture(uint64_t width, uint64_t height)
@@ -399,7 +408,9 @@ bool MOVMovie::OGGDecodeVideo()
     const double quarterFrame = (rateDenominator * 0.25) / rateNumerator;
     std::optional<double> droppedStart;
     while (!ogg.videoFrameReady) {
-        if (ogg_stream_packetout(&ogg.theoraStream, &ogg.packet) <= 0) {
+        if (const int got = ogg_stream_packetout(&ogg.theoraStream, &ogg.packet); got <= 0) {
+            if (got == 0 && OGGStreamEnded(ogg.theoraStream, ogg.videoDrained))
+                break;
             if (OGGRefill(true) == Refill::Stop)
                 break;
             continue;
@@ -493,7 +504,7 @@ bool MOVMovie::OGGDecodeAudio()
             ogg.consumedBytes += uint64_t(ogg.packet.bytes);
             if (vorbis_synthesis(&ogg.vorbisBlock, &ogg.packet) == 0)
                 vorbis_synthesis_blockin(&ogg.vorbisDsp, &ogg.vorbisBlock);
-        } else if (OGGRefill(false) == Refill::Stop) {
+        } else if (OGGStreamEnded(ogg.vorbisStream, ogg.audioDrained) || OGGRefill(false) == Refill::Stop) {
             break;
         }
     } while (budget > 0 || ogg.audioTime <= m_clock + m_audioLead);

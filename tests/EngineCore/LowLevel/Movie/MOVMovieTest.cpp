@@ -15,6 +15,7 @@
 #include <array>
 #include <chrono>
 #include <fstream>
+#include <malloc.h>
 #include <random>
 #include <thread>
 
@@ -552,6 +553,49 @@ TEST_F(MovieThreads, TheGameReadsTheProgressAndCursorWhileThePlayersThreadDecode
     // A frame is due one interval after the one that the decoder held before it: the last of 12 at 25 a second at
     // 11 / 25 s.
     EXPECT_NEAR(movie->GetPlaybackCursor(), 11.0f / 25, 1e-5);
+}
+
+} // namespace
+} // namespace Corvane::EngineCore
+
+namespace Corvane::EngineCore {
+namespace {
+
+// What the allocator holds, or nothing where it does not say.
+size_t HeapInUse()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+// Sound that ends early: its stream's last page says so, and the pictures go on without the rest of the file being
+// queued at once for them, which held the whole file in memory and the movie still until all of it had streamed in.
+TEST_F(MovieTest, PlaysOnPastItsSoundsEndWithoutQueuingTheRestOfTheFile)
+{
+    const std::vector<int16_t> tone = Testing::Tone(440, size_t(0.3 * 22050), 0.5, 22050);
+    const std::vector<uint8_t> bytes =
+        Authoring::EncodeOggTheora({.width = 320, .height = 240, .frameCount = 300, .quality = 63, .audio = tone},
+                                   [&](uint32_t f, auto y, auto u, auto v) { Paint(f, y, u, v, 320); });
+    Ref<MOVMovie> movie = Open(bytes, "quiet end.ogg");
+    ASSERT_TRUE(movie);
+    const size_t before = HeapInUse();
+    if (before == 0)
+        GTEST_SKIP() << "the allocator does not tell what it holds";
+    size_t peak = before;
+    int stalled = 0;
+    while (!movie->IsPaused() && stalled < 20000) {
+        const double clock = movie->GetClock();
+        Advance(*movie, 0.04f);
+        if (movie->GetClock() == clock) {
+            ++stalled;
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
+        peak = std::max(peak, HeapInUse());
+    }
+    EXPECT_TRUE(movie->IsPaused());
+    EXPECT_EQ(movie->GetPlaybackProgress(), 1.0f);
+    EXPECT_NEAR(movie->GetClock(), 300 / 25.0, 0.05);
+    EXPECT_LT(peak - before, bytes.size() / 4) << "of a file of " << bytes.size() << " bytes";
 }
 
 } // namespace
