@@ -1,5 +1,7 @@
 #include "authoring/AIModelSource.h"
 
+#include "EngineCore/External/LUA/ChunkLoader.h"
+
 #include <algorithm>
 #include <fstream>
 #include <stdexcept>
@@ -46,6 +48,18 @@ void AddFunction(AIModelWriter& model, std::vector<State>& states, const std::st
     }
 }
 
+// A script that does not compile would otherwise be told of only when the game first makes an object of the model.
+void Compile(const std::filesystem::path& path, const std::string& code)
+{
+    // Lua cuts a long chunk name short, so the path goes in afterwards.
+    const std::string fileName = path.filename().string();
+    std::string reason = EngineCore::CheckSource(code, ('=' + fileName).c_str());
+    if (reason.starts_with(fileName + ':'))
+        reason.replace(0, fileName.size(), path.string());
+    if (!reason.empty())
+        throw std::runtime_error(reason);
+}
+
 } // namespace
 
 AIModelWriter ReadAIModelSource(const std::filesystem::path& path)
@@ -80,16 +94,22 @@ AIModelWriter ReadAIModelSource(const std::filesystem::path& path)
             if (!ended)
                 throw fault(declaration, "no end at the start of a line");
             --lineCount;
+            // The function as it stands in the file, at its lines.
+            Compile(path, std::string(declaration - 1, '\n') + functionPrefix + signature + '\n' +
+                              body.substr(declaration) + "end\n");
             AddFunction(model, states, signature, body);
         } else if (line.starts_with(variablePrefix)) {
             AddVariable(model, line.substr(variablePrefix.size()));
         } else if (!line.empty() && !line.starts_with("--")) {
-            throw fault(lineCount + 1, "not a declaration");
+            throw fault(lineCount + 1, "not a declaration: at the start of a line, a file holds only variables (" +
+                                           variablePrefix + "name = value), functions (" + functionPrefix +
+                                           "name(...) to an end), comments and empty lines");
         }
     }
 
     for (auto& [name, bodies] : states)
         model.State(name, {bodies["onEnter"], bodies["onLoop"], bodies["onLeave"]});
+
     return model;
 }
 

@@ -12,7 +12,8 @@
 
 namespace Corvane::Authoring {
 
-// Throws std::runtime_error for a file that cannot be read or is not of this form.
+// Throws std::runtime_error for a file that cannot be read, is not of this form or holds a function that does not
+// compile, with the file's name and line.
 AIModelWriter ReadAIModelSource(const std::filesystem::path& path);
 
 } // namespace Corvane::Authoring

@@ -53,7 +53,23 @@ TEST_F(AIModelSourceTest, AFunctionWithoutItsEndIsAFaultOfItsLine)
               path + ":3: no end at the start of a line before the next function");
     EXPECT_EQ(Fault(std::string(kHeader) + "function Kite.broken()\n    return 1\n"),
               path + ":3: no end at the start of a line");
-    EXPECT_EQ(Fault(std::string(kHeader) + "print(1)\n"), path + ":3: not a declaration");
+    EXPECT_THAT(Fault(std::string(kHeader) + "print(1)\n"),
+                testing::StartsWith(path + ":3: not a declaration: at the start of a line, a file holds only variables "
+                                           "(Kite.name = value), functions (function Kite.name(...) to an end)"));
+}
+
+// Lua's reasons, with the lines of the file, for what the game would otherwise meet only when it made a kite.
+TEST_F(AIModelSourceTest, AFunctionThatDoesNotCompileIsAFaultOfItsLine)
+{
+    const std::string path = this->path.string();
+    const std::pair<std::string, std::string> cases[] = {
+        {"function Kite.onHit()\n    local x = = 1\nend\n", ":4: unexpected symbol near '='"},
+        {"function Kite.Fly_onEnter()\n    if this then\nend\n", ":6: 'end' expected (to close 'function' at line 3)"},
+        {"function Kite.pull(\n    return 1\nend\n", ":4: <name> or '...' expected near 'return'"},
+    };
+    for (const auto& [function, fault] : cases)
+        EXPECT_THAT(Fault(std::string(kHeader) + function), testing::StartsWith(path + fault)) << function;
+    EXPECT_EQ(Fault(std::string(kHeader) + std::string(kFrame)), "no fault");
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 namespace Corvane::EngineCore {
@@ -55,6 +56,17 @@ bool LoadSource(lua_State* state, std::string_view source, const char* chunkName
 bool LoadChunk(lua_State* state, std::string_view code, const char* chunkName)
 {
     return IsCompiledChunk(code) ? LoadLua50Chunk(state, code, chunkName) : LoadSource(state, code, chunkName);
+}
+
+std::string CheckSource(std::string_view source, const char* chunkName)
+{
+    const std::unique_ptr<lua_State, void (*)(lua_State*)> state(luaL_newstate(), lua_close);
+    if (!state)
+        return "not enough memory to compile";
+    if (LoadSource(state.get(), source, chunkName))
+        return {};
+    const std::string_view reason = ToText(state.get(), -1);
+    return reason.empty() ? "unknown compiler error" : std::string(reason);
 }
 
 } // namespace Corvane::EngineCore
