@@ -103,6 +103,20 @@ std::string DescribeCallingHandler(lua_State* state)
     return {};
 }
 
+std::string DescribeLuaFunction(lua_State* state, int level)
+{
+    lua_Debug frame;
+    for (; lua_getstack(state, level, &frame); ++level) {
+        lua_getinfo(state, "Sl", &frame);
+        if (std::string_view(frame.what) != "C") {
+            std::string place = DescribePlace(frame);
+            place.resize(place.size() - 2); // its ": "
+            return place;
+        }
+    }
+    return {};
+}
+
 void DescribeCoroutineError(lua_State* state, lua_State* coroutine)
 {
     Reword(state, coroutine, 0);

@@ -15,6 +15,9 @@ int DescribeError(lua_State* state);
 // "[Handler] Hero.onEnterFrame (line 7)". Empty when the error is the handler's own, or no handler called it.
 std::string DescribeCallingHandler(lua_State* state);
 
+// The Lua function nearest to that level of the stack, as "[Handler] Hero.onInit (line 12)"; empty for none.
+std::string DescribeLuaFunction(lua_State* state, int level);
+
 // The same for the error on top of `state`, which has ended the coroutine.
 void DescribeCoroutineError(lua_State* state, lua_State* coroutine);
 

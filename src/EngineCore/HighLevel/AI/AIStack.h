@@ -4,6 +4,7 @@
 
 #include "EngineCore/HighLevel/AI/ScriptHandles.h"
 #include "EngineCore/HighLevel/Scripting/Native/NativePlugins.h"
+#include "EngineCore/LowLevel/Core/Containers/HashTable.h"
 #include "EngineCore/LowLevel/Core/Memory/Owned.h"
 #include "EngineCore/LowLevel/Core/Text/String.h"
 
@@ -35,6 +36,10 @@ public:
 
     // Not owned. Its first package is registered whole, the others as far as models use them.
     bool SetScriptAPI(const ScriptAPI* api);
+    const ScriptAPI* GetScriptAPI() const { return m_scriptAPI; }
+
+    // True the first time that a place in the scripts is named, for what is told once for each place.
+    bool IsNewPlace(std::string_view place) { return m_toldPlaces.Add(place, true); }
 
     // Loads a plug-in library and gives the scripts its packages, also after every reset.
     bool RegisterNativePluginFile(const String& path);
@@ -101,6 +106,7 @@ private:
     NativePlugins m_plugins;
     float m_poolUsageAfterCollection = 0;
     Owned<LuaBridge> m_bridge; // null when no Lua state could be opened
+    StringHashTable<bool, MemoryTag::AI> m_toldPlaces;
 };
 
 } // namespace Corvane::EngineCore

@@ -11,24 +11,38 @@
 #include "EngineCore/HighLevel/Scripting/Binding/ScriptTypes.h"
 #include "EngineCore/HighLevel/Scripting/ScriptAPI.h"
 
+#include <algorithm>
 #include <array>
+#include <tuple>
 
 namespace Corvane::EngineCore {
 
 namespace Binding {
+
+template <class T>
+constexpr ArgumentKind KindOf()
+{
+    if constexpr (requires { T::kKind; })
+        return T::kKind;
+    else
+        return ArgumentKind::Any;
+}
 
 // A parameter is first read into something that can be held, and passed only if every one of them is present.
 template <class P>
 struct Parameter {
     using Value = std::remove_cvref_t<P>;
     static constexpr uint32_t kWidth = ScriptType<Value>::kWidth;
+    static constexpr ArgumentKind kKind = KindOf<ScriptType<Value>>();
     static Value Read(ScriptCall& call, uint32_t index) { return ScriptType<Value>::Read(call, index); }
     static bool IsPresent(const Value&) { return true; }
     static Value&& Pass(Value& value) { return std::move(value); }
 };
 
+// A required target that an argument names is found through a handle.
 template <IsScriptTarget T>
 struct Parameter<T&> : ScriptType<T*> {
+    static constexpr ArgumentKind kKind = ScriptType<T*>::kWidth == 1 ? ArgumentKind::Handle : ArgumentKind::Any;
     static bool IsPresent(T* target) { return target != nullptr; }
     static T& Pass(T* target) { return *target; }
 };
@@ -90,6 +104,44 @@ private:
         return indices;
     }();
 
+    static constexpr uint32_t kArgumentCount = kIndices.back();
+
+    // What each argument is read as.
+    static constexpr auto kKinds = [] {
+        std::array<ArgumentKind, kArgumentCount> kinds{};
+        size_t i = 0;
+        ((std::fill_n(kinds.begin() + kIndices[i], Parameter<Parameters>::kWidth, KindOf<Parameter<Parameters>>()),
+          ++i),
+         ...);
+        return kinds;
+    }();
+
+    // The parameter that reads the last argument, if it reads a number there.
+    static constexpr size_t kLastNumber = [] {
+        size_t last = sizeof...(Parameters);
+        for (size_t i = 0; i < sizeof...(Parameters); ++i) {
+            if (kIndices[i + 1] == kArgumentCount && kIndices[i] < kArgumentCount)
+                last = i;
+        }
+        return kArgumentCount > 0 && kKinds.back() == ArgumentKind::Number ? last : sizeof...(Parameters);
+    }();
+
+    // A missing number reads as 0, and a 0 is how a missing last argument shows.
+    template <class T>
+    static bool ReadsAsZero(const T& value)
+    {
+        if constexpr (requires { ScriptType<T>::IsZero(value); })
+            return ScriptType<T>::IsZero(value);
+        else if constexpr (std::is_arithmetic_v<T> || std::is_enum_v<T>)
+            return value == T(0);
+        else if constexpr (std::is_same_v<T, Vector2>)
+            return value.y == 0.0f;
+        else if constexpr (std::is_same_v<T, Vector3>)
+            return value.z == 0.0f;
+        else
+            return false;
+    }
+
     template <size_t... I>
     static bool TryCall([[maybe_unused]] ScriptCall& call, std::index_sequence<I...>)
     {
@@ -98,8 +150,15 @@ private:
 
     static bool CallIfPresent([[maybe_unused]] ScriptCall& call, auto... held)
     {
-        if (!(Parameter<Parameters>::IsPresent(held) && ...))
+        if (!(Parameter<Parameters>::IsPresent(held) && ...)) [[unlikely]] {
+            if constexpr (kArgumentCount > 0)
+                call.CheckArguments(kKinds);
             return false;
+        }
+        if constexpr (kLastNumber < sizeof...(Parameters)) {
+            if (ReadsAsZero(std::get<kLastNumber>(std::tie(held...)))) [[unlikely]]
+                call.CheckLastArgument(kKinds);
+        }
         if constexpr (std::is_void_v<Result>)
             CallDirectly<Function>(Parameter<Parameters>::Pass(held)...);
         else
@@ -120,6 +179,9 @@ template <ScriptInvoker Invoke, Counting kCounting>
 int LuaBinding(lua_State* state)
 {
     constexpr int kPlaces = kCounting == Counting::Places ? LUA_MINSTACK : 0;
+    // Lua never calls without its state. Told so, the compiler leaves out the native form of each read and push.
+    if (!state)
+        __builtin_unreachable();
     ScriptCall call(state, kCounting == Counting::Stack ? lua_gettop(state) : kPlaces);
     Invoke(call);
     return call.GetResultCount();

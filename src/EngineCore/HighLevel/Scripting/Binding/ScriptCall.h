@@ -6,6 +6,7 @@
 #include "EngineCore/HighLevel/Scripting/LuaValues.h"
 #include "EngineCore/LowLevel/Core/Math/Vector3.h"
 
+#include <span>
 #include <string_view>
 
 namespace VZRX {
@@ -13,6 +14,9 @@ struct AIVariable;
 }
 
 namespace Corvane::EngineCore {
+
+// What a function reads an argument as, for telling scripts of one that it cannot use. Any: whatever is given.
+enum class ArgumentKind : uint8_t { Any, Number, Text, Handle };
 
 class ScriptCall {
 public:
@@ -84,12 +88,37 @@ public:
                 : PushNativeHandle(m_results, m_resultCount, handle);
         ++m_resultCount;
     }
+    // A function that was given an argument of a kind that it cannot use still gives its neutral results, and a warning
+    // names the function, the argument and the place in the script, once for each place. Calls from plug-ins are not
+    // told of. These are looked at only where the binding meets something amiss anyway: a required target that is not
+    // found, a text that is not one, or a last argument that reads as the number 0, which a missing one does.
+    // `kinds` has one entry for each argument.
+    void CheckArguments(std::span<const ArgumentKind> kinds) const
+    {
+        if (m_state)
+            CheckArguments(m_state, kinds);
+    }
+    void CheckLastArgument(std::span<const ArgumentKind> kinds) const
+    {
+        if (m_state)
+            CheckLastArgument(m_state, kinds);
+    }
+    void CheckText(uint32_t index) const
+    {
+        if (m_state)
+            CheckText(m_state, index);
+    }
+
     // For more than a handful of results: how many of them there is room for.
     uint32_t ReserveResults(uint32_t wanted);
     int GetResultCount() const { return m_resultCount; }
 
 private:
     const VZRX::AIVariable& GetNative(uint32_t index) const;
+    // These see the state alone, not the call, whose fields the compiler would otherwise keep in memory (see below).
+    [[gnu::cold]] static void CheckArguments(lua_State* state, std::span<const ArgumentKind> kinds);
+    [[gnu::cold]] static void CheckLastArgument(lua_State* state, std::span<const ArgumentKind> kinds);
+    [[gnu::cold]] static void CheckText(lua_State* state, uint32_t index);
     // The native forms of what every binding reads are given a copy of the call, or what they change of it. Given its
     // address, the compiler would keep the fields of each binding's call in memory, and read them again after each of
     // its Lua calls.

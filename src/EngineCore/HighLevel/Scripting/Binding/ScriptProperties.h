@@ -32,6 +32,8 @@ struct AttributesTarget : PartTarget<Attributes, Object> {
 template <>
 struct ScriptType<GFXColor> {
     static constexpr uint32_t kWidth = 3;
+    static constexpr ArgumentKind kKind = ArgumentKind::Number;
+    static bool IsZero(GFXColor color) { return color.GetB() == 0; }
     static GFXColor Read(const ScriptCall& call, uint32_t i)
     {
         return {call.GetNumber(i), call.GetNumber(i + 1), call.GetNumber(i + 2), 1.0f};

@@ -39,7 +39,8 @@ concept IsScriptTarget = requires
     ScriptTarget<std::remove_const_t<T>>::kWidth;
 };
 
-// A type that is read from arguments by value has `kWidth` and `Read(call, index)`. One that is a result has
+// A type that is read from arguments by value has `kWidth` and `Read(call, index)`, and `kKind` unless it takes any
+// value. One of numbers may have `IsZero(value)`, which tells whether its last one read as 0. One that is a result has
 // `Push(call, value)`.
 template <class T>
 struct ScriptType;
@@ -48,8 +49,13 @@ struct OneValue {
     static constexpr uint32_t kWidth = 1;
 };
 
+// What each of its arguments is read as, where a script may have given something else.
+struct OneNumber : OneValue {
+    static constexpr ArgumentKind kKind = ArgumentKind::Number;
+};
+
 template <>
-struct ScriptType<float> : OneValue {
+struct ScriptType<float> : OneNumber {
     static float Read(const ScriptCall& call, uint32_t index) { return call.GetNumber(index); }
     static void Push(ScriptCall& call, float number) { call.PushNumber(number); }
 };
@@ -62,7 +68,7 @@ struct ScriptType<bool> : OneValue {
 
 // A narrow integer takes the low bits of the 32-bit value.
 template <std::integral T>
-struct ScriptType<T> : OneValue {
+struct ScriptType<T> : OneNumber {
     static T Read(const ScriptCall& call, uint32_t index)
     {
         return T(Saturate<std::conditional_t<std::is_signed_v<T>, int32_t, uint32_t>>(call.GetNumber(index)));
@@ -73,7 +79,7 @@ struct ScriptType<T> : OneValue {
 // Any number can arrive, but one that is too large never wraps round to a valid one.
 template <class T>
 requires std::is_enum_v<T>
-struct ScriptType<T> : OneValue {
+struct ScriptType<T> : OneNumber {
     using Number = std::underlying_type_t<T>;
     static T Read(const ScriptCall& call, uint32_t index) { return T(Saturate<Number>(call.GetNumber(index))); }
     static void Push(ScriptCall& call, T value) { call.PushNumber(float(Number(value))); }
@@ -91,7 +97,10 @@ struct ScriptType<T> : OneValue {
     static T Read(const ScriptCall& call, uint32_t index)
     {
         const char* text = call.GetText(index);
-        return text ? text : "";
+        if (text)
+            return text;
+        call.CheckText(index);
+        return "";
     }
     static void Push(ScriptCall& call, std::string_view text) { call.PushText(text); }
 };
@@ -99,6 +108,7 @@ struct ScriptType<T> : OneValue {
 template <>
 struct ScriptType<Vector2> {
     static constexpr uint32_t kWidth = 2;
+    static constexpr ArgumentKind kKind = ArgumentKind::Number;
     static Vector2 Read(const ScriptCall& call, uint32_t i) { return {call.GetNumber(i), call.GetNumber(i + 1)}; }
     static void Push(ScriptCall& call, const Vector2& v) { call.PushNumber(v.x), call.PushNumber(v.y); }
 };
@@ -106,6 +116,7 @@ struct ScriptType<Vector2> {
 template <>
 struct ScriptType<Vector3> {
     static constexpr uint32_t kWidth = 3;
+    static constexpr ArgumentKind kKind = ArgumentKind::Number;
     static Vector3 Read(const ScriptCall& call, uint32_t i) { return call.GetVector3(i); }
     static void Push(ScriptCall& call, const Vector3& v)
     {

@@ -91,7 +91,10 @@ TEST_F(MusicPackageTest, PlaysMusicsByNameAndKeepsTheRestAsItWas)
     EXPECT_EQ(Run("music.pause(S, 1) music.enableSpectrumAnalyzer(S, true)"
                   "show(music.getSpectrumLevel(S, 3), music.getSpectrumLevel(nil, 3))"),
               "0,0");
-    EXPECT_EQ(log.Problems(), LogCapture::Lines{"music.pause : not yet implemented"});
+    EXPECT_EQ(log.Problems(),
+              LogCapture::Lines({"music.pause : not yet implemented",
+                                 "music.getSpectrumLevel : argument 1 (hScene) is nil where a handle is read, in "
+                                 "[Handler] Run5.onRun (line 1)."}));
 }
 
 } // namespace

@@ -81,6 +81,8 @@ struct Percent {
 template <>
 struct ScriptType<ScriptHUD::ByteColor> {
     static constexpr uint32_t kWidth = 4;
+    static constexpr ArgumentKind kKind = ArgumentKind::Number;
+    static bool IsZero(ScriptHUD::ByteColor value) { return value.color.GetA() == 0; }
     static ScriptHUD::ByteColor Read(const ScriptCall& call, uint32_t i)
     {
         const auto byte = [&](uint32_t k) { return ScriptType<uint8_t>::Read(call, i + k); };
@@ -97,6 +99,8 @@ struct ScriptType<ScriptHUD::ByteColor> {
 template <>
 struct ScriptType<ScriptHUD::Percent> {
     static constexpr uint32_t kWidth = 2;
+    static constexpr ArgumentKind kKind = ArgumentKind::Number;
+    static bool IsZero(ScriptHUD::Percent value) { return value.point.y == -1.0f; }
     static ScriptHUD::Percent Read(const ScriptCall& call, uint32_t i)
     {
         return {{call.GetNumber(i) * 0.02f - 1.0f, call.GetNumber(i + 1) * 0.02f - 1.0f}};

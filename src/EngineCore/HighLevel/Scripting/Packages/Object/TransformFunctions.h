@@ -46,6 +46,7 @@ struct Rotation : Quaternion {};
 template <class Spelling>
 struct ScriptType<ScriptObject::Rotation<Spelling>> {
     static constexpr uint32_t kWidth = Spelling::kWidth;
+    static constexpr ArgumentKind kKind = ArgumentKind::Number;
     static ScriptObject::Rotation<Spelling> Read(const ScriptCall& call, uint32_t index)
     {
         return {Spelling::Read(call, index)};

@@ -17,6 +17,8 @@ struct ScriptRay {
 template <>
 struct ScriptType<ScriptRay> {
     static constexpr uint32_t kWidth = 7;
+    static constexpr ArgumentKind kKind = ArgumentKind::Number;
+    static bool IsZero(const ScriptRay& ray) { return ray.length == 0.0f; }
     static ScriptRay Read(const ScriptCall& call, uint32_t i)
     {
         const float length = call.GetNumber(i + 6);

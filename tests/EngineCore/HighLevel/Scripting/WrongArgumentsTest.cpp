@@ -1,0 +1,36 @@
+#include "ScriptFixture.h"
+
+namespace Corvane::Testing {
+namespace {
+
+class WrongArgumentsTest : public ScriptFixture {};
+
+// A call that is given what it cannot use still gives the neutral result, and says so once for each place, however
+// often the place runs.
+TEST_F(WrongArgumentsTest, EachPlaceThatGivesAnArgumentOfTheWrongKindIsToldOnce)
+{
+    log.Clear();
+    EXPECT_EQ(Run("for i = 1, 3 do\n"
+                  "object.setTranslation('notahandle', 1, 2, 3, object.kGlobalSpace)\n"
+                  "probe.trace(string.getLength({}))\n"
+                  "probe.trace(string.getByte('abc'))\n"
+                  "probe.trace(string.getByte('abc', 0), string.getLength(12), object.getTranslation(nil, 1))\n"
+                  "end\n"
+                  "object.setTranslation(object.setTranslation)"),
+              "0 97 97,2,0,0,0 0 97 97,2,0,0,0 0 97 97,2,0,0,0");
+    EXPECT_THAT(log.Problems(),
+                testing::ElementsAre(
+                    "object.setTranslation : argument 1 (hObject) is a text where a handle is read, in [Handler] "
+                    "Run1.onRun (line 2).",
+                    "string.getLength : argument 1 (sString) is a table where a text is read, in [Handler] Run1.onRun "
+                    "(line 3).",
+                    "string.getByte : argument 2 (nIndex) is missing where a number is read, in [Handler] Run1.onRun "
+                    "(line 4).",
+                    "object.getTranslation : argument 1 (hObject) is nil where a handle is read, in [Handler] "
+                    "Run1.onRun (line 5).",
+                    "object.setTranslation : argument 1 (hObject) is a function where a handle is read, in [Handler] "
+                    "Run1.onRun (line 7)."));
+}
+
+} // namespace
+} // namespace Corvane::Testing
