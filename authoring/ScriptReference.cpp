@@ -1,5 +1,6 @@
 #include "authoring/ScriptReference.h"
 
+#include "EngineCore/HighLevel/AI/AIBuiltInHandlers.h"
 #include "EngineCore/HighLevel/Scripting/ScriptAPI.h"
 
 #include <charconv>
@@ -15,12 +16,50 @@ namespace {
 
 constexpr std::string_view kIntroduction = R"(# Script API
 
-Every function and constant that a game's Lua scripts can reach, package by package. This file is generated from the
-engine's own tables by `cmake --build build --target script-reference`: do not edit it by hand.
+Every handler that the engine calls, and every function and constant that a game's Lua scripts can reach, package by
+package. This file is generated from the engine's own tables by `cmake --build build --target script-reference`: do not
+edit it by hand.
 
 The first letter of each argument and result gives its type: `n` a number, `s` a string, `b` a boolean, `h` a handle
 (to an object, a scene, a user, a table...), `k` one of the package's constants, `t` a table and `v` any value. `...`
 stands for any number of values. Functions marked *deprecated or internal* are there for old games.
+
+A function that is given an argument of a kind that it cannot use (a handle that names nothing, a missing number, a
+table where it reads a text) does nothing and gives its neutral result: 0, false, nil or the empty text. The log then
+has one warning for that place in the script, with the function, the argument, the model, the handler and the line.
+
+## Units and ranges
+
+- Angles are in degrees, in `math` (`math.sin(90)` is 1) as in the rotations of `object`.
+- HUD colours run from 0 to 255 for each of red, green, blue and opacity; the colours of scenes and lights from 0
+  to 1.
+- HUD positions and sizes are percentages of the screen, from the lower left. The points that input handlers receive
+  run from -1 to 1 across the screen, (-1, -1) at its lower left.
+- An object looks along its direction, `object.getDirection`, which is its -Z axis; a directional light shines that
+  way.
+- Handles last as long as the handler call that made them: one kept in a variable names nothing, or something else,
+  in the next frame.
+
+## Lua as scripts know it
+
+The language is that of Lua 5.0, run by Lua 5.1:
+
+- A function with `...` finds its extra arguments in the table `arg`, with their count in `arg.n`.
+- Of Lua's libraries there are the base library with `coroutine`, and Lua 5.0's `string` functions as rows of the
+  engine's `string` package. Strings have no methods: write `string.len(s)`, not `s:len()`.
+- `math`, `table` and `debug` are the engine's packages: there is no `table.insert` or `math.pi` (`math.kPi` is
+  there). There is no `os`, `io`, `load` or `select`.
+- Numbers in the source are the nearest 32-bit floats, as are the numbers that functions give; arithmetic runs in
+  doubles.
+
+## Handlers
+
+A model's functions named below are called by the engine, each with the arguments given, to every instance of the
+models that declare it. The input handlers go to every model of the current user that declares them, unless
+`input.bindEvent` bound some events: then only those go, each to its own model. A state `S` of a model has the
+handlers `S_onEnter`, when it becomes the current state, `S_onLoop`, in every frame after `onEnterFrame`, and
+`S_onLeave`. Handlers of any other name are the game's own: `object.sendEvent`, `user.sendEvent`, the models' own
+`sendEvent` and `postEvent` and the HUD's actions call them, with the arguments given there.
 )";
 
 const std::string kHidden = "*deprecated or internal*";
@@ -48,6 +87,13 @@ std::string DescribeValue(const ScriptAPIConstant& constant)
     if (const auto* text = std::get_if<const char*>(&constant.value))
         return Code(std::string("\"") + (*text ? *text : "") + "\"");
     return "nil";
+}
+
+void WriteHandlers(std::string& out)
+{
+    out += "\n| handler | arguments | when |\n|---|---|---|\n";
+    for (const EngineCore::AIBuiltInHandler& handler : EngineCore::kAIBuiltInHandlers)
+        out += "| " + Code(handler.name) + " | " + Code(handler.arguments) + " | " + Cell(handler.when) + " |\n";
 }
 
 void WriteFunctions(std::string& out, const ScriptAPIPackage& package)
@@ -82,7 +128,9 @@ void WriteConstants(std::string& out, const ScriptAPIPackage& package)
 std::string WriteScriptReference(std::span<const ScriptAPIPackage* const> packages)
 {
     std::string out(kIntroduction);
-    out += "\nPackages:";
+    WriteHandlers(out);
+    out += "\n## Packages\n\n";
+    out += "Packages:";
     for (const ScriptAPIPackage* package : packages)
         out += std::string(" [") + package->GetName() + "](#" + package->GetName() + ")";
     out += '\n';

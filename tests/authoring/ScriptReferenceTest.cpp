@@ -1,4 +1,5 @@
 #include "authoring/ScriptReference.h"
+#include "EngineCore/HighLevel/AI/AIBuiltInHandlers.h"
 #include "EngineCore/HighLevel/Scripting/AIScriptAPI.h"
 #include "support/TestData.h"
 
@@ -63,6 +64,9 @@ TEST(ScriptReference, TheOneInDocsIsThatOfTheEnginesPackages)
             EXPECT_THAT(expected,
                         testing::HasSubstr(std::string("`") + package->GetName() + '.' + function.name + '`'));
     }
+    // The handlers that the engine calls, from the table by which it tells them from the game's own.
+    for (const EngineCore::AIBuiltInHandler& handler : EngineCore::kAIBuiltInHandlers)
+        EXPECT_THAT(expected, testing::HasSubstr("| `" + std::string(handler.name) + "` |"));
     if (stored != expected)
         FAIL() << "docs/ScriptAPI.md does not match the script packages' rows. Write it anew with\n"
                << "    cmake --build build --target script-reference\n"

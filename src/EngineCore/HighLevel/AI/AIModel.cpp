@@ -1,41 +1,11 @@
 #include "EngineCore/HighLevel/AI/AIModel.h"
 
+#include "EngineCore/HighLevel/AI/AIBuiltInHandlers.h"
 #include "EngineCore/HighLevel/Scripting/ScriptAPI.h"
 
 namespace Corvane::EngineCore {
 
 namespace {
-
-constexpr std::string_view kBuiltInHandlerNames[] = {
-    "onInit",
-    "onEnterFrame",
-    "onMouseMove",
-    "onMouseWheel",
-    "onMouseButtonDown",
-    "onMouseButtonUp",
-    "onKeyboardKeyDown",
-    "onKeyboardKeyUp",
-    "onJoypadStickMove",
-    "onJoypadButtonDown",
-    "onJoypadButtonUp",
-    "onJoypadMove",
-    "onJoypadIRMove",
-    "onSensorCollision",
-    "onSensorCollisionBegin",
-    "onSensorCollisionEnd",
-    "onActivate",
-    "onDeactivate",
-    "onUserEnterSession",
-    "onUserLeaveSession",
-    "onUserEnterScene",
-    "onUserLeaveScene",
-    "onTouchSequenceBegin",
-    "onTouchSequenceChange",
-    "onTouchSequenceEnd",
-    "onApplicationWillQuit",
-    "onApplicationWillPause",
-    "onApplicationHasResumed",
-};
 
 bool IsEmptyScript(const Script* script)
 {
@@ -76,7 +46,7 @@ void AIModel::SetName(const String& name)
 
 bool AIModel::IsUserHandlerName(std::string_view name)
 {
-    return std::ranges::count(kBuiltInHandlerNames, name) == 0;
+    return std::ranges::count(kAIBuiltInHandlers, name, &AIBuiltInHandler::name) == 0;
 }
 
 // --- Members

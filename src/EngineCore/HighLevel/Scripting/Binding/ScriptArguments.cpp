@@ -79,7 +79,7 @@ const char* DescribeFault(lua_State* state, uint32_t index, ArgumentKind kind)
     case ArgumentKind::Text:
         // An absent text reads as the empty one, which some functions take for "none".
         return type == LUA_TSTRING || type == LUA_TNUMBER || type == LUA_TNIL || type == LUA_TNONE ? nullptr
-                                                                                                 : DescribeType(type);
+                                                                                                   : DescribeType(type);
     case ArgumentKind::Handle: {
         AIStack* stack = AIStack::GetCurrent();
         if (stack && stack->GetHandles().GetKind(ToHandle(state, at)) != HandleKind::None)
@@ -104,8 +104,8 @@ void ReportFault(lua_State* state, uint32_t index, ArgumentKind kind, const char
     std::string place = DescribeLuaFunction(state, 1);
     if (place.empty())
         place = "a call from the engine";
-    const String key = String::Format("%s#%s#%p#%u", place.c_str(), calledAs.c_str(),
-                                      reinterpret_cast<void*>(function), index);
+    const String key =
+        String::Format("%s#%s#%p#%u", place.c_str(), calledAs.c_str(), reinterpret_cast<void*>(function), index);
     if (!stack->IsNewPlace(key.View()))
         return;
 
