@@ -8,7 +8,7 @@ namespace Corvane::Lagoon {
 using namespace Authoring;
 
 // The font "Sans", from the system's DejaVu outlines.
-void MakeHudFont(Workshop& workshop);
+void MakeHudFont(const std::filesystem::path& folder);
 
 // The template "Helm": a slider for the boat's speed, and a small movie of the lighthouse's lamp turning, hidden until
 // a script shows it.

@@ -98,7 +98,7 @@ void MakeGame(Workshop& workshop, const std::filesystem::path& scripts, const st
         workshop.Save(ReadAIModelSource(script));
 
     MakeSoundBanks(workshop);
-    MakeHudFont(workshop);
+    MakeHudFont(folder);
     MakeHelm(folder);
     workshop.SaveAsModel(*MakeCalmSea(workshop), "CalmSea");
     workshop.SaveAsModel(*MakeBoat(workshop), "Boat");
