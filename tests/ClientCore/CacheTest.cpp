@@ -303,7 +303,7 @@ TEST_F(CacheThreads, AStreamedDownloadWaitsForItsReaderAndReachesItWhole)
     meter.Stop();
     std::printf("unread: %s, status %.3f\n", meter.Describe().CStr(), last);
     EXPECT_LT(last, 0.5f);
-    EXPECT_LT(meter.GetPeakMemory(), CacheEntry::kMaxStreamAhead + 4 * HTTPRequest::kReadAhead);
+    EXPECT_LT(meter.GetPeakMemory(), CacheEntry::kMaxStreamAhead + 16 * HTTPRequest::kReadAhead);
 
     // The file manager's thread fills the window from the entry while the network's update fills the entry.
     uint64_t read = 0;

@@ -325,8 +325,9 @@ TEST_F(ClientNetworkTest, AFastServerNeitherHoldsUpTheGameNorFillsItsMemory)
         // or two on average on an idle machine, and the bounds leave room for a busy one.
         EXPECT_LT(meter.GetMeanMs(), idle.GetMeanMs() + 10.0 * kBuildSlowness);
         EXPECT_LT(meter.GetLongestMs(), idle.GetLongestMs() + 100.0 * kBuildSlowness);
-        // The bytes read ahead with their growth, and those on their way to the disk.
-        EXPECT_LT(meter.GetPeakMemory(), 8 * HTTPRequest::kReadAhead);
+        // Those on their way to the disk and their copy in the write, and the connection's bytes read ahead with its
+        // buffers.
+        EXPECT_LT(meter.GetPeakMemory(), 2 * CacheEntry::kMaxUnwritten + 16 * HTTPRequest::kReadAhead);
         File file;
         ASSERT_TRUE(file.OpenForLoad(kernel.BuildCacheFileName("fast.dat")));
         ASSERT_EQ(file.GetBuffer().GetSize(), kSize);
@@ -346,7 +347,7 @@ TEST_F(ClientNetworkTest, AFastServerNeitherHoldsUpTheGameNorFillsItsMemory)
         std::printf("document: %s\n", meter.Describe().CStr());
         EXPECT_LT(meter.GetMeanMs(), idle.GetMeanMs() + 10.0 * kBuildSlowness);
         EXPECT_LT(meter.GetLongestMs(), idle.GetLongestMs() + 100.0 * kBuildSlowness);
-        EXPECT_LT(meter.GetPeakMemory(), CacheEntry::kMaxTemporarySize + 4 * HTTPRequest::kReadAhead);
+        EXPECT_LT(meter.GetPeakMemory(), CacheEntry::kMaxTemporarySize + 16 * HTTPRequest::kReadAhead);
     }
     {
         FrameMeter meter;
@@ -359,7 +360,7 @@ TEST_F(ClientNetworkTest, AFastServerNeitherHoldsUpTheGameNorFillsItsMemory)
         std::printf("login: %s\n", meter.Describe().CStr());
         EXPECT_LT(meter.GetMeanMs(), idle.GetMeanMs() + 10.0 * kBuildSlowness);
         EXPECT_LT(meter.GetLongestMs(), idle.GetLongestMs() + 100.0 * kBuildSlowness);
-        EXPECT_LT(meter.GetPeakMemory(), 2 * HTTPRequest::kMaxKeptBytes + 4 * HTTPRequest::kReadAhead);
+        EXPECT_LT(meter.GetPeakMemory(), 2 * HTTPRequest::kMaxKeptBytes + 16 * HTTPRequest::kReadAhead);
         EXPECT_TRUE(log.Contains("the reply is too large to keep"));
     }
 }

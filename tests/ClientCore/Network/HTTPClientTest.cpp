@@ -333,14 +333,16 @@ TEST_F(HTTPClientThreads, AFastServerHoldsUpNoFrameAndFillsNoMemory)
         if (test.waitsForAll) {
             EXPECT_EQ(counter.failures, 1);
             EXPECT_TRUE(log.Contains("the reply is too large to keep"));
-            // As the kept bytes grow, the old storage and the new are both held for a moment.
-            EXPECT_LT(meter.GetPeakMemory(), 2 * HTTPRequest::kMaxKeptBytes + 3 * HTTPRequest::kReadAhead);
+            // As the kept bytes grow, the old storage and the new are both held for a moment, beside the buffers
+            // of the connection.
+            EXPECT_LT(meter.GetPeakMemory(), 2 * HTTPRequest::kMaxKeptBytes + 16 * HTTPRequest::kReadAhead);
         } else {
             EXPECT_EQ(counter.failures, 0);
             EXPECT_EQ(counter.bytes, kSize);
             EXPECT_TRUE(counter.inOrder);
-            // The bytes read ahead, a moment's copy of them as they grow, and the receiving and sending buffers.
-            EXPECT_LT(meter.GetPeakMemory(), 4 * HTTPRequest::kReadAhead);
+            // The bytes read ahead, the copies of them and of the receiving and sending buffers, of 1 MiB each, as
+            // their storage grows.
+            EXPECT_LT(meter.GetPeakMemory(), 16 * HTTPRequest::kReadAhead);
         }
     }
 }

@@ -60,7 +60,8 @@ public:
     };
 
     static constexpr uint32_t kMaxHeaderSize = 0x10000;
-    static constexpr uint32_t kReadAhead = 0x400000;
+    // The main thread copies what a frame hands over to the hook, so this also bounds what a frame spends on it.
+    static constexpr uint32_t kReadAhead = 0x100000;
     // Past this, a reply that a hook keeps waiting, as one that it reads only once whole, fails the request.
     static constexpr uint32_t kMaxKeptBytes = 0x1000000;
     // A request that moves fewer bytes than this a second, averaged over a whole window, holds its channel in vain.
