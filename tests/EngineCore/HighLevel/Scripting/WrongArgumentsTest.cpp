@@ -32,5 +32,24 @@ TEST_F(WrongArgumentsTest, EachPlaceThatGivesAnArgumentOfTheWrongKindIsToldOnce)
                     "Run1.onRun (line 7)."));
 }
 
+// The HUD reads positions and colours through types of its own, whose last number shows a missing one too.
+TEST_F(WrongArgumentsTest, TheHUDsPositionsColoursAndTextsAreToldOfAsWell)
+{
+    log.Clear();
+    EXPECT_EQ(Run("local label = hud.newComponent(me, hud.kComponentTypeLabel, 'Score')\n"
+                  "hud.setComponentPosition(label, 30, 40)\n"
+                  "hud.setComponentPosition(label)\n"
+                  "hud.setComponentBackgroundColor(label, 10, 20, 30)\n"
+                  "hud.setLabelText(label, 'kept') hud.setLabelText(label, {})\n"
+                  "probe.trace(hud.getComponentPosition(label), hud.getLabelText(label))"),
+              "0,");
+    EXPECT_THAT(log.Problems(),
+                testing::ElementsAre(testing::StartsWith("hud.setComponentPosition : argument 2 (nPosX) is missing "
+                                                         "where a number is read, in [Handler] Run1.onRun (line 3)"),
+                                     testing::StartsWith("hud.setComponentBackgroundColor : argument 5"),
+                                     testing::StartsWith("hud.setLabelText : argument 2 (sText) is a table where a "
+                                                         "text is read, in [Handler] Run1.onRun (line 5)")));
+}
+
 } // namespace
 } // namespace Corvane::Testing
