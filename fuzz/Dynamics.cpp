@@ -12,7 +12,8 @@
 // Each input plays in a new game whose user stands in a scene with a static box collider, a sphere, a box, a capsule
 // and a composite body, all moving and colliding, joined by joints of every kind. Each run of calls is one handler,
 // each call in its own pcall, and its handles are found again by tag, so that an object that the input destroyed is
-// nil for the next run. The handle "dead" is an object that the run's own first lines made and destroyed.
+// nil for the next run. The handle "dead" is an object that the run's own first lines made and destroyed, and "gone"
+// one that the set-up joined to two bodies, kept in a variable and destroyed before the first frame.
 #include "EngineCore/HighLevel/AI/AIController.h"
 #include "EngineCore/HighLevel/AI/AIInstance.h"
 #include "EngineCore/HighLevel/AI/AIModel.h"
@@ -72,6 +73,12 @@ dynamics.createHingeJoint(b, c, "hinge")
 dynamics.createHinge2Joint(d, a, "hinge2")
 dynamics.createSliderJoint(c, nil, "slider")
 dynamics.createUniversalJoint(d, b, "universal")
+local gone = body("gone", 0, 6, 0)
+dynamics.createSphereBody(gone, 0.5)
+dynamics.createHingeJoint(a, gone, "gone")
+dynamics.createBallJoint(gone, b, "ball")
+this.gone(gone)
+scene.destroyRuntimeObject(s, gone)
 )";
 
 // What each handle number stands for.
@@ -80,9 +87,10 @@ local dead = scene.createRuntimeObject(s, "")
 dynamics.createSphereBody(dead, 1)
 scene.destroyRuntimeObject(s, dead)
 local function t(tag) return scene.getTaggedObject(s, tag) end
-local handles = {s, t("sphere"), t("box"), t("capsule"), t("composite"), t("floor"), dead, application.getCurrentUser()}
+local handles = {s, t("sphere"), t("box"), t("capsule"), t("composite"), t("floor"), dead, this.gone(),
+                 application.getCurrentUser()}
 )";
-constexpr size_t kHandleCount = 8;
+constexpr size_t kHandleCount = 9;
 
 struct Function {
     std::string package;
@@ -252,7 +260,7 @@ void Play(const std::vector<Run>& runs)
     static uint64_t count = 0;
     const std::string name = "Bodies" + std::to_string(++count);
 
-    AIModelWriter writer = AIModelWriter(name).Handler("onSetUp", kSetUp);
+    AIModelWriter writer = AIModelWriter(name).Object("gone").Handler("onSetUp", kSetUp);
     for (size_t i = 0; i < runs.size(); ++i)
         writer.Handler("onRun" + std::to_string(i), runs[i].handler);
     for (const auto& [path, content] : writer.Build()) {

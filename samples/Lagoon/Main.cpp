@@ -100,7 +100,6 @@ void MakeGame(Workshop& workshop, const std::filesystem::path& scripts, const st
     MakeSoundBanks(workshop);
     MakeHudFont(folder);
     MakeHelm(folder);
-    workshop.SaveAsModel(*MakeCalmSea(workshop), "CalmSea");
     workshop.SaveAsModel(*MakeBoat(workshop), "Boat");
     workshop.SaveAsModel(*MakeBuoy(workshop), "Buoy");
     workshop.SaveAsModel(*MakeSparks(workshop), "Sparks");

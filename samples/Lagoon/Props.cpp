@@ -101,27 +101,6 @@ void AddTrail(Workshop& workshop, Object& object, std::string_view name, const V
 
 } // namespace
 
-Ref<Object> MakeCalmSea(Workshop& workshop)
-{
-    // Rings around the island, ever wider apart. The shallows are clear, and the distance is hazy.
-    const auto rings = [](float u, float v) {
-        return Vector3(-std::sin(u * kTurn), 0, std::cos(u * kTurn)) * (5 * std::pow(180.0f, v));
-    };
-    const Ref<GFXTexture> water = workshop.MakeTexture("CalmSea", 256, [&](float u, float v) {
-        const Vector3 point = rings(u, v);
-        const float ripple = 0.2f * (Noise(point.x / 2, point.z) - 0.5f) * (1 - Ramp(0.3f, 0.6f, v));
-        return ToColor(Mix({0.10f, 0.48f, 0.62f}, {0.50f, 0.70f, 0.80f}, Ramp(0.2f, 1, v) + ripple),
-                       0.45f + 0.55f * Ramp(0.1f, 0.3f, v));
-    });
-    const Ref<GFXMaterial> material = workshop.Make<GFXMaterial>("CalmSea", [&](GFXMaterial& made) {
-        made.SetEmissiveColor(GFXColor(0x808080FF));
-        made.SetAmbientColor(GFXColor::Black());
-        made.SetBaseMap(water);
-        made.SetTextureAddressingMode(TextureAddressing::Clamp);
-    });
-    return workshop.MakeShape(*workshop.MakeMesh("CalmSea", {{rings, 48, 32}}), {material});
-}
-
 Ref<Object> MakeLighthouse(Workshop& workshop)
 {
     const Ref<GFXMaterial> tower = MakePainted(workshop, "Tower", 64, Stripes(5, kRed, kWhite));

@@ -7,8 +7,6 @@ namespace Corvane::Lagoon {
 
 using namespace Authoring;
 
-// Stands in for the ocean on a device without shaders.
-Ref<Object> MakeCalmSea(Workshop& workshop);
 Ref<Object> MakeLighthouse(Workshop& workshop);
 Ref<Object> MakePalm(Workshop& workshop);
 // Drops from where it is put until it lands on a collider.

@@ -61,7 +61,14 @@ TEST_P(LagoonTest, PlaysWithoutComplaintAndShowsItsScene)
 
     constexpr int kTolerance = 45;
     EXPECT_THAT(picture.At(20, 150), IsColor(115, 170, 230, kTolerance)) << "the sky";
-    EXPECT_THAT(picture.At(30, 10), IsColor(30, 120, 150, kTolerance)) << "the sea";
+    if (GetParam() == DriverType::GLES2) {
+        EXPECT_THAT(picture.At(30, 10), IsColor(30, 120, 150, kTolerance)) << "the sea";
+    } else {
+        // Without programs the sea shows what it mirrors, over the colour of its depths as much as it faces away.
+        EXPECT_THAT(picture.At(30, 10), IsColor(115, 170, 230, kTolerance)) << "the sea, mirroring the sky";
+        const auto mirrored = picture.At(135, 22);
+        EXPECT_GT(mirrored[0], std::max(mirrored[1], mirrored[2]) + 60) << "a stripe of the lighthouse, mirrored";
+    }
     EXPECT_THAT(picture.At(90, 57), IsColor(235, 215, 160, kTolerance)) << "the beach";
     EXPECT_THAT(picture.At(135, 112), IsColor(215, 60, 50, kTolerance))
         << "a stripe of the lighthouse, above the smoke";

@@ -38,11 +38,6 @@ function Lagoon.onInit()
 end
 
 function Lagoon.floodLagoon(hScene)
-    if not system.getGPUCapability(system.kGPUCapabilityPixelShaderSupport) then
-        scene.createRuntimeObject(hScene, "CalmSea")
-        return
-    end
-
     scene.createOcean(hScene, 64, 1.5, 32)
     scene.setOceanWavesAmplitude(hScene, 0.3)
     scene.setOceanSurfaceColor(hScene, 0.05, 0.42, 0.55)

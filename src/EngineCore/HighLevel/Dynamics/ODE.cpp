@@ -161,7 +161,7 @@ double ToGeomSize(float size)
 double ToMassSize(float size)
 {
     const double geomSize = ToGeomSize(size);
-    return geomSize > 0.0 ? geomSize : kSmallestSizeForMass;
+    return std::fmax(geomSize, kSmallestSizeForMass);
 }
 
 double ToMass(float mass)

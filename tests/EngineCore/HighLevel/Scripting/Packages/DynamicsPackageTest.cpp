@@ -163,6 +163,9 @@ TEST_F(DynamicsPackageTest, NoScriptInputEndsTheProcessThroughThePhysicsLibrary)
         " dynamics.finalizeCompositeBody(o)",
         "dynamics.createCompositeBody(o) dynamics.addCompositeBodySphereGeometry(o, 0.001, 1e5, 1e5, 0)"
         " dynamics.addCompositeBodySphereGeometry(o, 0.001, -1e5, -1e5, 0) dynamics.finalizeCompositeBody(o)",
+        // A body all but without inertia about one axis, turned by a joint.
+        "object.setTranslation(other, 1.5, 2, 0, G) dynamics.createBoxBody(other, 1, 1e-30, 1e-30)"
+        " dynamics.createBallJoint(o, other, 'j')",
         "dynamics.addForce(o, nan, 0, 0, G) dynamics.addTorque(o, inf, 0, 0, G)",
         "dynamics.addLinearImpulse(o, 1e30, 1e30, 1e30, G) dynamics.addAngularImpulse(o, -inf, 0, 0, L)",
         "dynamics.setLinearVelocity(o, nan, 0, 0, G) dynamics.setAngularVelocity(o, 0, inf, 0, G)",
@@ -220,7 +223,9 @@ TEST_F(DynamicsPackageTest, NoScriptInputEndsTheProcessThroughThePhysicsLibrary)
             " dynamics.enableCollisions(other, true) ";
         RunScript(WithShortNames(prelude + code));
         EXPECT_EQ(game->GetAIStack().GetLastError().View(), "");
+        // Some take a second of steps to go wrong.
         Step(3);
+        Step(12, 0.1f);
         RunScript(
             WithShortNames("dynamics.createBoxBody(get('o'), 1, 2, 3) dynamics.createSphereBody(get('other'), 2)"));
         Step(2);
