@@ -281,6 +281,16 @@ TEST_F(QMBINSessionThreads, ClientsInScenesFiveFiveAndNineHearWhatIsMeantForThem
     EXPECT_TRUE(Pump([&] { return Holds(a->Frames(), leave) && Holds(b->Frames(), leave); }));
     EXPECT_EQ(manager.GetGameUser(8), nullptr);
     EXPECT_EQ(game->GetPlayer(8), nullptr);
+
+    // One that hangs up right after its last words and its leave is heard to the end, and its leave told once.
+    const Bytes lastWords = Frame('M', 7, 6, Record(kUserEventKind, 6, "onBye"));
+    b->Send(ByteBuilder().Raw(lastWords).Raw(Frame('S', 7, 2, {})));
+    b->Command("drop");
+    const Bytes left = Frame(kTag, 'S', 7, 2, {});
+    EXPECT_TRUE(Pump([&] { return Holds(a->Frames(), left) && manager.GetGameUser(7) == nullptr; }));
+    Settle();
+    EXPECT_TRUE(Holds(a->Frames(), lastWords));
+    EXPECT_EQ(std::ranges::count(a->Frames(), left), 1);
 }
 
 // A greeting that claims the host's id, one that another live connection holds, from whatever address, or the id that

@@ -147,6 +147,8 @@ private:
     void HandleEvents();
     void Greet(QMBINRequest& request, bool again);
     void LoseRequest(const QMBINRequest* request);
+    // The frames that arrived on the connection since the last update.
+    void HandleArrived(QMBINRequest& request);
     void KeepAlive(QMBINRequest& request);
     std::optional<uint32_t> ReadSystemMessages(QMBINRequest& request, Buffer& frames);
     std::optional<uint32_t> OnClientCommand(QMBINRequest& request, const QMBINFrame& frame);

@@ -59,30 +59,35 @@ void QMBINConnectionManager::Update()
         if (request.IsClosed())
             continue;
         KeepAlive(request);
-        // Taken out first: answering may deliver to this very inbox, for the next update.
-        QMBINRequest::Inbox inbox = std::exchange(request.Fetch(), {});
-        if (!inbox.system.IsEmpty()) {
-            const std::optional<uint32_t> user = ReadSystemMessages(request, inbox.system);
-            if (user && request.GetUserID() == 0)
-                request.SetUserID(*user);
-            if (user && m_serving)
-                request.SendMessage(uint32_t(Command::Hello));
-        }
-        if (!inbox.messages.IsEmpty())
-            ReadAIMessages(request, inbox.messages);
-        if (!inbox.sound.IsEmpty()) {
-            const std::optional<uint32_t> speaker = ReadSoundMessages(inbox.sound);
-            // Only the server's end of a client's connection learns from sound whom it carries. A client's own
-            // connections speak for the local user, who may be user 0, and its main one must stay the main one,
-            // which comes back after a lost link.
-            if (speaker && request.GetUserID() == 0 && request.GetRole() == Role::ServedClient) {
-                request.SetUserID(*speaker);
-                request.SetVoice(true);
-            }
-        }
+        HandleArrived(request);
     }
     if (std::exchange(m_disconnectRequested, false))
         SetHost({}, QMBINRequest::kNoPort);
+}
+
+void QMBINConnectionManager::HandleArrived(QMBINRequest& request)
+{
+    // Taken out first: answering may deliver to this very inbox, for the next update.
+    QMBINRequest::Inbox inbox = std::exchange(request.Fetch(), {});
+    if (!inbox.system.IsEmpty()) {
+        const std::optional<uint32_t> user = ReadSystemMessages(request, inbox.system);
+        if (user && request.GetUserID() == 0)
+            request.SetUserID(*user);
+        if (user && m_serving)
+            request.SendMessage(uint32_t(Command::Hello));
+    }
+    if (!inbox.messages.IsEmpty())
+        ReadAIMessages(request, inbox.messages);
+    if (!inbox.sound.IsEmpty()) {
+        const std::optional<uint32_t> speaker = ReadSoundMessages(inbox.sound);
+        // Only the server's end of a client's connection learns from sound whom it carries. A client's own
+        // connections speak for the local user, who may be user 0, and its main one must stay the main one,
+        // which comes back after a lost link.
+        if (speaker && request.GetUserID() == 0 && request.GetRole() == Role::ServedClient) {
+            request.SetUserID(*speaker);
+            request.SetVoice(true);
+        }
+    }
 }
 
 // What the worker told
@@ -127,11 +132,14 @@ void QMBINConnectionManager::Greet(QMBINRequest& request, bool again)
 void QMBINConnectionManager::SweepLost()
 {
     for (uint32_t index = 0; index < m_requests.GetCount();) {
-        const QMBINRequest* request = m_requests[index].get();
-        if (request->GetRole() == Role::ServedClient && !request->IsLinked())
-            LoseRequest(request);
-        else
+        QMBINRequest& request = *m_requests[index];
+        if (request.GetRole() != Role::ServedClient || request.IsLinked()) {
             ++index;
+            continue;
+        }
+        // What it sent before it hung up is heard before it leaves: the worker no longer steps it.
+        HandleArrived(request);
+        LoseRequest(&request);
     }
 }
 
@@ -142,7 +150,8 @@ void QMBINConnectionManager::LoseRequest(const QMBINRequest* lost)
     const bool announced = lost->IsBound() && !lost->IsVoice();
     RemoveRequest(lost);
     GameManager* game = m_network.GetGameManager();
-    if (!announced || !game || user == game->GetLocalUserID())
+    // One that said it left before it hung up has been told already.
+    if (!announced || !game || user == game->GetLocalUserID() || !game->GetGameUser(user))
         return;
     Log::MessageF(LogCategory::Network, "Session user %u is gone", user);
     game->RemoveGameUserByID(user);
