@@ -5,6 +5,7 @@
 #include "EngineCore/LowLevel/Graphics/GFXDevice/GFXDevice.h"
 #include "EngineCore/LowLevel/Graphics/Textures/GFXRenderTarget.h"
 #include "EngineCore/LowLevel/Graphics/Textures/GFXTexture.h"
+#include "EngineCore/LowLevel/Resource/PluginExtractor.h"
 #include "EngineCore/LowLevel/Resource/ResourceFactory.h"
 #include "support/DrivenClock.h"
 #include "support/TestImages.h"
@@ -111,6 +112,21 @@ TEST_F(ClientEngineTest, APackThatCannotBeLoadedEndsTheRunAndSaysWhy)
         EXPECT_TRUE(ClientEngine_ShouldQuit());
         EXPECT_EQ(ClientEngine_GetFailure(), packs / name + cause);
     }
+}
+
+TEST_F(ClientEngineTest, ThePluginsThatTheApplicationPackCarriesLoadAndNoOtherLibrary)
+{
+    // Already in the plug-in folder when the pack opens, as a cached file sent there could be.
+    WriteBytes(home / "1a2b/Plugins/Planted.so", ReadBytes(CURRENT_PLUGIN));
+    Authoring::PackWriter pack = MakeGamePack(MainModel().Handler("onInit", R"(
+        log.message('answer ', sample.kAnswer, ', planted ', tostring(application.registerNativePlugin('Planted.so'))))"),
+                                              {.name = "Test", .applicationID = 0x1A2B, .nativePlugins = {"Sample"}});
+    pack.Add("Plugins/Sample/Contents/Manifest.xml", "<manifest></manifest>\n")
+        .Add("Plugins/Sample/Contents/" + std::string(kPluginPlatformName) + "/Sample.so", ReadBytes(CURRENT_PLUGIN));
+    Create();
+    ClientEngine_StartUp(nullptr, SavePack(pack).c_str(), nullptr);
+    RunFrames(2);
+    EXPECT_THAT(ReadText(home / "VZRClient.log"), HasSubstr("answer 42, planted false"));
 }
 
 TEST_F(ClientEngineTest, APausedGameStillSavesAtShutdown)
