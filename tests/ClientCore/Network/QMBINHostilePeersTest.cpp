@@ -11,6 +11,7 @@
 #include "support/ServerProcess.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/resource.h>
@@ -19,7 +20,7 @@
 
 #include <atomic>
 #include <chrono>
-#include <fstream>
+#include <cstdio>
 #include <mutex>
 #include <thread>
 
@@ -39,15 +40,17 @@ double Seconds(Clock::duration duration)
     return std::chrono::duration<double>(duration).count();
 }
 
-// Resident memory of the process, in KiB.
+// Resident memory of the process, in KiB. The file stays open, so that it can still be read while a test has run
+// the process out of descriptors.
 long ResidentKiB()
 {
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);) {
-        if (line.starts_with("VmRSS:"))
-            return std::stol(line.substr(6));
-    }
-    return 0;
+    static const int statm = open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
+    char text[128] = {};
+    long pages = 0, resident = 0;
+    if (statm < 0 || pread(statm, text, sizeof text - 1, 0) <= 0 ||
+        std::sscanf(text, "%ld %ld", &pages, &resident) != 2)
+        return 0;
+    return resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
 double CPUSeconds()
@@ -434,6 +437,7 @@ TEST_F(QMBINHostilePeerThreads, AnAcceptThatFailsForWantOfDescriptorsRests)
     const std::unique_ptr<RawPeer> watcher = Greeted();
     ASSERT_TRUE(watcher);
     const uint32_t watcherID = lastUser;
+    ResidentKiB();
 
     // The sockets exist before the limit falls; connecting them takes no descriptor, accepting them would.
     std::vector<int> waiting;

@@ -183,6 +183,8 @@ TEST_F(MemoryTest, SmallBlocksOfOneSizeFollowEachOtherAndTheLastFreedIsReusedFir
 }
 #endif
 
+// A thread sanitizer's shadow memory would be counted too.
+#if !defined(CORVANE_ADDRESS_SANITIZER) && !defined(__SANITIZE_THREAD__)
 // What a process holds of the system's memory, in bytes.
 size_t ResidentBytes()
 {
@@ -236,8 +238,6 @@ Held HeldByCycle(Allocate allocate, Release release)
     return held;
 }
 
-// A thread sanitizer's shadow memory would be counted too.
-#if !defined(CORVANE_ADDRESS_SANITIZER) && !defined(__SANITIZE_THREAD__)
 // Spans that a phase emptied serve the next phase's size, and beyond a pool of some megabytes go back to the system.
 TEST_F(MemoryTest, CyclingBlockSizesHoldsLittleMoreThanThePlatformAllocator)
 {
