@@ -108,6 +108,7 @@ private:
     void ApplyOverlayBlendMode(OverlayBlend blend);
     bool SetupShape(const OverlayShape& shape);
     void DrawUnitSquare(const OverlayShape& shape);
+    Vector2 GetPixelsPerUnit(const Matrix44& model) const;
     void DrawCursor(const OverlayText& text, const Matrix44& model);
 
     GFXDevice& m_device;

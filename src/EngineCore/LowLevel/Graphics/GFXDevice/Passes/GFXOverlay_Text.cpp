@@ -68,15 +68,17 @@ bool GFXOverlay::DrawOverlayText(const OverlayText& text)
     if (!font || (font->GetFontType() != GFXFontType::Dynamic && !font->GetTexture()))
         return false;
 
-    const uint32_t codeLimit = VertexWriter::GetQuadCapacity(m_device, VertexRingKind::Overlay);
-    m_textLayout.Build(text, *font, m_device.GetViewportAspect(), codeLimit);
-
     Matrix44 model = RotationAboutCenter(text.min, text.max, text.angle);
     model.Translate({text.min.x, text.min.y, 0});
+    const bool mipmapped = text.mipmapped && !m_device.GetCapabilities().noTrilinearFiltering;
+    const uint32_t codeLimit = VertexWriter::GetQuadCapacity(m_device, VertexRingKind::Overlay);
+    m_textLayout.Build(text, *font, m_device.GetViewportAspect(), codeLimit,
+                       mipmapped ? GetPixelsPerUnit(model) : Vector2());
+
     SetModel(model);
     Sampler& sampler = m_device.GetContext().stages[0].sampler;
     sampler = kClampedLinear;
-    if (text.mipmapped && !m_device.GetCapabilities().noTrilinearFiltering)
+    if (mipmapped)
         sampler.mipFilter = MipFilter::Linear;
     SetBlending(text.blend);
     if (!SetColor(text.color))
@@ -86,6 +88,18 @@ bool GFXOverlay::DrawOverlayText(const OverlayText& text)
     if (text.cursor != OverlayText::kNoCursor)
         DrawCursor(text, model);
     return true;
+}
+
+// How many pixels one unit along each axis of a box that the model places covers on the screen.
+Vector2 GFXOverlay::GetPixelsPerUnit(const Matrix44& model) const
+{
+    const PixelRectangle& viewport = m_device.GetViewport();
+    const Vector2 half(float(viewport.width) / 2, float(viewport.height) / 2);
+    const auto pixels = [&](const Vector3& axis) {
+        const Vector3 turned = m_device.GetProjectionMatrix().TransformNormal(model.TransformNormal(axis));
+        return (Vector2(turned.x, turned.y) * half).Length();
+    };
+    return {pixels(Vector3::UnitX()), pixels(Vector3::UnitY())};
 }
 
 void GFXOverlay::DrawCursor(const OverlayText& text, const Matrix44& model)

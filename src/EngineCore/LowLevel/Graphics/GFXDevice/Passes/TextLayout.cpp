@@ -5,6 +5,7 @@
 #include "EngineCore/LowLevel/Graphics/Textures/GFXTexture.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace Corvane::EngineCore {
 
@@ -17,12 +18,14 @@ constexpr float kOverlayHeight = 2;
 
 class TextLayout::Builder {
 public:
-    Builder(TextLayout& layout, const OverlayText& text, GFXFont& font, float aspect, uint32_t codeLimit)
+    Builder(TextLayout& layout, const OverlayText& text, GFXFont& font, float aspect, uint32_t codeLimit,
+            const Vector2& mipmappedPixels)
         : m_layout(layout),
           m_text(text),
           m_font(font),
           m_size(text.max - text.min),
           m_aspect(aspect),
+          m_mipmappedPixels(mipmappedPixels),
           m_lineHeight(text.height * m_size.y),
           m_newline(font.GetGlyphIndex('\n')),
           m_return(font.GetGlyphIndex('\r')),
@@ -160,7 +163,7 @@ private:
         const Vector2 low{0, bottom};
         const Vector2 high{width, top};
         const Vector2 cellSize{cellWidth, m_lineHeight};
-        const Vector2 inset = GetHalfTexelInCells(uint8_t(code >> 8));
+        const Vector2 inset = GetHalfTexelInCells(uint8_t(code >> 8), cellSize);
         const auto inCell = [&](const Vector2& corner) {
             return Vector2(Math::Clamp(corner.x, inset.x, 1 - inset.x), Math::Clamp(corner.y, inset.y, 1 - inset.y));
         };
@@ -170,15 +173,25 @@ private:
     }
 
     // Linear filtering at a cell's edge would blend in the texels of the next cell, which show as faint marks
-    // beside the glyph; the texture coordinates stay half a texel inside the cell.
-    Vector2 GetHalfTexelInCells(uint8_t page) const
+    // beside the glyph; the texture coordinates stay half a texel inside the cell. A glyph drawn smaller than its
+    // cell from a mipmapped texture reads smaller levels, whose texels are larger: half a texel of the smallest
+    // level that it reads.
+    Vector2 GetHalfTexelInCells(uint8_t page, const Vector2& cellSize) const
     {
         const GFXTexture* texture = m_font.GetPageTexture(page);
         if (!texture || texture->GetWidth() == 0 || texture->GetHeight() == 0)
             return {};
         const float columns = float(m_font.GetGridSide());
-        return {std::min(0.5f, 0.5f * columns / float(texture->GetWidth())),
-                std::min(0.5f, 0.5f * columns / float(texture->GetHeight()))};
+        const Vector2 texels(float(texture->GetWidth()) / columns, float(texture->GetHeight()) / columns);
+        float texelSize = 1;
+        if (const Vector2 pixels = cellSize * m_mipmappedPixels;
+            texture->GetMipLevelCount() > 1 && pixels.x > 0 && pixels.y > 0) {
+            const float shrink = std::max(texels.x / pixels.x, texels.y / pixels.y);
+            if (shrink > 1)
+                texelSize = std::min(std::exp2(std::ceil(std::log2(shrink))),
+                                     std::exp2(float(texture->GetMipLevelCount() - 1)));
+        }
+        return {std::min(0.5f, 0.5f * texelSize / texels.x), std::min(0.5f, 0.5f * texelSize / texels.y)};
     }
 
     TextLayout& m_layout;
@@ -187,6 +200,7 @@ private:
     const GFXFont::Spacing m_spacing{m_text.fixedWidth, m_text.characterSpacing};
     const Vector2 m_size;
     const float m_aspect;
+    const Vector2 m_mipmappedPixels;
     const float m_lineHeight;
     const uint16_t m_newline;
     const uint16_t m_return;
@@ -196,11 +210,12 @@ private:
     uint32_t m_unbrokenIndex = 0;
 };
 
-void TextLayout::Build(const OverlayText& text, GFXFont& font, float aspect, uint32_t codeLimit)
+void TextLayout::Build(const OverlayText& text, GFXFont& font, float aspect, uint32_t codeLimit,
+                       const Vector2& mipmappedPixels)
 {
     m_glyphs.RemoveAll();
     m_cursor.reset();
-    Builder(*this, text, font, aspect, codeLimit).Build();
+    Builder(*this, text, font, aspect, codeLimit, mipmappedPixels).Build();
 }
 
 } // namespace Corvane::EngineCore

@@ -118,6 +118,36 @@ TEST_P(OverlayTexts, AGlyphTakesNothingFromTheCellsAroundIt)
     }
 }
 
+TEST_P(OverlayTexts, AGlyphDrawnSmallFromMipmapsTakesNothingFromTheCellsAroundIt)
+{
+    // Cells of 32 x 32 texels, all white but for 'R': red in its middle, clear in a border of 4 texels, so that the
+    // levels down to cells of 4 x 4 keep the border. The smaller the text, the smaller the levels that it reads.
+    std::vector<uint8_t> texels(512 * 512 * 4, 255);
+    const int left = 'R' % 16 * 32;
+    const int bottom = (15 - 'R' / 16) * 32;
+    for (int y = 0; y < 32; ++y) {
+        for (int x = 0; x < 32; ++x) {
+            const bool middle = x >= 4 && x < 28 && y >= 4 && y < 28;
+            std::ranges::copy(std::array<uint8_t, 4>{255, 0, 0, uint8_t(middle ? 255 : 0)},
+                              &texels[((bottom + y) * 512 + left + x) * 4]);
+        }
+    }
+    const Ref<GFXTexture> texture = Resource::GetFactory().CreateTemporaryResource<GFXTexture>();
+    ASSERT_TRUE(texture->Create(GFXPixelFormat::RGBA, GFXTextureUsage::Static, 512, 512, texels));
+    ASSERT_GT(texture->GetMipLevelCount(), 4);
+    font = MakeRef<GFXFont>();
+    font->SetTexture(texture);
+    for (const float height : {0.25f, 0.125f, 0.0625f}) {
+        device.Clear(true, false, false);
+        ASSERT_TRUE(overlay.DrawOverlayText(
+            {.min = {-0.93f, -0.97f}, .text = "RR\nR", .font = font.Get(), .height = height, .mipmapped = true}));
+        const Picture picture = ReadPicture();
+        EXPECT_GT(std::ranges::count_if(picture.pixels, [](Pixel pixel) { return pixel[0] > 100; }), 0) << height;
+        EXPECT_EQ(std::ranges::count_if(picture.pixels, [](Pixel pixel) { return pixel[1] > 0 || pixel[2] > 0; }), 0)
+            << height;
+    }
+}
+
 TEST_P(OverlayTexts, GlyphsOfTwoPagesAreDrawnTogetherWithoutColorFringes)
 {
     MakeDynamicFontFile(256).Save(home / "Resources/Fonts/Sans.fnt");
