@@ -17,11 +17,14 @@ namespace Corvane::EngineCore {
 namespace {
 
 // Stable, in place and without allocating, as it runs at every change of a z-order: each component goes after
-// those before it of its z-order or lower. A list is mostly in order already, so that little moves.
+// those before it of its z-order or lower. A list is mostly in order already, so that little moves, and a component
+// that already stands after its predecessor is passed over without a search.
 void SortByZOrder(Array<HUDElement*>& list)
 {
     HUDElement** const first = list.begin();
     for (HUDElement** next = first; next != list.end(); ++next) {
+        if (next == first || next[-1]->GetZOrder() <= (*next)->GetZOrder())
+            continue;
         HUDElement** place = std::upper_bound(first, next, *next, [](const HUDElement* a, const HUDElement* b) {
             return a->GetZOrder() < b->GetZOrder();
         });
