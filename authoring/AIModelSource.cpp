@@ -3,6 +3,7 @@
 #include "EngineCore/External/LUA/ChunkLoader.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <stdexcept>
 #include <vector>
@@ -16,20 +17,49 @@ struct State {
     std::map<std::string, std::string> bodies = {};
 };
 
-void AddVariable(AIModelWriter& model, const std::string& declaration)
+// What follows a value: nothing, or a comment.
+bool EndsThere(std::string_view rest)
 {
-    const std::string name = declaration.substr(0, declaration.find(' '));
-    const std::string value = declaration.substr(declaration.find("= ") + 2);
-    if (value.starts_with('"'))
-        model.Text(name, value.substr(1, value.find('"', 1) - 1));
-    else if (value.starts_with("true") || value.starts_with("false"))
+    const size_t at = rest.find_first_not_of(" \t\r");
+    return at == rest.npos || rest.substr(at).starts_with("--");
+}
+
+// False for a declaration of no value that this format knows, which would otherwise be read as another one.
+bool AddVariable(AIModelWriter& model, std::string_view declaration)
+{
+    const size_t equals = declaration.find('=');
+    if (equals == declaration.npos)
+        return false;
+    std::string_view name = declaration.substr(0, equals);
+    name = name.substr(0, name.find_last_not_of(" \t") + 1);
+    std::string_view value = declaration.substr(equals + 1);
+    value.remove_prefix(std::min(value.find_first_not_of(" \t"), value.size()));
+    if (name.empty() || name.find_first_of(" \t") != name.npos)
+        return false;
+
+    const auto word = [&value](std::string_view text) {
+        return value.starts_with(text) && EndsThere(value.substr(text.size()));
+    };
+    if (value.starts_with('"')) {
+        const size_t close = value.find('"', 1);
+        if (close == value.npos || !EndsThere(value.substr(close + 1)))
+            return false;
+        model.Text(name, value.substr(1, close - 1));
+    } else if (word("true") || word("false")) {
         model.Boolean(name, value.starts_with("true"));
-    else if (value.starts_with("{}"))
+    } else if (word("{}")) {
         model.Table(name);
-    else if (value.starts_with("nil"))
+    } else if (word("nil")) {
         model.Object(name);
-    else
-        model.Number(name, std::stof(value));
+    } else {
+        const std::string text(value);
+        char* end = nullptr;
+        const float parsed = std::strtof(text.c_str(), &end);
+        if (end == text.c_str() || !EndsThere(std::string_view(end)))
+            return false;
+        model.Number(name, parsed);
+    }
+    return true;
 }
 
 void AddFunction(AIModelWriter& model, std::vector<State>& states, const std::string& signature,
@@ -99,7 +129,9 @@ AIModelWriter ReadAIModelSource(const std::filesystem::path& path)
                               body.substr(declaration) + "end\n");
             AddFunction(model, states, signature, body);
         } else if (line.starts_with(variablePrefix)) {
-            AddVariable(model, line.substr(variablePrefix.size()));
+            if (!AddVariable(model, std::string_view(line).substr(variablePrefix.size())))
+                throw fault(lineCount + 1, "a variable's value is a number, \"text\", true, false, {} for a table or "
+                                           "nil for an object, after its name and =");
         } else if (!line.empty() && !line.starts_with("--")) {
             throw fault(lineCount + 1, "not a declaration: at the start of a line, a file holds only variables (" +
                                            variablePrefix + "name = value), functions (" + functionPrefix +

@@ -72,5 +72,19 @@ TEST_F(AIModelSourceTest, AFunctionThatDoesNotCompileIsAFaultOfItsLine)
     EXPECT_EQ(Fault(std::string(kHeader) + std::string(kFrame)), "no fault");
 }
 
+// A value that the format does not know was read as another (10 * 2 as 10), or refused without the file's name.
+TEST_F(AIModelSourceTest, AVariableOfAValueThatTheFormatDoesNotKnowIsAFaultOfItsLine)
+{
+    const std::string path = this->path.string();
+    for (const std::string_view good : {"Kite.n = -12 -- degrees", "Kite.n=1e-3", "Kite.s = \"a b\"--c",
+                                        "Kite.b = true", "Kite.t = {}", "Kite.h = nil -- none yet"})
+        EXPECT_EQ(Fault(std::string(kHeader) + std::string(good) + '\n'), "no fault") << good;
+    for (const std::string_view bad : {"Kite.n = 10 * 2", "Kite.n = math.sin(90)", "Kite.s = 'a'", "Kite.s = \"a",
+                                       "Kite.b = true or false", "Kite.t = {1}", "Kite.n", "Kite.n ="})
+        EXPECT_THAT(Fault(std::string(kHeader) + std::string(bad) + '\n'),
+                    testing::StartsWith(path + ":3: a variable's value is a number"))
+            << bad;
+}
+
 } // namespace
 } // namespace Corvane::Authoring
