@@ -286,6 +286,11 @@ TEST_F(ClientNetworkTest, EnvironmentsGoToTheServerThatTheLoginNamed)
     }
 }
 
+// What the longest frame of a transfer may take beyond the longest idle one. With the whole suite running at once, a
+// frame now and then takes a tenth of a second more whatever the transfer does; a transfer that held the game up froze
+// it for over half a second.
+constexpr double kLongestExtraMs = 250.0;
+
 // Frames until the condition holds or 60 s have passed, measured.
 template <class Condition>
 bool RunMeasured(FrameMeter& meter, Condition condition)
@@ -318,13 +323,18 @@ TEST_F(ClientNetworkTest, AFastServerNeitherHoldsUpTheGameNorFillsItsMemory)
     {
         FrameMeter meter;
         kernel.AddCacheFile("fast.dat", server.GetURL("/fast?length=" + std::to_string(kSize)).c_str(), {}, false);
-        ASSERT_TRUE(RunMeasured(meter, [&] { return kernel.GetCacheFileStatus("fast.dat") == 1.0f; }));
+        // A download that fails ends the wait at once, and the log tells why.
+        ASSERT_TRUE(RunMeasured(meter, [&] {
+            const float status = kernel.GetCacheFileStatus("fast.dat");
+            return status == 1.0f || status == -2.0f;
+        }));
         meter.Stop();
+        ASSERT_EQ(kernel.GetCacheFileStatus("fast.dat"), 1.0f) << testing::PrintToString(log.Problems());
         std::printf("download: %s\n", meter.Describe().CStr());
         // The transfer once froze the game to its end; now a frame takes longer only by what it hands on, a millisecond
         // or two on average on an idle machine, and the bounds leave room for a busy one.
         EXPECT_LT(meter.GetMeanMs(), idle.GetMeanMs() + 10.0 * kBuildSlowness);
-        EXPECT_LT(meter.GetLongestMs(), idle.GetLongestMs() + 100.0 * kBuildSlowness);
+        EXPECT_LT(meter.GetLongestMs(), idle.GetLongestMs() + kLongestExtraMs * kBuildSlowness);
         // Those on their way to the disk and their copy in the write, and the connection's bytes read ahead with its
         // buffers.
         EXPECT_LT(meter.GetPeakMemory(), 2 * CacheEntry::kMaxUnwritten + 16 * HTTPRequest::kReadAhead);
@@ -346,7 +356,7 @@ TEST_F(ClientNetworkTest, AFastServerNeitherHoldsUpTheGameNorFillsItsMemory)
         }));
         std::printf("document: %s\n", meter.Describe().CStr());
         EXPECT_LT(meter.GetMeanMs(), idle.GetMeanMs() + 10.0 * kBuildSlowness);
-        EXPECT_LT(meter.GetLongestMs(), idle.GetLongestMs() + 100.0 * kBuildSlowness);
+        EXPECT_LT(meter.GetLongestMs(), idle.GetLongestMs() + kLongestExtraMs * kBuildSlowness);
         EXPECT_LT(meter.GetPeakMemory(), CacheEntry::kMaxTemporarySize + 16 * HTTPRequest::kReadAhead);
     }
     {
@@ -359,7 +369,7 @@ TEST_F(ClientNetworkTest, AFastServerNeitherHoldsUpTheGameNorFillsItsMemory)
         ASSERT_TRUE(RunMeasured(meter, [&] { return infos.status == EngineCore::NetworkStatus::None; }));
         std::printf("login: %s\n", meter.Describe().CStr());
         EXPECT_LT(meter.GetMeanMs(), idle.GetMeanMs() + 10.0 * kBuildSlowness);
-        EXPECT_LT(meter.GetLongestMs(), idle.GetLongestMs() + 100.0 * kBuildSlowness);
+        EXPECT_LT(meter.GetLongestMs(), idle.GetLongestMs() + kLongestExtraMs * kBuildSlowness);
         EXPECT_LT(meter.GetPeakMemory(), 2 * HTTPRequest::kMaxKeptBytes + 16 * HTTPRequest::kReadAhead);
         EXPECT_TRUE(log.Contains("the reply is too large to keep"));
     }
