@@ -323,6 +323,40 @@ TEST_F(CacheThreads, AStreamedDownloadWaitsForItsReaderAndReachesItWhole)
     EXPECT_EQ(status(), 1.0f);
 }
 
+TEST_F(CacheThreads, AStreamWhoseReaderClosedItRunsToItsEnd)
+{
+    TemporaryFolder served;
+    ServerProcess server;
+    ASSERT_TRUE(server.StartHTTP(served.Path().string()));
+    ASSERT_TRUE(network.Init(nullptr, nullptr));
+    constexpr uint32_t kSize = 32u << 20;
+    kernel.AddCacheFile("clip.ogg", server.GetURL("/fast?length=" + std::to_string(kSize)).c_str(), {}, true);
+    const auto status = [&] { return kernel.GetCacheFileStatus("clip.ogg"); };
+    const auto runUntil = [&](auto condition) {
+        const auto start = std::chrono::steady_clock::now();
+        while (!condition() && std::chrono::steady_clock::now() - start < std::chrono::seconds(30)) {
+            network.Update();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return condition();
+    };
+    {
+        // Opened and never read, the stream waits once it is far enough ahead of its reader...
+        File file;
+        ASSERT_TRUE(file.OpenForLoad(kernel.BuildCacheFileName("clip.ogg"), {.streamed = true}));
+        float last = status();
+        int still = 0;
+        ASSERT_TRUE(runUntil([&] {
+            still = status() == last && last > 0.0f ? still + 1 : 0;
+            last = status();
+            return still >= 100;
+        }));
+        EXPECT_LT(last, 0.5f);
+    }
+    // ...and once the reader has closed it, nobody takes what waits: the rest arrives, to nobody, and it ends.
+    EXPECT_TRUE(runUntil([&] { return status() == 1.0f; })) << status();
+}
+
 TEST(CacheStreamTest, AReaderGetsWhatFitsItsWindow)
 {
     CacheEntry entry;

@@ -28,10 +28,11 @@ bool IsCurrentDownload(const CacheEntry& entry, void* download)
 }
 
 // A stream keeps what has arrived until its reader takes it, and a reader that is slow, or not there, would have it
-// kept without end.
+// kept without end. Once its reader has closed it, what arrives goes to nobody and what waits is taken by nobody: a
+// download held back for it would never go on.
 bool IsStreamAhead(const CacheEntry& entry, uint32_t limit)
 {
-    return entry.kind == Kind::Stream && entry.GetBufferedSize() > limit;
+    return entry.kind == Kind::Stream && !entry.flags.Has(ReaderClosed) && entry.GetBufferedSize() > limit;
 }
 
 } // namespace
