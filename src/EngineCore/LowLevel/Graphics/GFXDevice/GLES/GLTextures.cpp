@@ -196,7 +196,10 @@ bool GLTextures::CopyFromFramebuffer(GLuint name, SurfaceSize surface)
 
     BindForEditing(name);
     if (whole) {
-        const bool alpha = HasAlphaChannel(texture->format);
+        // A framebuffer without alpha, such as a window's, cannot be copied into an image with it.
+        GLint framebufferAlpha = 0;
+        gl.GetIntegerv(GL_ALPHA_BITS, &framebufferAlpha);
+        const bool alpha = HasAlphaChannel(texture->format) && framebufferAlpha > 0;
         gl.CopyTexImage2D(GL_TEXTURE_2D, 0, alpha ? GL_RGBA : GL_RGB, 0, 0, surface.width, surface.height, 0);
         const GFXPixelFormat copied = alpha ? GFXPixelFormat::RGBA : GFXPixelFormat::RGB;
         if (std::exchange(texture->format, copied) != copied) {
