@@ -107,9 +107,10 @@ bool MultisampleFramebuffer::Make(GLESVersion version, int samples)
     GLint maxSamples = 0;
     gl.getIntegerv(GL_MAX_SAMPLES, &maxSamples);
     gl.genRenderbuffers(2, m_renderbuffers);
-    // Resolving needs the surface's own format.
-    EGLint alphaBits = 0;
-    eglGetConfigAttrib(m_display, config, EGL_ALPHA_SIZE, &alphaBits);
+    // Resolving needs the surface's own format, and copying from it what the engine was told. A window's configuration
+    // may have alpha that its framebuffer lacks.
+    GLint alphaBits = 0;
+    gl.getIntegerv(GL_ALPHA_BITS, &alphaBits);
     const GLenum formats[] = {GLenum(alphaBits > 0 ? GL_RGBA8 : GL_RGB8), GL_DEPTH24_STENCIL8};
     for (int i = 0; i < 2; ++i) {
         gl.bindRenderbuffer(GL_RENDERBUFFER, m_renderbuffers[i]);
@@ -165,15 +166,31 @@ bool MultisampleFramebuffer::MakeEngineCurrent() const
 }
 
 // Making another context current finishes what the last one was asked to draw.
-void MultisampleFramebuffer::Resolve() const
+bool MultisampleFramebuffer::Resolve() const
 {
     if (!MakeHelperCurrent())
-        return;
+        return false;
     m_gl->bindFramebuffer(GL_READ_FRAMEBUFFER, m_readFramebuffer);
     m_gl->bindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     m_gl->blitFramebuffer(0, 0, m_size.width, m_size.height, 0, 0, m_size.width, m_size.height, GL_COLOR_BUFFER_BIT,
                           GL_NEAREST);
-    MakeEngineCurrent();
+    return MakeEngineCurrent();
+}
+
+// The engine's framebuffers are its own, and so is the binding; the end of the frame resolves again.
+bool MultisampleFramebuffer::BeginReading() const
+{
+    GLint bound = 0;
+    m_gl->getIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+    if (GLuint(bound) != m_drawFramebuffer || !Resolve())
+        return false;
+    m_gl->engineBindFramebuffer(GL_FRAMEBUFFER, 0);
+    return true;
+}
+
+void MultisampleFramebuffer::EndReading() const
+{
+    m_gl->engineBindFramebuffer(GL_FRAMEBUFFER, m_drawFramebuffer);
 }
 
 void MultisampleFramebuffer::ReadPixels(uint8_t* rgba) const

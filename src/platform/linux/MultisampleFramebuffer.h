@@ -23,7 +23,11 @@ public:
     // At least as many as were asked for.
     int GetSampleCount() const { return m_samples; }
     // Averages the samples of each pixel into the surface's own framebuffer.
-    void Resolve() const;
+    bool Resolve() const;
+    // In the middle of a frame, while the engine has this bound: resolves, and binds the surface's own framebuffer
+    // for the engine to read and copy from until EndReading. False, with nothing changed, while another is bound.
+    bool BeginReading() const;
+    void EndReading() const;
     // What the last Resolve gave, bottom row first.
     void ReadPixels(uint8_t* rgba) const;
 

@@ -49,6 +49,17 @@ void Linux::Surface::Resolve() const
         m_multisampling->Resolve();
 }
 
+bool Linux::Surface::BeginReadingSamples() const
+{
+    return m_multisampling && m_multisampling->BeginReading();
+}
+
+void Linux::Surface::EndReadingSamples() const
+{
+    if (m_multisampling)
+        m_multisampling->EndReading();
+}
+
 void Linux::Surface::ReadPixels(uint8_t* rgba) const
 {
     if (m_multisampling) {
@@ -79,6 +90,17 @@ ScreenSize GetScreenSize()
 bool SetSampleCount(uint8_t samples)
 {
     return currentSurface ? currentSurface->SetSampleCount(samples) : samples == 0;
+}
+
+bool BeginReadingSamples()
+{
+    return currentSurface && currentSurface->BeginReadingSamples();
+}
+
+void EndReadingSamples()
+{
+    if (currentSurface)
+        currentSurface->EndReadingSamples();
 }
 
 } // namespace EngineCore::Platform

@@ -30,6 +30,9 @@ public:
     int GetSampleCount() const;
     // Once the engine has drawn a frame, before it is read or presented.
     void Resolve() const;
+    // In the middle of a frame (see Platform::BeginReadingSamples).
+    bool BeginReadingSamples() const;
+    void EndReadingSamples() const;
     // The frame, bottom row first.
     void ReadPixels(uint8_t* rgba) const;
 

@@ -229,6 +229,68 @@ TEST_F(PlayerTest, TwoRunsAtAFixedFrameRateDrawTheSameFramesOfAMovie)
     EXPECT_THAT((Pixel{middle[0], middle[1], middle[2], middle[3]}), IsColor(20 + 7 * 14, 20 + 7 * 14, 20 + 7 * 14, 3));
 }
 
+// The scene's monochrome filter draws from a copy of the screen, and the script reads the screen back before the frame
+// is drawn; with samples per pixel both see the averaged pixels, and the frame goes on with them.
+TEST_F(PlayerTest, AntiAliasingKeepsCopiesAndReadBacksOfTheScreen)
+{
+    SaveGameWithScene(MainModel().Handler("onEnterFrame", R"(
+        scene.setMonochromeFilter(application.getCurrentUserScene(), 1, 1, 1, 1)
+        application.saveCurrentUserScreen("read.bmp", 0, 0))"),
+                      0.4f);
+    const auto find = [&](const std::string& name) {
+        for (const auto& entry : fs::recursive_directory_iterator(folder / "home"))
+            if (entry.path().filename() == name)
+                return MagickDecode(ReadBytes(entry.path()), "bmp", 4);
+        ADD_FAILURE() << name << " not saved";
+        return Bitmap{};
+    };
+    const std::string inWindow = "xvfb-run -a env LSAN_OPTIONS=detect_leaks=0";
+    const struct {
+        std::string launcher, options;
+        int level;
+        bool filtered;
+    } cases[] = {
+        {"", "--headless", 0, true},
+        {"", "--headless", 3, true},
+        {"", "--headless --gles1", 0, false}, // draws no effect that copies the screen
+        {"", "--headless --gles1", 3, false},
+        {inWindow, "", 0, true},
+        {inWindow, "", 3, true},
+        {inWindow, "--gles1", 3, false},
+    };
+    for (const auto& [launcher, options, level, filtered] : cases) {
+        SCOPED_TRACE(launcher + " " + options + " AALevel=" + std::to_string(level));
+        fs::remove_all(folder / "home");
+        WriteText(folder / "home/VZRClient.cfg", "AALevel=" + std::to_string(level) + "\n");
+        // The third frame's script reads what the second drew, which the last one draws again.
+        const Outcome outcome =
+            Run(options + " --home home --size 96x64 --frames 3 --screenshot shot.bmp Game", launcher);
+        ASSERT_EQ(outcome.status, 0) << outcome.errors;
+        const Bitmap shot = MagickDecode(ReadBytes(folder / "shot.bmp"), "bmp", 4);
+
+        const auto at = [&](int x, int y) {
+            const uint8_t* pixel = &shot.pixels[4 * (y * shot.width + x)];
+            return Pixel{pixel[0], pixel[1], pixel[2], pixel[3]};
+        };
+        // The grey of each is its brightness.
+        const Pixel box = filtered ? Pixel{76, 76, 76, 255} : Pixel{255, 0, 0, 255};
+        const Pixel background = filtered ? Pixel{29, 29, 29, 255} : Pixel{0, 0, 255, 255};
+        EXPECT_THAT(at(20, 16), IsColor(box[0], box[1], box[2], 3));
+        EXPECT_THAT(at(72, 48), IsColor(background[0], background[1], background[2], 3));
+        // Only a pixel that an edge crosses has a red between the box's and the background's.
+        int mixed = 0;
+        for (size_t pixel = 0; pixel < size_t(shot.width) * shot.height; ++pixel)
+            mixed += shot.pixels[4 * pixel] > background[0] + 6 && shot.pixels[4 * pixel] + 6 < box[0];
+        if (level > 0)
+            EXPECT_GT(mixed, 30);
+        else
+            EXPECT_EQ(mixed, 0);
+        const Bitmap read = find("read.bmp");
+        EXPECT_EQ(std::pair(read.width, read.height), std::pair(96u, 64u));
+        EXPECT_TRUE(read.pixels == shot.pixels);
+    }
+}
+
 TEST_F(PlayerTest, TheScreenshotOfAGameThatQuitsStillShowsIt)
 {
     SaveGameWithScene(MainModel().Number("frames").Handler(

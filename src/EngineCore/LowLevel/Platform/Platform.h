@@ -21,6 +21,11 @@ ScreenSize GetScreenSize();
 // What the device draws into, in place of its own framebuffers, has this many samples per pixel from now on, or at
 // least as many; 0 for none. False, with the samples as they were, when the host cannot.
 bool SetSampleCount(uint8_t samples);
+// While that multisampled framebuffer is bound: averages what has been drawn into it so far into one that can be read
+// and copied from, and binds that one in its place until EndReadingSamples binds the multisampled one again. False,
+// with nothing changed, while another framebuffer is bound or when the host cannot.
+bool BeginReadingSamples();
+void EndReadingSamples();
 
 // The game now draws turned by 0, 90, -90 or 180 degrees; the host may turn its own furniture to match.
 void SetScreenRotation(float degrees);

@@ -2,6 +2,7 @@
 
 #include "EngineCore/LowLevel/Graphics/GFXDevice/GLES/GLCapabilities.h"
 #include "EngineCore/LowLevel/Graphics/Textures/GFXTexture.h"
+#include "EngineCore/LowLevel/Platform/Platform.h"
 
 namespace Corvane::EngineCore {
 namespace {
@@ -23,12 +24,26 @@ bool AreAttachable(FramebufferKind kind, const GFXTexture* color, const GFXTextu
     return kind == FramebufferKind::Offscreen ? colorIsTarget && depthIsTarget : colorIsTarget || depthIsTarget;
 }
 
-// The framebuffer. Its samples are averaged only once the frame is over, and cannot be read before.
+// The framebuffer bound. Its samples cannot be read as they are.
 bool IsMultisampled()
 {
     GLint sampleBuffers = 0;
     gl.GetIntegerv(GL_SAMPLE_BUFFERS, &sampleBuffers);
     return sampleBuffers != 0;
+}
+
+// Reads or copies the pixels of the framebuffer bound; those of a multisampled one once the host has averaged its
+// samples. What is drawn afterwards still goes into the multisampled one.
+template <class Read>
+bool ReadFramebuffer(Read read)
+{
+    if (!IsMultisampled())
+        return read();
+    if (!Platform::BeginReadingSamples())
+        return false;
+    const bool done = read();
+    Platform::EndReadingSamples();
+    return done;
 }
 
 } // namespace
@@ -108,18 +123,19 @@ bool GLBackend::EndFramebuffer(FramebufferKind kind)
 bool GLBackend::CopyFramebufferToTexture(const GFXTexture& texture, SurfaceSize surface)
 {
     // A depth target's handle names a render buffer, and may equal the name of some texture.
-    return texture.GetUsage() != GFXTextureUsage::DepthTarget && !IsMultisampled() &&
-           m_textures.CopyFromFramebuffer(texture.GetDeviceHandle(), surface);
+    return texture.GetUsage() != GFXTextureUsage::DepthTarget &&
+           ReadFramebuffer([&] { return m_textures.CopyFromFramebuffer(texture.GetDeviceHandle(), surface); });
 }
 
 bool GLBackend::ReadPixels(const PixelRectangle& region, std::span<uint8_t> rgba)
 {
-    if (region.width < 0 || region.height < 0 || rgba.size() < uint64_t(region.width) * uint64_t(region.height) * 4 ||
-        IsMultisampled())
+    if (region.width < 0 || region.height < 0 || rgba.size() < uint64_t(region.width) * uint64_t(region.height) * 4)
         return false;
-    gl.PixelStorei(GL_PACK_ALIGNMENT, 1);
-    gl.ReadPixels(region.x, region.y, region.width, region.height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-    return true;
+    return ReadFramebuffer([&] {
+        gl.PixelStorei(GL_PACK_ALIGNMENT, 1);
+        gl.ReadPixels(region.x, region.y, region.width, region.height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+        return true;
+    });
 }
 
 void GLBackend::ForgetSentStates()
