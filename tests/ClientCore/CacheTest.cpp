@@ -1,6 +1,7 @@
 #include "ClientCore/Cache/CacheManager.h"
 
 #include "ClientCore/Addresses.h"
+#include "ClientCore/Network/HTTP/HTTPConnectionManager.h"
 #include "ClientCore/Network/HTTP/HTTPRequest.h"
 #include "ClientCore/Network/NetworkManager.h"
 #include "EngineCore/LowLevel/Core/Files/File.h"
@@ -355,6 +356,46 @@ TEST_F(CacheThreads, AStreamWhoseReaderClosedItRunsToItsEnd)
     }
     // ...and once the reader has closed it, nobody takes what waits: the rest arrives, to nobody, and it ends.
     EXPECT_TRUE(runUntil([&] { return status() == 1.0f; })) << status();
+}
+
+TEST_F(CacheThreads, APieceLargerThanWhatMayWaitForTheDiskIsTakenOnceNothingWaits)
+{
+    // A transport of the host's reports what it has whenever it is polled, here a few bytes and then the rest at once,
+    // more than a download may hold on its way to the disk.
+    struct Transport {
+        const Bytes body = Bytes(CacheEntry::kMaxUnwritten + (4u << 20), 'b');
+        const std::string header = "HTTP/1.0 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n";
+        int polls = 0;
+    } transport;
+    using Hooks = HTTPConnectionManager::ExternalTransport;
+    Hooks hooks;
+    hooks.startGet = {[](uint32_t, const char*, const char*, void*) {}, nullptr};
+    hooks.startPost = {[](uint32_t, const char*, const uint8_t*, uint32_t, bool, const char*, void*) {}, nullptr};
+    hooks.poll = {[](uint32_t, uint32_t& newBytes, uint32_t& length, const uint8_t*& data, const char*& header,
+                     void* user) -> int32_t {
+                      auto& self = *static_cast<Transport*>(user);
+                      const int poll = self.polls++;
+                      header = self.header.c_str();
+                      length = uint32_t(self.body.size());
+                      data = self.body.data() + (poll == 0 ? 0 : 16);
+                      newBytes = poll == 0 ? 16 : poll == 1 ? uint32_t(self.body.size() - 16) : 0;
+                      return poll == 0 ? 1 : 0;
+                  },
+                  &transport};
+    ASSERT_TRUE(network.Init(nullptr, nullptr));
+    network.GetHTTPManager()->SetExternalTransport(hooks);
+    kernel.AddCacheFile("big.dat", "http://127.0.0.1:9/big.dat", {}, false);
+    const auto start = std::chrono::steady_clock::now();
+    while (kernel.GetCacheFileStatus("big.dat") != kReady &&
+           std::chrono::steady_clock::now() - start < std::chrono::seconds(10)) {
+        network.Update();
+        kernel.GetFileManager()->Update();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(kernel.GetCacheFileStatus("big.dat"), kReady);
+    File file;
+    ASSERT_TRUE(file.OpenForLoad(kernel.BuildCacheFileName("big.dat")));
+    EXPECT_EQ(file.GetBuffer().GetSize(), transport.body.size());
 }
 
 TEST(CacheStreamTest, AReaderGetsWhatFitsItsWindow)

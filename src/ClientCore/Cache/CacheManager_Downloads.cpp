@@ -117,10 +117,13 @@ int32_t CacheManager::ReceivePiece(CacheFileEntry& entry, std::span<const uint8_
         entry.SetFailed();
         return HTTPResult::kUnusable;
     }
-    // While the disk is behind, the bytes wait on the connection rather than here.
+    // While the disk is behind, the bytes wait on the connection rather than here. A piece larger than what may wait
+    // on its own, as one that a transport hands over at once, is taken once nothing waits: it would otherwise wait for
+    // good.
     if (!inMemory && !piece.empty() && !entry.flags.Has(HeaderDirty)) {
         entry.FlushBuffers();
-        if (entry.GetBufferedSize() + piece.size() > CacheEntry::kMaxUnwritten)
+        const uint64_t waiting = entry.GetBufferedSize();
+        if (waiting != 0 && waiting + piece.size() > CacheEntry::kMaxUnwritten)
             return HTTPResult::kNotNow;
     }
     if (entry.flags.Has(ReaderClosed) && entry.kind == Kind::Stream)
