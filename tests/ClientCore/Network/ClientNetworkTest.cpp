@@ -323,11 +323,14 @@ TEST_F(ClientNetworkTest, AFastServerNeitherHoldsUpTheGameNorFillsItsMemory)
     {
         FrameMeter meter;
         kernel.AddCacheFile("fast.dat", server.GetURL("/fast?length=" + std::to_string(kSize)).c_str(), {}, false);
-        // A download that fails ends the wait at once, and the log tells why.
-        ASSERT_TRUE(RunMeasured(meter, [&] {
-            const float status = kernel.GetCacheFileStatus("fast.dat");
-            return status == 1.0f || status == -2.0f;
-        }));
+        // A download that fails ends the wait at once, and the log tells why; one that does not end says how far it
+        // came, which tells a download that stopped from a slow one.
+        ASSERT_TRUE(RunMeasured(meter,
+                                [&] {
+                                    const float status = kernel.GetCacheFileStatus("fast.dat");
+                                    return status == 1.0f || status == -2.0f;
+                                }))
+            << "status " << kernel.GetCacheFileStatus("fast.dat") << " after " << meter.Describe().CStr();
         meter.Stop();
         ASSERT_EQ(kernel.GetCacheFileStatus("fast.dat"), 1.0f) << testing::PrintToString(log.Problems());
         std::printf("download: %s\n", meter.Describe().CStr());
