@@ -5,6 +5,8 @@
 #include "EngineCore/HighLevel/Dynamics/SceneDynamicsManager.h"
 #include "EngineCore/HighLevel/Object/Object.h"
 
+#include <algorithm>
+
 namespace Corvane::EngineCore {
 
 namespace {
@@ -76,6 +78,22 @@ bool IsUsable(const dMass& mass)
     return dIsPositiveDefinite(mass.I, 3) != 0;
 }
 
+// A body all but without inertia about one axis beside the others, such as a long box of almost no width, has its
+// rotation turned into no number by the solver's step, on which the library ends the process. Its least inertia is
+// raised to what the rounding of the largest leaves, which changes no body of sound proportions.
+void KeepInertia(dMass& mass)
+{
+    const double least = std::numeric_limits<double>::epsilon() * (mass.I[0] + mass.I[5] + mass.I[10]);
+    dMatrix3 above;
+    std::copy_n(mass.I, 12, above);
+    for (int axis = 0; axis < 3; ++axis)
+        above[axis * 5] -= least;
+    if (dIsPositiveDefinite(above, 3))
+        return;
+    for (int axis = 0; axis < 3; ++axis)
+        mass.I[axis * 5] += least;
+}
+
 // Scales the distribution to a new total. The library's own scaling checks its result and writes a line about one
 // that is not usable.
 void ScaleMass(dMass& mass, double total)
@@ -142,6 +160,7 @@ bool SetCompositeMass(dMass& mass, const Array<DYNController::Geom>& parts, doub
     }
     if (!IsUsable(mass))
         return false;
+    KeepInertia(mass);
     ScaleMass(mass, total);
     return IsUsable(mass);
 }
@@ -205,6 +224,7 @@ bool DYNController::BuildBody(SceneDynamicsManager& world)
     if (m_shape != Shape::Composite) {
         if (!SetShapeMass(mass, m_shape, m_sizes, &total) || !IsUsable(mass))
             return false;
+        KeepInertia(mass);
     } else {
         if (!SetCompositeMass(mass, m_parts, total, centre))
             return false;

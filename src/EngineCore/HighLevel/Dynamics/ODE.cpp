@@ -161,7 +161,7 @@ double ToGeomSize(float size)
 double ToMassSize(float size)
 {
     const double geomSize = ToGeomSize(size);
-    return std::fmax(geomSize, kSmallestSizeForMass);
+    return geomSize > 0.0 ? geomSize : kSmallestSizeForMass;
 }
 
 double ToMass(float mass)

@@ -18,8 +18,7 @@ namespace Corvane::EngineCore::ODE {
 inline constexpr double kLargestCoordinate = 1e7;
 // The smallest mass that the library is given.
 inline constexpr double kSmallestMass = 1e-6;
-// A zero size would give a body without inertia, and a very small one an inertia so small that the solver's step turns
-// the body's rotation into no number, on which the library ends the process.
+// A zero size would give a body without inertia.
 inline constexpr double kSmallestSizeForMass = 1e-3;
 
 inline bool IsFinite(float value)
@@ -59,7 +58,7 @@ Quaternion FromODE(const dReal* rotation);
 
 // Geometry sizes: the absolute value, 0 for a non-finite one, and no larger than the spaces accept.
 double ToGeomSize(float size);
-// Sizes for the mass distribution, where a zero or very small size is a small one.
+// Sizes for the mass distribution, where a zero size is a small one.
 double ToMassSize(float size);
 // A mass that the library accepts.
 double ToMass(float mass);

@@ -85,6 +85,21 @@ TEST_F(BodyStepTest, AnImpulseActsInOneStepAndAForceInEveryStepOfAFrame)
     EXPECT_NEAR(body.GetLinearVelocity().y, 5.0f * 3 * kStep, 1e-4);
 }
 
+// A small body is weighed with its own sizes: a torque turns a ball of half a millimetre by the inertia of that ball,
+// 2/5 m r^2, not by that of a larger one.
+TEST_F(BodyStepTest, ASmallBodyTurnsByItsOwnInertia)
+{
+    const Ref<Object> ball = MakeSphere({}, 5e-4f);
+    auto& body = *ball->GetController<DYNController>();
+    body.EnableGravity(false);
+    body.SetMass(2);
+    RunSteps(1);
+    const float inertia = 0.4f * 2 * 5e-4f * 5e-4f;
+    body.AddTorque({0, 120 * inertia, 0});
+    RunSteps(1);
+    EXPECT_NEAR(body.GetAngularVelocity().y, 1.0f, 1e-4);
+}
+
 TEST_F(BodyStepTest, DampingAndTheSpeedLimitScaleTheVelocity)
 {
     const Ref<Object> ball = MakeSphere({});

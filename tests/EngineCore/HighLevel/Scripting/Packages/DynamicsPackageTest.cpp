@@ -166,6 +166,10 @@ TEST_F(DynamicsPackageTest, NoScriptInputEndsTheProcessThroughThePhysicsLibrary)
         // A body all but without inertia about one axis, turned by a joint.
         "object.setTranslation(other, 1.5, 2, 0, G) dynamics.createBoxBody(other, 1, 1e-30, 1e-30)"
         " dynamics.createBallJoint(o, other, 'j')",
+        "object.setTranslation(other, 1.5, 2, 0, G) dynamics.createCompositeBody(other)"
+        " dynamics.addCompositeBodySphereGeometry(other, 1e-20, -1, 0, 0)"
+        " dynamics.addCompositeBodySphereGeometry(other, 1e-20, 1, 0, 0) dynamics.finalizeCompositeBody(other)"
+        " dynamics.createBallJoint(o, other, 'j')",
         "dynamics.addForce(o, nan, 0, 0, G) dynamics.addTorque(o, inf, 0, 0, G)",
         "dynamics.addLinearImpulse(o, 1e30, 1e30, 1e30, G) dynamics.addAngularImpulse(o, -inf, 0, 0, L)",
         "dynamics.setLinearVelocity(o, nan, 0, 0, G) dynamics.setAngularVelocity(o, 0, inf, 0, G)",
