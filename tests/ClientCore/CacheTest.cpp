@@ -358,44 +358,99 @@ TEST_F(CacheThreads, AStreamWhoseReaderClosedItRunsToItsEnd)
     EXPECT_TRUE(runUntil([&] { return status() == 1.0f; })) << status();
 }
 
-TEST_F(CacheThreads, APieceLargerThanWhatMayWaitForTheDiskIsTakenOnceNothingWaits)
-{
-    // A transport of the host's reports what it has whenever it is polled, here a few bytes and then the rest at once,
-    // more than a download may hold on its way to the disk.
-    struct Transport {
-        const Bytes body = Bytes(CacheEntry::kMaxUnwritten + (4u << 20), 'b');
-        const std::string header = "HTTP/1.0 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n";
-        int polls = 0;
-    } transport;
-    using Hooks = HTTPConnectionManager::ExternalTransport;
-    Hooks hooks;
-    hooks.startGet = {[](uint32_t, const char*, const char*, void*) {}, nullptr};
-    hooks.startPost = {[](uint32_t, const char*, const uint8_t*, uint32_t, bool, const char*, void*) {}, nullptr};
-    hooks.poll = {[](uint32_t, uint32_t& newBytes, uint32_t& length, const uint8_t*& data, const char*& header,
-                     void* user) -> int32_t {
-                      auto& self = *static_cast<Transport*>(user);
-                      const int poll = self.polls++;
-                      header = self.header.c_str();
-                      length = uint32_t(self.body.size());
-                      data = self.body.data() + (poll == 0 ? 0 : 16);
-                      newBytes = poll == 0 ? 16 : poll == 1 ? uint32_t(self.body.size() - 16) : 0;
-                      return poll == 0 ? 1 : 0;
-                  },
-                  &transport};
-    ASSERT_TRUE(network.Init(nullptr, nullptr));
-    network.GetHTTPManager()->SetExternalTransport(hooks);
-    kernel.AddCacheFile("big.dat", "http://127.0.0.1:9/big.dat", {}, false);
-    const auto start = std::chrono::steady_clock::now();
-    while (kernel.GetCacheFileStatus("big.dat") != kReady &&
-           std::chrono::steady_clock::now() - start < std::chrono::seconds(10)) {
-        network.Update();
-        kernel.GetFileManager()->Update();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+// A transport of the host's, which reports what it has whenever it is polled: the body in the given parts, each once
+// the test lets it go, and the last with the end.
+struct PartTransport {
+    explicit PartTransport(std::vector<uint32_t> sizes) : parts(std::move(sizes))
+    {
+        for (const uint32_t size : parts)
+            body.resize(body.size() + size, uint8_t('a' + body.size() % 26));
+        header = "HTTP/1.0 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n";
     }
-    ASSERT_EQ(kernel.GetCacheFileStatus("big.dat"), kReady);
+
+    HTTPConnectionManager::ExternalTransport Hooks()
+    {
+        HTTPConnectionManager::ExternalTransport hooks;
+        hooks.startGet = {[](uint32_t, const char*, const char*, void*) {}, nullptr};
+        hooks.startPost = {[](uint32_t, const char*, const uint8_t*, uint32_t, bool, const char*, void*) {}, nullptr};
+        hooks.poll = {[](uint32_t, uint32_t& newBytes, uint32_t& length, const uint8_t*& data, const char*& header,
+                         void* user) -> int32_t {
+                          auto& self = *static_cast<PartTransport*>(user);
+                          header = self.header.c_str();
+                          length = uint32_t(self.body.size());
+                          if (self.sent < self.allowed && self.sent < self.parts.size()) {
+                              data = self.body.data() + self.offset;
+                              newBytes = self.parts[self.sent++];
+                              self.offset += newBytes;
+                          }
+                          return self.sent == self.parts.size() ? 0 : 1;
+                      },
+                      this};
+        return hooks;
+    }
+
+    std::vector<uint32_t> parts;
+    Bytes body;
+    std::string header;
+    size_t allowed = 0; // parts that may go
+    size_t sent = 0;
+    uint32_t offset = 0;
+};
+
+class CacheTransferThreads : public CacheThreads {
+protected:
+    void Start(PartTransport& transport, const char* name)
+    {
+        ASSERT_TRUE(network.Init(nullptr, nullptr));
+        network.GetHTTPManager()->SetExternalTransport(transport.Hooks());
+        kernel.AddCacheFile(name, String::Format("http://127.0.0.1:9/%s", name).CStr(), {}, false);
+    }
+    // Frames, until the condition holds or 10 s have passed.
+    bool RunUntil(auto condition)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        while (!condition() && std::chrono::steady_clock::now() - start < std::chrono::seconds(10)) {
+            network.Update();
+            kernel.GetFileManager()->Update();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return condition();
+    }
+};
+
+TEST_F(CacheTransferThreads, APieceLargerThanWhatMayWaitForTheDiskIsTakenOnceNothingWaits)
+{
+    // A few bytes, and then the rest at once, more than a download may hold on its way to the disk.
+    PartTransport transport({16, CacheEntry::kMaxUnwritten + (4u << 20)});
+    transport.allowed = 2;
+    Start(transport, "big.dat");
+    const auto status = [&] { return kernel.GetCacheFileStatus("big.dat"); };
+    ASSERT_TRUE(RunUntil([&] { return status() == kReady || status() == kFailed; })) << status();
+    ASSERT_EQ(status(), kReady);
     File file;
     ASSERT_TRUE(file.OpenForLoad(kernel.BuildCacheFileName("big.dat")));
-    EXPECT_EQ(file.GetBuffer().GetSize(), transport.body.size());
+    EXPECT_TRUE(std::ranges::equal(file.GetBuffer().GetBytes(), transport.body));
+}
+
+TEST_F(CacheTransferThreads, AWriteThatFailsFailsTheDownloadForGood)
+{
+    PartTransport transport({16, 1u << 20, 1u << 20, 1u << 20});
+    transport.allowed = 1;
+    Start(transport, "cut.dat");
+    const std::filesystem::path path = PathOf("cut.dat");
+    // The header and the first bytes reach the disk; then the folder goes, and the next write cannot be made.
+    ASSERT_TRUE(RunUntil([&] { return std::filesystem::exists(path); }));
+    RunUntil([&, frames = 0]() mutable { return ++frames > 20; });
+    std::filesystem::remove_all(path.parent_path());
+    transport.allowed = 2;
+    ASSERT_TRUE(RunUntil([&] { return log.Contains("Could not write file"); }));
+    // The folder is back, and the rest arrives: it must not be appended to a file that lacks a piece.
+    std::filesystem::create_directories(path.parent_path());
+    transport.allowed = 4;
+    RunUntil([&] {
+        return network.GetHTTPManager()->GetActiveCount() == 0 && kernel.GetCacheFileStatus("cut.dat") != kAlmostReady;
+    });
+    EXPECT_EQ(kernel.GetCacheFileStatus("cut.dat"), kFailed);
 }
 
 TEST(CacheStreamTest, AReaderGetsWhatFitsItsWindow)

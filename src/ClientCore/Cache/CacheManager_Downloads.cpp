@@ -88,6 +88,11 @@ int32_t CacheManager::ReceivePiece(CacheFileEntry& entry, std::span<const uint8_
         return HTTPResult::kDone;
     }
     const bool inMemory = pack ? entry.kind == Kind::Temporary : entry.IsInMemory();
+    // A write that did not reach the disk failed the entry, whose file now lacks a piece: no later byte may make it
+    // pass for whole.
+    const auto failed = [&] { return entry.received == CacheEntry::kFailed; };
+    if (failed())
+        return HTTPResult::kUnusable;
 
     if (!entry.flags.Has(HeaderCompared) && !header.IsEmpty()) {
         entry.announcedLength = expected;
@@ -122,6 +127,8 @@ int32_t CacheManager::ReceivePiece(CacheFileEntry& entry, std::span<const uint8_
     // good.
     if (!inMemory && !piece.empty() && !entry.flags.Has(HeaderDirty)) {
         entry.FlushBuffers();
+        if (failed())
+            return HTTPResult::kUnusable;
         const uint64_t waiting = entry.GetBufferedSize();
         if (waiting != 0 && waiting + piece.size() > CacheEntry::kMaxUnwritten)
             return HTTPResult::kNotNow;
