@@ -126,38 +126,34 @@ void AddMassAt(dMass& sum, const dMass& part, const double t[3])
 // against its distance. False when the parts give no usable mass.
 bool SetCompositeMass(dMass& mass, const Array<DYNController::Geom>& parts, double total, double centre[3])
 {
-    const auto offsetOf = [](const DYNController::Geom& part, double out[3]) {
-        out[0] = ODE::ToCoordinate(part.offset.x);
-        out[1] = ODE::ToCoordinate(part.offset.y);
-        out[2] = ODE::ToCoordinate(part.offset.z);
+    // Each part that has a mass, with its offset from the object.
+    const auto forEachPart = [&parts](auto&& use) {
+        for (const DYNController::Geom& part : parts) {
+            dMass partMass;
+            if (!SetShapeMass(partMass, part.kind, part.sizes, nullptr))
+                continue;
+            double offset[3] = {ODE::ToCoordinate(part.offset.x), ODE::ToCoordinate(part.offset.y),
+                                ODE::ToCoordinate(part.offset.z)};
+            use(partMass, offset);
+        }
     };
     double weight = 0.0, moment[3] = {};
-    for (const DYNController::Geom& part : parts) {
-        dMass partMass;
-        double offset[3];
-        if (!SetShapeMass(partMass, part.kind, part.sizes, nullptr))
-            continue;
-        offsetOf(part, offset);
+    forEachPart([&](const dMass& partMass, const double offset[3]) {
         weight += partMass.mass;
         for (int axis = 0; axis < 3; ++axis)
             moment[axis] += partMass.mass * offset[axis];
-    }
+    });
     if (!(weight > 0.0) || !std::isfinite(weight))
         return false;
     for (int axis = 0; axis < 3; ++axis)
         centre[axis] = moment[axis] / weight;
 
     dMassSetZero(&mass);
-    for (const DYNController::Geom& part : parts) {
-        dMass partMass;
-        double t[3];
-        if (!SetShapeMass(partMass, part.kind, part.sizes, nullptr))
-            continue;
-        offsetOf(part, t);
+    forEachPart([&](const dMass& partMass, double offset[3]) {
         for (int axis = 0; axis < 3; ++axis)
-            t[axis] -= centre[axis];
-        AddMassAt(mass, partMass, t);
-    }
+            offset[axis] -= centre[axis];
+        AddMassAt(mass, partMass, offset);
+    });
     if (!IsUsable(mass))
         return false;
     KeepInertia(mass);
