@@ -1,12 +1,16 @@
-// A native plug-in with the package `sample`.
+// A native plug-in with one package, `sample` unless PACKAGE_NAME says otherwise.
 #include "EngineCore/HighLevel/Scripting/Native/Plugin.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <string>
 #include <zlib.h>
 
+#ifndef PACKAGE_NAME
+#define PACKAGE_NAME "sample"
+#endif
 #ifndef VERSIONS_AHEAD
 #define VERSIONS_AHEAD 0
 #endif
@@ -17,14 +21,34 @@ using VZRX::AIVariable;
 
 VZRX::EngineAPI engine;
 
-// Tells whether the library was mapped at all: its constructors run before the engine looks at anything of it.
+// Tells which libraries were mapped at all: their constructors run before the engine looks at anything of them. Each
+// adds its package's name and a semicolon.
 [[gnu::constructor]] void MarkMapped()
 {
-    setenv("CORVANE_SAMPLE_PLUGIN_MAPPED", "1", 1);
+    const char* mapped = getenv("CORVANE_MAPPED_PLUGINS");
+    std::string list = mapped ? mapped : "";
+    setenv("CORVANE_MAPPED_PLUGINS", (list + PACKAGE_NAME ";").c_str(), 1);
 }
+
+#ifdef RESIDENT
+} // namespace
+
+// A symbol unique in the process, as a static of an inline function or a template is: the loader then keeps the library
+// for good, whatever closes it.
+inline int& CountEchoes()
+{
+    static int count = 0;
+    return count;
+}
+
+namespace {
+#endif
 
 int Echo(int argumentCount, const AIVariable* arguments, AIVariable* results)
 {
+#ifdef RESIDENT
+    ++CountEchoes();
+#endif
     std::copy_n(arguments, argumentCount, results);
     return argumentCount;
 }
@@ -43,8 +67,8 @@ int Call(int argumentCount, const AIVariable* arguments, AIVariable* results)
 }
 
 constexpr VZRX::AIFunction kFunctions[] = {{"echo", Echo}, {"call", Call}};
-constexpr VZRX::AIConstant kConstants[] = {{"kAnswer", 42.0f}, {"kName", "sample"}};
-constexpr VZRX::AIPackage kPackage{"sample", kFunctions, std::size(kFunctions), kConstants, std::size(kConstants)};
+constexpr VZRX::AIConstant kConstants[] = {{"kAnswer", 42.0f}, {"kName", PACKAGE_NAME}};
+constexpr VZRX::AIPackage kPackage{PACKAGE_NAME, kFunctions, std::size(kFunctions), kConstants, std::size(kConstants)};
 constexpr VZRX::Plugin kPlugin{VZRX::kSDKVersion + VERSIONS_AHEAD, &kPackage, 1, &engine};
 
 } // namespace

@@ -4,7 +4,29 @@
 #include "ScriptFixture.h"
 #include "authoring/PackWriter.h"
 
+#include <atomic>
 #include <dlfcn.h>
+#include <fstream>
+#include <functional>
+#include <sys/stat.h>
+
+namespace {
+
+// Runs once when armed, at the next call of the loader: after the engine has read and checked a library, before it is
+// mapped. Other threads may call the loader too.
+std::function<void()> beforeNextLoad;
+std::atomic<bool> beforeNextLoadIsArmed;
+
+} // namespace
+
+// The loader's entry, taken over in this program, which the engine's calls reach first.
+extern "C" void* dlopen(const char* file, int mode) noexcept
+{
+    static const auto next = reinterpret_cast<void* (*)(const char*, int)>(dlsym(RTLD_NEXT, "dlopen"));
+    if (beforeNextLoadIsArmed.exchange(false))
+        beforeNextLoad();
+    return next(file, mode);
+}
 
 namespace Corvane::Testing {
 namespace {
@@ -80,7 +102,7 @@ TEST_F(NativePlugin, OnlyFromWhatTheGamesPacksCarryAndWithNothingMappedOtherwise
     WriteBytes(sibling, ReadBytes(CURRENT_PLUGIN));
     std::filesystem::create_symlink(sibling, folder / "Link.so");
 
-    unsetenv("CORVANE_SAMPLE_PLUGIN_MAPPED");
+    unsetenv("CORVANE_MAPPED_PLUGINS");
     const std::string outside[] = {
         CURRENT_PLUGIN,
         std::filesystem::relative(CURRENT_PLUGIN),         // as from the working folder
@@ -96,15 +118,102 @@ TEST_F(NativePlugin, OnlyFromWhatTheGamesPacksCarryAndWithNothingMappedOtherwise
         EXPECT_EQ(Register(path), "false") << path;
         EXPECT_THAT(log.Problems(), testing::ElementsAre(testing::HasSubstr(path)));
     }
-    EXPECT_EQ(getenv("CORVANE_SAMPLE_PLUGIN_MAPPED"), nullptr);
+    EXPECT_EQ(getenv("CORVANE_MAPPED_PLUGINS"), nullptr);
     EXPECT_EQ(dlopen(CURRENT_PLUGIN, RTLD_NOW | RTLD_NOLOAD), nullptr);
     EXPECT_EQ(Evaluate("sample"), "nil");
 
-    // Named by its path in the folder, or in full.
+    // Named by its path in the folder, or in full: the second time it is the library already loaded.
     EXPECT_EQ(Register(carried), "true");
-    EXPECT_STREQ(getenv("CORVANE_SAMPLE_PLUGIN_MAPPED"), "1");
+    EXPECT_STREQ(getenv("CORVANE_MAPPED_PLUGINS"), "sample;");
     EXPECT_EQ(Register(folder / carried), "true");
+    EXPECT_STREQ(getenv("CORVANE_MAPPED_PLUGINS"), "sample;");
     EXPECT_EQ(Evaluate("sample.kAnswer"), "42");
+}
+
+TEST_F(NativePlugin, ThatTheGameFileNamesEachBringTheirOwnPackageInAnyOrder)
+{
+    Carry("Sample", ReadBytes(CURRENT_PLUGIN));
+    Carry("Second", ReadBytes(SECOND_PLUGIN));
+    Carry("Future", ReadBytes(FUTURE_PLUGIN));
+
+    const std::vector<std::vector<std::string>> orders = {
+        {"Sample", "Second"},           {"Second", "Sample"},           {"Future", "Sample", "Second"},
+        {"Sample", "Future", "Second"}, {"Second", "Sample", "Future"},
+    };
+    for (const std::vector<std::string>& order : orders) {
+        const std::string names = testing::PrintToString(order);
+        const Authoring::GameWriter file{.name = "Extended" + std::to_string(&order - orders.data()),
+                                         .nativePlugins = order};
+        WriteText(home / file.GetPath(), file.Build());
+        game = kernel.GetGameFactory()->CreateGame(file.name);
+        log.Clear();
+        ASSERT_TRUE(game->Start()) << names;
+        EXPECT_EQ(RunScript("probe.trace(sample.kName, second.kName, sample.echo(1), second.echo(2), future)"),
+                  "sample,second,1,2,nil")
+            << names;
+        if (std::ranges::count(order, "Future"))
+            EXPECT_THAT(log.Problems(), testing::Contains(testing::AllOf(testing::HasSubstr("Future"),
+                                                                         testing::HasSubstr("another version"))))
+                << names;
+        else
+            EXPECT_THAT(log.Problems(), testing::IsEmpty()) << names;
+        game->Stop();
+    }
+}
+
+TEST_F(NativePlugin, ThatTheLoaderKeepsAfterItsGameStopsIsNotTakenForTheNextOne)
+{
+    Carry("Resident", ReadBytes(RESIDENT_PLUGIN));
+    Carry("Second", ReadBytes(SECOND_PLUGIN));
+    const auto isMapped = [] { return ReadText("/proc/self/maps").find("/memfd:Resident.so") != std::string::npos; };
+
+    const std::pair<std::string, std::string> games[] = {
+        {"Resident", "resident,nil"},
+        {"Second", "nil,second"},
+        {"Resident", "resident,nil"},
+    };
+    for (const auto& [plugin, packages] : games) {
+        const Authoring::GameWriter file{.name = "With" + plugin, .nativePlugins = {plugin}};
+        WriteText(home / file.GetPath(), file.Build());
+        game = kernel.GetGameFactory()->CreateGame(file.name);
+        ASSERT_TRUE(game->Start());
+        EXPECT_EQ(RunScript("probe.trace(resident and resident.kName, second and second.kName)"), packages) << plugin;
+        game->Stop();
+        EXPECT_TRUE(isMapped()); // as its unique symbol asks
+    }
+}
+
+TEST_F(NativePlugin, IsMappedFromTheBytesThatWereCheckedWhateverIsWrittenOverItsFile)
+{
+    const std::string carried = Carry("Sample", ReadBytes(CURRENT_PLUGIN));
+    const std::filesystem::path file = PluginFolder() / carried;
+    // In place, as another process that may write to the folder could.
+    const auto writeOver = [&](const Bytes& bytes) {
+        struct stat before {
+        }, after{};
+        stat(file.c_str(), &before);
+        std::ofstream(file, std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        ASSERT_EQ(stat(file.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(uintmax_t(after.st_size), bytes.size());
+    };
+
+    unsetenv("CORVANE_MAPPED_PLUGINS");
+    beforeNextLoad = [&] { writeOver(ReadBytes(SECOND_PLUGIN)); };
+    beforeNextLoadIsArmed = true;
+    EXPECT_EQ(Register(carried), "true");
+    EXPECT_FALSE(beforeNextLoadIsArmed); // it was written over
+    EXPECT_STREQ(getenv("CORVANE_MAPPED_PLUGINS"), "sample;");
+    EXPECT_EQ(Evaluate("sample.kName, second"), "sample,nil");
+
+    // While the library runs, nothing of its file is code any more.
+    writeOver(Bytes(ReadBytes(CURRENT_PLUGIN).size(), 0));
+    Expect({
+        {"sample.echo(1.5, 'text')", "1.5,text"},
+        {"sample.call('math.abs', -3)", "3"},
+    });
+    EXPECT_STREQ(getenv("CORVANE_MAPPED_PLUGINS"), "sample;");
 }
 
 TEST_F(NativePlugin, OfAnotherVersionOrNoLibraryAtAllIsRefused)
@@ -116,7 +225,7 @@ TEST_F(NativePlugin, OfAnotherVersionOrNoLibraryAtAllIsRefused)
         EXPECT_EQ(Register(path), "false");
         EXPECT_THAT(log.Problems(), testing::ElementsAre(testing::HasSubstr(path)));
     }
-    EXPECT_EQ(Evaluate("sample"), "nil");
+    EXPECT_EQ(Evaluate("future"), "nil");
 }
 
 TEST(NativeStringRing, KeepsRecentTextsWhileItWrapsAndRefusesOneThatIsTooLarge)

@@ -10,6 +10,7 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 namespace Corvane::EngineCore {
 
@@ -81,6 +83,35 @@ struct OpenFile {
     const int descriptor;
 };
 
+// A sealed anonymous file holding those bytes, named for what /proc/self/maps shows; -1, with errno, on failure.
+int MakeSealedCopy(std::string_view name, std::span<const uint8_t> bytes)
+{
+    constexpr size_t kMaxNameLength = 200; // the kernel takes 249 bytes
+    const String shown(name.substr(0, kMaxNameLength));
+    const int copy = memfd_create(shown.CStr(), MFD_CLOEXEC | MFD_ALLOW_SEALING);
+    if (copy < 0)
+        return -1;
+    for (size_t written = 0; written < bytes.size();) {
+        const ssize_t count = write(copy, bytes.data() + written, bytes.size() - written);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0) {
+            const int error = count < 0 ? errno : EIO;
+            close(copy);
+            errno = error;
+            return -1;
+        }
+        written += size_t(count);
+    }
+    if (fcntl(copy, F_ADD_SEALS, F_SEAL_WRITE | F_SEAL_GROW | F_SEAL_SHRINK | F_SEAL_SEAL) != 0) {
+        const int error = errno;
+        close(copy);
+        errno = error;
+        return -1;
+    }
+    return copy;
+}
+
 // All of an open regular file; false for anything else or what no buffer holds.
 bool ReadOpenFile(int file, Buffer& bytes)
 {
@@ -100,9 +131,60 @@ bool ReadOpenFile(int file, Buffer& bytes)
 
 } // namespace
 
-void NativePlugins::Closer::operator()(void* library) const
+NativePlugins::Library::Library(Library&& other) noexcept
+    : plugin(std::exchange(other.plugin, nullptr)),
+      m_copy(std::exchange(other.m_copy, -1)),
+      m_handle(std::exchange(other.m_handle, nullptr))
+{}
+
+NativePlugins::Library& NativePlugins::Library::operator=(Library&& other) noexcept
 {
-    dlclose(library);
+    std::swap(plugin, other.plugin);
+    std::swap(m_copy, other.m_copy);
+    std::swap(m_handle, other.m_handle);
+    return *this;
+}
+
+NativePlugins::Library::~Library()
+{
+    if (m_handle) {
+        dlclose(m_handle);
+        // A library that the loader keeps, as it does one with unique symbols, keeps its name and so its descriptor.
+        if (void* kept = dlopen(GetLoaderName().CStr(), RTLD_LAZY | RTLD_NOLOAD)) {
+            dlclose(kept);
+            return;
+        }
+    }
+    if (m_copy >= 0)
+        close(m_copy);
+}
+
+String NativePlugins::Library::GetLoaderName() const
+{
+    return String::Format("/proc/self/fd/%d", m_copy);
+}
+
+bool NativePlugins::Library::Map()
+{
+    m_handle = dlopen(GetLoaderName().CStr(), RTLD_NOW | RTLD_LOCAL);
+    return m_handle != nullptr;
+}
+
+bool NativePlugins::Library::Holds(std::span<const uint8_t> bytes) const
+{
+    struct stat status {};
+    if (fstat(m_copy, &status) != 0 || uint64_t(status.st_size) != bytes.size())
+        return false;
+    uint8_t chunk[65536];
+    for (size_t offset = 0; offset < bytes.size();) {
+        const ssize_t count = pread(m_copy, chunk, std::min(sizeof(chunk), bytes.size() - offset), off_t(offset));
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0 || std::memcmp(chunk, bytes.data() + offset, size_t(count)) != 0)
+            return false;
+        offset += size_t(count);
+    }
+    return true;
 }
 
 String NativePlugins::GetLibraryPath(const String& pluginFolder, const String& name)
@@ -127,19 +209,29 @@ String NativePlugins::FindInPluginFolder(const String& pluginFolder, const Strin
 
 const VZRX::Plugin* NativePlugins::Load(const String& path)
 {
-    // The library is mapped from the file that was read and checked here, whatever takes its name meanwhile.
+    // The bytes are read once, from one open file, checked, and mapped from a sealed copy: whatever takes the file's
+    // name or writes over it meanwhile, or while the library runs, is never mapped.
     const OpenFile file(path);
     if (file.descriptor < 0)
         return Refuse(path, strerror(errno));
     const String openPath = String::Format("/proc/self/fd/%d", file.descriptor);
-    if (Buffer bytes; !ReadOpenFile(file.descriptor, bytes) ||
-                      !PluginExtractor::WasExtracted(RealPath(openPath).View(), bytes.GetBytes()))
+    Buffer bytes;
+    if (!ReadOpenFile(file.descriptor, bytes) ||
+        !PluginExtractor::WasExtracted(RealPath(openPath).View(), bytes.GetBytes()))
         return Refuse(path, kNotCarried);
 
-    std::unique_ptr<void, Closer> handle(dlopen(openPath.CStr(), RTLD_NOW | RTLD_LOCAL));
-    if (!handle)
+    for (const Library& loaded : m_libraries) {
+        if (loaded.Holds(bytes.GetBytes()))
+            return loaded.plugin;
+    }
+
+    const std::string_view view = path.View();
+    Library library(MakeSealedCopy(view.substr(view.rfind('/') + 1), bytes.GetBytes()));
+    if (!library.HasCopy())
+        return Refuse(path, strerror(errno));
+    if (!library.Map())
         return Refuse(path, dlerror());
-    const auto entryPoint = reinterpret_cast<decltype(&GetPlugin)>(dlsym(handle.get(), "GetPlugin"));
+    const auto entryPoint = reinterpret_cast<decltype(&GetPlugin)>(dlsym(library.GetHandle(), "GetPlugin"));
     const VZRX::Plugin* plugin = entryPoint ? entryPoint() : nullptr;
     if (!plugin)
         return Refuse(path, "it has no entry point");
@@ -148,8 +240,8 @@ const VZRX::Plugin* NativePlugins::Load(const String& path)
 
     if (plugin->engine)
         *plugin->engine = {FindEngineFunction, VZRX::CopyStringToPool};
-    const bool known = std::ranges::count(m_libraries, plugin, &Library::plugin) != 0;
-    return known || m_libraries.Add({std::move(handle), plugin}) != kNoIndex ? plugin : nullptr;
+    library.plugin = plugin;
+    return m_libraries.Add(std::move(library)) != kNoIndex ? plugin : nullptr;
 }
 
 void NativePlugins::UnloadAll()

@@ -5,6 +5,8 @@
 #include "EngineCore/LowLevel/Core/Containers/Array.h"
 #include "EngineCore/LowLevel/Core/Text/String.h"
 
+#include <span>
+
 struct lua_State;
 
 namespace Corvane::EngineCore {
@@ -18,7 +20,8 @@ public:
     // naming the path, for anything else.
     static String FindInPluginFolder(const String& pluginFolder, const String& path);
 
-    // Null, after a warning, for a library that is missing, is no plug-in or is of another version.
+    // Null, after a warning, for a library that is missing, is no plug-in or is of another version. The same bytes
+    // again give the plug-in already loaded.
     const VZRX::Plugin* Load(const String& path);
     // Scripts may still hold their functions, which then do nothing.
     void UnloadAll();
@@ -31,12 +34,30 @@ public:
     int Call(lua_State* state, uint32_t index, int firstArgument) const;
 
 private:
-    struct Closer {
-        void operator()(void* library) const;
-    };
-    struct Library {
-        std::unique_ptr<void, Closer> handle;
-        const VZRX::Plugin* plugin;
+    // A library loaded from a sealed anonymous copy of the bytes that were checked, which nothing can change. The
+    // loader knows it by the copy's descriptor, which stays open for as long as the loader knows that name, so that no
+    // other library is ever taken for it.
+    class Library {
+    public:
+        Library() = default;
+        explicit Library(int copy) : m_copy(copy) {}
+        Library(Library&& other) noexcept;
+        Library& operator=(Library&& other) noexcept;
+        ~Library();
+
+        bool HasCopy() const { return m_copy >= 0; }
+        // False, with the loader's error for dlerror, when the copy is no library that can be loaded.
+        bool Map();
+        void* GetHandle() const { return m_handle; }
+        bool Holds(std::span<const uint8_t> bytes) const;
+
+        const VZRX::Plugin* plugin = nullptr;
+
+    private:
+        String GetLoaderName() const;
+
+        int m_copy = -1;
+        void* m_handle = nullptr;
     };
 
     static int CallExposed(lua_State* state);
