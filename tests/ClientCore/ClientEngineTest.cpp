@@ -53,6 +53,26 @@ TEST_F(ClientEngineTest, RunsAPackUntilItsScriptQuitsAndFreesEverything)
     EXPECT_THAT(log.Problems(), ElementsAre());
 }
 
+// The kernel closes what is left open only after the client's log has closed.
+TEST_F(ClientEngineTest, TheMainPackIsClosedWithinTheLogWhenTheGameQuitsAndWhenTheHostEndsTheClient)
+{
+    for (const bool gameQuits : {true, false}) {
+        SCOPED_TRACE(gameQuits ? "the game quits" : "the host ends the client");
+        Play(MainModel().Handler("onInit", gameQuits ? "application.quit()" : ""));
+        if (gameQuits) {
+            EXPECT_FALSE(ClientEngine_RunOneFrame());
+            ASSERT_TRUE(ClientEngine_ShouldQuit());
+            EXPECT_FALSE(ClientEngine_RunOneFrame());
+        }
+        ClientEngine_Shutdown();
+        const std::string text = ReadText(home / "VZRClient.log");
+        const std::string closed = "Closed PAK '" + packs / "VZRMain.qmk" + "'";
+        const size_t at = text.find(closed);
+        EXPECT_NE(at, text.npos);
+        EXPECT_EQ(text.find(closed, at + 1), text.npos) << "closed twice";
+    }
+}
+
 TEST_F(ClientEngineTest, AStartUpPackLaunchesThePackThatItIsToldAbout)
 {
     const std::string main = SavePack(MakeGamePack(MainModel()), "<Tom & Jerry's>.qmk");

@@ -86,7 +86,7 @@ private:
     [[nodiscard]] bool OpenPack(const String& address, String& gameName, String& pluginFolder);
     void AttachGame(const String& address);
     bool FailToLoad(const String& address, const char* cause);
-    void UnloadApplication(bool closePacks);
+    void UnloadApplication(bool restart);
 
     // Devices
     GFXDevice* GetStartedGraphicsDevice() const;

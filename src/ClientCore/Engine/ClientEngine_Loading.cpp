@@ -233,11 +233,11 @@ void ClientEngine::AttachGame(const String& address)
     m_gameManager->InitGame(m_game, application);
 }
 
-void ClientEngine::UnloadApplication(bool closePacks)
+void ClientEngine::UnloadApplication(bool restart)
 {
     const Ref<Game> game = std::exchange(m_game, nullptr);
     m_state = State::Idle;
-    m_gameManager->Reset(closePacks);
+    m_gameManager->Reset(restart);
     m_cache->SetApplication({});
     m_gameManager->InitGame(nullptr, {});
     if (game) {

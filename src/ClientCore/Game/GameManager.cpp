@@ -124,15 +124,16 @@ void GameManager::SetGameHooks(bool connected)
     m_game->GetMessageManager().SetCallback(choose(MessageManager::DispatchHook::Bind<&GameManager::OnMessage>(*this)));
 }
 
-void GameManager::Reset(bool closePacks)
+void GameManager::Reset(bool restart)
 {
     RemoveAllGameUsers();
     if (m_network)
-        m_network->Reset(closePacks);
+        m_network->Reset(restart);
     m_environmentPOST = false;
     m_awaitingEnvironment = false;
     m_localUserID = 0;
-    if (FileManager* fileManager = Kernel::GetInstance().GetFileManager(); fileManager && closePacks)
+    // Also at quit, so that each pack says that it closed while the client's log is still open.
+    if (FileManager* fileManager = Kernel::GetInstance().GetFileManager())
         fileManager->DeleteAllPakFiles();
 }
 

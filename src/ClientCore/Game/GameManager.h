@@ -37,8 +37,8 @@ public:
     Game* GetGame() const { return m_game; }
     // Serves the game's hooks from now on, and starts it afresh. Null only lets go of the game.
     void InitGame(Game* game, const String& applicationAddress);
-    // Forgets the users. Packs that stay open can still serve the game's last handlers.
-    void Reset(bool closePacks);
+    // Forgets the users and closes every pack. A restart leaves the network ready for the next application.
+    void Reset(bool restart);
     void Update();
 
     // What the network layer sets when it logs in or reads a configuration.
