@@ -24,9 +24,34 @@ The first letter of each argument and result gives its type: `n` a number, `s` a
 (to an object, a scene, a user, a table...), `k` one of the package's constants, `t` a table and `v` any value. `...`
 stands for any number of values. Functions marked *deprecated or internal* are there for old games.
 
-A function that is given an argument of a kind that it cannot use (a handle that names nothing, a missing number, a
-table where it reads a text) does nothing and gives its neutral result: 0, false, nil or the empty text. The log then
-has one warning for that place in the script, with the function, the argument, the model, the handler and the line.
+Arguments are read by their place, and one that is not given reads as nil. An argument of another kind than the
+signature asks for is read as follows, and the function goes on with what was read:
+
+- A number (`n`, `k` and names without a prefix): a text that spells a number is that number (`"2.5"` is 2.5); any
+  other value is 0, a text that spells none included. Counts, indices and constants are cut to whole numbers, and a
+  negative one is 0.
+- A text (`s`): a number is its text (12 is `"12"`); nil and any other value are the empty text.
+- A boolean (`b`): nil and false are false; every other value is true, 0 and the empty text included.
+- A handle (`h`, `t`): a value that is no handle, or a handle to something of another kind or to something that is
+  gone, names nothing. A function whose handle names nothing does nothing and gives its neutral results: 0, false, nil
+  or the empty text, one for each result.
+
+The log is told of some of these, in one warning that names the function, the argument, the model, the handler and the
+line, once for each place in a script while the game runs. That happens only where the engine meets the fault anyway:
+
+- A handle that the function needs is no handle at all (nil, a number, a text...), or lies past the handles that the
+  running handler call has made. The warning names the first argument of the call that is not of the kind read, which
+  may be another than the handle.
+- The last argument is read as a number and is not one (missing, nil, a text that spells none). The warning names the
+  first argument of the call that is not of the kind read, which may come before the last.
+- A table, a boolean, a handle or a function is given where a text is read. Functions that take a missing text for
+  none, such as those of `hashtable` with their keys, say nothing of it.
+
+Everything else is read as above in silence. A number before the last that is not one reads as 0 untold:
+`object.setTranslation(hBall, 0, "high", 4, object.kGlobalSpace)` sets the ball's y to 0, and the log says nothing,
+since the last argument is a number. A handle to something of another kind or to something that is gone is told only
+through another argument of the call that is told. Values of `v` and `...` arguments are taken by their own type (the
+event functions name those that they leave out), and calls from native plug-ins are never told of.
 
 ## Units and ranges
 

@@ -51,5 +51,39 @@ TEST_F(WrongArgumentsTest, TheHUDsPositionsColoursAndTextsAreToldOfAsWell)
                                                          "text is read, in [Handler] Run1.onRun (line 5)")));
 }
 
+// Only where the binding meets something amiss anyway does it look at the other arguments: a number before the last
+// that is none reads as 0, and the call goes on with it.
+TEST_F(WrongArgumentsTest, ANumberBeforeTheLastThatIsNoneReadsAsZeroAndIsToldOnlyWithAFaultThatTheBindingMeets)
+{
+    const struct {
+        const char* arguments;
+        const char* translation;
+        const char* told; // the start of the one warning, or null for none
+    } cases[] = {
+        {"o, 0, 'high', 4, object.kGlobalSpace", "0,0,4", nullptr},
+        {"o, 0, '2.5', 4, object.kGlobalSpace", "0,2.5,4", nullptr},
+        {"o, 0, 'high', 4, 'global'", "0,0,4",
+         "object.setTranslation : argument 3 (nTy) is a text where a number is read"},
+        {"o, 0, 'high', 4", "0,0,4", "object.setTranslation : argument 3 (nTy) is a text where a number is read"},
+        // A handle of another kind names nothing, and is told of only through another argument.
+        {"s, 5, 5, 5, object.kGlobalSpace", "1,1,1", nullptr},
+        {"s, 5, 'high', 5, object.kGlobalSpace", "1,1,1",
+         "object.setTranslation : argument 3 (nTy) is a text where a number is read"},
+    };
+    for (const auto& [arguments, translation, told] : cases) {
+        log.Clear();
+        EXPECT_EQ(Run("local s = application.getCurrentUserScene() local o = scene.createRuntimeObject(s, '') "
+                      "object.setTranslation(o, 1, 1, 1, object.kGlobalSpace) "
+                      "object.setTranslation(" +
+                      std::string(arguments) + ") probe.trace(object.getTranslation(o, object.kGlobalSpace))"),
+                  translation)
+            << arguments;
+        if (told)
+            EXPECT_THAT(log.Problems(), testing::ElementsAre(testing::StartsWith(told))) << arguments;
+        else
+            EXPECT_THAT(log.Problems(), testing::ElementsAre()) << arguments;
+    }
+}
+
 } // namespace
 } // namespace Corvane::Testing

@@ -88,11 +88,12 @@ public:
                 : PushNativeHandle(m_results, m_resultCount, handle);
         ++m_resultCount;
     }
-    // A function that was given an argument of a kind that it cannot use still gives its neutral results, and a warning
-    // names the function, the argument and the place in the script, once for each place. Calls from plug-ins are not
-    // told of. These are looked at only where the binding meets something amiss anyway: a required target that is not
-    // found, a text that is not one, or a last argument that reads as the number 0, which a missing one does.
-    // `kinds` has one entry for each argument.
+    // An argument of another kind is read as 0, the empty text or a handle that names nothing, and the function goes on
+    // with that. A warning names the function, the argument and the place in the script, once for each place, but only
+    // where the binding meets something amiss anyway: a required target that is not found, a text that is not one, or a
+    // last argument that reads as the number 0 and is not a number, as a missing one does. Then the first argument that
+    // is not of its kind is told, wherever it stands; a number before the last that is none is otherwise read as 0
+    // untold. Calls from plug-ins are not told of. `kinds` has one entry for each argument.
     void CheckArguments(std::span<const ArgumentKind> kinds) const
     {
         if (m_state)
