@@ -110,6 +110,7 @@ ParticleStepInputs GFXParticleSystemInstance::CollectInputs() const
         inputs.directionToWorld = LocalToGlobalMatrix(*transform, TransformParts::Direction());
     }
     inputs.bounds = m_boundingBox;
+    inputs.hasSystem = m_system != nullptr;
     inputs.emitting = m_system && !m_paused;
     return inputs;
 }

@@ -36,6 +36,7 @@ struct ParticleStepInputs {
     Box bounds;                // of the particles that are being drawn
     const ParticleObstacles* obstacles = nullptr;
     float elapsed = 0.0f;
+    bool hasSystem = true; // without one, the system's settings are only defaults
     bool emitting = true;
 };
 

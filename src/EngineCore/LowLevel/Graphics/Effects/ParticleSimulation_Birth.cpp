@@ -77,7 +77,7 @@ void ParticleSimulation::Restart()
 {
     const uint8_t burstRatio = m_inputs.system.initialParticleRatio;
     m_emissionTime = 0.0f;
-    m_emissionDelay = burstRatio != 0 ? 0.0f : Math::Rand(0.0f, 1.0f);
+    m_emissionDelay = m_inputs.hasSystem && burstRatio != 0 ? 0.0f : Math::Rand(0.0f, 1.0f);
     m_particles.RemoveAll();
     if (!m_inputs.emitting)
         return;

@@ -220,6 +220,43 @@ TEST_F(Particles, TakeTheLastKeyAtTheEndOfAPhaseWithoutLength)
     }
 }
 
+// A script that has reseeded the random numbers gets those that follow a reset's. A reset draws one for its delay,
+// unless it has a system that bursts at once; a paused emitter draws none for a burst.
+TEST_F(Particles, ResetDrawsADelayUnlessItsSystemBurstsAtOnce)
+{
+    const auto drawsOfReset = [](GFXParticleSystemInstance& each) {
+        Math::SetRandomSeed(11);
+        const float first = Math::Rand01();
+        const float second = Math::Rand01();
+        Math::SetRandomSeed(11);
+        each.Reset();
+        const float next = Math::Rand01();
+        return next == first ? 0 : next == second ? 1 : -1;
+    };
+    const struct {
+        bool withSystem;
+        uint8_t burstRatio;
+        bool paused;
+        int draws;
+    } cases[] = {
+        {false, 0, false, 1},
+        {true, 255, true, 0},
+        {true, 0, true, 1},
+        {true, 0, false, 1}, // a burst of none draws nothing more
+    };
+    for (const auto& [withSystem, burstRatio, paused, draws] : cases) {
+        SCOPED_TRACE(testing::Message() << withSystem << " " << int(burstRatio) << " " << paused);
+        GFXParticleSystemInstance each;
+        settings.initialParticleRatio = burstRatio;
+        if (withSystem)
+            each.SetParticleSystem(system);
+        each.RunOneFrame(0.125f, nullptr);
+        if (paused)
+            each.Pause();
+        EXPECT_EQ(drawsOfReset(each), draws);
+    }
+}
+
 TEST_F(Particles, BoundTheirFlightAndShrinkTheBoxNoFurtherThanTheyAre)
 {
     settings.emitterParamA = 0; // all together
