@@ -41,12 +41,11 @@ std::optional<ImageInfo> GetDDSFileInfo(const String& path)
 
 std::optional<ImageInfo> GetDDZFileInfo(const String& path)
 {
-    return GetFileInfo(path, [&](std::span<const uint8_t> bytes) -> std::optional<ImageInfo> {
-        const std::optional<DDSHeader> header = ReadDDSHeader(bytes);
-        if (header && header->container == DDSHeader::Container::DDZ)
-            return header->info;
-        WarnOfInvalidFile(path, "ddz");
-        return std::nullopt;
+    return GetFileInfo(path, [&](std::span<const uint8_t> bytes) {
+        const std::optional<ImageInfo> info = GetDDZInfo(bytes);
+        if (!info)
+            WarnOfInvalidFile(path, "ddz");
+        return info;
     });
 }
 

@@ -72,6 +72,18 @@ std::optional<ImageInfo> GetDDSInfo(std::span<const uint8_t> file)
     return header->info;
 }
 
+std::optional<ImageInfo> GetDDZInfo(std::span<const uint8_t> file)
+{
+    if (file.size() < kWidthField + sizeof(uint32_t) || !HasTag(file, 0, "DDZ "))
+        return std::nullopt;
+    if (const std::optional<DDSHeader> header = ReadDDSHeader(file))
+        return header->info;
+    ImageInfo info;
+    info.width = ReadField<uint32_t>(file, kWidthField);
+    info.height = ReadField<uint32_t>(file, kHeightField);
+    return info;
+}
+
 std::optional<Buffer> InflateDDZ(const DDSHeader& header)
 {
     const uint64_t announced = uint64_t(header.pitchOrLinearSize) * (header.info.levelCount > 1 ? 2 : 1);

@@ -22,6 +22,9 @@ std::optional<DDSHeader> ReadDDSHeader(std::span<const uint8_t> file);
 // Nothing unless the file is a DDS file of a known format.
 std::optional<ImageInfo> GetDDSInfo(std::span<const uint8_t> file);
 
+// Of a DDZ file whose header may still be arriving: the size once it is there, and the rest with the whole header.
+std::optional<ImageInfo> GetDDZInfo(std::span<const uint8_t> file);
+
 // What a DDS file would hold as its data.
 std::optional<Buffer> InflateDDZ(const DDSHeader& header);
 

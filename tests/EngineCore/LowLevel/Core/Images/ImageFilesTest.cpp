@@ -131,6 +131,24 @@ TEST(DDS, DecodesLikeImageMagickInTheFileOrder)
     }
 }
 
+// Its height and width are the fifth and fourth words, so that the size of a file that is still arriving is known.
+TEST(DDZ, GivesItsSizeOnceItsFirstFiveWordsAreThere)
+{
+    const Bytes file = ByteBuilder().Text("DDZ ").U32(124, 0x1007, 5, 12).Fill(108);
+    const auto infoOfFirst = [&](size_t size) { return GetDDZInfo(std::span(file).first(size)); };
+    for (const size_t size : {0, 3, 4, 19})
+        EXPECT_FALSE(infoOfFirst(size)) << size;
+    for (const size_t size : {20, 21, 127, 128}) {
+        const std::optional<ImageInfo> info = infoOfFirst(size);
+        ASSERT_TRUE(info) << size;
+        EXPECT_EQ(std::pair(info->width, info->height), std::pair(12u, 5u)) << size;
+    }
+
+    Bytes dds = file;
+    dds[2] = 'S';
+    EXPECT_FALSE(GetDDZInfo(std::span(dds).first(20)));
+}
+
 TEST(DXT, PalettesRoundExactly)
 {
     const auto decode = [](GFXPixelFormat format, const ByteBuilder& block, uint32_t height = 1) {
