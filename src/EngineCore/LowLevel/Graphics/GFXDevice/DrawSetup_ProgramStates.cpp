@@ -66,7 +66,6 @@ void DrawSetup::ComputeVertexProgramStates()
     state.vertexAlpha = material->GetEffectMode() == EffectMode::VertexBlend && colorStream;
     state.perPixelLighting = pass.IsLit() && m_inputs.options.useFragmentPrograms &&
                              m_inputs.options.perPixelLightingEnabled && material->Has(MaterialFlag::PerPixelLighting);
-    state.blackSpecular = pass.IsLit() && IsBlack(GetSpecularColor());
     state.fresnelNormal = material->Has(MaterialFlag::FresnelOpacityRising) ||
                           material->Has(MaterialFlag::FresnelOpacityFalling) ||
                           (material->GetFresnelColor().GetA() != 0 && !pass.additive);

@@ -20,8 +20,7 @@ public:
         : m_state(UnpackVertexProgramKey(key)),
           m_stageCount(int(std::min(limits.textureUnits, kProgramCoordinateSetCount))),
           m_lightCount(m_state.directionalLights + m_state.pointLights),
-          m_litHere(m_lightCount > 0 && !m_state.perPixelLighting),
-          m_specularHere(m_litHere && !m_state.blackSpecular)
+          m_litHere(m_lightCount > 0 && !m_state.perPixelLighting)
     {
         const bool normalWanted = m_state.fresnelNormal || m_state.shadowNormal;
         m_outputsNormal = normalWanted || m_state.perPixelLighting;
@@ -143,15 +142,12 @@ private:
 
     void DeclareLights()
     {
-        if (m_specularHere) {
-            Line("PARAM uVPShininess = state.material.shininess;");
-            Line("PARAM uVPSpecular = state.material.specular;");
-        }
+        Line("PARAM uVPShininess = state.material.shininess;");
+        Line("PARAM uVPSpecular = state.material.specular;");
         for (int light = 0; light < m_lightCount; ++light) {
             if (light < m_state.directionalLights) {
                 Line("PARAM uVPLight%dDir = state.light[%d].position;", light, light);
-                if (m_specularHere)
-                    Line("PARAM uVPLight%dHalf = state.light[%d].half;", light, light);
+                Line("PARAM uVPLight%dHalf = state.light[%d].half;", light, light);
             } else {
                 Line("PARAM uVPLight%dPos = state.light[%d].position;", light, light);
             }
@@ -182,7 +178,7 @@ private:
             Line("TEMP rTmp5;");
         if (m_needsEye)
             Line("TEMP rEyePos;");
-        if (m_specularHere && m_state.pointLights > 0)
+        if (m_litHere && m_state.pointLights > 0)
             Line("TEMP rHalf;");
     }
 
@@ -271,20 +267,16 @@ private:
             else
                 ComputePointTerms(light);
             Line("MAD rTmp1.xyz, rTmp2.x, uVPLight%dColor, rTmp1;", light);
-            if (m_specularHere)
-                Line("MAD rTmp1.xyz, rTmp2.y, uVPSpecular, rTmp1;");
+            Line("MAD rTmp1.xyz, rTmp2.y, uVPSpecular, rTmp1;");
         }
         Line("MOV rTmp1.w, %s;", m_state.vertexAlpha ? "aColor.w" : "uVPConstant0.z");
         Line("MOV vColor, rTmp1;");
     }
 
-    // Leaves the diffuse term in rTmp2.x and the specular term in rTmp2.y. A black specular colour would add
-    // nothing: its shininess is at least 1, so the power is finite.
+    // Leaves the diffuse term in rTmp2.x and the specular term in rTmp2.y.
     void ComputeTerms(const std::string& toLight, const std::string& half)
     {
         Line("DP3_SAT rTmp2.x, rTmp3, %s;", toLight.c_str());
-        if (!m_specularHere)
-            return;
         Line("DP3_SAT rTmp2.y, rTmp3, %s;", half.c_str());
         Line("POW rTmp2.y, rTmp2.y, uVPShininess.x;");
     }
@@ -301,11 +293,9 @@ private:
         Line("DP3 rTmp2.z, rTmp4, rTmp4;");
         Line("RSQ rTmp2.z, rTmp2.z;");
         Line("MUL rTmp4.xyz, rTmp4, rTmp2.z;");
-        if (m_specularHere) {
-            Line("NRM rHalf.xyz, rEyePos.xyz;");
-            Line("SUB rHalf.xyz, rTmp4, rHalf;");
-            Line("NRM rHalf.xyz, rHalf.xyz;");
-        }
+        Line("NRM rHalf.xyz, rEyePos.xyz;");
+        Line("SUB rHalf.xyz, rTmp4, rHalf;");
+        Line("NRM rHalf.xyz, rHalf.xyz;");
         ComputeTerms("rTmp4", "rHalf");
 
         // The colour's w is 1 / range.
@@ -313,7 +303,7 @@ private:
         Line("MUL rTmp2.z, rTmp2.z, uVPLight%dColor.w;", light);
         Line("MAD rTmp2.z, -rTmp2.z, rTmp2.z, uVPConstant0.z;");
         Line("MAX rTmp2.z, rTmp2.z, uVPConstant0.w;");
-        Line(m_specularHere ? "MUL rTmp2.xy, rTmp2, rTmp2.z;" : "MUL rTmp2.x, rTmp2.x, rTmp2.z;");
+        Line("MUL rTmp2.xy, rTmp2, rTmp2.z;");
     }
 
     const char* CoordinateAttribute(int stage) const
@@ -367,7 +357,6 @@ private:
     const int m_stageCount;
     const int m_lightCount;
     const bool m_litHere;
-    const bool m_specularHere;
     bool m_outputsNormal = false;
     bool m_needsNormal = false;
     bool m_needsEye = false;

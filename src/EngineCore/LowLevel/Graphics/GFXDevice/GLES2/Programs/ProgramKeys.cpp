@@ -25,7 +25,6 @@ void VisitVertexKey(auto& state, auto& field)
     field(state.fresnelNormal);
     field(state.shadowEyePosition);
     field(state.shadowNormal);
-    field(state.blackSpecular);
 }
 
 void VisitFragmentKey(auto& state, auto& field)

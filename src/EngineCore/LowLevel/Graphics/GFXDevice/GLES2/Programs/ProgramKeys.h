@@ -31,7 +31,6 @@ struct VertexProgramState {
     bool fresnelNormal = false;
     bool shadowEyePosition = false;
     bool shadowNormal = false;
-    bool blackSpecular = false; // lighting without the specular term
     std::array<ProgramTexGen, kProgramCoordinateSetCount> texGen{};
     std::array<bool, kProgramCoordinateSetCount> textureMatrix{};
 

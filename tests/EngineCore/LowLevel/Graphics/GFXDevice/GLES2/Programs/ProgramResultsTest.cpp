@@ -7,7 +7,7 @@
 #include "EngineCore/LowLevel/Graphics/GFXDevice/GLES/GLFunctions.h"
 #include "support/GLContext.h"
 
-#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 
 #include <map>
 
@@ -287,7 +287,7 @@ TEST_F(ProgramResults, VertexProgramsGenerateCoordinatesAndFog)
 }
 
 // Vertex lighting, one light of each kind, with the normal (0, 0.6, 0.8) at the eye-space position kPosition.
-TEST_F(ProgramResults, ABlackSpecularColourIsLeftOutAndChangesNothing)
+TEST_F(ProgramResults, VertexLightsAddTheirDiffuseTermsAndTheSpecularColour)
 {
     uniforms["uVPEmissive"] = {0.05f, 0.1f, 0.15f, 1};
     uniforms["uVPShininess"] = {4, 0, 0, 0};
@@ -297,19 +297,12 @@ TEST_F(ProgramResults, ABlackSpecularColourIsLeftOutAndChangesNothing)
     uniforms["uVPLight1Pos"] = {kPosition + normal, 0.25f};
     uniforms["uVPLight1Color"] = {0.2f, 0.3f, 0.4f, 0.25f};
     const VertexProgramState lit{.directionalLights = 1, .pointLights = 1};
-    const VertexProgramState unlit{.directionalLights = 1, .pointLights = 1, .blackSpecular = true};
-    EXPECT_EQ(UnpackVertexProgramKey(ComputeGenericVertexProgramKey(unlit)), unlit);
-    using testing::HasSubstr, testing::Not;
-    EXPECT_THAT(GenerateGenericVertexProgramARB({4, 256}, ComputeGenericVertexProgramKey(lit)), HasSubstr("POW"));
-    EXPECT_THAT(GenerateGenericVertexProgramARB({4, 256}, ComputeGenericVertexProgramKey(unlit)),
-                Not(HasSubstr("POW")));
 
-    // The diffuse terms: the directional light falls straight on, the point light at a distance of 1 of its 4.
+    // The directional light falls straight on, the point light at a distance of 1 of its 4.
     const Vector4 diffuse = {0.05f + 0.3f + 0.2f * 0.9375f, 0.1f + 0.2f + 0.3f * 0.9375f, 0.15f + 0.1f + 0.4f * 0.9375f,
                              1};
     uniforms["uVPSpecular"] = {0, 0, 0, 4};
     ExpectNear(ReadVarying(lit, "vColor"), diffuse);
-    ExpectNear(ReadVarying(unlit, "vColor"), diffuse);
     uniforms["uVPSpecular"] = {0.1f, 0.1f, 0.1f, 4};
     EXPECT_GT(ReadVarying(lit, "vColor").x, diffuse.x + 0.05f);
 }

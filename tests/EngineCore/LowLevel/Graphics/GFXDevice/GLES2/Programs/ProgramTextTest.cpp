@@ -28,6 +28,8 @@ TEST(ProgramKeys, VertexFieldsLandOnTheirBits)
         EXPECT_EQ(ComputeGenericVertexProgramKey(state), key);
         EXPECT_EQ(UnpackVertexProgramKey(key), state);
     }
+    EXPECT_EQ(ComputeGenericVertexProgramKey(UnpackVertexProgramKey(UINT32_MAX)), 0x3FFFFFFFu)
+        << "bits 30 and 31 belong to no field";
 }
 
 TEST(ProgramKeys, FragmentFieldsLandOnTheirBits)
