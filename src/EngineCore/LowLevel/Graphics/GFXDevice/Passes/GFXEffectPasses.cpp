@@ -51,6 +51,7 @@ struct GFXEffectPasses::Pass {
     const Sampler* sampler = nullptr; // of a textured pass, which also starts from the default states
     ShadeModel shading = ShadeModel::Flat;
     bool fogged = false;
+    bool doubled = false; // its colours are full at 0x80, as the overlay's are
 };
 
 bool GFXEffectPasses::BeginPass(const Pass& pass)
@@ -85,6 +86,9 @@ bool GFXEffectPasses::BeginPass(const Pass& pass)
         TextureStage& stage = context.stages[0];
         stage.sampler = *pass.sampler;
         stage.color = stage.alpha = {CombineOperation::Modulate, {CombineSource::Texture, CombineSource::Primary}};
+        // Without either combiner the draws double the colours themselves.
+        if (pass.doubled && (capabilities.textureCombiners || capabilities.combinerModulate2X))
+            stage.color.operation = CombineOperation::Modulate2X;
     }
 
     if (capabilities.fixedFunctionPipeline || m_device.GetDrawSetup().BindSpecialPrograms(pass.vertex, pass.fragment))
@@ -124,14 +128,14 @@ bool GFXEffectPasses::BeginVegetation()
 
 bool GFXEffectPasses::BeginParticles()
 {
-    return BeginPass(
-        {VertexRingKind::Particles, 4096, SpecialVertexProgram::Colored, SpecialFragmentProgram::Overlay, &kSprites});
+    return BeginPass({VertexRingKind::Particles, 4096, SpecialVertexProgram::Colored, SpecialFragmentProgram::Overlay,
+                      &kSprites, ShadeModel::Flat, false, true});
 }
 
 bool GFXEffectPasses::BeginTrails()
 {
     return BeginPass({VertexRingKind::Trails, 2048, SpecialVertexProgram::Colored, SpecialFragmentProgram::Overlay,
-                      &kRibbons, ShadeModel::Smooth});
+                      &kRibbons, ShadeModel::Smooth, false, true});
 }
 
 void GFXEffectPasses::DrawCurve(const GFXCurve& curve, bool additive, float opacity)

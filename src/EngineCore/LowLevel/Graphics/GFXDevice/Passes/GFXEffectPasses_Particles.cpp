@@ -10,9 +10,13 @@ namespace {
 
 constexpr float kRadiansPerAngleUnit = Math::kTwoPi / GFXParticle::kFullTurn;
 
-GFXColor Faded(GFXColor color, float opacity)
+// 0x80 is full intensity: a back end that has no combiner to double the colours gets them doubled.
+GFXColor ToVertexColor(GFXColor color, float opacity, const GFXDeviceCapabilities& capabilities)
 {
-    color.SetA(Saturate<uint8_t>(color.GetA() * opacity));
+    const uint8_t alpha = Saturate<uint8_t>(color.GetA() * opacity);
+    if (capabilities.NeedsDoubledColors())
+        color += color;
+    color.SetA(alpha);
     return color;
 }
 
@@ -84,7 +88,7 @@ void GFXEffectPasses::DrawParticles(std::span<const GFXParticle> particles, cons
         }
         const Vector3& center = particle.position;
         writer.AddQuad({center - right - up, center + right - up, center + right + up, center - right + up},
-                       Faded(particle.color, style.opacity));
+                       ToVertexColor(particle.color, style.opacity, m_device.GetCapabilities()));
     }
     SetupDraw(style.additive);
     BindPassTexture(m_device, style.texture);
@@ -103,7 +107,7 @@ void GFXEffectPasses::DrawTrail(const GFXPolygonTrailInstance& instance, float o
     const TrailSettings& settings = trail->GetSettings();
     ForEachSection(instance, [&](const GFXPolygonTrailSegment& point, float v, bool) {
         const float life = Math::Clamp(point.age / settings.pointLifeTime, 0, 1);
-        const GFXColor color = Faded(GetTrailColor(settings, life), opacity);
+        const GFXColor color = ToVertexColor(GetTrailColor(settings, life), opacity, m_device.GetCapabilities());
         const Vector3 inset = (point.anchor1 - point.anchor0) * (life * (1 - settings.endWidth) / 2);
         writer.Add(point.anchor0 + inset, color, {0, v});
         writer.Add(point.anchor1 - inset, color, {1, v});

@@ -10,8 +10,8 @@ namespace {
 
 class EffectPasses : public PassTest {
 protected:
-    // Particles and trails are doubled by the programs only.
-    static GFXColor FullIntensity() { return IsES2() ? GFXColor(0x808080FF) : kWhite; }
+    // Particles and trails, like the overlay, take 0x80 for full intensity.
+    static GFXColor FullIntensity() { return GFXColor(0x808080FF); }
 
     void DrawParticles(std::span<const GFXParticle> particles, const ParticleStyle& style)
     {
@@ -130,6 +130,37 @@ TEST_P(EffectPasses, ParticlesAddUpUntilTheBufferIsFull)
     particles[0].position = particles[681].position = particles[682].position = {};
     DrawParticles(particles, {.additive = true, .opacity = 0.2f});
     EXPECT_THAT(At(0, 0), IsColor(102, 102, 102));
+}
+
+// The fixed pipeline doubles with whichever combiner it has, and without any the colours come doubled and saturated.
+TEST_P(EffectPasses, ParticlesAndTrailsAreDoubledWhateverCombinersTheBackEndHas)
+{
+    struct Combiners {
+        bool textureCombiners;
+        bool modulate2X;
+    };
+    const DeviceDisguise disguise(device);
+    for (const Combiners combiners : {Combiners{true, true}, Combiners{false, true}, Combiners{false, false}}) {
+        disguise.capabilities.textureCombiners = combiners.textureCombiners;
+        disguise.capabilities.combinerModulate2X = combiners.modulate2X;
+        const std::string name = std::to_string(combiners.textureCombiners) + std::to_string(combiners.modulate2X);
+
+        // Over the white quadrant.
+        const std::pair<GFXColor, GFXColor> cases[] = {
+            {GFXColor(0x408020FF), GFXColor(0x80FF40FF)},
+            {GFXColor(0xA0FF00FF), GFXColor(0xFFFF00FF)},
+            {GFXColor(0x40404080), GFXColor(0x404040FF)}, // half transparent over black
+        };
+        for (const auto& [color, expected] : cases) {
+            const GFXParticle particle{.position = {}, .size = 1, .color = color, .velocity = {}};
+            DrawParticles({&particle, 1}, {.texture = quadrants});
+            EXPECT_THAT(At(0.75f, 0.75f), IsColor(expected)) << name << " " << std::hex << color.rgba;
+        }
+
+        const GFXColor grey(0x606060FF);
+        DrawTrail({.flags = {}, .pointLifeTime = 1e6f, .colors = {grey, grey, grey}}, nullptr, {-3, 3});
+        EXPECT_THAT(At(0, 0), IsColor(192, 192, 192)) << name;
+    }
 }
 
 TEST_P(EffectPasses, RingsInBufferObjectsSurviveStartingOverAndGrowing)
