@@ -72,8 +72,7 @@ bool GFXOverlay::DrawOverlayText(const OverlayText& text)
     model.Translate({text.min.x, text.min.y, 0});
     const bool mipmapped = text.mipmapped && !m_device.GetCapabilities().noTrilinearFiltering;
     const uint32_t codeLimit = VertexWriter::GetQuadCapacity(m_device, VertexRingKind::Overlay);
-    m_textLayout.Build(text, *font, m_device.GetViewportAspect(), codeLimit,
-                       mipmapped ? GetPixelsPerUnit(model) : Vector2());
+    m_textLayout.Build(text, *font, m_device.GetViewportAspect(), codeLimit, GetPixelsPerUnit(model), mipmapped);
 
     SetModel(model);
     Sampler& sampler = m_device.GetContext().stages[0].sampler;

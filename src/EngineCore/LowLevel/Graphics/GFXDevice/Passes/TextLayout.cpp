@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace Corvane::EngineCore {
 
@@ -13,19 +14,36 @@ namespace {
 
 constexpr float kOverlayTop = 1;
 constexpr float kOverlayHeight = 2;
+// Of a pixel, more than a rasterizer's rounding of positions; of a texel, less than a filter's step between weights.
+constexpr float kMargin = 1.0f / 256;
+
+// Along one axis, in cells: how far the texture coordinates and the quad stay inside the cell. Linear filtering at
+// a cell's edge would blend in the texels of the next cell, which show as faint marks beside the glyph: the texture
+// coordinates stay half a texel inside. The quad gives up as much, so that the glyph keeps its scale, but no more
+// than half a pixel less the margin. Where a texel covers about a pixel, the texture coordinates then give up the
+// margin as well: at its cells' own size a glyph is drawn as it stands in its cell, since a pixel whose centre lies
+// half a texel inside the cell keeps it inside the quad on every side, where a rasterizer leaves out centres that
+// lie right on two of the edges. Drawn larger, a glyph stretches by less than a pixel rather than lose a band of half
+// a texel on each side.
+std::pair<float, float> GetInsets(float halfTexel, float pixelsPerCell)
+{
+    const float quad = pixelsPerCell > 0 ? std::min(halfTexel, (0.5f - kMargin) / pixelsPerCell) : halfTexel;
+    return {quad >= halfTexel * (1 - 4 * kMargin) ? quad : halfTexel, quad};
+}
 
 } // namespace
 
 class TextLayout::Builder {
 public:
     Builder(TextLayout& layout, const OverlayText& text, GFXFont& font, float aspect, uint32_t codeLimit,
-            const Vector2& mipmappedPixels)
+            const Vector2& pixels, bool mipmapped)
         : m_layout(layout),
           m_text(text),
           m_font(font),
           m_size(text.max - text.min),
           m_aspect(aspect),
-          m_mipmappedPixels(mipmappedPixels),
+          m_pixels(pixels),
+          m_mipmapped(mipmapped),
           m_lineHeight(text.height * m_size.y),
           m_newline(font.GetGlyphIndex('\n')),
           m_return(font.GetGlyphIndex('\r')),
@@ -163,35 +181,42 @@ private:
         const Vector2 low{0, bottom};
         const Vector2 high{width, top};
         const Vector2 cellSize{cellWidth, m_lineHeight};
-        const Vector2 inset = GetHalfTexelInCells(uint8_t(code >> 8), cellSize);
-        const auto inCell = [&](const Vector2& corner) {
+        const Insets insets = GetCellInsets(uint8_t(code >> 8), cellSize);
+        const auto inCell = [](const Vector2& corner, const Vector2& inset) {
             return Vector2(Math::Clamp(corner.x, inset.x, 1 - inset.x), Math::Clamp(corner.y, inset.y, 1 - inset.y));
         };
-        m_layout.m_glyphs.Add({origin + low * cellSize, origin + high * cellSize,
-                               (cellOrigin + inCell(low)) / float(columns),
-                               (cellOrigin + inCell(high)) / float(columns), uint8_t(code >> 8)});
+        m_layout.m_glyphs.Add({origin + inCell(low, insets.quad) * cellSize,
+                               origin + inCell(high, insets.quad) * cellSize,
+                               (cellOrigin + inCell(low, insets.texture)) / float(columns),
+                               (cellOrigin + inCell(high, insets.texture)) / float(columns), uint8_t(code >> 8)});
     }
 
-    // Linear filtering at a cell's edge would blend in the texels of the next cell, which show as faint marks
-    // beside the glyph; the texture coordinates stay half a texel inside the cell. A glyph drawn smaller than its
-    // cell from a mipmapped texture reads smaller levels, whose texels are larger: half a texel of the smallest
-    // level that it reads.
-    Vector2 GetHalfTexelInCells(uint8_t page, const Vector2& cellSize) const
+    // Fractions of a cell on each side.
+    struct Insets {
+        Vector2 texture;
+        Vector2 quad;
+    };
+
+    // A glyph drawn smaller than its cell from a mipmapped texture reads smaller levels, whose texels are larger: its
+    // insets are those of the smallest level that it reads.
+    Insets GetCellInsets(uint8_t page, const Vector2& cellSize) const
     {
         const GFXTexture* texture = m_font.GetPageTexture(page);
         if (!texture || texture->GetWidth() == 0 || texture->GetHeight() == 0)
             return {};
         const float columns = float(m_font.GetGridSide());
         const Vector2 texels(float(texture->GetWidth()) / columns, float(texture->GetHeight()) / columns);
+        const Vector2 pixels = cellSize * m_pixels;
         float texelSize = 1;
-        if (const Vector2 pixels = cellSize * m_mipmappedPixels;
-            texture->GetMipLevelCount() > 1 && pixels.x > 0 && pixels.y > 0) {
+        if (m_mipmapped && texture->GetMipLevelCount() > 1 && pixels.x > 0 && pixels.y > 0) {
             const float shrink = std::max(texels.x / pixels.x, texels.y / pixels.y);
             if (shrink > 1)
                 texelSize = std::min(std::exp2(std::ceil(std::log2(shrink))),
                                      std::exp2(float(texture->GetMipLevelCount() - 1)));
         }
-        return {std::min(0.5f, 0.5f * texelSize / texels.x), std::min(0.5f, 0.5f * texelSize / texels.y)};
+        const auto [textureX, quadX] = GetInsets(std::min(0.5f, 0.5f * texelSize / texels.x), pixels.x);
+        const auto [textureY, quadY] = GetInsets(std::min(0.5f, 0.5f * texelSize / texels.y), pixels.y);
+        return {{textureX, textureY}, {quadX, quadY}};
     }
 
     TextLayout& m_layout;
@@ -200,7 +225,8 @@ private:
     const GFXFont::Spacing m_spacing{m_text.fixedWidth, m_text.characterSpacing};
     const Vector2 m_size;
     const float m_aspect;
-    const Vector2 m_mipmappedPixels;
+    const Vector2 m_pixels;
+    const bool m_mipmapped;
     const float m_lineHeight;
     const uint16_t m_newline;
     const uint16_t m_return;
@@ -210,12 +236,12 @@ private:
     uint32_t m_unbrokenIndex = 0;
 };
 
-void TextLayout::Build(const OverlayText& text, GFXFont& font, float aspect, uint32_t codeLimit,
-                       const Vector2& mipmappedPixels)
+void TextLayout::Build(const OverlayText& text, GFXFont& font, float aspect, uint32_t codeLimit, const Vector2& pixels,
+                       bool mipmapped)
 {
     m_glyphs.RemoveAll();
     m_cursor.reset();
-    Builder(*this, text, font, aspect, codeLimit, mipmappedPixels).Build();
+    Builder(*this, text, font, aspect, codeLimit, pixels, mipmapped).Build();
 }
 
 } // namespace Corvane::EngineCore

@@ -24,10 +24,11 @@ public:
         uint8_t page = 0;
     };
 
-    // Stops after `codeLimit` codes, counted from the first line that can be on the screen. `mipmappedPixels` are the
-    // pixels of an overlay unit along each axis of the box when the glyphs are read from mipmaps, else zero.
-    void Build(const OverlayText& text, GFXFont& font, float aspect, uint32_t codeLimit,
-               const Vector2& mipmappedPixels);
+    // Stops after `codeLimit` codes, counted from the first line that can be on the screen. `pixels` are the pixels of
+    // an overlay unit along each axis of the box, zero where unknown; `mipmapped` when the glyphs are read from
+    // mipmaps.
+    void Build(const OverlayText& text, GFXFont& font, float aspect, uint32_t codeLimit, const Vector2& pixels,
+               bool mipmapped);
 
     std::span<const Glyph> GetGlyphs() const { return m_glyphs; }
     // The cursor's lower end, if it fell on a line that was laid out.

@@ -118,6 +118,60 @@ TEST_P(OverlayTexts, AGlyphTakesNothingFromTheCellsAroundIt)
     }
 }
 
+// At its cells' own size a texel is a pixel, and a glyph is drawn as it stands in its cell, its outer rows and columns
+// too: a red frame one texel wide stays whole and at full intensity. At any size and place no green comes in from the
+// cells around it.
+TEST_P(OverlayTexts, AGlyphAtItsCellsSizeKeepsTheStrokesOnItsEdges)
+{
+    constexpr int kCell = 8;
+    constexpr int kSide = 16 * kCell;
+    std::vector<GFXColor> texels(kSide * kSide, kGreen);
+    const int left = 'R' % 16 * kCell;
+    const int bottom = (15 - 'R' / 16) * kCell;
+    for (int y = 0; y < kCell; ++y) {
+        for (int x = 0; x < kCell; ++x) {
+            const bool edge = x == 0 || y == 0 || x == kCell - 1 || y == kCell - 1;
+            texels[(bottom + y) * kSide + left + x] = edge ? kRed : GFXColor(0u);
+        }
+    }
+    font = MakeRef<GFXFont>();
+    font->SetTexture(MakeTexture(kSide, kSide, texels));
+
+    // A box of two lines, the glyph in the upper one, with its corner in pixels from the lower left of the screen.
+    const auto draw = [&](const Vector2& corner, float scale) {
+        const Vector2 pixel(2.0f / kSize, 2.0f / kSize);
+        device.Clear(true, false, false);
+        EXPECT_TRUE(overlay.DrawOverlayText({.min = corner * pixel - Vector2(1, 1),
+                                             .max = (corner + Vector2(4, 2) * (kCell * scale)) * pixel - Vector2(1, 1),
+                                             .text = "R",
+                                             .font = font.Get(),
+                                             .height = 0.5f}));
+        return ReadPicture();
+    };
+
+    for (const auto& [x0, y0] : {std::pair{0, 0}, {5, 3}, {37, 20}}) {
+        const Picture picture = draw(Vector2(float(x0), float(y0)), 1);
+        for (int y = 0; y < kSize; ++y) {
+            for (int x = 0; x < kSize; ++x) {
+                const int u = x - x0;
+                const int v = y - y0 - kCell;
+                const bool inside = u >= 0 && u < kCell && v >= 0 && v < kCell;
+                const bool edge = inside && (u == 0 || v == 0 || u == kCell - 1 || v == kCell - 1);
+                EXPECT_THAT(picture.At(x, y), IsColor(edge ? 255 : 0, 0, 0))
+                    << "at " << u << ", " << v << " of the glyph placed at " << x0 << ", " << y0;
+            }
+        }
+    }
+
+    for (const float scale : {0.75f, 1.0f, 1.5f, 3.0f}) {
+        for (int step = 0; step < 16; ++step) {
+            const Picture picture = draw(Vector2(float(step) / 16, float(step) / 24 + 0.3f), scale);
+            EXPECT_EQ(std::ranges::count_if(picture.pixels, [](Pixel pixel) { return pixel[1] > 0; }), 0)
+                << scale << " " << step;
+        }
+    }
+}
+
 TEST_P(OverlayTexts, AGlyphDrawnSmallFromMipmapsTakesNothingFromTheCellsAroundIt)
 {
     // Cells of 32 x 32 texels, all white but for 'R': red in its middle, clear in a border of 4 texels, so that the
