@@ -1,0 +1,27 @@
+// Where the paths that a game names may lead: into its home, where it saves and caches, and, only to read, into the
+// folder that holds its packs. Nothing else of the user's is the game's to read, write or list. The engine's own
+// files (its configuration, its log, the packs that it opens itself) are not games' paths and are not resolved here.
+// Any thread.
+#pragma once
+
+#include "EngineCore/LowLevel/Core/Text/String.h"
+
+#include <optional>
+
+namespace Corvane::EngineCore {
+
+enum class PathUse : uint8_t { Read, Write };
+
+struct GameFolders {
+    std::string_view home;
+    std::string_view packs; // empty while no pack is open
+};
+
+// The path as the system will find it, links followed: absolute, and inside one of the folders that the use allows.
+// A leading "file://" is dropped. A relative path lies in the home or, to read one that is there, beside the packs;
+// never in the working folder. Nothing when it leads outside, by "..", as an absolute path or through a link, and
+// when it is empty or holds a zero byte. A path that does not exist yet, as a file about to be written, is placed by
+// the part of it that does.
+std::optional<String> ResolveGamePath(std::string_view path, PathUse use, const GameFolders& folders);
+
+} // namespace Corvane::EngineCore
