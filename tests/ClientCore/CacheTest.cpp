@@ -40,6 +40,7 @@ class CacheTest : public KernelFixture {
 protected:
     CacheTest()
     {
+        fs::create_directories(elsewhere);
         cache.Init(network, kernel);
         cache.SetApplication("Game");
     }
@@ -64,9 +65,10 @@ protected:
         return file.OpenForLoad(name) ? std::string(file.GetBuffer().GetText()) : "<none>";
     }
     std::string PathOf(const char* name) const { return cache.GetCacheFilePath(name).CStr(); }
-    String AddressOf(std::string_view name) const { return String(kFileScheme) + (elsewhere / name); }
+    String AddressOf(std::string_view name) const { return String(kFileScheme) + (elsewhere / name).string(); }
 
-    TemporaryFolder elsewhere;
+    // Local files that the game names lie in its folders, but not in the cache's.
+    const fs::path elsewhere = home.Path() / "Local";
     NetworkManager network;
     CacheManager cache;
 };

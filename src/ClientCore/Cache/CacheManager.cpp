@@ -3,6 +3,7 @@
 
 #include "ClientCore/Addresses.h"
 #include "ClientCore/Network/HTTP/HTTPConnectionManager.h"
+#include "EngineCore/HighLevel/Game/Game.h"
 #include "EngineCore/Kernel/Kernel.h"
 #include "EngineCore/LowLevel/Core/Files/File.h"
 #include "EngineCore/LowLevel/Core/Files/FileSystem.h"
@@ -127,6 +128,18 @@ bool CacheManager::IsCacheName(const String& name) const
         return true;
     Log::WarningF(LogCategory::Network, "Cache : '%s' is not a name of the cache", name.CStr());
     return false;
+}
+
+std::optional<String> CacheManager::ResolveGamePath(std::string_view path, PathUse use) const
+{
+    const Game* game = m_kernel ? m_kernel->GetCurrentGame() : nullptr;
+    const GameFolders folders{.home = FileContext::Get().GetHomeDirectory().View(),
+                              .packs = game ? game->GetApplicationFolder().View() : std::string_view()};
+    std::optional<String> resolved = EngineCore::ResolveGamePath(path, use, folders);
+    if (!resolved)
+        Log::WarningF(LogCategory::Network, "Cache : '%.*s' is outside the game's folders", int(path.size()),
+                      path.data());
+    return resolved;
 }
 
 void CacheManager::CleanForApplicationChange()

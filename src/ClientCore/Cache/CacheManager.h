@@ -6,6 +6,7 @@
 
 #include "ClientCore/Cache/CacheEntry.h"
 #include "ClientCore/Network/HTTP/HTTPRequest.h"
+#include "EngineCore/LowLevel/Core/Files/GamePaths.h"
 
 namespace Corvane::EngineCore {
 class File;
@@ -60,6 +61,8 @@ public:
     // Whether a name that the game gives stands for a file of the cache, which the cache may write and delete: its
     // scheme, if any, is that of a server, and its file lies in the cache folder. Warns when not.
     bool IsCacheName(const String& name) const;
+    // Where a local path that the game gives leads, within the game's folders (see GamePaths.h). Warns when outside.
+    std::optional<String> ResolveGamePath(std::string_view path, PathUse use) const;
 
     // Deletes the files that are not valid, or all.
     void CleanFolder(bool all);
@@ -109,6 +112,7 @@ private:
     bool FindOnDisk(CacheFileEntry& entry);
     void StartDownload(CacheFileEntry& entry, const Request& request);
     void UseLocalFile(CacheFileEntry& entry, String path);
+    void RefuseFile(const String& key);
     std::optional<Buffer> ReadData(const CacheFileEntry& entry) const;
 
     NetworkManager* m_network = nullptr;

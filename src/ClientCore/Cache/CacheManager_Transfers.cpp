@@ -72,11 +72,27 @@ void CacheManager::OnAddFile(const String& name, const String& url, const String
 {
     if (!name.IsEmpty() && !IsCacheName(name))
         return;
-    AddFile({.key = name,
-             .url = m_network->BuildAbsoluteURL(url),
-             .postData = postData,
-             .stream = stream,
-             .install = name.IsEmpty()});
+    const String absolute = m_network->BuildAbsoluteURL(url);
+    const String& key = name.IsEmpty() ? absolute : name;
+    String source = absolute;
+    if (!absolute.IsEmpty() && !IsDownloadAddress(absolute)) {
+        const std::optional<String> local = ResolveGamePath(absolute, PathUse::Read);
+        if (!local)
+            return RefuseFile(key);
+        source = String(kFileScheme) + *local;
+    }
+    AddFile({.key = key, .url = source, .postData = postData, .stream = stream, .install = name.IsEmpty()});
+}
+
+// What the name held goes, and its status tells that nothing will come.
+void CacheManager::RefuseFile(const String& key)
+{
+    const std::scoped_lock lock(m_mutex);
+    CacheFileEntry* entry = m_game.GetFileEntry(key);
+    if (!entry && !(entry = InsertFileEntry(key)))
+        return;
+    entry->DropBuffers();
+    entry->SetFailed();
 }
 
 void CacheManager::AddFile(const Request& request)
@@ -218,12 +234,17 @@ bool CacheManager::SendFile(const String& name, const String& target)
 
     if (!IsLocalAddress(target))
         return Upload(*entry, name, target);
-    // Only what the engine stored itself may be copied out.
+    // Only what the engine stored itself may be copied out, and only into the game's home.
     if (entry->kind != Kind::Temporary && entry->dataOffset != kCacheDataTag.size())
         return false;
+    const std::optional<String> path = ResolveGamePath(target, PathUse::Write);
+    if (!path) {
+        entry->SetSendProgress(CacheEntry::kFailed, false);
+        return false;
+    }
 
     const std::optional<Buffer> data = ReadData(*entry);
-    const bool written = data && WriteFile(WithoutFileScheme(target), *data);
+    const bool written = data && WriteFile(*path, *data);
     entry->sendTotal = data ? data->GetSize() : 0;
     entry->SetSendProgress(written ? int32_t(entry->sendTotal) : CacheEntry::kFailed, written);
     return written;

@@ -147,12 +147,12 @@ TEST_F(PackedGame, SavesTheScreenAsThePlayerHoldsItAndOnlyInTheSaveFolder)
           "application.saveCurrentUserScreen('../Outside.tga', 8, 4) "
           "say(application.saveCurrentUserViewportToTexture('Shot', 4, 8), cache.getFileProperty('Shot.tga', 2)) "
           "say(cache.sendFile('Shot.tga', 'file://" +
-          work / "sent.tga" +
+          home / "sent.tga" +
           "'), cache.getFileSendStatus('Shot.tga')) "
           "application.setOption(application.kOptionViewportRotation, 1) "
           "application.saveCurrentUserScreen('Turned.tga', 8, 4)");
     EXPECT_THAT(Step(), ElementsAre("true8", "true1"));
-    EXPECT_EQ(MagickDecode(ReadBytes(work / "sent.tga"), "tga", 3).width, 4u);
+    EXPECT_EQ(MagickDecode(ReadBytes(home / "sent.tga"), "tga", 3).width, 4u);
 
     const Bitmap plain = MagickDecode(ReadBytes(home / "Saves/Plain.tga"), "tga", 3);
     const Bitmap turned = MagickDecode(ReadBytes(home / "Saves/Turned.tga"), "tga", 3);
