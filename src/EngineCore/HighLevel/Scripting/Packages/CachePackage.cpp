@@ -1,15 +1,20 @@
 // The `cache` package: the client's download cache, reached through the kernel.
 #include "EngineCore/HighLevel/Scripting/Packages/Packages.h"
 
+#include "EngineCore/HighLevel/Game/Game.h"
 #include "EngineCore/HighLevel/Scripting/Binding/ScriptTargets.h"
 #include "EngineCore/Kernel/Kernel.h"
 #include "EngineCore/LowLevel/Core/Files/File.h"
+#include "EngineCore/LowLevel/Core/Files/GamePaths.h"
+#include "EngineCore/LowLevel/Core/Log.h"
 
 namespace Corvane::EngineCore {
 
 namespace {
 
 using std::string_view;
+
+constexpr float kNoFile = -1.0f;
 
 void AddFile(Kernel& kernel, string_view name, const String& uri, const String& header)
 {
@@ -26,10 +31,40 @@ void RemoveFile(Kernel& kernel, string_view name)
     kernel.RemoveCacheFile(name);
 }
 
-String GetFileContentAsString(string_view name)
+// A file that a script reads by its path is one of the game's folders, or is named in a warning and not read.
+std::optional<String> ResolveReadPath(Kernel& kernel, const char* function, string_view path)
 {
+    const Game* game = kernel.GetCurrentGame();
+    const GameFolders folders{.home = kernel.GetHomeDirectory().View(),
+                              .packs = game ? game->GetApplicationFolder().View() : string_view()};
+    std::optional<String> resolved = ResolveGamePath(path, PathUse::Read, folders);
+    if (!resolved)
+        Log::WarningF(LogCategory::Scripting, "cache.%s : '%.*s' is outside the game's folders", function,
+                      int(path.size()), path.data());
+    return resolved;
+}
+
+// A cache name may stand for a local file, which is then read in place.
+bool IsReadableName(Kernel& kernel, const char* function, string_view name)
+{
+    return !name.starts_with("file://") || ResolveReadPath(kernel, function, name);
+}
+
+float GetFileStatus(Kernel& kernel, string_view name)
+{
+    return IsReadableName(kernel, "getFileStatus", name) ? kernel.GetCacheFileStatus(name) : kNoFile;
+}
+
+std::optional<float> GetFileProperty(Kernel& kernel, string_view name, CacheFileProperty property)
+{
+    return IsReadableName(kernel, "getFileProperty", name) ? kernel.GetCacheFileProperty(name, property) : std::nullopt;
+}
+
+String GetFileContentAsString(Kernel& kernel, string_view name)
+{
+    const std::optional<String> path = ResolveReadPath(kernel, "getFileContentAsString", name);
     File file;
-    return file.OpenForLoad(name, File::kWholeText) ? String(file.GetBuffer().GetText()) : String();
+    return path && file.OpenForLoad(*path, File::kWholeText) ? String(file.GetBuffer().GetText()) : String();
 }
 
 // For the next two, a plug-in passes an address of its own in place of a handle.
@@ -38,10 +73,14 @@ uint8_t* ToAddress(ScriptValue value)
     return reinterpret_cast<uint8_t*>(value.call->GetHandle(value.index));
 }
 
-bool CopyFileIntoMemory(ScriptValue name, ScriptValue destination)
+bool CopyFileIntoMemory(Kernel& kernel, ScriptValue name, ScriptValue destination)
 {
     File file;
-    if (name.GetType() != ScriptCall::Type::String || !ToAddress(destination) || !file.OpenForLoad(name.GetText()))
+    if (name.GetType() != ScriptCall::Type::String || !ToAddress(destination))
+        return false;
+    const char* text = name.GetText();
+    const std::optional<String> path = ResolveReadPath(kernel, "copyFileIntoMemory", text ? text : "");
+    if (!path || !file.OpenForLoad(*path))
         return false;
     std::ranges::copy(file.GetBuffer().GetBytes(), ToAddress(destination));
     return !file.GetBuffer().IsEmpty();
@@ -56,7 +95,7 @@ bool StoreFileFromMemory(Kernel& kernel, string_view name, ScriptValue source, u
 constexpr ScriptAPIFunction kFunctions[] = {
     Row<&AddFile>("addFile", "", "sFileName, sFileURI, sOptionalHeader"),
     Row<&AddStreamFile>("addStreamFile", "", "sFileName, sFileURI"),
-    Row<&Kernel::GetCacheFileStatus>("getFileStatus", "nStatus", "sFileName"),
+    Row<&GetFileStatus>("getFileStatus", "nStatus", "sFileName"),
     Row<&Kernel::PauseCacheFileReceiving>("pauseFileReceiving", "", "sFileName"),
     Row<&Kernel::ResumeCacheFileReceiving>("resumeFileReceiving", "", "sFileName"),
     Row<&Kernel::CancelCacheFileReceiving>("cancelFileReceiving", "", "sFileName"),
@@ -64,7 +103,7 @@ constexpr ScriptAPIFunction kFunctions[] = {
     Row<&Kernel::GetCacheFileSendStatus>("getFileSendStatus", "nStatus", "sFileName"),
     Row<&RemoveFile>("removeFile", "", "sFileName"),
     Row<&Kernel::EmptyCache>("empty"),
-    Row<&Kernel::GetCacheFileProperty>("getFileProperty", "...", "sFileName, kProperty"),
+    Row<&GetFileProperty>("getFileProperty", "...", "sFileName, kProperty"),
     Row<&GetFileContentAsString>("getFileContentAsString", "sContent", "sFileName"),
     NativeOnly(Row<&CopyFileIntoMemory>("copyFileIntoMemory", "bOK", "sFileName, hDestination")),
     NativeOnly(Row<&StoreFileFromMemory>("storeFileFromMemory", "bOK", "sFileName, hSource, nSize")),

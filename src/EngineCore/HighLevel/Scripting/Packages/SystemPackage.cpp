@@ -1,10 +1,13 @@
 // The `system` package: the device, its sensors and folders, and other packs.
 #include "EngineCore/HighLevel/Scripting/Packages/Packages.h"
 
+#include "EngineCore/HighLevel/Game/Game.h"
 #include "EngineCore/HighLevel/Game/LocationManager.h"
 #include "EngineCore/HighLevel/Scripting/Binding/ScriptTargets.h"
 #include "EngineCore/Kernel/Kernel.h"
 #include "EngineCore/LowLevel/Core/Files/FileSystem.h"
+#include "EngineCore/LowLevel/Core/Files/GamePaths.h"
+#include "EngineCore/LowLevel/Core/Log.h"
 #include "EngineCore/LowLevel/Graphics/GFXDevice/GFXDevice.h"
 
 namespace Corvane::EngineCore {
@@ -138,24 +141,40 @@ String GetDirectory()
     return path;
 }
 
-bool AppendNames(AITable& table, String path, bool (*list)(const String&, Array<String>&))
+// Only the game's own folders are listed; any other is named in a warning, and nothing of it is listed.
+bool AppendNames(Kernel& kernel, const char* function, AITable& table, String pattern, bool listsFolder,
+                 bool (*list)(const String&, Array<String>&))
 {
+    NormalizeLocalPath(pattern);
+    const uint32_t slash = listsFolder ? String::kNotFound : pattern.FindLast("/");
+    const String folder = slash == String::kNotFound ? pattern : pattern.Left(slash);
+    if (folder.IsEmpty())
+        return false;
+    const Game* game = kernel.GetCurrentGame();
+    const GameFolders folders{.home = kernel.GetHomeDirectory().View(),
+                              .packs = game ? game->GetApplicationFolder().View() : string_view()};
+    const std::optional<String> resolved = ResolveGamePath(folder, PathUse::Read, folders);
+    if (!resolved) {
+        Log::WarningF(LogCategory::Scripting, "system.%s : '%s' is outside the game's folders", function,
+                      folder.CStr());
+        return false;
+    }
+
     Array<String> names;
-    NormalizeLocalPath(path);
-    list(path, names);
+    list(slash == String::kNotFound ? *resolved : *resolved + pattern.View().substr(slash), names);
     for (const String& name : names)
         table.Emplace(name.View());
     return !names.IsEmpty();
 }
 
-bool FindFiles(AITable& result, const String& directory, string_view filter)
+bool FindFiles(Kernel& kernel, AITable& result, const String& directory, string_view filter)
 {
-    return AppendNames(result, directory + '/' + filter, ListFolderFiles);
+    return AppendNames(kernel, "findFiles", result, directory + '/' + filter, false, ListFolderFiles);
 }
 
-bool FindDirectories(AITable& result, const String& directory)
+bool FindDirectories(Kernel& kernel, AITable& result, const String& directory)
 {
-    return AppendNames(result, directory, ListDirectories);
+    return AppendNames(kernel, "findDirectories", result, directory, true, ListDirectories);
 }
 
 constexpr ScriptAPIFunction kFunctions[] = {

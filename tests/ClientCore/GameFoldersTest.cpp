@@ -1,0 +1,135 @@
+// A game's scripts, played by the client from a pack on the disk, and the files of the user around its folders.
+#include "ClientCore/ClientFixture.h"
+#include "EngineCore/LowLevel/Core/Files/Buffer.h"
+
+#include <filesystem>
+
+namespace Corvane::Testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+class GameFoldersTest : public ClientFixture {
+protected:
+    void SetUp() override
+    {
+        WriteText(outside / "secret.txt", "the user's");
+        fs::create_directory_symlink(outside.Path(), home.Path() / "out");
+        Play(MainModel()
+                 .XML("doc")
+                 .XML("reply")
+                 .Table("list")
+                 .Handler("onInit", "xml.createFromString(this.doc(), '<save/>')")
+                 .Function("set(name, value)", "application.setCurrentUserEnvironmentVariable(name, value)")
+                 .Handler("onSend(target)", "this.set('xml', xml.send(this.doc(), target)) "
+                                            "this.set('cache', cache.sendFile('Sent.txt', target .. '.txt'))")
+                 .Handler("onAdd(source)", "cache.addFile('Taken.txt', source) xml.receive(this.reply(), source)")
+                 .Handler("onRead(source)", "this.set('status', cache.getFileStatus('Taken.txt')) "
+                                            "this.set('taken', cache.getFileContentAsString('Taken.txt')) "
+                                            "this.set('direct', cache.getFileContentAsString(source)) "
+                                            "this.set('receiving', xml.getReceiveStatus(this.reply()))")
+                 .Handler("onList(folder)", "table.empty(this.list()) "
+                                            "this.set('files', system.findFiles(this.list(), folder, '*')) "
+                                            "this.set('folders', system.findDirectories(this.list(), folder)) "
+                                            "this.set('listed', table.getSize(this.list()))"));
+        // What the engine itself stored, as a screenshot is.
+        ASSERT_TRUE(kernel.ReceiveCacheFile(
+            "Sent.txt", Buffer(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>("sent"), 4))));
+    }
+
+    // The problems that the handler's run logged.
+    LogCapture::Lines Call(const char* handler, const std::string& argument)
+    {
+        log.Clear();
+        const VZRX::AIVariable value(argument.c_str());
+        EXPECT_TRUE(ClientEngine_PostAIEvent("Main", handler, 1, &value));
+        RunFrames(2);
+        return log.Problems();
+    }
+    bool GetBoolean(std::string_view name) const { return GetVariable(name).GetBooleanValue(); }
+    float GetNumber(std::string_view name) const { return GetVariable(name).GetNumberValue(); }
+
+    static testing::Matcher<std::string> WarnedOf(const std::string& path)
+    {
+        return testing::HasSubstr("'" + path + "' is outside the game's folders");
+    }
+
+    TemporaryFolder outside;
+};
+
+TEST_F(GameFoldersTest, ScriptsNeitherWriteNorReadNorListOutsideTheGameFolders)
+{
+    // The home and the other temporary folders share a parent.
+    const std::string up = "../" + outside.Path().filename().string() + "/";
+    for (const std::string& target : {"file://" + outside / "sent.xml", "file://" + up + "sent.xml",
+                                      std::string("file://out/sent.xml"), "file://" + packs / "sent.xml"}) {
+        SCOPED_TRACE(target);
+        EXPECT_THAT(Call("onSend", target), testing::ElementsAre(WarnedOf(target), WarnedOf(target + ".txt")));
+        EXPECT_FALSE(GetBoolean("xml"));
+        EXPECT_FALSE(GetBoolean("cache"));
+        EXPECT_EQ(kernel.GetCacheFileSendStatus("Sent.txt"), -2.0f);
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(outside.Path()), fs::directory_iterator()), 1);
+    EXPECT_FALSE(fs::exists(packs / "sent.xml") || fs::exists(packs / "sent.xml.txt"));
+
+    for (const std::string& source : {outside / "secret.txt", "file://" + outside / "secret.txt", up + "secret.txt",
+                                      std::string("out/secret.txt"), std::string("/etc/hostname")}) {
+        SCOPED_TRACE(source);
+        EXPECT_THAT(Call("onAdd", source), testing::ElementsAre(WarnedOf(source), WarnedOf(source)));
+        EXPECT_THAT(Call("onRead", source), testing::ElementsAre(WarnedOf(source)));
+        EXPECT_EQ(GetNumber("status"), -2.0f);
+        EXPECT_EQ(GetNumber("receiving"), -2.0f);
+        EXPECT_EQ(GetText("taken"), "");
+        EXPECT_EQ(GetText("direct"), "");
+    }
+
+    for (const std::string& folder : {outside.Path().string(), std::string("/"), up, std::string("out")}) {
+        SCOPED_TRACE(folder);
+        const std::string named =
+            folder.size() > 1 && folder.ends_with('/') ? folder.substr(0, folder.size() - 1) : folder;
+        EXPECT_THAT(Call("onList", folder),
+                    testing::ElementsAre(testing::HasSubstr("system.findFiles : '" + named),
+                                         testing::HasSubstr("system.findDirectories : '" + named)));
+        EXPECT_FALSE(GetBoolean("files"));
+        EXPECT_FALSE(GetBoolean("folders"));
+        EXPECT_EQ(GetNumber("listed"), 0.0f);
+    }
+}
+
+TEST_F(GameFoldersTest, ScriptsKeepTheirHomeAndReadBesideTheirPack)
+{
+    fs::create_directories(home.Path() / "Saves/Old");
+    for (const std::string& target :
+         {std::string("file://Saves/relative.xml"), "file://" + home / "Saves/absolute.xml"}) {
+        SCOPED_TRACE(target);
+        EXPECT_THAT(Call("onSend", target), testing::IsEmpty());
+        EXPECT_TRUE(GetBoolean("xml"));
+        EXPECT_TRUE(GetBoolean("cache"));
+    }
+    for (const char* name : {"Saves/relative.xml", "Saves/absolute.xml"}) {
+        EXPECT_THAT(ReadText(home / name), testing::EndsWith("<save/>"));
+        EXPECT_EQ(ReadText(home / (name + std::string(".txt"))), "sent");
+    }
+
+    WriteText(home / "Saves/mine.txt", "<home/>");
+    WriteText(packs / "News.txt", "<beside/>");
+    WriteText(packs / "Saves/mine.txt", "<behind/>");
+    for (const auto& [source, content] : {std::pair("Saves/mine.txt", "<home/>"), {"News.txt", "<beside/>"}}) {
+        SCOPED_TRACE(source);
+        EXPECT_THAT(Call("onAdd", source), testing::IsEmpty());
+        // The file worker takes real time.
+        EXPECT_TRUE(RunFramesUntil([&] { return Call("onRead", source).empty() && GetNumber("status") == 1.0f; }));
+        EXPECT_EQ(GetText("taken"), content);
+        EXPECT_EQ(GetText("direct"), content);
+        EXPECT_EQ(GetNumber("receiving"), 1.0f);
+    }
+
+    EXPECT_THAT(Call("onList", "Saves"), testing::IsEmpty());
+    EXPECT_TRUE(GetBoolean("files") && GetBoolean("folders"));
+    EXPECT_EQ(GetNumber("listed"), 7.0f); // the five files and Old, then Old again
+    EXPECT_THAT(Call("onList", packs.Path().string()), testing::IsEmpty());
+    EXPECT_TRUE(GetBoolean("files"));
+}
+
+} // namespace
+} // namespace Corvane::Testing
