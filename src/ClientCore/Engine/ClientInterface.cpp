@@ -6,6 +6,7 @@
 #include "ClientCore/Network/NetworkManager.h"
 #include "EngineCore/HighLevel/Game/Game.h"
 #include "EngineCore/HighLevel/Game/GameFactory.h"
+#include "EngineCore/HighLevel/Game/StopRequest.h"
 #include "EngineCore/HighLevel/HUD/HUDTree.h"
 #include "EngineCore/Kernel/Kernel.h"
 #include "EngineCore/LowLevel/Input/INPDevice.h"
@@ -71,7 +72,8 @@ bool ClientEngine_RunOneFrame()
 bool ClientEngine_ShouldQuit()
 {
     const Game* game = GetFirstGame();
-    return (engine && engine->HasQuit()) || (game && !game->IsRunning() && !game->IsPaused());
+    return StopRequest::IsRaised() || (engine && engine->HasQuit()) ||
+           (game && !game->IsRunning() && !game->IsPaused());
 }
 
 const char* ClientEngine_GetFailure()
@@ -95,9 +97,16 @@ void ClientEngine_Pause(bool paused)
         paused ? game->Pause() : game->Resume();
 }
 
+void ClientEngine_RequestStop()
+{
+    StopRequest::Raise();
+}
+
+// The game says farewell while the request still holds, so that it cannot hold the end up either.
 void ClientEngine_Shutdown()
 {
     Memory::Free(engine);
+    StopRequest::Clear();
 }
 
 void ClientEngine_SetSurface(void* window, int32_t left, int32_t top, int32_t right, int32_t bottom)

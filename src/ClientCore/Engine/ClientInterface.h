@@ -49,6 +49,10 @@ const char* ClientEngine_GetAwaitedPack();
 // The download cache's status of that pack (below 1 while it comes), or -1 when none is awaited.
 float ClientEngine_GetAwaitedPackStatus();
 void ClientEngine_Pause(bool paused);
+// Asks the game to end as soon as it can: the pause between frames and a message dispatch that runs give way, and
+// ShouldQuit answers true. Needs no engine, may be called from a signal handler or any thread, and holds until
+// Shutdown.
+void ClientEngine_RequestStop();
 void ClientEngine_Shutdown();
 
 // Set-up

@@ -24,7 +24,6 @@ using Failure = std::optional<std::string>;
 constexpr int kMaxWaitingTurns = 1000;
 constexpr auto kIdleTurn = 1ms;
 
-volatile std::sig_atomic_t stopRequested = 0;
 bool showsEngineMessages = false;
 
 void Print(LogCategory, const char* text)
@@ -42,7 +41,7 @@ void PrintMessage(LogCategory category, const char* text)
 void CatchStopSignals()
 {
     for (const int signal : {SIGINT, SIGTERM})
-        std::signal(signal, [](int) { stopRequested = 1; });
+        std::signal(signal, [](int) { ClientEngine_RequestStop(); });
 }
 
 std::string ToAddress(const std::filesystem::path& pack)
@@ -162,6 +161,8 @@ bool Player::IsReadyForFrame()
 {
     if (m_window) {
         m_window->PollEvents(m_input);
+        if (m_window->IsClosed())
+            ClientEngine_RequestStop();
         if (std::exchange(m_paused, m_window->IsMinimized()) != m_window->IsMinimized())
             ClientEngine_Pause(m_paused);
     }
@@ -182,7 +183,7 @@ void Player::FinishFrame()
 bool Player::IsOver() const
 {
     const uint64_t limit = m_commandLine.frameLimit;
-    return stopRequested || (m_window && m_window->IsClosed()) || (limit != 0 && m_drawnFrames >= limit);
+    return ClientEngine_ShouldQuit() || (m_window && m_window->IsClosed()) || (limit != 0 && m_drawnFrames >= limit);
 }
 
 Failure Player::SaveScreenshot() const

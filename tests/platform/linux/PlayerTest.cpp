@@ -369,6 +369,40 @@ TEST_F(PlayerTest, EveryWayToStopSavesForTheNextRun)
     EXPECT_TRUE(fs::exists(fs::directory_iterator(folder / "data/corvane")->path() / "Saves/Runs.qms"));
 }
 
+// However long a frame waits, or however many events it has to deliver, a signal ends the run at once, and the game
+// still says farewell.
+TEST_F(PlayerTest, ASignalEndsAFrameThatWouldNeverEnd)
+{
+    const std::string ready = "log.message('ready')";
+    const std::string bounce = "user.sendEvent(application.getCurrentUser(), 'Main', 'onBounce')";
+    const struct {
+        const char* signal;
+        std::string onInit;
+    } cases[] = {
+        {"TERM", "application.setMinFrameTime(1e300) " + ready},
+        {"INT", "application.setMinFrameTime(1e300) " + ready},
+        {"TERM", "application.setOption(application.kOptionMaxEventBouncesPerFrame, 1e9) " + bounce + " " + ready},
+        {"INT", "application.setOption(application.kOptionMaxEventBouncesPerFrame, 1e9) " + bounce + " " + ready},
+    };
+    // The player gets half a second to settle into its frame, one to end, and is killed if it takes longer.
+    WriteText(folder / "stop.sh", R"(signal=$1; shift; "$@" & player=$!
+        until grep -q '^ready' errors.txt; do sleep 0.02; done; sleep 0.5
+        (sleep 5; kill -KILL $player) 2>/dev/null & guard=$!
+        start=$(date +%s%N); kill -$signal $player; wait $player; status=$?
+        echo $(( ($(date +%s%N) - start) / 1000000 )) >took.txt; kill $guard; exit $status)");
+    for (const auto& [signal, onInit] : cases) {
+        SCOPED_TRACE(std::string(signal) + ": " + onInit);
+        SaveGame(MakeGamePack(MainModel()
+                                  .Handler("onInit", onInit)
+                                  .Handler("onBounce", bounce)
+                                  .Handler("onApplicationWillQuit", "log.message('farewell')")));
+        const Outcome outcome = Run("--headless --size 16x16 Game", std::string("sh stop.sh ") + signal);
+        EXPECT_EQ(outcome.status, 0) << outcome.errors;
+        EXPECT_THAT(outcome.errors, HasSubstr("farewell"));
+        EXPECT_LT(std::stoi(ReadText(folder / "took.txt")), 1000);
+    }
+}
+
 TEST_F(PlayerTest, ACopiedGameFindsTheSavesOfItsOriginal)
 {
     const auto save = [&](const std::string& name, uint32_t id) {

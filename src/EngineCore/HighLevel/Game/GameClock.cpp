@@ -1,5 +1,7 @@
 #include "EngineCore/HighLevel/Game/GameClock.h"
 
+#include "EngineCore/HighLevel/Game/StopRequest.h"
+
 #include "EngineCore/LowLevel/Core/Math/Saturate.h"
 
 namespace Corvane::EngineCore {
@@ -34,8 +36,10 @@ void GameClock::ResetAverageFrameTime(uint32_t sampleCount)
 void GameClock::Update()
 {
     const float measured = m_timer.Update() * m_factor;
-    if (const auto milliseconds = Saturate<uint32_t>((m_minFrameTime - measured) * 1000.0f))
-        Clock::Get().Sleep(milliseconds / 1000.0);
+    // However long a game asks to wait, a request to stop ends the wait.
+    const auto milliseconds = Saturate<uint32_t>((m_minFrameTime - measured) * 1000.0f);
+    if (milliseconds != 0 && !StopRequest::IsRaised())
+        Clock::Get().SleepUnlessWoken(milliseconds / 1000.0, StopRequest::GetDescriptor());
     m_timer.Reset();
 
     // The minimum wins when the two limits cross.

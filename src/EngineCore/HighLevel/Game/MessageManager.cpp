@@ -2,6 +2,7 @@
 
 #include "EngineCore/HighLevel/AI/AIInstance.h"
 #include "EngineCore/HighLevel/Game/Game.h"
+#include "EngineCore/HighLevel/Game/StopRequest.h"
 #include "EngineCore/HighLevel/Object/Object.h"
 #include "EngineCore/HighLevel/Scene/Scene.h"
 #include "EngineCore/LowLevel/Core/Log.h"
@@ -162,18 +163,25 @@ void MessageManager::Clear()
 // Delivery
 
 // A dispatch inside a handler goes on from the outer one's position, and takes what it delivers out of the queue.
+// A stop request ends a dispatch that runs, and leaves the rest waiting. One that begins while the request stands, as
+// the game's farewell does, delivers what waits and no more bounces than a game gets by default.
 void MessageManager::DispatchMessages()
 {
     const uint32_t start = m_readPosition;
     const uint32_t firstBounce = m_queue.GetSize();
+    const bool stopping = StopRequest::IsRaised();
+    const uint32_t bounceLimit = stopping ? std::min(m_bounceLimit, kDefaultBounceLimit) : m_bounceLimit;
     uint32_t bounces = 0;
 
     ++m_dispatchDepth;
-    while (m_readPosition < m_queue.GetSize() && (m_readPosition <= firstBounce || ++bounces < m_bounceLimit))
+    while (m_readPosition < m_queue.GetSize() && (stopping || !StopRequest::IsRaised())) {
+        if (m_readPosition > firstBounce && ++bounces >= bounceLimit)
+            break;
         DeliverNext();
+    }
     --m_dispatchDepth;
 
-    if (bounces >= m_bounceLimit)
+    if (bounces >= bounceLimit)
         Log::Warning(LogCategory::Scripting,
                      "New messages limit per frame reached, delaying some messages to next frame");
     m_queue.RemoveData(start, std::exchange(m_readPosition, start));

@@ -54,6 +54,8 @@ private:
         Array<AIVariable, MemoryTag::Messages> values;
     };
 
+    static constexpr uint32_t kDefaultBounceLimit = 512;
+
     AIInstance* FindReceiver(const MessageAddress& address, std::string_view modelName) const;
     void DeliverNext();
     void Deliver(MessageReader record, AIInstance& receiver);
@@ -70,7 +72,7 @@ private:
     Array<Owned<Delivery>, MemoryTag::Messages> m_deliveries; // by depth
 
     DispatchHook m_hook;
-    uint32_t m_bounceLimit = 512;
+    uint32_t m_bounceLimit = kDefaultBounceLimit;
     bool m_prioritizeBounces = false;
 };
 

@@ -1,7 +1,11 @@
 #include "EngineCore/LowLevel/Core/Timer.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cmath>
+#include <poll.h>
 #include <thread>
 
 namespace Corvane::EngineCore {
@@ -14,7 +18,25 @@ class MonotonicClock final : public Clock {
 public:
     double Now() override { return Seconds(std::chrono::steady_clock::now().time_since_epoch()).count(); }
     void Sleep(double seconds) override { std::this_thread::sleep_for(Seconds(seconds)); }
+    void SleepUnlessWoken(double seconds, int wakeDescriptor) override;
 };
+
+void MonotonicClock::SleepUnlessWoken(double seconds, int wakeDescriptor)
+{
+    if (wakeDescriptor < 0)
+        return Sleep(seconds);
+    // A signal's handler interrupts the wait, and may be what wakes it.
+    const double end = Now() + seconds;
+    constexpr double kLongestRound = 3600;
+    for (double left = seconds; left > 0; left = end - Now()) {
+        const double round = std::min(left, kLongestRound);
+        const double whole = std::floor(round);
+        const timespec timeout{time_t(whole), long((round - whole) * 1e9)};
+        pollfd wake{wakeDescriptor, POLLIN, 0};
+        if (const int ready = ppoll(&wake, 1, &timeout, nullptr); ready > 0 || (ready < 0 && errno != EINTR))
+            return;
+    }
+}
 
 constinit MonotonicClock monotonicClock;
 constinit std::atomic<Clock*> currentClock = &monotonicClock;

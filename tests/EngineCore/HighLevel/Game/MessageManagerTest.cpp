@@ -1,3 +1,4 @@
+#include "EngineCore/HighLevel/Game/StopRequest.h"
 #include "support/GameFixture.h"
 
 namespace Corvane::Testing {
@@ -83,6 +84,26 @@ TEST_F(MessageManagerTest, BouncesPastTheLimitWaitForTheNextFrame)
     EXPECT_THAT(log.Problems(),
                 ElementsAre("New messages limit per frame reached, delaying some messages to next frame"));
     EXPECT_EQ(Step(), "4 5 6 7");
+}
+
+TEST_F(MessageManagerTest, AStopEndsTheDispatchAndLeavesTheFarewellTheDefaultBounces)
+{
+    AddUserAI(AIModelWriter("Echo").Handler("onPing(n)", R"(probe.trace(n) if n == 5 then probe.engine() end
+                                                            if n < 2000 then this.sendEvent('onPing', n + 1) end)"));
+    engineCall = [] { StopRequest::Raise(); };
+    game->SetOption(GameOption::MaxEventBouncesPerFrame, 1'000'000'000);
+    Send(user, "Echo", "onPing", 0.0f);
+    EXPECT_EQ(Step(), "0 1 2 3 4 5");
+    EXPECT_THAT(log.Problems(), testing::IsEmpty());
+
+    // What waited, and the 512 bounces that any game may make.
+    std::string expected = "6";
+    for (int n = 7; n <= 6 + 512; ++n)
+        expected += " " + std::to_string(n);
+    EXPECT_EQ(Step(), expected);
+    StopRequest::Clear();
+    game->SetOption(GameOption::MaxEventBouncesPerFrame, 1);
+    EXPECT_EQ(Step(), "519 520");
 }
 
 TEST_F(MessageManagerTest, ANestedDispatchDeliversTheRestOnceAndKeepsTheOuterArguments)
