@@ -1,6 +1,7 @@
 #include "EngineCore/HighLevel/Game/MessageManager.h"
 
 #include "EngineCore/HighLevel/AI/AIInstance.h"
+#include "EngineCore/HighLevel/AI/AIModel.h"
 #include "EngineCore/HighLevel/Game/Game.h"
 #include "EngineCore/HighLevel/Game/StopRequest.h"
 #include "EngineCore/HighLevel/Object/Object.h"
@@ -13,6 +14,12 @@ namespace {
 
 using Delay = float;
 using ReceiverToken = uint32_t;
+
+// Far more than any sound game has waiting: a game that goes past either breeds messages, and would fill the memory.
+constexpr uint32_t kMaxWaitingMessages = 1 << 20;
+constexpr uint32_t kMaxWaitingBytes = 64 << 20;
+// What a dispatch has delivered leaves the queue once it is this long, and a quarter as long as what still waits.
+constexpr uint32_t kDeliveredBytesToRemove = 64 << 10;
 
 template <class Scalar>
 Scalar ReadAt(const Buffer& queue, uint32_t position)
@@ -90,10 +97,14 @@ MessageAddress MessageManager::AddressOf(const Scene& scene)
 void MessageManager::SendMessage(const MessageAddress& address, std::string_view modelName)
 {
     const auto record = m_builder.Finish(address, modelName);
+    if (!HasRoomFor(record))
+        return;
+    uint32_t added = 0;
     if (m_dispatchDepth != 0 && m_prioritizeBounces)
-        m_bouncedBytes += InsertEntry(m_queue, m_readPosition + m_bouncedBytes, record, address.receiverToken);
+        m_bouncedBytes += added = InsertEntry(m_queue, m_readPosition + m_bouncedBytes, record, address.receiverToken);
     else
-        InsertEntry(m_queue, m_queue.GetSize(), record, address.receiverToken);
+        added = InsertEntry(m_queue, m_queue.GetSize(), record, address.receiverToken);
+    m_waitingCount += added != 0;
 }
 
 void MessageManager::PostMessage(const MessageAddress& address, std::string_view modelName, float delay)
@@ -103,8 +114,11 @@ void MessageManager::PostMessage(const MessageAddress& address, std::string_view
     uint32_t position = delay < m_largestDelay ? 0 : m_delayed.GetSize();
     while (position < m_delayed.GetSize() && ReadAt<Delay>(m_delayed, position) <= delay)
         position = NextDelayed(m_delayed, position);
+    const auto record = m_builder.Finish(address, modelName);
+    if (!HasRoomFor(record))
+        return;
     m_largestDelay = std::max(m_largestDelay, delay);
-    InsertEntry(m_delayed, position, m_builder.Finish(address, modelName), delay, address.receiverToken);
+    m_waitingCount += InsertEntry(m_delayed, position, record, delay, address.receiverToken) != 0;
 }
 
 void MessageManager::AppendRawMessages(std::span<const uint8_t> records)
@@ -114,7 +128,7 @@ void MessageManager::AppendRawMessages(std::span<const uint8_t> records)
         records = records.subspan(record.GetBytes().size());
         const MessageKind kind = record.GetAddress().kind;
         const uint32_t start = m_queue.GetSize();
-        if ((kind != MessageKind::UserEvent && kind != MessageKind::SceneEvent) ||
+        if ((kind != MessageKind::UserEvent && kind != MessageKind::SceneEvent) || !HasRoomFor(record.GetBytes()) ||
             !InsertEntry(m_queue, start, record.GetBytes(), Token::kNone))
             continue;
 
@@ -124,7 +138,9 @@ void MessageManager::AppendRawMessages(std::span<const uint8_t> records)
             if (const auto* token = std::get_if<MessageReader::ObjectToken>(&*argument))
                 std::memset(copy + record.GetPosition() - sizeof token->value, 0, sizeof token->value);
         }
-        if (!record.IsValid())
+        if (record.IsValid())
+            ++m_waitingCount;
+        else
             m_queue.SetDataSize(start);
     }
 }
@@ -158,6 +174,35 @@ void MessageManager::Clear()
     m_bouncedBytes = 0;
     m_delayed.Empty();
     m_largestDelay = 0.0f;
+    m_waitingCount = 0;
+    m_refusing = false;
+}
+
+// Past the bound, what is sent is dropped. The warning comes again once the queues have drained to half of it.
+bool MessageManager::HasRoomFor(std::span<const uint8_t> record)
+{
+    const uint64_t waitingBytes = uint64_t(m_queue.GetSize() - m_readPosition) + m_delayed.GetSize();
+    if (m_refusing && m_waitingCount < kMaxWaitingMessages / 2 && waitingBytes < kMaxWaitingBytes / 2)
+        m_refusing = false;
+    if (record.empty())
+        return false;
+    if (m_waitingCount < kMaxWaitingMessages && waitingBytes + record.size() <= kMaxWaitingBytes)
+        return true;
+    if (!std::exchange(m_refusing, true))
+        WarnOfRefusal();
+    return false;
+}
+
+void MessageManager::WarnOfRefusal() const
+{
+    const AIInstance* sender = AIInstance::GetRunningInstance();
+    const std::string_view model = sender ? sender->GetModel()->GetName().View() : "the engine";
+    const bool inDelivery = sender && m_sender.instance == sender;
+    Log::WarningF(LogCategory::Scripting,
+                  "Too many messages waiting (%u, %u bytes), refusing those that %.*s%s%.*s sends from now on",
+                  m_waitingCount, m_queue.GetSize() - m_readPosition + m_delayed.GetSize(), int(model.size()),
+                  model.data(), inDelivery ? "." : "", int(inDelivery ? m_sender.handler.size() : 0),
+                  inDelivery ? m_sender.handler.data() : "");
 }
 
 // Delivery
@@ -168,16 +213,25 @@ void MessageManager::Clear()
 void MessageManager::DispatchMessages()
 {
     const uint32_t start = m_readPosition;
-    const uint32_t firstBounce = m_queue.GetSize();
+    uint32_t firstBounce = m_queue.GetSize();
+    bool pastFirstBounce = false; // once what lay before it has left the queue
     const bool stopping = StopRequest::IsRaised();
     const uint32_t bounceLimit = stopping ? std::min(m_bounceLimit, kDefaultBounceLimit) : m_bounceLimit;
     uint32_t bounces = 0;
 
     ++m_dispatchDepth;
     while (m_readPosition < m_queue.GetSize() && (stopping || !StopRequest::IsRaised())) {
-        if (m_readPosition > firstBounce && ++bounces >= bounceLimit)
+        if ((pastFirstBounce || m_readPosition > firstBounce) && ++bounces >= bounceLimit)
             break;
         DeliverNext();
+
+        // Otherwise a game that bounces one event a great many times in a frame fills the memory with it.
+        const uint32_t delivered = m_readPosition - start;
+        if (delivered >= kDeliveredBytesToRemove && 4 * uint64_t(delivered) >= m_queue.GetSize() - m_readPosition) {
+            pastFirstBounce = pastFirstBounce || m_readPosition > firstBounce;
+            firstBounce -= std::min(firstBounce - start, delivered);
+            m_queue.RemoveData(start, std::exchange(m_readPosition, start));
+        }
     }
     --m_dispatchDepth;
 
@@ -193,6 +247,7 @@ void MessageManager::DeliverNext()
     const uint32_t position = m_readPosition;
     m_readPosition = NextEntry(m_queue, position);
     m_bouncedBytes = 0;
+    m_waitingCount -= m_waitingCount != 0;
     const auto token = ReadAt<ReceiverToken>(m_queue, position);
     if (token != Token::kNone && !Token::Resolve(token, TokenKind::Object))
         return;
@@ -225,6 +280,7 @@ void MessageManager::Deliver(MessageReader record, AIInstance& receiver)
         std::visit(Assigner{values[count++]}, *argument);
     }
 
+    const Sender outer = std::exchange(m_sender, {&receiver, name});
     switch (record.GetAddress().kind) {
     case MessageKind::ObjectEvent:
     case MessageKind::UserEvent:
@@ -237,6 +293,7 @@ void MessageManager::Deliver(MessageReader record, AIInstance& receiver)
             *variable = values[0];
         break;
     }
+    m_sender = outer;
 }
 
 AIInstance* MessageManager::FindReceiver(const MessageAddress& address, std::string_view modelName) const

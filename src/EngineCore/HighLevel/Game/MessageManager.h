@@ -54,8 +54,16 @@ private:
         Array<AIVariable, MemoryTag::Messages> values;
     };
 
+    // The instance and the handler to which a message is being delivered.
+    struct Sender {
+        const AIInstance* instance = nullptr;
+        std::string_view handler;
+    };
+
     static constexpr uint32_t kDefaultBounceLimit = 512;
 
+    bool HasRoomFor(std::span<const uint8_t> record);
+    void WarnOfRefusal() const;
     AIInstance* FindReceiver(const MessageAddress& address, std::string_view modelName) const;
     void DeliverNext();
     void Deliver(MessageReader record, AIInstance& receiver);
@@ -65,6 +73,9 @@ private:
     CommandBuffer m_queue;   // entries: each record behind its receiver's token
     CommandBuffer m_delayed; // each entry behind its remaining delay, soonest first
     float m_largestDelay = 0.0f;
+    uint32_t m_waitingCount = 0; // in both queues
+    bool m_refusing = false;
+    Sender m_sender;
 
     uint32_t m_readPosition = 0;
     uint32_t m_bouncedBytes = 0; // sent by the running handler, and placed at the read position

@@ -106,6 +106,51 @@ TEST_F(MessageManagerTest, AStopEndsTheDispatchAndLeavesTheFarewellTheDefaultBou
     EXPECT_EQ(Step(), "519 520");
 }
 
+TEST_F(MessageManagerTest, AnEventBouncedAGreatManyTimesInOneFrameTakesLittleMemory)
+{
+    constexpr int kBounces = 200'000;
+    size_t grown = 0;
+    const size_t before = Memory::GetUsedMemory();
+    engineCall = [&] { grown = Memory::GetUsedMemory() - before; };
+    AddUserAI(AIModelWriter("Echo").Handler("onPing(n)",
+                                            "if n < " + std::to_string(kBounces) +
+                                                " then this.sendEvent('onPing', n + 1) else probe.engine() end"));
+    game->SetOption(GameOption::MaxEventBouncesPerFrame, 1'000'000'000);
+    Send(user, "Echo", "onPing", 0.0f);
+    Step();
+    EXPECT_NE(grown, 0u);
+    EXPECT_LT(grown, 1u << 20); // each record takes some 30 bytes
+}
+
+// Each of its events makes two: the waiting ones double at each frame, until no more are taken.
+TEST_F(MessageManagerTest, BreedingEventsAreRefusedPastTheBoundWithOneWarningAndTheGameGoesOn)
+{
+    AddUserAI(AIModelWriter("Breeder")
+                  .Handler("onBreed", R"(user.sendEvent(application.getCurrentUser(), 'Breeder', 'onBreed')
+                                         user.sendEvent(application.getCurrentUser(), 'Breeder', 'onBreed'))")
+                  .Handler("onEnterFrame", "probe.trace('tick')"));
+    const size_t before = Memory::GetUsedMemory();
+    Send(user, "Breeder", "onBreed");
+    const auto refusals = [&] {
+        return std::ranges::count_if(log.Problems(), [](const std::string& line) {
+            return line.find("Too many messages waiting") != std::string::npos;
+        });
+    };
+    int frames = 0;
+    for (; frames < 16 && refusals() == 0; ++frames)
+        Step();
+    ASSERT_EQ(refusals(), 1) << frames << " frames";
+    EXPECT_THAT(log.Problems(), testing::Contains(HasSubstr("refusing those that Breeder.onBreed sends")));
+
+    EXPECT_EQ(Step(), "tick");
+    const size_t full = Memory::GetUsedMemory();
+    for (int frame = 0; frame < 2; ++frame)
+        EXPECT_EQ(Step(), "tick");
+    EXPECT_LE(Memory::GetUsedMemory(), full);
+    EXPECT_LT(full - before, size_t(128) << 20);
+    EXPECT_EQ(refusals(), 1);
+}
+
 TEST_F(MessageManagerTest, ANestedDispatchDeliversTheRestOnceAndKeepsTheOuterArguments)
 {
     // onInit runs inside the first delivery, before the handler that was addressed.
