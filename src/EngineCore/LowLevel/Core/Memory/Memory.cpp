@@ -34,7 +34,8 @@ constinit std::atomic<size_t> usedBytes = 0;
 // Past a threshold the pool gives the pages of further empty spans back to the system, and keeps their addresses.
 // A small game's blocks stay in the 4 KB pages that they touch. Past the first 4 MB the region asks for huge pages, so
 // that the scene's walks over many objects need few TLB entries.
-// A freed block carries a seal made from its address, and a block that is freed twice stops the process.
+// A freed block carries a seal made from its address, and a block that is freed twice stops the process. So does one
+// whose span has since gone to the pool or to another kind, where its address is not that of a block handed out.
 // The address sanitizer must see every block on its own, so with it all blocks come from malloc.
 class SmallBlocks {
 public:
@@ -51,10 +52,12 @@ public:
         const uint32_t index = state.first;
         Span& span = m_spans[index];
         FreeBlock* block = span.freed;
-        if (block)
+        if (block) {
             span.freed = block->next;
-        else
-            block = reinterpret_cast<FreeBlock*>(SpanStart(index) + span.used * kind * kGranule);
+        } else {
+            block = reinterpret_cast<FreeBlock*>(SpanStart(index) + span.end);
+            span.end += uint16_t(kind * kGranule);
+        }
         block->seal = 0;
         if (++span.used == kCapacities[kind - 1])
             Unlink(state, index);
@@ -69,10 +72,13 @@ public:
         if (!base || bytes < base || bytes >= base + kRegionSize)
             return false;
         const auto index = uint32_t((bytes - base) / kSpanSize);
+        const auto offset = uint32_t((bytes - base) % kSpanSize);
         auto* const freed = static_cast<FreeBlock*>(block);
         const std::lock_guard lock(m_mutex);
         Span& span = m_spans[index];
-        if (span.used == 0 || (freed->seal == Seal(freed) && IsFreed(span, freed)))
+        // A span in the pool, as one that serves no kind, has none in use.
+        if (span.used == 0 || offset >= span.end || !IsBlockStart(offset, span.kind) ||
+            (freed->seal == Seal(freed) && IsFreed(span, freed)))
             FreedTwice(block);
         freed->next = span.freed;
         freed->seal = Seal(freed);
@@ -114,6 +120,15 @@ private:
         return capacities;
     }();
 
+    // An offset n in a span is a multiple of the block size d exactly when n * ceil(2^64 / d), taken modulo 2^64, is
+    // below ceil(2^64 / d): a multiplication where a division would take tens of cycles.
+    static constexpr auto kBlockStartFactors = [] {
+        std::array<uint64_t, kKindCount> factors{};
+        for (size_t kind = 1; kind <= kKindCount; ++kind)
+            factors[kind - 1] = UINT64_MAX / (kind * kGranule) + 1;
+        return factors;
+    }();
+
     struct FreeBlock {
         FreeBlock* next;
         uintptr_t seal;
@@ -125,6 +140,7 @@ private:
         uint32_t previous = kNone; // in its kind's list of spans with room
         uint32_t next = kNone;     // in that list, or in the pool
         uint16_t used = 0;         // blocks handed out and not given back; 0 also while the span serves no kind
+        uint16_t end = 0;          // bytes from the start that were ever handed out since the span took its kind
         uint8_t kind = 0;
     };
 
@@ -139,6 +155,12 @@ private:
     {
         std::fprintf(stderr, "Memory: double free of the small block at %p, or it was never handed out\n", block);
         std::abort();
+    }
+
+    static bool IsBlockStart(uint32_t offset, uint8_t kind)
+    {
+        const uint64_t factor = kBlockStartFactors[kind - 1];
+        return offset * factor <= factor - 1;
     }
 
     // A live block may hold its seal by chance; only its span's list tells.

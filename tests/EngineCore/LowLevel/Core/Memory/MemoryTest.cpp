@@ -286,6 +286,46 @@ TEST(MemoryDeathTest, BlockFreedTwiceStopsTheProcess)
     EXPECT_DEATH(afterItsSpanWentBack(), "double.free");
 }
 
+#ifndef CORVANE_ADDRESS_SANITIZER
+// A block freed after its span was emptied and went to another size lies inside, or beyond, that size's blocks.
+TEST(MemoryDeathTest, BlockFreedTwiceAfterItsSpanWentToAnotherSizeStopsTheProcess)
+{
+    // The region's spans, in which one size at a time is handed out from the start.
+    constexpr uintptr_t kSpanSize = 16 << 10;
+    constexpr size_t kOldSize = 48, kNewSize = 32;
+    const auto spanOf = [](const void* block) { return reinterpret_cast<uintptr_t>(block) / kSpanSize; };
+    // `offset` from the start of its span: at 48 it is no block of the new size, and at 96 one not yet handed out.
+    const auto freeAgainAt = [&](uintptr_t offset) {
+        // Enough for spans of their own, of which all but the last go to the pool when they empty.
+        std::vector<void*> blocks(4000);
+        for (void*& block : blocks)
+            block = Memory::RawMalloc(kOldSize);
+        void* stale = nullptr;
+        for (void* block : blocks) {
+            const bool own = spanOf(block) != spanOf(blocks.front()) && spanOf(block) != spanOf(blocks.back());
+            if (own && reinterpret_cast<uintptr_t>(block) % kSpanSize == offset) {
+                stale = block;
+                break;
+            }
+        }
+        if (!stale)
+            return;
+        for (void* block : blocks)
+            Memory::RawFree(block, kOldSize);
+        // Until the new size has the first block of the stale one's span.
+        for (int i = 0; i < 1'000'000; ++i) {
+            const void* block = Memory::RawMalloc(kNewSize);
+            if (spanOf(block) == spanOf(stale)) {
+                Memory::RawFree(stale, kOldSize);
+                return;
+            }
+        }
+    };
+    EXPECT_DEATH(freeAgainAt(48), "double.free");
+    EXPECT_DEATH(freeAgainAt(96), "double.free");
+}
+#endif
+
 // Any thread may allocate and free, also the blocks that another made.
 TEST(MemoryThreads, ThreadsShareTheHeapWithoutSpoilingEachOthersBlocks)
 {
