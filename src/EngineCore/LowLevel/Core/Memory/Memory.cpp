@@ -31,7 +31,9 @@ constinit std::atomic<size_t> usedBytes = 0;
 // that a block was last freed to: its freed blocks first, the last freed first, and otherwise the blocks after those
 // handed out, so that blocks made one after another lie together in the order they were made.
 // A span that becomes empty goes to a pool that every kind takes spans from, once its kind takes from another span.
-// Past a threshold the pool gives the pages of further empty spans back to the system, and keeps their addresses.
+// The pool keeps the pages of empty spans up to a quarter of the spans in use, at least a megabyte's, and more for a
+// game that asks again for pages that it gave back; it gives the pages of further empty spans back to the system, and
+// keeps their addresses.
 // A small game's blocks stay in the 4 KB pages that they touch. Past the first 4 MB the region asks for huge pages, so
 // that the scene's walks over many objects need few TLB entries.
 // A freed block carries a seal made from its address, and a block that is freed twice stops the process. So does one
@@ -103,10 +105,12 @@ private:
     static constexpr size_t kSpanCount = kRegionSize / kSpanSize;
     static constexpr size_t kHugePageSize = 2 << 20;
     static constexpr size_t kSmallPagesSize = 4 << 20;
-    // Empty spans whose pages are kept. Pages that were given back and are wanted again show a game that frees and
-    // makes that much in turn, as it loads and unloads; the pool then keeps more, up to the most.
-    static constexpr size_t kPooledLeast = (8 << 20) / kSpanSize;
-    static constexpr size_t kPooledMost = (32 << 20) / kSpanSize;
+    // Empty spans whose pages are kept: a share of the spans in use, and at least the floor. Pages that were given back
+    // and are wanted again show a game that frees and makes that much in turn, as it loads and unloads or makes and
+    // destroys objects in every frame; the pool then keeps more, up to the most growth.
+    static constexpr uint32_t kPooledFloor = (1 << 20) / kSpanSize;
+    static constexpr uint32_t kPooledShare = 4; // one empty span kept for this many in use
+    static constexpr uint32_t kPooledGrowthMost = (24 << 20) / kSpanSize;
     static constexpr uintptr_t kSealKey = 0x9e3779b97f4a7c15;
     static_assert(kKindCount < 256);
 
@@ -198,20 +202,22 @@ private:
         span.previous = span.next = kNone;
     }
 
-    // An empty span leaves its kind for the pool, which any kind takes from.
+    // An empty span leaves its kind for the pool, which any kind takes from. The pool shrinks with the spans in use.
     void Retire(Kind& state, uint32_t index)
     {
         Unlink(state, index);
-        Span& span = m_spans[index];
-        span = {};
-        if (m_pooledCount < kPooledLeast + m_pooledGrowth) {
-            span.next = m_pooled;
-            m_pooled = index;
-            ++m_pooledCount;
-        } else {
-            madvise(SpanStart(index), kSpanSize, MADV_DONTNEED);
-            span.next = m_released;
-            m_released = index;
+        m_spans[index] = {};
+        m_spans[index].next = m_pooled;
+        m_pooled = index;
+        ++m_pooledCount;
+        --m_spansInUse;
+        const uint32_t kept = std::max(kPooledFloor, m_spansInUse / kPooledShare) + m_pooledGrowth;
+        while (m_pooledCount > kept) {
+            const uint32_t released = std::exchange(m_pooled, m_spans[m_pooled].next);
+            --m_pooledCount;
+            madvise(SpanStart(released), kSpanSize, MADV_DONTNEED);
+            m_spans[released].next = m_released;
+            m_released = released;
         }
     }
 
@@ -224,7 +230,7 @@ private:
             --m_pooledCount;
         } else if (m_released != kNone) {
             index = std::exchange(m_released, m_spans[m_released].next);
-            m_pooledGrowth += m_pooledGrowth < kPooledMost - kPooledLeast;
+            m_pooledGrowth += m_pooledGrowth < kPooledGrowthMost;
         } else {
             if (!m_base.load(std::memory_order_relaxed) && !Reserve())
                 return false;
@@ -234,6 +240,7 @@ private:
         }
         m_spans[index] = {};
         m_spans[index].kind = uint8_t(kind);
+        ++m_spansInUse;
         PushFront(m_kinds[kind - 1], index);
         return true;
     }
@@ -266,9 +273,10 @@ private:
     std::atomic<std::byte*> m_base = nullptr; // set once, and read without the lock by Give
     bool m_unavailable = false;
     uint32_t m_spansStarted = 0;
+    uint32_t m_spansInUse = 0; // that serve a kind
     uint32_t m_pooled = kNone; // empty spans whose pages are there, the last emptied first
     uint32_t m_pooledCount = 0;
-    uint32_t m_pooledGrowth = 0; // above the least
+    uint32_t m_pooledGrowth = 0; // above the share
     uint32_t m_released = kNone; // empty spans whose pages went back to the system
     Kind m_kinds[kKindCount];
     Span m_spans[kSpanCount];

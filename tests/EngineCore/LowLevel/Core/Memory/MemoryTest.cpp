@@ -199,22 +199,20 @@ struct Held {
     size_t after = 0; // once everything is freed
 };
 
-// Phases of one size each, every one freed before the next. Runs in a process of its own, so that neither allocator
-// finds what the other or an earlier test left.
+// Phases of `blockCount` blocks of one size each, every one freed before the next. Runs in a process of its own, so
+// that neither allocator finds what the other or an earlier test left.
 template <class Allocate, class Release>
-Held HeldByCycle(Allocate allocate, Release release)
+Held HeldByCycle(Allocate allocate, Release release, size_t blockCount, std::initializer_list<size_t> sizes)
 {
-    constexpr size_t kBlockCount = 4'000'000;
-    constexpr size_t kSizes[] = {32, 48, 96, 160};
     int results[2];
     if (pipe(results) != 0)
         return {};
     const pid_t child = fork();
     if (child == 0) {
-        std::vector<void*> blocks(kBlockCount);
+        std::vector<void*> blocks(blockCount);
         const size_t before = ResidentBytes();
         Held held;
-        for (const size_t size : kSizes) {
+        for (const size_t size : sizes) {
             for (void*& block : blocks) {
                 block = allocate(size);
                 if (!block)
@@ -238,13 +236,20 @@ Held HeldByCycle(Allocate allocate, Release release)
     return held;
 }
 
-// Spans that a phase emptied serve the next phase's size, and beyond a pool of some megabytes go back to the system.
+Held HeldByEngine(size_t blockCount, std::initializer_list<size_t> sizes)
+{
+    return HeldByCycle([](size_t size) { return Memory::RawMalloc(size); },
+                       [](void* block, size_t size) { Memory::RawFree(block, size); }, blockCount, sizes);
+}
+
+// Spans that a phase emptied serve the next phase's size, and beyond a pool for what the game uses go back to the
+// system.
 TEST_F(MemoryTest, CyclingBlockSizesHoldsLittleMoreThanThePlatformAllocator)
 {
-    const Held engine = HeldByCycle([](size_t size) { return Memory::RawMalloc(size); },
-                                    [](void* block, size_t size) { Memory::RawFree(block, size); });
-    const Held platform =
-        HeldByCycle([](size_t size) { return std::malloc(size); }, [](void* block, size_t) { std::free(block); });
+    constexpr size_t kBlockCount = 4'000'000;
+    const Held engine = HeldByEngine(kBlockCount, {32, 48, 96, 160});
+    const Held platform = HeldByCycle([](size_t size) { return std::malloc(size); },
+                                      [](void* block, size_t) { std::free(block); }, kBlockCount, {32, 48, 96, 160});
     constexpr size_t kMB = 1 << 20;
     std::printf("held at most: %zu MB by the engine, %zu MB by the platform; afterwards %zu MB by the engine\n",
                 engine.most / kMB, platform.most / kMB, engine.after / kMB);
@@ -252,6 +257,16 @@ TEST_F(MemoryTest, CyclingBlockSizesHoldsLittleMoreThanThePlatformAllocator)
     EXPECT_LE(engine.most, platform.most * 5 / 4);
     // What stays is a pool for what a game makes next, of a few tens of megabytes.
     EXPECT_LE(engine.after, 40 * kMB);
+}
+
+// A small game makes and frees megabytes of small blocks as it loads. The pool keeps a megabyte of them, not all.
+TEST_F(MemoryTest, SmallBlocksThatASmallGameFreedGoBackToTheSystem)
+{
+    const Held engine = HeldByEngine(100'000, {64});
+    constexpr size_t kMB = 1 << 20;
+    std::printf("held at most: %zu KB; afterwards %zu KB\n", engine.most >> 10, engine.after >> 10);
+    EXPECT_GT(engine.most, 6 * kMB);
+    EXPECT_LE(engine.after, 4 * kMB);
 }
 #endif
 
