@@ -1,6 +1,7 @@
 // Whole sessions of the binary protocol: this engine as the host of peers that are separate Python programs, and as
 // the client of one, on 127.0.0.1. The peers' bytes are written here by hand.
 #include "ClientCore/Game/GameManager.h"
+#include "ClientCore/Game/GameUser.h"
 #include "ClientCore/Network/NetworkManager.h"
 #include "ClientCore/Network/QMBIN/QMBINConnectionManager.h"
 #include "EngineCore/HighLevel/Game/NetworkInfos.h"
@@ -352,6 +353,75 @@ TEST_F(QMBINSessionThreads, AGreetingKeepsItsIdOnlyWhenNobodyElseHoldsIt)
     EXPECT_EQ(session->GetMainRequest()->GetRole(), QMBINRequest::Role::Client);
     EXPECT_EQ(session->GetRequestCount(), 2u);
     EXPECT_EQ(kernel.GetNetworkInfos()->currentSessionStatus, ConnectionStatus::None);
+}
+
+// This engine hosts another engine of its own, in the same process, that joins and speaks at once. Both update as fast
+// as they can, so that the client's voice connection is made while its main one is being welcomed, again and again.
+TEST_F(QMBINSessionThreads, AClientsVoiceConnectionSpeaksForItsUserAndMakesNoOther)
+{
+    using namespace std::chrono_literals;
+    AddUserAI(AIModelWriter("Main").Handler("onHit", "probe.trace('hit')"));
+    session->CreateServer(ServerProcess::FindFreePort());
+    ASSERT_TRUE(session->IsServing());
+    const uint32_t host = manager.GetLocalUserID();
+    const uint32_t users = manager.GetGameUserCount();
+    const EngineCore::Ref<EngineCore::Game> clientGame = kernel.GetGameFactory()->CreateGame("Session");
+    ASSERT_TRUE(clientGame);
+
+    for (int run = 0; run < 12; ++run) {
+        SCOPED_TRACE(run);
+        GameManager clientManager;
+        NetworkManager clientNetwork;
+        clientNetwork.Init(nullptr, &clientManager);
+        clientManager.SetNetworkManager(&clientNetwork);
+        clientManager.SetGame(clientGame.Get());
+        QMBINConnectionManager& client = *clientNetwork.GetQMBINManager();
+        const auto unpaced = [&](const std::function<bool()>& condition) {
+            for (const auto start = std::chrono::steady_clock::now(); std::chrono::steady_clock::now() - start < 5s;) {
+                network.Update();
+                clientNetwork.Update();
+                if (condition())
+                    return true;
+            }
+            return false;
+        };
+
+        client.SetHost(String("127.0.0.1"), session->GetListenPort());
+        ASSERT_TRUE(unpaced([&] { return clientManager.GetLocalUserID() != 0; }));
+        const uint32_t id = clientManager.GetLocalUserID();
+        // The client lets the host hear it, sends it an event, and speaks on as a microphone does.
+        client.GetMainRequest()->AppendMessage(
+            ByteBuilder()
+                .Raw(Frame(kTag, 'S', id, 64, ByteBuilder().U32(0, 1, host)))
+                .Raw(Frame(kTag, 'M', id, host, Record(kUserEventKind, host, "onHit", "Main")))
+                .Get());
+        const Bytes spoken = Frame(kTag, 'N', id, 0, ByteBuilder().U32(2).U32(8000 | 1 << 16).U8(7, 7));
+        EXPECT_TRUE(unpaced([&] {
+            if (!client.GetVoiceRequest()->HasPendingSound())
+                client.GetVoiceRequest()->AppendSoundMessage(spoken);
+            const GameUser* speaker = manager.GetGameUser(id);
+            return speaker && speaker->voice;
+        }));
+        for (int update = 0; update < 100; ++update) {
+            network.Update();
+            clientNetwork.Update();
+            std::this_thread::sleep_for(2ms);
+        }
+
+        EXPECT_EQ(clientManager.GetLocalUserID(), id);
+        EXPECT_EQ(client.GetMainRequest()->GetUserID(), id);
+        EXPECT_EQ(client.GetVoiceRequest()->GetUserID(), id);
+        EXPECT_EQ(manager.GetGameUserCount(), users + 1);
+        EXPECT_EQ(session->GetRequestCount(), 4u);
+        const QMBINRequest* voice = session->FindRequest(id);
+        ASSERT_NE(voice, nullptr);
+        EXPECT_TRUE(voice->IsVoice());
+        EXPECT_NE(session->FindMessageRequest(id), nullptr);
+        EXPECT_TRUE(Pump([&] { return Step() == "hit"; }));
+
+        clientNetwork.Shutdown();
+        EXPECT_TRUE(Pump([&] { return manager.GetGameUserCount() == users && session->GetRequestCount() == 2; }));
+    }
 }
 
 // Streams of frames with bytes changed at random, each from its own client, leave the host serving the next one.

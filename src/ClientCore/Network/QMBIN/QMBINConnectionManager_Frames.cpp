@@ -115,9 +115,13 @@ void QMBINConnectionManager::HandleEvents()
     }
 }
 
-// A client speaks first: its greeting, and after a reconnection its session and scene, go before anything queued.
+// A client speaks first: its greeting, and after a reconnection its session and scene, go before anything queued. The
+// voice connection does not greet: its sound speaks for the user whom the main connection's greeting made, and a
+// second greeting would ask the host for another user.
 void QMBINConnectionManager::Greet(QMBINRequest& request, bool again)
 {
+    if (request.IsVoice())
+        return;
     m_scratch.Empty();
     const uint32_t user = request.GetUserID();
     MessageBuilder_QMBIN::WriteSystemMessage(m_context, user, uint32_t(Command::Hello), m_scratch);
