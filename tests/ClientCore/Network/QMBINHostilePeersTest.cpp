@@ -22,6 +22,7 @@
 #include <chrono>
 #include <cstdio>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace Corvane::Testing {
@@ -130,6 +131,15 @@ public:
         std::scoped_lock lock(m_mutex);
         return m_received.size();
     }
+    // The host closed the connection.
+    bool HasHungUp() const { return m_hungUp; }
+    uint16_t GetLocalPort() const
+    {
+        sockaddr_in address{};
+        socklen_t size = sizeof(address);
+        getsockname(m_descriptor, reinterpret_cast<sockaddr*>(&address), &size);
+        return ntohs(address.sin_port);
+    }
 
 private:
     void Read()
@@ -137,8 +147,10 @@ private:
         uint8_t chunk[65536];
         while (!m_closing) {
             const ssize_t count = recv(m_descriptor, chunk, sizeof(chunk), 0);
-            if (count <= 0)
+            if (count <= 0) {
+                m_hungUp = !m_closing;
                 break;
+            }
             std::scoped_lock lock(m_mutex);
             m_received.insert(m_received.end(), chunk, chunk + count);
         }
@@ -149,7 +161,28 @@ private:
     mutable std::mutex m_mutex;
     Bytes m_received;
     std::atomic<bool> m_closing = false;
+    std::atomic<bool> m_hungUp = false;
 };
+
+// The bytes that the host's end of a connection from `peerPort` to `hostPort` on 127.0.0.1 holds unread, as the
+// system lists them; none when it lists no such connection.
+std::optional<unsigned long> HostUnread(uint16_t hostPort, uint16_t peerPort)
+{
+    std::FILE* table = std::fopen("/proc/net/tcp", "r");
+    if (!table)
+        return std::nullopt;
+    char line[512];
+    std::optional<unsigned long> unread;
+    while (std::fgets(line, sizeof line, table)) {
+        unsigned local = 0, remote = 0;
+        unsigned long sending = 0, receiving = 0;
+        if (std::sscanf(line, " %*d: %*8x:%x %*8x:%x %*x %lx:%lx", &local, &remote, &sending, &receiving) == 4 &&
+            local == hostPort && remote == peerPort)
+            unread = receiving;
+    }
+    std::fclose(table);
+    return unread;
+}
 
 Bytes SystemFrame(uint32_t user, uint32_t command, const ByteBuilder& payload = {}, std::string_view tag = "SMN3")
 {
@@ -428,6 +461,64 @@ TEST_F(QMBINHostilePeerThreads, IdleConnectionsAreCappedAndTimedOut)
     }));
     for (const int descriptor : idle)
         close(descriptor);
+}
+
+// The host's frames stop for longer than a peer has to greet, as a long scene load stops them, right after a client
+// greeted: the client is welcomed once the host comes back, while a peer that never greeted is let go on time.
+TEST_F(QMBINHostilePeerThreads, AClientThatGreetedWaitsForAHostThatIsHeldUp)
+{
+    RawPeer silent, greeter;
+    ASSERT_TRUE(silent.Connect(session->GetListenPort(), true));
+    ASSERT_TRUE(greeter.Connect(session->GetListenPort(), true));
+    const uint32_t users = manager.GetGameUserCount();
+    ASSERT_TRUE(greeter.Send(SystemFrame(0, 4, ByteBuilder().U32(kKey))));
+    // The worker has read the greeting, and accepted the silent peer before, in the order in which they came.
+    const auto start = Clock::now();
+    while (HostUnread(session->GetListenPort(), greeter.GetLocalPort()).value_or(1) != 0 &&
+           Clock::now() - start < std::chrono::seconds(10))
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(HostUnread(session->GetListenPort(), greeter.GetLocalPort()), 0u);
+
+    GetClock().Advance(QMBINRequest::kGreetingSeconds + 1);
+    while (!silent.HasHungUp() && Clock::now() - start < std::chrono::seconds(20))
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(silent.HasHungUp());
+    EXPECT_EQ(manager.GetGameUserCount(), users);
+
+    EXPECT_TRUE(Pump([&] { return greeter.CountCommand(4) == 1 && manager.GetGameUserCount() == users + 1; }));
+    EXPECT_FALSE(greeter.HasHungUp());
+    EXPECT_EQ(session->GetRequestCount(), 3u);
+}
+
+// A host without a game takes no greeting, not even one with the key that it reads as none: its peer is let go on
+// time all the same.
+TEST_F(QMBINHostilePeerThreads, AGreetingThatAdmitsNobodyIsLetGoOnTime)
+{
+    NetworkManager bare;
+    bare.Init(nullptr, nullptr);
+    QMBINConnectionManager& host = *bare.GetQMBINManager();
+    host.SetListenAddress(String("127.0.0.1"));
+    host.CreateServer(ServerProcess::FindFreePort());
+    ASSERT_TRUE(host.IsServing());
+    RawPeer peer;
+    ASSERT_TRUE(peer.Connect(host.GetListenPort(), true));
+    ASSERT_TRUE(peer.Send(SystemFrame(0, 4, ByteBuilder().U32(0))));
+    const auto start = Clock::now();
+    while (HostUnread(host.GetListenPort(), peer.GetLocalPort()).value_or(1) != 0 &&
+           Clock::now() - start < std::chrono::seconds(10))
+        bare.Update();
+    for (int update = 0; update < 50; ++update) {
+        bare.Update();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    GetClock().Advance(QMBINRequest::kGreetingSeconds + 1);
+    while (!peer.HasHungUp() && Clock::now() - start < std::chrono::seconds(20)) {
+        bare.Update();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_TRUE(peer.HasHungUp());
+    EXPECT_EQ(peer.GetReceivedSize(), 0u);
+    bare.Shutdown();
 }
 
 // With the process out of descriptors, accepting fails at once again and again: the host rests between tries, so that

@@ -195,6 +195,10 @@ std::optional<uint32_t> QMBINConnectionManager::ReadSystemMessages(QMBINRequest&
             m_serving ? OnServerCommand(request, frame) : OnClientCommand(request, frame);
         if (user)
             result = user;
+        // A greeting that admitted nobody leaves the client's frames waiting for a bind that is not coming.
+        if (m_serving && Command(frame.header.secondID) == Command::Hello && request.GetRole() == Role::ServedClient &&
+            !request.IsBound())
+            request.RefuseGreeting();
     });
     return result;
 }

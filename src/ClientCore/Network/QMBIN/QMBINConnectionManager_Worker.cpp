@@ -62,7 +62,7 @@ void QMBINConnectionManager::AcceptConnections(Array<QMBINRequest*>& pending)
         while (!pending.IsEmpty()) {
             QMBINRequest* oldest = pending[0];
             pending.RemoveAt(0);
-            if (oldest->IsBound() || !oldest->IsLinked())
+            if (oldest->HasGreeted() || !oldest->IsLinked())
                 continue;
             oldest->Close();
             ++evicted;
@@ -156,7 +156,9 @@ bool QMBINConnectionManager::RunPass(bool peerSession)
         }
         if (request->IsClosed() || !request->IsLinked())
             continue;
-        if (request->GetRole() == Role::ServedClient && !request->IsBound()) {
+        // Only a peer that has not greeted is on the clock: one that has waits for the main thread to bind it,
+        // however long that takes.
+        if (request->GetRole() == Role::ServedClient && !request->HasGreeted()) {
             if (request->UpdateLinkTimer() > QMBINRequest::kGreetingSeconds) {
                 request->Close();
                 ++timedOut;

@@ -54,7 +54,7 @@ public:
     static constexpr uint32_t kInboxBudget = 64u << 10;
     // Frames waiting to be sent, sound included. A peer that leaves more unread is dropped.
     static constexpr uint32_t kMaxQueued = 8u << 20;
-    // A served client that has not greeted within this time is let go.
+    // A served client whose greeting has not arrived this long after it was accepted is let go.
     static constexpr float kGreetingSeconds = 10.0f;
 
     enum class Role : uint8_t {
@@ -88,6 +88,8 @@ public:
     void SetUserID(uint32_t userID) { m_userID = userID; }
     // Of a served client, once its greeting had a key that the endpoint accepts.
     bool HasGreeted() const { return m_greeted; }
+    // Main thread: the greeting was not taken after all. The client is let go once its time to greet is out.
+    void RefuseGreeting() { m_greeted = false; }
     // Main thread: the served client's user, whom its greeting gave. Every later frame of its own speaks for that
     // user, whatever it claims.
     void Bind(uint32_t userID);
