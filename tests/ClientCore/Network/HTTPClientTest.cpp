@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <openssl/sha.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -214,6 +215,63 @@ TEST_F(HTTPClientThreads, ARestartedDownloadHasTheFilesBytesWithRangesOrWithout)
         EXPECT_EQ(download.body.size(), content.size());
         EXPECT_TRUE(Sha256(download.body) == Sha256(content));
     }
+}
+
+// A request told to restart once its text went out, before any answer came, asks again from the first byte.
+TEST_F(HTTPClientThreads, ARequestRestartedBeforeAnyReplyAsksFromTheFirstByte)
+{
+    const int listener = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof(address);
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), size), 0);
+    ASSERT_EQ(listen(listener, 8), 0);
+    ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size), 0);
+    // Frames run while the server waits for each request's text, up to its blank line, which follows the range line's
+    // single line feed.
+    const auto takeRequest = [&](int& connection) {
+        std::string text;
+        const auto start = std::chrono::steady_clock::now();
+        while (text.find("\n\r\n") == std::string::npos &&
+               std::chrono::steady_clock::now() - start < std::chrono::seconds(10)) {
+            network.Update();
+            pollfd ready{.fd = connection < 0 ? listener : connection, .events = POLLIN, .revents = 0};
+            if (poll(&ready, 1, 2) <= 0)
+                continue;
+            if (connection < 0) {
+                connection = accept(listener, nullptr, nullptr);
+                continue;
+            }
+            char chunk[4096];
+            const ssize_t count = recv(connection, chunk, sizeof chunk, 0);
+            if (count <= 0)
+                break;
+            text.append(chunk, size_t(count));
+        }
+        return text;
+    };
+
+    Exchange download;
+    const std::string url = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/file.bin";
+    Http().CreateGetRequest(url.c_str(), {}, download.Hooks());
+    int first = -1, second = -1;
+    const std::string asked = takeRequest(first);
+    EXPECT_EQ(asked.find("Range:"), std::string::npos) << asked;
+    download.restartAfter = 0;
+    const std::string again = takeRequest(second);
+    EXPECT_TRUE(download.restarted);
+    EXPECT_NE(again.find("\r\nRange: bytes=0-\n\r\n"), std::string::npos) << again;
+
+    const std::string reply = "HTTP/1.0 206 Partial Content\r\nContent-Length: 5\r\n\r\nwhole";
+    ASSERT_EQ(send(second, reply.data(), reply.size(), MSG_NOSIGNAL), ssize_t(reply.size()));
+    close(second);
+    ASSERT_TRUE(RunUntilDone({&download}));
+    EXPECT_EQ(download.failures, 0);
+    EXPECT_EQ(download.body, "whole");
+    if (first >= 0)
+        close(first);
+    close(listener);
 }
 
 TEST_F(HTTPClientThreads, AHandshakeThatWaitsHoldsUpNoOtherChannel)

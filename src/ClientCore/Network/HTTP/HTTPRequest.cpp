@@ -375,16 +375,18 @@ void HTTPRequest::SetDeferred(bool deferred)
     finished = false;
     if (!deferred)
         return;
+    // Once bytes went either way, the server may have begun to answer: the restart asks from where delivery stopped,
+    // from the first byte when nothing was delivered.
+    const bool transferred = m_transferred != 0;
     ResetResponse();
-    if (!ContinueFrom(m_deliveredOffset))
+    if (!(transferred ? ContinueFrom(m_deliveredOffset) : RebuildText()))
         m_broken = true;
 }
 
 bool HTTPRequest::ContinueFrom(uint32_t deliveredOffset)
 {
     m_deliveredOffset = deliveredOffset;
-    if (deliveredOffset > 0)
-        m_rangeText = String::Format("Range: bytes=%u-\n", deliveredOffset);
+    m_rangeText = String::Format("Range: bytes=%u-\n", deliveredOffset);
     return RebuildText();
 }
 
