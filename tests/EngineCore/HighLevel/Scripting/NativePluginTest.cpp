@@ -130,6 +130,19 @@ TEST_F(NativePlugin, OnlyFromWhatTheGamesPacksCarryAndWithNothingMappedOtherwise
     EXPECT_EQ(Evaluate("sample.kAnswer"), "42");
 }
 
+TEST_F(NativePlugin, IsOneLibraryForEachFileWhateverItsBytes)
+{
+    const std::string carried = Carry("Sample", ReadBytes(CURRENT_PLUGIN));
+    const std::string twin = Carry("Twin", ReadBytes(CURRENT_PLUGIN));
+
+    unsetenv("CORVANE_MAPPED_PLUGINS");
+    EXPECT_EQ(Register(carried), "true");
+    EXPECT_EQ(Register(PluginFolder() / carried), "true");
+    EXPECT_STREQ(getenv("CORVANE_MAPPED_PLUGINS"), "sample;");
+    EXPECT_EQ(Register(twin), "true");
+    EXPECT_STREQ(getenv("CORVANE_MAPPED_PLUGINS"), "sample;sample;");
+}
+
 TEST_F(NativePlugin, ThatTheGameFileNamesEachBringTheirOwnPackageInAnyOrder)
 {
     Carry("Sample", ReadBytes(CURRENT_PLUGIN));

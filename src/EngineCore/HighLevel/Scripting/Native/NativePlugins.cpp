@@ -133,6 +133,7 @@ bool ReadOpenFile(int file, Buffer& bytes)
 
 NativePlugins::Library::Library(Library&& other) noexcept
     : plugin(std::exchange(other.plugin, nullptr)),
+      file(std::move(other.file)),
       m_copy(std::exchange(other.m_copy, -1)),
       m_handle(std::exchange(other.m_handle, nullptr))
 {}
@@ -140,6 +141,7 @@ NativePlugins::Library::Library(Library&& other) noexcept
 NativePlugins::Library& NativePlugins::Library::operator=(Library&& other) noexcept
 {
     std::swap(plugin, other.plugin);
+    std::swap(file, other.file);
     std::swap(m_copy, other.m_copy);
     std::swap(m_handle, other.m_handle);
     return *this;
@@ -170,21 +172,9 @@ bool NativePlugins::Library::Map()
     return m_handle != nullptr;
 }
 
-bool NativePlugins::Library::Holds(std::span<const uint8_t> bytes) const
+bool NativePlugins::LibraryFile::operator==(const LibraryFile& other) const
 {
-    struct stat status {};
-    if (fstat(m_copy, &status) != 0 || uint64_t(status.st_size) != bytes.size())
-        return false;
-    uint8_t chunk[65536];
-    for (size_t offset = 0; offset < bytes.size();) {
-        const ssize_t count = pread(m_copy, chunk, std::min(sizeof(chunk), bytes.size() - offset), off_t(offset));
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count <= 0 || std::memcmp(chunk, bytes.data() + offset, size_t(count)) != 0)
-            return false;
-        offset += size_t(count);
-    }
-    return true;
+    return path == other.path || (device == other.device && inode == other.inode);
 }
 
 String NativePlugins::GetLibraryPath(const String& pluginFolder, const String& name)
@@ -214,14 +204,18 @@ const VZRX::Plugin* NativePlugins::Load(const String& path)
     const OpenFile file(path);
     if (file.descriptor < 0)
         return Refuse(path, strerror(errno));
-    const String openPath = String::Format("/proc/self/fd/%d", file.descriptor);
+    struct stat status {};
+    if (fstat(file.descriptor, &status) != 0)
+        return Refuse(path, strerror(errno));
+    const LibraryFile identity{RealPath(String::Format("/proc/self/fd/%d", file.descriptor)), status.st_dev,
+                               status.st_ino};
     Buffer bytes;
-    if (!ReadOpenFile(file.descriptor, bytes) ||
-        !PluginExtractor::WasExtracted(RealPath(openPath).View(), bytes.GetBytes()))
+    if (!ReadOpenFile(file.descriptor, bytes) || !PluginExtractor::WasExtracted(identity.path.View(), bytes.GetBytes()))
         return Refuse(path, kNotCarried);
 
+    // As the loader would, by the file: another file with the same bytes is another library, with its own state.
     for (const Library& loaded : m_libraries) {
-        if (loaded.Holds(bytes.GetBytes()))
+        if (loaded.file == identity)
             return loaded.plugin;
     }
 
@@ -241,6 +235,7 @@ const VZRX::Plugin* NativePlugins::Load(const String& path)
     if (plugin->engine)
         *plugin->engine = {FindEngineFunction, VZRX::CopyStringToPool};
     library.plugin = plugin;
+    library.file = identity;
     return m_libraries.Add(std::move(library)) != kNoIndex ? plugin : nullptr;
 }
 

@@ -5,7 +5,7 @@
 #include "EngineCore/LowLevel/Core/Containers/Array.h"
 #include "EngineCore/LowLevel/Core/Text/String.h"
 
-#include <span>
+#include <sys/types.h>
 
 struct lua_State;
 
@@ -20,8 +20,8 @@ public:
     // naming the path, for anything else.
     static String FindInPluginFolder(const String& pluginFolder, const String& path);
 
-    // Null, after a warning, for a library that is missing, is no plug-in or is of another version. The same bytes
-    // again give the plug-in already loaded.
+    // Null, after a warning, for a library that is missing, is no plug-in or is of another version. The same file
+    // again, by any path, gives the plug-in already loaded.
     const VZRX::Plugin* Load(const String& path);
     // Scripts may still hold their functions, which then do nothing.
     void UnloadAll();
@@ -34,6 +34,15 @@ public:
     int Call(lua_State* state, uint32_t index, int firstArgument) const;
 
 private:
+    // The file that a library was read from, known by its resolved path or by its inode.
+    struct LibraryFile {
+        bool operator==(const LibraryFile& other) const;
+
+        String path;
+        dev_t device = 0;
+        ino_t inode = 0;
+    };
+
     // A library loaded from a sealed anonymous copy of the bytes that were checked, which nothing can change. The
     // loader knows it by the copy's descriptor, which stays open for as long as the loader knows that name, so that no
     // other library is ever taken for it.
@@ -49,9 +58,9 @@ private:
         // False, with the loader's error for dlerror, when the copy is no library that can be loaded.
         bool Map();
         void* GetHandle() const { return m_handle; }
-        bool Holds(std::span<const uint8_t> bytes) const;
 
         const VZRX::Plugin* plugin = nullptr;
+        LibraryFile file;
 
     private:
         String GetLoaderName() const;
