@@ -8,6 +8,8 @@
 #include <dlfcn.h>
 #include <fstream>
 #include <functional>
+#include <set>
+#include <sstream>
 #include <sys/stat.h>
 
 namespace {
@@ -174,11 +176,32 @@ TEST_F(NativePlugin, ThatTheGameFileNamesEachBringTheirOwnPackageInAnyOrder)
     }
 }
 
+// The copies of the library that the process maps, and the descriptors that it holds of them.
+std::pair<size_t, size_t> CountCopies(const std::string& name)
+{
+    std::set<std::string> mapped;
+    std::istringstream maps(ReadText("/proc/self/maps"));
+    for (std::string line; std::getline(maps, line);) {
+        if (line.find("/memfd:" + name + " ") == line.npos)
+            continue;
+        std::istringstream fields(line);
+        std::string inode;
+        for (int field = 0; field < 5; ++field) // the inode is the fifth
+            fields >> inode;
+        mapped.insert(inode);
+    }
+    size_t held = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        held += std::filesystem::read_symlink(entry.path(), error).string().starts_with("/memfd:" + name + " ");
+    }
+    return {mapped.size(), held};
+}
+
 TEST_F(NativePlugin, ThatTheLoaderKeepsAfterItsGameStopsIsNotTakenForTheNextOne)
 {
     Carry("Resident", ReadBytes(RESIDENT_PLUGIN));
     Carry("Second", ReadBytes(SECOND_PLUGIN));
-    const auto isMapped = [] { return ReadText("/proc/self/maps").find("/memfd:Resident.so") != std::string::npos; };
 
     const std::pair<std::string, std::string> games[] = {
         {"Resident", "resident,nil"},
@@ -192,7 +215,8 @@ TEST_F(NativePlugin, ThatTheLoaderKeepsAfterItsGameStopsIsNotTakenForTheNextOne)
         ASSERT_TRUE(game->Start());
         EXPECT_EQ(RunScript("probe.trace(resident and resident.kName, second and second.kName)"), packages) << plugin;
         game->Stop();
-        EXPECT_TRUE(isMapped()); // as its unique symbol asks
+        // Kept, as its unique symbol asks, and only once: a restart leaves no other copy mapped or held open.
+        EXPECT_EQ(CountCopies("Resident.so"), (std::pair<size_t, size_t>(1, 1))) << plugin;
     }
 }
 
