@@ -37,7 +37,8 @@ signature asks for is read as follows, and the function goes on with what was re
   or the empty text, one for each result.
 
 The log is told of some of these, in one warning that names the function, the argument, the model, the handler and the
-line, once for each place in a script while the game runs. That happens only where the engine meets the fault anyway:
+line, once for each place in a script for as long as the game is loaded, its restarts included. That happens only where
+the engine meets the fault anyway:
 
 - A handle that the function needs is no handle at all (nil, a number, a text...), or lies past the handles that the
   running handler call has made. The warning names the first argument of the call that is not of the kind read, which
