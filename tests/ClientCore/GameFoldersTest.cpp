@@ -1,19 +1,31 @@
 // A game's scripts, played by the client from a pack on the disk, and the files of the user around its folders.
 #include "ClientCore/ClientFixture.h"
 #include "EngineCore/LowLevel/Core/Files/Buffer.h"
+#include "EngineCore/LowLevel/Core/Files/FileManager.h"
 
 #include <filesystem>
+#include <vector>
 
 namespace Corvane::Testing {
 namespace {
 
 namespace fs = std::filesystem;
 
+// A 3 by 2 TGA, written out by hand.
+Bytes MakeImage()
+{
+    Bytes tga = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3, 0, 2, 0, 24, 0};
+    tga.resize(tga.size() + 3 * 2 * 3);
+    return tga;
+}
+
 class GameFoldersTest : public ClientFixture {
 protected:
     void SetUp() override
     {
         WriteText(outside / "secret.txt", "the user's");
+        WriteBytes(outside / "pic.tga", MakeImage());
+        ASSERT_TRUE(Authoring::PackWriter().Add("Other.txt", "another game's").Save(outside / "other.qmk"));
         fs::create_directory_symlink(outside.Path(), home.Path() / "out");
         Play(MainModel()
                  .XML("doc")
@@ -31,20 +43,33 @@ protected:
                  .Handler("onList(folder)", "table.empty(this.list()) "
                                             "this.set('files', system.findFiles(this.list(), folder, '*')) "
                                             "this.set('folders', system.findDirectories(this.list(), folder)) "
-                                            "this.set('listed', table.getSize(this.list()))"));
+                                            "this.set('listed', table.getSize(this.list()))")
+                 .Handler("onProperty(name)",
+                          "this.set('size', cache.getFileProperty(name, cache.kPropertySize) or -1) "
+                          "this.set('width', cache.getFileProperty(name, cache.kPropertyWidth) or -1)")
+                 .Handler("onPack(address)", "cache.cancelFileReceiving(address) "
+                                             "this.set('installed', system.isInstalled(address)) "
+                                             "this.set('installation', system.getInstallationStatus(address))")
+                 .Handler("onLaunch(pack, configuration)", "this.set('launched', system.launch(pack, configuration))"));
         // What the engine itself stored, as a screenshot is.
         ASSERT_TRUE(kernel.ReceiveCacheFile(
             "Sent.txt", Buffer(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>("sent"), 4))));
     }
 
     // The problems that the handler's run logged.
-    LogCapture::Lines Call(const char* handler, const std::string& argument)
+    LogCapture::Lines Call(const char* handler, const std::vector<std::string>& arguments)
     {
         log.Clear();
-        const VZRX::AIVariable value(argument.c_str());
-        EXPECT_TRUE(ClientEngine_PostAIEvent("Main", handler, 1, &value));
+        std::vector<VZRX::AIVariable> values;
+        for (const std::string& argument : arguments)
+            values.emplace_back(argument.c_str());
+        EXPECT_TRUE(ClientEngine_PostAIEvent("Main", handler, uint8_t(values.size()), values.data()));
         RunFrames(2);
         return log.Problems();
+    }
+    LogCapture::Lines Call(const char* handler, const std::string& argument)
+    {
+        return Call(handler, std::vector{argument});
     }
     bool GetBoolean(std::string_view name) const { return GetVariable(name).GetBooleanValue(); }
     float GetNumber(std::string_view name) const { return GetVariable(name).GetNumberValue(); }
@@ -69,7 +94,7 @@ TEST_F(GameFoldersTest, ScriptsNeitherWriteNorReadNorListOutsideTheGameFolders)
         EXPECT_FALSE(GetBoolean("cache"));
         EXPECT_EQ(kernel.GetCacheFileSendStatus("Sent.txt"), -2.0f);
     }
-    EXPECT_EQ(std::distance(fs::directory_iterator(outside.Path()), fs::directory_iterator()), 1);
+    EXPECT_EQ(std::distance(fs::directory_iterator(outside.Path()), fs::directory_iterator()), 3);
     EXPECT_FALSE(fs::exists(packs / "sent.xml") || fs::exists(packs / "sent.xml.txt"));
 
     for (const std::string& source : {outside / "secret.txt", "file://" + outside / "secret.txt", up + "secret.txt",
@@ -93,6 +118,40 @@ TEST_F(GameFoldersTest, ScriptsNeitherWriteNorReadNorListOutsideTheGameFolders)
         EXPECT_FALSE(GetBoolean("files"));
         EXPECT_FALSE(GetBoolean("folders"));
         EXPECT_EQ(GetNumber("listed"), 0.0f);
+    }
+}
+
+TEST_F(GameFoldersTest, ScriptsNeitherMeasureNorOpenNorLaunchOutsideTheGameFolders)
+{
+    const std::string up = "../" + outside.Path().filename().string() + "/";
+    // Image headers are read under the folder of the textures.
+    for (const std::string& name : {up + "secret.txt", "../../" + up + "pic.tga", "file://" + outside / "secret.txt",
+                                    std::string("out/secret.txt")}) {
+        SCOPED_TRACE(name);
+        EXPECT_THAT(Call("onProperty", name), testing::ElementsAre(WarnedOf(name), WarnedOf(name)));
+        EXPECT_EQ(GetNumber("size"), -1.0f);
+        EXPECT_EQ(GetNumber("width"), -1.0f);
+    }
+
+    // Neither is a pack outside opened, nor does a script learn which files are there.
+    for (const std::string& address : {"file://" + outside / "other.qmk", "file://" + up + "other.qmk",
+                                       std::string("file://out/other.qmk"), "file://" + outside / "secret.txt"}) {
+        SCOPED_TRACE(address);
+        EXPECT_THAT(Call("onPack", address),
+                    testing::ElementsAre(WarnedOf(address), WarnedOf(address), WarnedOf(address)));
+        EXPECT_FALSE(GetBoolean("installed"));
+        EXPECT_EQ(GetNumber("installation"), -1.0f);
+    }
+    EXPECT_EQ(kernel.GetFileManager()->GetPakFileCRC("file://" + outside / "other/Other.txt"), 0u);
+
+    const std::string main = "file://" + packs / "VZRMain.qmk";
+    const std::string other = "file://" + outside / "other.qmk";
+    const std::string environment = "file://" + outside / "secret.txt";
+    for (const auto& [pack, configuration, named] :
+         {std::tuple(other, std::string("none"), other), {main, environment, environment}}) {
+        SCOPED_TRACE(pack + " " + configuration);
+        EXPECT_THAT(Call("onLaunch", std::vector{pack, configuration}), testing::ElementsAre(WarnedOf(named)));
+        EXPECT_FALSE(GetBoolean("launched"));
     }
 }
 
@@ -129,6 +188,23 @@ TEST_F(GameFoldersTest, ScriptsKeepTheirHomeAndReadBesideTheirPack)
     EXPECT_EQ(GetNumber("listed"), 7.0f); // the five files and Old, then Old again
     EXPECT_THAT(Call("onList", packs.Path().string()), testing::IsEmpty());
     EXPECT_TRUE(GetBoolean("files"));
+
+    WriteBytes(home / "Resources/Textures/pic.tga", MakeImage());
+    for (const auto& [name, size, width] : {std::tuple("pic.tga", 36.0f, 3.0f), {"Saves/mine.txt", 7.0f, -1.0f}}) {
+        SCOPED_TRACE(name);
+        EXPECT_THAT(Call("onProperty", name), testing::IsEmpty());
+        EXPECT_EQ(GetNumber("size"), size);
+        EXPECT_EQ(GetNumber("width"), width);
+    }
+
+    ASSERT_TRUE(Authoring::PackWriter().Add("Extra.txt", "more").Save(packs / "Extra.qmk"));
+    EXPECT_THAT(Call("onPack", "file://Extra.qmk"), testing::IsEmpty());
+    EXPECT_TRUE(GetBoolean("installed"));
+    EXPECT_EQ(GetNumber("installation"), 1.0f);
+
+    EXPECT_THAT(Call("onLaunch", std::vector<std::string>{"file://VZRMain.qmk", "file://Saves/mine.txt"}),
+                testing::IsEmpty());
+    EXPECT_TRUE(GetBoolean("launched"));
 }
 
 } // namespace

@@ -73,15 +73,19 @@ void CacheManager::OnAddFile(const String& name, const String& url, const String
     if (!name.IsEmpty() && !IsCacheName(name))
         return;
     const String absolute = m_network->BuildAbsoluteURL(url);
-    const String& key = name.IsEmpty() ? absolute : name;
     String source = absolute;
     if (!absolute.IsEmpty() && !IsDownloadAddress(absolute)) {
         const std::optional<String> local = ResolveGamePath(absolute, PathUse::Read);
         if (!local)
-            return RefuseFile(key);
+            return RefuseFile(name.IsEmpty() ? absolute : name);
         source = String(kFileScheme) + *local;
     }
-    AddFile({.key = key, .url = source, .postData = postData, .stream = stream, .install = name.IsEmpty()});
+    // A pack is known by the file that its address leads to, as the script's questions about it are.
+    AddFile({.key = name.IsEmpty() ? source : name,
+             .url = source,
+             .postData = postData,
+             .stream = stream,
+             .install = name.IsEmpty()});
 }
 
 // What the name held goes, and its status tells that nothing will come.

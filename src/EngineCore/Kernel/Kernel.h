@@ -155,7 +155,9 @@ public:
     bool RemoveCacheFile(std::string_view name);
     bool SendCacheFile(std::string_view name, const String& uri);
     void EmptyCache() { m_emptyCache(); }
-    std::optional<float> GetCacheFileProperty(std::string_view name, CacheFileProperty property) const;
+    // Read from `path` when one is given, else under the cache's name of the file in the home.
+    std::optional<float> GetCacheFileProperty(std::string_view name, CacheFileProperty property,
+                                              std::string_view path = {}) const;
 
     // Packs and URLs, served by the client.
     using LaunchPackHook = Hook<bool(const String& packURI, const String& configurationURI)>;

@@ -133,14 +133,16 @@ bool Kernel::SendCacheFile(std::string_view name, const String& uri)
     return m_sendFile && ForwardQuery(m_sendFile, false, name, uri);
 }
 
-std::optional<float> Kernel::GetCacheFileProperty(std::string_view name, CacheFileProperty property) const
+std::optional<float> Kernel::GetCacheFileProperty(std::string_view name, CacheFileProperty property,
+                                                  std::string_view path) const
 {
     if (!CheckCacheName(name))
         return std::nullopt;
     if (property == CacheFileProperty::Size) {
         File file;
-        return file.OpenForLoad(BuildCacheFileName(name)) ? std::optional<float>(file.GetBuffer().GetSize())
-                                                          : std::nullopt;
+        return file.OpenForLoad(path.empty() ? BuildCacheFileName(name) : String(path))
+                   ? std::optional<float>(file.GetBuffer().GetSize())
+                   : std::nullopt;
     }
     if (property != CacheFileProperty::Width && property != CacheFileProperty::Height)
         return std::nullopt;
@@ -148,7 +150,8 @@ std::optional<float> Kernel::GetCacheFileProperty(std::string_view name, CacheFi
     for (const auto& [extension, readHeader] : kImageHeaderReaders) {
         if (LowerCaseExtension(name) != extension)
             continue;
-        if (const std::optional<ImageInfo> image = readHeader(GetHomeDirectory() + BuildCacheFileName(name)))
+        if (const std::optional<ImageInfo> image =
+                readHeader(path.empty() ? GetHomeDirectory() + BuildCacheFileName(name) : String(path)))
             return float(property == CacheFileProperty::Width ? image->width : image->height);
     }
     return std::nullopt;

@@ -456,7 +456,7 @@ TEST_F(PlayerTest, ABadGameEndsTheRunAtOnceWithItsNameAndTheCause)
     }
 
     // The frames that a launching game draws meanwhile do not count.
-    SaveGame(MakeGamePack(MainModel().Handler("onInit", "system.launch('file:///no/such.qmk', 'none')")), "lost.qmk");
+    SaveGame(MakeGamePack(MainModel().Handler("onInit", "system.launch('file://no/such.qmk', 'none')")), "lost.qmk");
     for (const auto& [game, line] : {std::pair("Data", "Data/VZRMain.qmk: Cannot load Application\n"),
                                      {"lost.qmk", "/no/such.qmk: the pack never became ready\n"}}) {
         const Outcome outcome = Run(std::string("--headless --size 16x16 --frames 1 ") + game);

@@ -14,6 +14,7 @@ namespace {
 
 using std::string_view;
 
+constexpr string_view kFileScheme = "file://";
 constexpr float kNoFile = -1.0f;
 
 void AddFile(Kernel& kernel, string_view name, const String& uri, const String& header)
@@ -31,33 +32,53 @@ void RemoveFile(Kernel& kernel, string_view name)
     kernel.RemoveCacheFile(name);
 }
 
-// A file that a script reads by its path is one of the game's folders, or is named in a warning and not read.
-std::optional<String> ResolveReadPath(Kernel& kernel, const char* function, string_view path)
+// A file that a script reads by its path is one of the game's folders, or is named in a warning and not read. The
+// warning names the file as the script did.
+std::optional<String> ResolveReadPath(Kernel& kernel, const char* function, string_view path, string_view named = {})
 {
     const Game* game = kernel.GetCurrentGame();
     const GameFolders folders{.home = kernel.GetHomeDirectory().View(),
                               .packs = game ? game->GetApplicationFolder().View() : string_view()};
     std::optional<String> resolved = ResolveGamePath(path, PathUse::Read, folders);
+    if (named.empty())
+        named = path;
     if (!resolved)
         Log::WarningF(LogCategory::Scripting, "cache.%s : '%.*s' is outside the game's folders", function,
-                      int(path.size()), path.data());
+                      int(named.size()), named.data());
     return resolved;
 }
 
-// A cache name may stand for a local file, which is then read in place.
-bool IsReadableName(Kernel& kernel, const char* function, string_view name)
+// A cache name may stand for a local file, which is then read in place: the cache is given the address of the file
+// that the name leads to.
+std::optional<String> GetReadableName(Kernel& kernel, const char* function, string_view name)
 {
-    return !name.starts_with("file://") || ResolveReadPath(kernel, function, name);
+    if (!name.starts_with(kFileScheme))
+        return String(name);
+    const std::optional<String> path = ResolveReadPath(kernel, function, name);
+    return path ? std::optional(String(kFileScheme) + *path) : std::nullopt;
 }
 
 float GetFileStatus(Kernel& kernel, string_view name)
 {
-    return IsReadableName(kernel, "getFileStatus", name) ? kernel.GetCacheFileStatus(name) : kNoFile;
+    const std::optional<String> readable = GetReadableName(kernel, "getFileStatus", name);
+    return readable ? kernel.GetCacheFileStatus(readable->View()) : kNoFile;
 }
 
+void CancelFileReceiving(Kernel& kernel, string_view name)
+{
+    if (const std::optional<String> readable = GetReadableName(kernel, "cancelFileReceiving", name))
+        kernel.CancelCacheFileReceiving(readable->View());
+}
+
+// The file is the one that the cache's name of it leads to: in the home or beside the packs, never in the working
+// folder.
 std::optional<float> GetFileProperty(Kernel& kernel, string_view name, CacheFileProperty property)
 {
-    return IsReadableName(kernel, "getFileProperty", name) ? kernel.GetCacheFileProperty(name, property) : std::nullopt;
+    const String cacheName = kernel.BuildCacheFileName(name);
+    if (cacheName.IsEmpty())
+        return std::nullopt;
+    const std::optional<String> path = ResolveReadPath(kernel, "getFileProperty", cacheName.View(), name);
+    return path ? kernel.GetCacheFileProperty(name, property, path->View()) : std::nullopt;
 }
 
 String GetFileContentAsString(Kernel& kernel, string_view name)
@@ -98,7 +119,7 @@ constexpr ScriptAPIFunction kFunctions[] = {
     Row<&GetFileStatus>("getFileStatus", "nStatus", "sFileName"),
     Row<&Kernel::PauseCacheFileReceiving>("pauseFileReceiving", "", "sFileName"),
     Row<&Kernel::ResumeCacheFileReceiving>("resumeFileReceiving", "", "sFileName"),
-    Row<&Kernel::CancelCacheFileReceiving>("cancelFileReceiving", "", "sFileName"),
+    Row<&CancelFileReceiving>("cancelFileReceiving", "", "sFileName"),
     Row<&Kernel::SendCacheFile>("sendFile", "bOK", "sFileName, sFileURI"),
     Row<&Kernel::GetCacheFileSendStatus>("getFileSendStatus", "nStatus", "sFileName"),
     Row<&RemoveFile>("removeFile", "", "sFileName"),

@@ -141,7 +141,20 @@ String GetDirectory()
     return path;
 }
 
-// Only the game's own folders are listed; any other is named in a warning, and nothing of it is listed.
+// A path that a script names to read lies in the game's own folders; any other is named in a warning.
+std::optional<String> ResolveReadPath(Kernel& kernel, const char* function, string_view path)
+{
+    const Game* game = kernel.GetCurrentGame();
+    const GameFolders folders{.home = kernel.GetHomeDirectory().View(),
+                              .packs = game ? game->GetApplicationFolder().View() : string_view()};
+    std::optional<String> resolved = ResolveGamePath(path, PathUse::Read, folders);
+    if (!resolved)
+        Log::WarningF(LogCategory::Scripting, "system.%s : '%.*s' is outside the game's folders", function,
+                      int(path.size()), path.data());
+    return resolved;
+}
+
+// Only the game's own folders are listed; of any other, nothing is.
 bool AppendNames(Kernel& kernel, const char* function, AITable& table, String pattern, bool listsFolder,
                  bool (*list)(const String&, Array<String>&))
 {
@@ -150,15 +163,9 @@ bool AppendNames(Kernel& kernel, const char* function, AITable& table, String pa
     const String folder = slash == String::kNotFound ? pattern : pattern.Left(slash);
     if (folder.IsEmpty())
         return false;
-    const Game* game = kernel.GetCurrentGame();
-    const GameFolders folders{.home = kernel.GetHomeDirectory().View(),
-                              .packs = game ? game->GetApplicationFolder().View() : string_view()};
-    const std::optional<String> resolved = ResolveGamePath(folder, PathUse::Read, folders);
-    if (!resolved) {
-        Log::WarningF(LogCategory::Scripting, "system.%s : '%s' is outside the game's folders", function,
-                      folder.CStr());
+    const std::optional<String> resolved = ResolveReadPath(kernel, function, folder.View());
+    if (!resolved)
         return false;
-    }
 
     Array<String> names;
     list(slash == String::kNotFound ? *resolved : *resolved + pattern.View().substr(slash), names);
@@ -175,6 +182,46 @@ bool FindFiles(Kernel& kernel, AITable& result, const String& directory, string_
 bool FindDirectories(Kernel& kernel, AITable& result, const String& directory)
 {
     return AppendNames(kernel, "findDirectories", result, directory, true, ListDirectories);
+}
+
+// Packs
+
+constexpr string_view kFileScheme = "file://";
+constexpr float kNoPack = -1.0f;
+
+// A pack that a script names by a local address is one in the game's folders, and goes on by the address of the file
+// there; any other is named in a warning. Addresses of servers and of the cache go on as they are.
+std::optional<String> CheckPackAddress(Kernel& kernel, const char* function, const String& address)
+{
+    if (!address.BeginsWith(kFileScheme))
+        return address;
+    const std::optional<String> path = ResolveReadPath(kernel, function, address.View());
+    return path ? std::optional(String(kFileScheme) + *path) : std::nullopt;
+}
+
+bool IsInstalled(Kernel& kernel, const String& packURI)
+{
+    const std::optional<String> address = CheckPackAddress(kernel, "isInstalled", packURI);
+    return address && kernel.IsPackInstalled(*address);
+}
+
+float GetInstallationStatus(Kernel& kernel, const String& packURI)
+{
+    const std::optional<String> address = CheckPackAddress(kernel, "getInstallationStatus", packURI);
+    return address ? kernel.GetPackInstallationStatus(*address) : kNoPack;
+}
+
+// The client reads a configuration whose address names a file from the disk; "none" and a document that begins with
+// "<Env>" name none.
+bool Launch(Kernel& kernel, const String& packURI, const String& configurationURI)
+{
+    const std::optional<String> pack = CheckPackAddress(kernel, "launch", packURI);
+    if (!pack)
+        return false;
+    if (configurationURI.BeginsWith("<Env>") || !configurationURI.Contains("file:/"))
+        return kernel.LaunchPack(*pack, configurationURI);
+    const std::optional<String> configuration = ResolveReadPath(kernel, "launch", configurationURI.View());
+    return configuration && kernel.LaunchPack(*pack, String(kFileScheme) + *configuration);
 }
 
 constexpr ScriptAPIFunction kFunctions[] = {
@@ -219,9 +266,9 @@ constexpr ScriptAPIFunction kFunctions[] = {
     Row<&FindFiles>("findFiles", "bFound", "tResult, sDirectory, sFilter"),
     Row<&FindDirectories>("findDirectories", "bFound", "tResult, sDirectory"),
     Row<&Kernel::InstallPack>("install", "", "sPackURI"),
-    Row<&Kernel::IsPackInstalled>("isInstalled", "bYes", "sPackURI"),
-    Row<&Kernel::GetPackInstallationStatus>("getInstallationStatus", "nStatus", "sPackURI"),
-    Row<&Kernel::LaunchPack>("launch", "bOK", "sPackURI, sConfURI"),
+    Row<&IsInstalled>("isInstalled", "bYes", "sPackURI"),
+    Row<&GetInstallationStatus>("getInstallationStatus", "nStatus", "sPackURI"),
+    Row<&Launch>("launch", "bOK", "sPackURI, sConfURI"),
     Hidden(Row<&Platform::GetPreferredLanguage>("getLanguage", "kLanguage")),
 };
 
