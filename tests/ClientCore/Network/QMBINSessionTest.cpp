@@ -424,6 +424,73 @@ TEST_F(QMBINSessionThreads, AClientsVoiceConnectionSpeaksForItsUserAndMakesNoOth
     }
 }
 
+// A client of this engine's own that has spoken loses its main link, which the host's frame above 1 MiB cuts, and
+// comes back five seconds later under its id: the voice connection that it left open holds no id of its own. Its
+// voice is heard again once that connection too is made again.
+TEST_F(QMBINSessionThreads, AClientThatComesBackAfterItSpokeKeepsItsId)
+{
+    auto& clock = GetClock();
+    session->CreateServer(ServerProcess::FindFreePort());
+    ASSERT_TRUE(session->IsServing());
+    const uint32_t users = manager.GetGameUserCount();
+    const EngineCore::Ref<EngineCore::Game> clientGame = kernel.GetGameFactory()->CreateGame("Session");
+    ASSERT_TRUE(clientGame);
+    GameManager clientManager;
+    NetworkManager clientNetwork;
+    clientNetwork.Init(nullptr, &clientManager);
+    clientManager.SetNetworkManager(&clientNetwork);
+    clientManager.SetGame(clientGame.Get());
+    QMBINConnectionManager& client = *clientNetwork.GetQMBINManager();
+    const auto both = [&](const std::function<bool()>& condition) {
+        for (int attempt = 0; attempt < 2500; ++attempt) {
+            network.Update();
+            clientNetwork.Update();
+            if (condition())
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return false;
+    };
+    client.SetHost(String("127.0.0.1"), session->GetListenPort());
+    ASSERT_TRUE(both([&] { return clientManager.GetLocalUserID() != 0; }));
+    const uint32_t id = clientManager.GetLocalUserID();
+    const Bytes hearMe = Frame(kTag, 'S', id, 64, ByteBuilder().U32(0, 1, manager.GetLocalUserID()));
+    client.GetMainRequest()->AppendMessage(hearMe);
+    const Bytes spoken = Frame(kTag, 'N', id, 0, ByteBuilder().U32(2).U32(8000 | 1 << 16).U8(7, 7));
+    const auto speaks = [&] {
+        if (!client.GetVoiceRequest()->HasPendingSound())
+            client.GetVoiceRequest()->AppendSoundMessage(spoken);
+        const GameUser* speaker = manager.GetGameUser(id);
+        return speaker && speaker->voice;
+    };
+    ASSERT_TRUE(both(speaks));
+
+    QMBINRequest* served = session->FindMessageRequest(id);
+    ASSERT_NE(served, nullptr);
+    served->AppendMessage(ByteBuilder().Text("SMS3").U8('S').U32(kMaxFramePayload + 1, id, 4).Get());
+    ASSERT_TRUE(both([&] { return manager.GetGameUser(id) == nullptr; }));
+    clock.Advance(QMBINConnectionManager::kRetrySeconds + 0.1);
+    ASSERT_TRUE(both([&] {
+        return manager.GetGameUserCount() == users + 1 && manager.GetGameUser(clientManager.GetLocalUserID());
+    }));
+    ASSERT_EQ(clientManager.GetLocalUserID(), id);
+    client.GetMainRequest()->AppendMessage(hearMe);
+    EXPECT_TRUE(both([&] {
+        clock.Advance(0.5);
+        return speaks();
+    }));
+
+    EXPECT_EQ(clientManager.GetLocalUserID(), id);
+    EXPECT_EQ(client.GetMainRequest()->GetUserID(), id);
+    EXPECT_EQ(manager.GetGameUserCount(), users + 1);
+    EXPECT_EQ(session->GetRequestCount(), 4u);
+    const QMBINRequest* voice = session->FindRequest(id);
+    ASSERT_NE(voice, nullptr);
+    EXPECT_TRUE(voice->IsVoice());
+    clientNetwork.Shutdown();
+    EXPECT_TRUE(Pump([&] { return manager.GetGameUserCount() == users && session->GetRequestCount() == 2; }));
+}
+
 // Streams of frames with bytes changed at random, each from its own client, leave the host serving the next one.
 TEST_F(QMBINSessionThreads, DamagedStreamsFromClientsCrashNothing)
 {

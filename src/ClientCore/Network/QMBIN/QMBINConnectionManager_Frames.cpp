@@ -147,12 +147,20 @@ void QMBINConnectionManager::SweepLost()
     }
 }
 
-// A served client that is gone is told to the others, and leaves the game at once.
+// A served client that is gone is told to the others, and leaves the game at once. Its voice connection goes with it:
+// that spoke for the user whom this one held, and holding the id alone would keep the client from taking it back when
+// it comes again.
 void QMBINConnectionManager::LoseRequest(const QMBINRequest* lost)
 {
     const uint32_t user = lost->GetUserID();
+    const uint32_t address = lost->GetPeerAddress();
     const bool announced = lost->IsBound() && !lost->IsVoice();
     RemoveRequest(lost);
+    for (const Owned<QMBINRequest>& request : m_requests) {
+        if (announced && request->GetRole() == Role::ServedClient && request->IsVoice() && request->IsBound() &&
+            request->GetUserID() == user && request->GetPeerAddress() == address)
+            request->Drop();
+    }
     GameManager* game = m_network.GetGameManager();
     // One that said it left before it hung up has been told already.
     if (!announced || !game || user == game->GetLocalUserID() || !game->GetGameUser(user))
@@ -376,7 +384,7 @@ bool QMBINConnectionManager::IsLiveElsewhere(uint32_t userID, const QMBINRequest
 {
     return std::ranges::any_of(m_requests, [&](const Owned<QMBINRequest>& other) {
         return other.get() != &request && other->GetRole() == Role::ServedClient && other->IsBound() &&
-               other->IsLinked() && !other->IsClosed() && other->GetUserID() == userID;
+               other->IsLinked() && !other->IsClosed() && !other->IsDropping() && other->GetUserID() == userID;
     });
 }
 

@@ -168,7 +168,7 @@ bool QMBINConnectionManager::RunPass(bool peerSession)
         }
         // A peer session's connection has no descriptor to say that it can take bytes: it always can.
         const bool output = request->HasPendingOutput();
-        if (request->HasUndelivered() || request->HasBufferedInput() || request->HasOverflowed() ||
+        if (request->HasUndelivered() || request->HasBufferedInput() || request->IsDropping() ||
             (peerSession && output))
             ready = true;
         // One whose frames wait for the main thread is not read meanwhile, nor heard hanging up.
@@ -217,7 +217,7 @@ bool QMBINConnectionManager::RunPass(bool peerSession)
         const short revents = peerSession ? short(POLLIN | POLLOUT) : descriptors[first + index].revents;
         bool failed = false;
         if (revents & (POLLIN | POLLHUP | POLLERR) || request.HasUndelivered() || request.HasBufferedInput() ||
-            request.HasOverflowed())
+            request.IsDropping())
             failed = !request.ReceiveStep();
         if (!failed && (revents & POLLOUT || request.HasPendingOutput()))
             failed = !request.SendStep();

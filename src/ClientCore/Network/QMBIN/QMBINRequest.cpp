@@ -116,6 +116,12 @@ void QMBINRequest::Bind(uint32_t userID)
     m_endpoint.OnOutputQueued();
 }
 
+void QMBINRequest::Drop()
+{
+    m_dropped = true;
+    m_endpoint.OnOutputQueued();
+}
+
 void QMBINRequest::SetHost(const String& host, uint16_t port)
 {
     Log::Message(LogCategory::None,
@@ -348,7 +354,7 @@ bool QMBINRequest::ReceiveStep()
         return true;
     if (!m_linked && (m_role != Role::Client || !Connect()))
         return false;
-    if (m_overflowed) {
+    if (IsDropping()) {
         Close();
         return false;
     }
@@ -412,7 +418,7 @@ bool QMBINRequest::SendStep()
         return true;
     if (!m_linked && (m_role != Role::Client || !Connect()))
         return false;
-    if (m_overflowed) {
+    if (IsDropping()) {
         Close();
         return false;
     }

@@ -164,8 +164,11 @@ public:
     bool HasUndelivered() const { return m_stalled && (m_held ? m_bound.load() : m_arrivedBytes < kInboxBudget); }
     // Whether the next receive step reads: not while frames that were read wait to be handed over.
     bool WantsInput() const { return !m_stalled; }
-    // A queue passed kMaxQueued: the connection thread drops the link at its next step.
-    bool HasOverflowed() const { return m_overflowed; }
+    // A queue passed kMaxQueued, or the main thread let the connection go: the connection thread drops the link at
+    // its next step.
+    bool IsDropping() const { return m_overflowed || m_dropped; }
+    // Main thread, of a served client.
+    void Drop();
     int GetDescriptor() const { return m_transport ? m_transport->GetDescriptor() : -1; }
     bool HasBufferedInput() const { return m_transport && m_transport->HasBufferedInput(); }
     void Close();
@@ -197,6 +200,7 @@ private:
     std::atomic<bool> m_held = false;    // frames after the greeting wait for Bind
     std::atomic<bool> m_stalled = false; // whole frames wait in the receive buffer: held, or past the budget
     std::atomic<bool> m_overflowed = false;
+    std::atomic<bool> m_dropped = false;
     bool m_pastBudget = false; // of the last DeliverFrames
 
     String m_host = String(kNoHost);
