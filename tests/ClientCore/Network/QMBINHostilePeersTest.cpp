@@ -490,6 +490,46 @@ TEST_F(QMBINHostilePeerThreads, AClientThatGreetedWaitsForAHostThatIsHeldUp)
     EXPECT_EQ(session->GetRequestCount(), 3u);
 }
 
+// Hundreds of peers greet while the host's frames are stopped: the worker takes in no more than a few at a time, so
+// that they cannot take every descriptor of the process, and every one is welcomed once the host comes back.
+TEST_F(QMBINHostilePeerThreads, GreetersThatWaitForAHeldUpHostAreTakenAFewAtATime)
+{
+    constexpr int kGreeters = 300;
+    rlimit limit{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &limit), 0);
+    if (limit.rlim_cur < rlim_t(2 * kGreeters + 200)) {
+        limit.rlim_cur = std::min(limit.rlim_max, rlim_t(2 * kGreeters + 200));
+        ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &limit), 0);
+    }
+    const uint32_t users = manager.GetGameUserCount();
+    std::vector<std::unique_ptr<RawPeer>> greeters;
+    for (int made = 0; made < kGreeters; ++made) {
+        auto peer = std::make_unique<RawPeer>();
+        ASSERT_TRUE(peer->Connect(session->GetListenPort(), false));
+        ASSERT_TRUE(peer->Send(SystemFrame(0, 4, ByteBuilder().U32(kKey))));
+        greeters.push_back(std::move(peer));
+    }
+    const auto read = [&] {
+        int count = 0;
+        for (const std::unique_ptr<RawPeer>& peer : greeters)
+            count += HostUnread(session->GetListenPort(), peer->GetLocalPort()).value_or(1) == 0;
+        return count;
+    };
+    // The worker goes on reading as long as it may.
+    int taken = 0;
+    for (const auto start = Clock::now(); Clock::now() - start < std::chrono::seconds(2);) {
+        taken = read();
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_GT(taken, 0);
+    // Those that had been accepted before they greeted come on top.
+    EXPECT_LE(taken, int(QMBINConnectionManager::kMaxAwaitingBind + QMBINConnectionManager::kMaxPendingConnections));
+    EXPECT_EQ(manager.GetGameUserCount(), users);
+
+    EXPECT_TRUE(Pump([&] { return manager.GetGameUserCount() == users + kGreeters; }, 30));
+    EXPECT_EQ(read(), kGreeters);
+}
+
 // A host without a game takes no greeting, not even one with the key that it reads as none: its peer is let go on
 // time all the same.
 TEST_F(QMBINHostilePeerThreads, AGreetingThatAdmitsNobodyIsLetGoOnTime)

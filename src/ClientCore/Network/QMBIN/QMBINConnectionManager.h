@@ -32,6 +32,9 @@ public:
     static constexpr float kPingSeconds = 20.0f;
     // Accepted connections that have not greeted yet; the oldest goes to make room for another.
     static constexpr uint32_t kMaxPendingConnections = 64;
+    // Accepted connections that have greeted and wait for the main thread to take them in. While this many wait, no
+    // more are accepted: they wait in the system's queue, and the descriptors stay the process's.
+    static constexpr uint32_t kMaxAwaitingBind = 64;
     static constexpr uint32_t kMostAcceptsPerPass = 16;
     // After an accept that failed for want of descriptors or memory.
     static constexpr double kAcceptPauseSeconds = 0.1;

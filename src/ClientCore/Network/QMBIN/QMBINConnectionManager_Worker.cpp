@@ -118,7 +118,11 @@ bool QMBINConnectionManager::RunPass(bool peerSession)
     const bool listening = m_listener && m_listener->IsLinked();
     if ((!listening && m_main && m_main->IsClosed()) || (m_voice && m_voice->IsClosed()))
         return false;
-    const bool accepting = listening && SystemNow() >= m_acceptPausedUntil;
+    uint32_t awaitingBind = 0;
+    for (const QMBINRequest* request : m_snapshot)
+        awaitingBind += request->GetRole() == Role::ServedClient && request->HasGreeted() && !request->IsBound() &&
+                        request->IsLinked();
+    const bool accepting = listening && awaitingBind < kMaxAwaitingBind && SystemNow() >= m_acceptPausedUntil;
     // A peer session's listener has no descriptor: it says when a peer waits.
     if (accepting)
         descriptors.Add({.fd = m_listener->GetDescriptor(), .events = POLLIN, .revents = 0});
