@@ -31,9 +31,9 @@ constinit std::atomic<size_t> usedBytes = 0;
 // that a block was last freed to: its freed blocks first, the last freed first, and otherwise the blocks after those
 // handed out, so that blocks made one after another lie together in the order they were made.
 // A span that becomes empty goes to a pool that every kind takes spans from, once its kind takes from another span.
-// The pool keeps the pages of empty spans up to a quarter of the spans in use, at least a megabyte's, and more for a
-// game that asks again for pages that it gave back; it gives the pages of further empty spans back to the system, and
-// keeps their addresses.
+// The pool keeps the pages of empty spans up to a quarter of the bytes in the blocks in use, at least a megabyte's, and
+// more for a game that asks again for pages that it gave back; it gives the pages of further empty spans back to the
+// system, and keeps their addresses.
 // A small game's blocks stay in the 4 KB pages that they touch. Past the first 4 MB the region asks for huge pages, so
 // that the scene's walks over many objects need few TLB entries.
 // A freed block carries a seal made from its address, and a block that is freed twice stops the process. So does one
@@ -61,6 +61,7 @@ public:
             span.end += uint16_t(kind * kGranule);
         }
         block->seal = 0;
+        m_usedGranules += uint32_t(kind);
         if (++span.used == kCapacities[kind - 1])
             Unlink(state, index);
         return block;
@@ -85,6 +86,7 @@ public:
         freed->next = span.freed;
         freed->seal = Seal(freed);
         span.freed = freed;
+        m_usedGranules -= span.kind;
         Kind& state = m_kinds[span.kind - 1];
         if (span.used-- != kCapacities[span.kind - 1] && state.first == index)
             return true;
@@ -105,11 +107,11 @@ private:
     static constexpr size_t kSpanCount = kRegionSize / kSpanSize;
     static constexpr size_t kHugePageSize = 2 << 20;
     static constexpr size_t kSmallPagesSize = 4 << 20;
-    // Empty spans whose pages are kept: a share of the spans in use, and at least the floor. Pages that were given back
+    // Empty spans whose pages are kept: a share of the bytes in use, and at least the floor. Pages that were given back
     // and are wanted again show a game that frees and makes that much in turn, as it loads and unloads or makes and
     // destroys objects in every frame; the pool then keeps more, up to the most growth.
     static constexpr uint32_t kPooledFloor = (1 << 20) / kSpanSize;
-    static constexpr uint32_t kPooledShare = 4; // one empty span kept for this many in use
+    static constexpr uint32_t kPooledShare = 4; // one empty span kept for this many spans' worth of bytes in use
     static constexpr uint32_t kPooledGrowthMost = (24 << 20) / kSpanSize;
     static constexpr uintptr_t kSealKey = 0x9e3779b97f4a7c15;
     static_assert(kKindCount < 256);
@@ -202,7 +204,7 @@ private:
         span.previous = span.next = kNone;
     }
 
-    // An empty span leaves its kind for the pool, which any kind takes from. The pool shrinks with the spans in use.
+    // An empty span leaves its kind for the pool, which any kind takes from. The pool shrinks with the bytes in use.
     void Retire(Kind& state, uint32_t index)
     {
         Unlink(state, index);
@@ -210,8 +212,8 @@ private:
         m_spans[index].next = m_pooled;
         m_pooled = index;
         ++m_pooledCount;
-        --m_spansInUse;
-        const uint32_t kept = std::max(kPooledFloor, m_spansInUse / kPooledShare) + m_pooledGrowth;
+        const uint32_t usedSpans = m_usedGranules / uint32_t(kSpanSize / kGranule);
+        const uint32_t kept = std::max(kPooledFloor, usedSpans / kPooledShare) + m_pooledGrowth;
         while (m_pooledCount > kept) {
             const uint32_t released = std::exchange(m_pooled, m_spans[m_pooled].next);
             --m_pooledCount;
@@ -240,7 +242,6 @@ private:
         }
         m_spans[index] = {};
         m_spans[index].kind = uint8_t(kind);
-        ++m_spansInUse;
         PushFront(m_kinds[kind - 1], index);
         return true;
     }
@@ -273,8 +274,8 @@ private:
     std::atomic<std::byte*> m_base = nullptr; // set once, and read without the lock by Give
     bool m_unavailable = false;
     uint32_t m_spansStarted = 0;
-    uint32_t m_spansInUse = 0; // that serve a kind
-    uint32_t m_pooled = kNone; // empty spans whose pages are there, the last emptied first
+    uint32_t m_usedGranules = 0; // in the blocks handed out and not given back
+    uint32_t m_pooled = kNone;   // empty spans whose pages are there, the last emptied first
     uint32_t m_pooledCount = 0;
     uint32_t m_pooledGrowth = 0; // above the share
     uint32_t m_released = kNone; // empty spans whose pages went back to the system

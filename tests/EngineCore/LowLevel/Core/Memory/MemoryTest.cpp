@@ -268,6 +268,48 @@ TEST_F(MemoryTest, SmallBlocksThatASmallGameFreedGoBackToTheSystem)
     EXPECT_GT(engine.most, 6 * kMB);
     EXPECT_LE(engine.after, 4 * kMB);
 }
+
+// What a game still holds may lie in many spans that are nearly empty. The pool goes by the bytes in those blocks,
+// not by the spans, so that the blocks of another size that the game then makes and frees go back to the system.
+TEST_F(MemoryTest, PoolFollowsTheBytesInUseRatherThanTheSpansThatHoldThem)
+{
+    constexpr size_t kMB = 1 << 20;
+    constexpr uintptr_t kSpanSize = 16 << 10;
+    int results[2];
+    ASSERT_EQ(pipe(results), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        // 25 MB in 64-byte blocks, of which one in each span stays.
+        std::vector<void*> scattered(400'000);
+        for (void*& block : scattered)
+            block = Memory::RawMalloc(64);
+        uintptr_t lastSpan = 0;
+        for (void*& block : scattered) {
+            const uintptr_t span = reinterpret_cast<uintptr_t>(block) / kSpanSize;
+            if (span != lastSpan)
+                lastSpan = span;
+            else
+                Memory::RawFree(std::exchange(block, nullptr), 64);
+        }
+        std::vector<void*> passing(200'000);
+        const size_t before = ResidentBytes();
+        for (void*& block : passing)
+            block = Memory::RawMalloc(32);
+        for (void* block : passing)
+            Memory::RawFree(block, 32);
+        const size_t after = ResidentBytes() - std::min(before, ResidentBytes());
+        _exit(write(results[1], &after, sizeof after) == sizeof after ? EXIT_SUCCESS : EXIT_FAILURE);
+    }
+    close(results[1]);
+    size_t after = SIZE_MAX;
+    const bool received = read(results[0], &after, sizeof after) == sizeof after;
+    close(results[0]);
+    int status = -1;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(received && WIFEXITED(status) && WEXITSTATUS(status) == EXIT_SUCCESS);
+    std::printf("kept of 6 MB made and freed: %zu KB\n", after >> 10);
+    EXPECT_LE(after, 2 * kMB);
+}
 #endif
 
 // Caught as the platform's allocator catches it, also in a build that checks nothing else.
