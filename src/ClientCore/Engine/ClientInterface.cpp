@@ -102,11 +102,17 @@ void ClientEngine_RequestStop()
     StopRequest::Raise();
 }
 
+void ClientEngine_SetStopLookout(void (*lookout)(void* userData), void* userData, int descriptor)
+{
+    StopRequest::SetLookout({lookout, userData}, descriptor);
+}
+
 // The game says farewell while the request still holds, so that it cannot hold the end up either.
 void ClientEngine_Shutdown()
 {
     Memory::Free(engine);
     StopRequest::Clear();
+    StopRequest::SetLookout({}, -1);
 }
 
 void ClientEngine_SetSurface(void* window, int32_t left, int32_t top, int32_t right, int32_t bottom)

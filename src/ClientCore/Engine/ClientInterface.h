@@ -53,6 +53,11 @@ void ClientEngine_Pause(bool paused);
 // ShouldQuit answers true. Needs no engine, may be called from a signal handler or any thread, and holds until
 // Shutdown.
 void ClientEngine_RequestStop();
+// For a request to stop that reaches the host as one of its events, as its window's close: the lookout looks for it
+// among them, leaving them for the host, and makes the request. While the game holds the main thread, in the pause
+// between frames or a long message dispatch, the engine calls it there: ten times a second, and in the pause whenever
+// the descriptor can be read (-1 for none). Needs no engine; Shutdown removes it.
+void ClientEngine_SetStopLookout(void (*lookout)(void* userData), void* userData, int descriptor);
 void ClientEngine_Shutdown();
 
 // Set-up

@@ -115,8 +115,14 @@ bool Player::StartClient()
     ClientEngine_SetSurface(nullptr, 0, 0, m_surface->GetSize().width, m_surface->GetSize().height);
     ClientEngine_SetFullscreen(false);
     ClientEngine_SetPlayerMode(PlayerMode::Standalone);
-    if (m_window)
+    if (m_window) {
         ClientEngine_SetOpenURLCallback([](const char* url, const char*, void*) { Window::OpenURL(url); }, nullptr);
+        const auto lookout = [](void* window) {
+            if (static_cast<const Window*>(window)->IsClosing())
+                ClientEngine_RequestStop();
+        };
+        ClientEngine_SetStopLookout(lookout, m_window, m_window->GetEventDescriptor());
+    }
 
     ClientEngine_StartUp(ToAddress(m_files.startUpPack).c_str(), ToAddress(m_files.mainPack).c_str(), nullptr);
     return true;

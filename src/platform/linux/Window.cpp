@@ -3,6 +3,7 @@
 #include "platform/linux/InputFeed.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 
 #include <algorithm>
 #include <optional>
@@ -161,6 +162,23 @@ void Window::PollEvents(InputFeed& input)
     const Uint8* keys = SDL_GetKeyboardState(nullptr);
     input.SetTilt({float(keys[SDL_SCANCODE_RIGHT] - keys[SDL_SCANCODE_LEFT]),
                    float(keys[SDL_SCANCODE_UP] - keys[SDL_SCANCODE_DOWN])});
+}
+
+// SDL follows the close of its only window with a quit.
+bool Window::IsClosing() const
+{
+    SDL_PumpEvents();
+    SDL_Event quit;
+    return SDL_PeepEvents(&quit, 1, SDL_PEEKEVENT, SDL_QUIT, SDL_QUIT) > 0;
+}
+
+int Window::GetEventDescriptor() const
+{
+    SDL_SysWMinfo system;
+    SDL_VERSION(&system.version);
+    if (!SDL_GetWindowWMInfo(m_window, &system) || system.subsystem != SDL_SYSWM_X11)
+        return -1;
+    return ConnectionNumber(system.info.x11.display);
 }
 
 // SDL reports the first finger as a mouse too, as the client wants it. That one must not become a second touch.

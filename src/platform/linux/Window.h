@@ -28,6 +28,10 @@ public:
     void PollEvents(InputFeed& input);
     bool IsMinimized() const { return m_minimized; }
     bool IsClosed() const { return m_closed; }
+    // Whether the display has asked to close the window, while the events stay for PollEvents.
+    bool IsClosing() const;
+    // Readable when the display has sent something; -1 when its connection has none to give.
+    int GetEventDescriptor() const;
 
     static void OpenURL(const char* url);
 

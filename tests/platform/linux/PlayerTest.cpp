@@ -369,11 +369,13 @@ TEST_F(PlayerTest, EveryWayToStopSavesForTheNextRun)
     EXPECT_TRUE(fs::exists(fs::directory_iterator(folder / "data/corvane")->path() / "Saves/Runs.qms"));
 }
 
+constexpr const char* kFarewell = "application.saveCurrentUserEnvironment() log.message('farewell')";
+
 // However long a frame waits, or however many events it has to deliver, a signal ends the run at once, and the game
-// still says farewell.
+// still says farewell, and saves.
 TEST_F(PlayerTest, ASignalEndsAFrameThatWouldNeverEnd)
 {
-    const std::string ready = "log.message('ready')";
+    const std::string ready = "application.loadCurrentUserEnvironment('Runs') log.message('ready')";
     const std::string bounce = "user.sendEvent(application.getCurrentUser(), 'Main', 'onBounce')";
     const struct {
         const char* signal;
@@ -392,14 +394,71 @@ TEST_F(PlayerTest, ASignalEndsAFrameThatWouldNeverEnd)
         echo $(( ($(date +%s%N) - start) / 1000000 )) >took.txt; kill $guard; exit $status)");
     for (const auto& [signal, onInit] : cases) {
         SCOPED_TRACE(std::string(signal) + ": " + onInit);
+        fs::remove_all(folder / "data");
         SaveGame(MakeGamePack(MainModel()
                                   .Handler("onInit", onInit)
                                   .Handler("onBounce", bounce)
-                                  .Handler("onApplicationWillQuit", "log.message('farewell')")));
+                                  .Handler("onApplicationWillQuit", kFarewell)));
         const Outcome outcome = Run("--headless --size 16x16 Game", std::string("sh stop.sh ") + signal);
         EXPECT_EQ(outcome.status, 0) << outcome.errors;
         EXPECT_THAT(outcome.errors, HasSubstr("farewell"));
         EXPECT_LT(std::stoi(ReadText(folder / "took.txt")), 1000);
+        EXPECT_TRUE(fs::exists(fs::directory_iterator(folder / "data/corvane")->path() / "Saves/Runs.qms"));
+    }
+}
+
+// The window's close button asks its client to delete the window; without a window manager the script asks the same.
+TEST_F(PlayerTest, ClosingTheWindowEndsAFrameThatWouldNeverEnd)
+{
+    const std::string ready = "application.loadCurrentUserEnvironment('Runs') log.message('ready')";
+    const std::string bounce = "user.sendEvent(application.getCurrentUser(), 'Main', 'onBounce')";
+    const std::string cases[] = {
+        "application.setMinFrameTime(1e300) " + ready,
+        "application.setOption(application.kOptionMaxEventBouncesPerFrame, 1e9) " + bounce + " " + ready,
+    };
+    WriteText(folder / "close.py", R"(import ctypes, sys
+x = ctypes.CDLL("libX11.so.6")
+x.XOpenDisplay.restype = ctypes.c_void_p
+x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+x.XInternAtom.restype = ctypes.c_ulong
+x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
+x.XFlush.argtypes = [ctypes.c_void_p]
+class ClientMessage(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]
+class Event(ctypes.Union):
+    _fields_ = [("xclient", ClientMessage), ("pad", ctypes.c_long * 24)]
+display = x.XOpenDisplay(None)
+event = Event()
+event.xclient.type = 33
+event.xclient.window = int(sys.argv[1])
+event.xclient.message_type = x.XInternAtom(display, b"WM_PROTOCOLS", 0)
+event.xclient.format = 32
+event.xclient.data[0] = x.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
+x.XSendEvent(display, event.xclient.window, 0, 0, ctypes.byref(event))
+x.XFlush(display)
+)");
+    // As the signals' test: half a second to settle into the frame, one to end.
+    WriteText(folder / "close.sh", R"("$@" & player=$!
+        until grep -q '^ready' errors.txt; do sleep 0.02; done
+        window=$(xdotool search --sync --onlyvisible --pid $player | head -n 1); sleep 0.5
+        (sleep 5; kill -KILL $player) 2>/dev/null & guard=$!
+        start=$(date +%s%N); python3 close.py $window; wait $player; status=$?
+        echo $(( ($(date +%s%N) - start) / 1000000 )) >took.txt; kill $guard; exit $status)");
+    for (const std::string& onInit : cases) {
+        SCOPED_TRACE(onInit);
+        fs::remove_all(folder / "data");
+        SaveGame(MakeGamePack(MainModel()
+                                  .Handler("onInit", onInit)
+                                  .Handler("onBounce", bounce)
+                                  .Handler("onApplicationWillQuit", kFarewell)));
+        const Outcome outcome = Run("--size 16x16 Game", "xvfb-run -a env LSAN_OPTIONS=detect_leaks=0 sh close.sh");
+        EXPECT_EQ(outcome.status, 0) << outcome.errors;
+        EXPECT_THAT(outcome.errors, HasSubstr("farewell"));
+        EXPECT_LT(std::stoi(ReadText(folder / "took.txt")), 1000);
+        EXPECT_TRUE(fs::exists(fs::directory_iterator(folder / "data/corvane")->path() / "Saves/Runs.qms"));
     }
 }
 

@@ -37,9 +37,8 @@ void GameClock::Update()
 {
     const float measured = m_timer.Update() * m_factor;
     // However long a game asks to wait, a request to stop ends the wait.
-    const auto milliseconds = Saturate<uint32_t>((m_minFrameTime - measured) * 1000.0f);
-    if (milliseconds != 0 && !StopRequest::IsRaised())
-        Clock::Get().SleepUnlessWoken(milliseconds / 1000.0, StopRequest::GetDescriptor());
+    if (const auto milliseconds = Saturate<uint32_t>((m_minFrameTime - measured) * 1000.0f))
+        StopRequest::Pause(milliseconds / 1000.0);
     m_timer.Reset();
 
     // The minimum wins when the two limits cross.

@@ -10,7 +10,7 @@ class GameClock {
 public:
     // Everything but the last and the average frame time.
     void Reset();
-    // Sleeps when the frame was shorter than the minimum, unless a stop is requested (see StopRequest).
+    // Pauses when the frame was shorter than the minimum (see StopRequest).
     void Update();
 
     float GetFrameTime() const { return m_frameTime; }

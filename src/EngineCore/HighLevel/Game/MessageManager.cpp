@@ -208,8 +208,9 @@ void MessageManager::WarnOfRefusal() const
 // Delivery
 
 // A dispatch inside a handler goes on from the outer one's position, and takes what it delivers out of the queue.
-// A stop request ends a dispatch that runs, and leaves the rest waiting. One that begins while the request stands, as
-// the game's farewell does, delivers what waits and no more bounces than a game gets by default.
+// A stop request ends a dispatch that runs, and leaves the rest waiting; a long one lets the host look for a request
+// now and then. One that begins while the request stands, as the game's farewell does, delivers what waits and no more
+// bounces than a game gets by default.
 void MessageManager::DispatchMessages()
 {
     const uint32_t start = m_readPosition;
@@ -218,12 +219,14 @@ void MessageManager::DispatchMessages()
     const bool stopping = StopRequest::IsRaised();
     const uint32_t bounceLimit = stopping ? std::min(m_bounceLimit, kDefaultBounceLimit) : m_bounceLimit;
     uint32_t bounces = 0;
+    StopRequest::LongTask task;
 
     ++m_dispatchDepth;
     while (m_readPosition < m_queue.GetSize() && (stopping || !StopRequest::IsRaised())) {
         if ((pastFirstBounce || m_readPosition > firstBounce) && ++bounces >= bounceLimit)
             break;
         DeliverNext();
+        task.Step();
 
         // Otherwise a game that bounces one event a great many times in a frame fills the memory with it.
         const uint32_t delivered = m_readPosition - start;

@@ -18,13 +18,15 @@ class MonotonicClock final : public Clock {
 public:
     double Now() override { return Seconds(std::chrono::steady_clock::now().time_since_epoch()).count(); }
     void Sleep(double seconds) override { std::this_thread::sleep_for(Seconds(seconds)); }
-    void SleepUnlessWoken(double seconds, int wakeDescriptor) override;
+    bool SleepUnlessWoken(double seconds, int wakeDescriptor) override;
 };
 
-void MonotonicClock::SleepUnlessWoken(double seconds, int wakeDescriptor)
+bool MonotonicClock::SleepUnlessWoken(double seconds, int wakeDescriptor)
 {
-    if (wakeDescriptor < 0)
-        return Sleep(seconds);
+    if (wakeDescriptor < 0) {
+        Sleep(seconds);
+        return false;
+    }
     // A signal's handler interrupts the wait, and may be what wakes it.
     const double end = Now() + seconds;
     constexpr double kLongestRound = 3600;
@@ -33,9 +35,12 @@ void MonotonicClock::SleepUnlessWoken(double seconds, int wakeDescriptor)
         const double whole = std::floor(round);
         const timespec timeout{time_t(whole), long((round - whole) * 1e9)};
         pollfd wake{wakeDescriptor, POLLIN, 0};
-        if (const int ready = ppoll(&wake, 1, &timeout, nullptr); ready > 0 || (ready < 0 && errno != EINTR))
-            return;
+        if (const int ready = ppoll(&wake, 1, &timeout, nullptr); ready > 0)
+            return true;
+        else if (ready < 0 && errno != EINTR)
+            return false;
     }
+    return false;
 }
 
 constinit MonotonicClock monotonicClock;

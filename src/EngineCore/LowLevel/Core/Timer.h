@@ -14,11 +14,13 @@ public:
     // Seconds from an arbitrary start. Never goes back.
     virtual double Now() = 0;
     virtual void Sleep(double seconds) = 0;
-    // As Sleep, but ends early once the descriptor can be read. A clock whose time moves only when told ignores it.
-    virtual void SleepUnlessWoken(double seconds, int wakeDescriptor)
+    // As Sleep, but ends early, answering true, once the descriptor can be read. A clock whose time moves only when
+    // told ignores it.
+    virtual bool SleepUnlessWoken(double seconds, int wakeDescriptor)
     {
         (void)wakeDescriptor;
         Sleep(seconds);
+        return false;
     }
 
     static Clock& Get();

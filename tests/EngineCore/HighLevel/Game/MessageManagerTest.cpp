@@ -106,6 +106,33 @@ TEST_F(MessageManagerTest, AStopEndsTheDispatchAndLeavesTheFarewellTheDefaultBou
     EXPECT_EQ(Step(), "519 520");
 }
 
+// The host may see a request only among its events, which wait while the dispatch holds the main thread.
+TEST_F(MessageManagerTest, ALongDispatchLetsTheHostLookForARequestToStop)
+{
+    struct Host {
+        int delivered = 0;
+        std::vector<int> looks; // how many had been delivered
+    } host;
+    const auto lookout = [](void* host) {
+        static_cast<Host*>(host)->looks.push_back(static_cast<Host*>(host)->delivered);
+        StopRequest::Raise();
+    };
+    StopRequest::SetLookout({lookout, &host}, -1);
+    engineCall = [&] { ++host.delivered; };
+    AddUserAI(AIModelWriter("Echo").Handler("onPing(n)",
+                                            "probe.engine() if n < 1000000 then this.sendEvent('onPing', n + 1) end"));
+    game->SetOption(GameOption::MaxEventBouncesPerFrame, 1'000'000'000);
+    Send(user, "Echo", "onPing", 0.0f);
+    Step();
+    StopRequest::SetLookout({}, -1);
+    StopRequest::Clear();
+    // After a tenth of a second, and once: the dispatch ended there.
+    ASSERT_EQ(host.looks.size(), 1u);
+    EXPECT_GT(host.looks[0], 32);
+    EXPECT_EQ(host.looks[0], host.delivered);
+    EXPECT_LT(host.delivered, 1000000);
+}
+
 TEST_F(MessageManagerTest, AnEventBouncedAGreatManyTimesInOneFrameTakesLittleMemory)
 {
     constexpr int kBounces = 200'000;
