@@ -199,7 +199,8 @@ void MessageManager::WarnOfRefusal() const
     const std::string_view model = sender ? sender->GetModel()->GetName().View() : "the engine";
     const bool inDelivery = sender && m_sender.instance == sender;
     Log::WarningF(LogCategory::Scripting,
-                  "Too many messages waiting (%u, %u bytes), refusing those that %.*s%s%.*s sends from now on",
+                  "Too many messages waiting (%u, %u bytes), refusing new ones until half have gone, the first from "
+                  "%.*s%s%.*s",
                   m_waitingCount, m_queue.GetSize() - m_readPosition + m_delayed.GetSize(), int(model.size()),
                   model.data(), inDelivery ? "." : "", int(inDelivery ? m_sender.handler.size() : 0),
                   inDelivery ? m_sender.handler.data() : "");

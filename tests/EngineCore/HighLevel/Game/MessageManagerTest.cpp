@@ -167,7 +167,8 @@ TEST_F(MessageManagerTest, BreedingEventsAreRefusedPastTheBoundWithOneWarningAnd
     for (; frames < 16 && refusals() == 0; ++frames)
         Step();
     ASSERT_EQ(refusals(), 1) << frames << " frames";
-    EXPECT_THAT(log.Problems(), testing::Contains(HasSubstr("refusing those that Breeder.onBreed sends")));
+    EXPECT_THAT(log.Problems(),
+                testing::Contains(HasSubstr("refusing new ones until half have gone, the first from Breeder.onBreed")));
 
     EXPECT_EQ(Step(), "tick");
     const size_t full = Memory::GetUsedMemory();
