@@ -153,8 +153,7 @@ TEST_F(MessageManagerTest, AnEventBouncedAGreatManyTimesInOneFrameTakesLittleMem
 TEST_F(MessageManagerTest, BreedingEventsAreRefusedPastTheBoundWithOneWarningAndTheGameGoesOn)
 {
     AddUserAI(AIModelWriter("Breeder")
-                  .Handler("onBreed", R"(user.sendEvent(application.getCurrentUser(), 'Breeder', 'onBreed')
-                                         user.sendEvent(application.getCurrentUser(), 'Breeder', 'onBreed'))")
+                  .Handler("onBreed", "this.sendEvent('onBreed') this.sendEvent('onBreed')")
                   .Handler("onEnterFrame", "probe.trace('tick')"));
     const size_t before = Memory::GetUsedMemory();
     Send(user, "Breeder", "onBreed");
@@ -170,10 +169,17 @@ TEST_F(MessageManagerTest, BreedingEventsAreRefusedPastTheBoundWithOneWarningAnd
     EXPECT_THAT(log.Problems(),
                 testing::Contains(HasSubstr("refusing new ones until half have gone, the first from Breeder.onBreed")));
 
+    // Each frame delivers the million that wait; the first may still grow the queue's storage.
     EXPECT_EQ(Step(), "tick");
     const size_t full = Memory::GetUsedMemory();
-    for (int frame = 0; frame < 2; ++frame)
-        EXPECT_EQ(Step(), "tick");
+    struct Counter {
+        bool Count(MessageReader) { return ++delivered, false; }
+        uint32_t delivered = 0;
+    } counter;
+    messages.SetCallback(MessageManager::DispatchHook::Bind<&Counter::Count>(counter));
+    EXPECT_EQ(Step(), "tick");
+    messages.SetCallback({});
+    EXPECT_GT(counter.delivered, 1'000'000u);
     EXPECT_LE(Memory::GetUsedMemory(), full);
     EXPECT_LT(full - before, size_t(128) << 20);
     EXPECT_EQ(refusals(), 1);
