@@ -27,6 +27,7 @@ protected:
         WriteBytes(outside / "pic.tga", MakeImage());
         ASSERT_TRUE(Authoring::PackWriter().Add("Other.txt", "another game's").Save(outside / "other.qmk"));
         fs::create_directory_symlink(outside.Path(), home.Path() / "out");
+        WriteText(home / "VZRClient.cfg", "PluginAuthorityFile=" + home / "Authorities.pem" + "\n");
         Play(MainModel()
                  .XML("doc")
                  .XML("reply")
@@ -35,6 +36,9 @@ protected:
                  .Function("set(name, value)", "application.setCurrentUserEnvironmentVariable(name, value)")
                  .Handler("onSend(target)", "this.set('xml', xml.send(this.doc(), target)) "
                                             "this.set('cache', cache.sendFile('Sent.txt', target .. '.txt'))")
+                 .Handler("onOverwrite(target)", "this.set('xml', xml.send(this.doc(), target)) "
+                                                 "this.set('cache', cache.sendFile('Sent.txt', target))")
+                 .Handler("onPeek(source)", "this.set('direct', cache.getFileContentAsString(source))")
                  .Handler("onAdd(source)", "cache.addFile('Taken.txt', source) xml.receive(this.reply(), source)")
                  .Handler("onRead(source)", "this.set('status', cache.getFileStatus('Taken.txt')) "
                                             "this.set('taken', cache.getFileContentAsString('Taken.txt')) "
@@ -205,6 +209,53 @@ TEST_F(GameFoldersTest, ScriptsKeepTheirHomeAndReadBesideTheirPack)
     EXPECT_THAT(Call("onLaunch", std::vector<std::string>{"file://VZRMain.qmk", "file://Saves/mine.txt"}),
                 testing::IsEmpty());
     EXPECT_TRUE(GetBoolean("launched"));
+}
+
+TEST_F(GameFoldersTest, ScriptsReadButNeverWriteTheEnginesOwnFiles)
+{
+    const std::string configuration = ReadText(home / "VZRClient.cfg");
+    fs::path stored; // what the engine stored under Sent.txt
+    for (const fs::directory_entry& file : fs::directory_iterator(home.Path() / "Cache"))
+        stored = file.path();
+    ASSERT_EQ(ReadText(stored), "SEC2sent");
+    fs::create_directories(home.Path() / "Plugins");
+    fs::create_symlink(home.Path() / "VZRClient.cfg", home.Path() / "settings");
+
+    const std::string cached = "Cache/" + stored.filename().string();
+    for (const std::string& target :
+         {std::string("file://VZRClient.cfg"), "file://" + home / "VZRClient.log", std::string("file://settings"),
+          std::string("file://Saves/../VZRClient.cfg"), "file://" + cached, std::string("file://Cache/new.txt"),
+          std::string("file://Cache"), std::string("file://Plugins/libnative.so"),
+          std::string("file://Authorities.pem")}) {
+        SCOPED_TRACE(target);
+        EXPECT_THAT(Call("onOverwrite", target), testing::ElementsAre(WarnedOf(target), WarnedOf(target)));
+        EXPECT_FALSE(GetBoolean("xml"));
+        EXPECT_FALSE(GetBoolean("cache"));
+        EXPECT_EQ(kernel.GetCacheFileSendStatus("Sent.txt"), -2.0f);
+    }
+    EXPECT_EQ(ReadText(home / "VZRClient.cfg"), configuration);
+    EXPECT_TRUE(fs::is_symlink(home.Path() / "settings"));
+    EXPECT_THAT(ReadText(home / "VZRClient.log"), testing::HasSubstr("Plugin Version release"));
+    EXPECT_EQ(ReadText(stored), "SEC2sent");
+    EXPECT_TRUE(fs::is_directory(home.Path() / "Cache"));
+    EXPECT_TRUE(fs::is_empty(home.Path() / "Plugins"));
+    for (const char* name : {"Cache/new.txt", "Authorities.pem"})
+        EXPECT_FALSE(fs::exists(home.Path() / name)) << name;
+
+    // Its own files may be named like them.
+    for (const char* name : {"VZRClient.cfg.old", "Cached.txt", "Plugins.txt"}) {
+        SCOPED_TRACE(name);
+        EXPECT_THAT(Call("onOverwrite", std::string("file://") + name), testing::IsEmpty());
+        EXPECT_TRUE(GetBoolean("xml") && GetBoolean("cache"));
+        EXPECT_EQ(ReadText(home / name), "sent");
+    }
+    // Neither holds a secret.
+    for (const char* name : {"VZRClient.cfg", "VZRClient.log"}) {
+        SCOPED_TRACE(name);
+        EXPECT_THAT(Call("onPeek", name), testing::IsEmpty());
+        EXPECT_EQ(GetText("direct"), ReadText(home / name).substr(0, GetText("direct").size()));
+        EXPECT_FALSE(GetText("direct").empty());
+    }
 }
 
 } // namespace

@@ -133,8 +133,16 @@ bool CacheManager::IsCacheName(const String& name) const
 std::optional<String> CacheManager::ResolveGamePath(std::string_view path, PathUse use) const
 {
     const Game* game = m_kernel ? m_kernel->GetCurrentGame() : nullptr;
+    Array<String> engineOwn = m_engineFiles;
+    engineOwn.Add(m_cacheFolder);
+    engineOwn.Add(FileContext::Get().pluginAuthorityFile);
+    if (game) {
+        engineOwn.Add(game->GetApplicationPath());
+        engineOwn.Add(game->GetPluginFolder());
+    }
     const GameFolders folders{.home = FileContext::Get().GetHomeDirectory().View(),
-                              .packs = game ? game->GetApplicationFolder().View() : std::string_view()};
+                              .packs = game ? game->GetApplicationFolder().View() : std::string_view(),
+                              .engineOwn = engineOwn};
     std::optional<String> resolved = EngineCore::ResolveGamePath(path, use, folders);
     if (!resolved)
         Log::WarningF(LogCategory::Network, "Cache : '%.*s' is outside the game's folders", int(path.size()),

@@ -62,7 +62,10 @@ public:
     // scheme, if any, is that of a server, and its file lies in the cache folder. Warns when not.
     bool IsCacheName(const String& name) const;
     // Where a local path that the game gives leads, within the game's folders (see GamePaths.h). Warns when outside.
+    // Besides this cache's folder, the game's pack and its plug-ins, the engine's own files are those named here, as
+    // the configuration and the log.
     std::optional<String> ResolveGamePath(std::string_view path, PathUse use) const;
+    void SetEngineFiles(Array<String> paths) { m_engineFiles = std::move(paths); }
 
     // Deletes the files that are not valid, or all.
     void CleanFolder(bool all);
@@ -122,6 +125,7 @@ private:
     CacheGameEntry m_game;
 
     String m_cacheFolder; // with its final slash
+    Array<String> m_engineFiles;
     bool m_folderCreated = false;
     bool m_revalidate = true;
     bool m_emptyOnChange = false;

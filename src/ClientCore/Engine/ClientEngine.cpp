@@ -72,8 +72,9 @@ bool ClientEngine::CreateManagers()
     const String& home = m_kernel->GetHomeDirectory();
     if (!(m_options = MakeOwned<OptionsManager>()))
         return false;
+    const String logPath = home + "VZRClient.log";
     m_options->SetConfigPath(GetConfigFolder() + Config::kFileName);
-    m_options->SetLogPath(home + "VZRClient.log");
+    m_options->SetLogPath(logPath);
     m_options->SetShowLog(true);
     m_options->Init(*m_kernel);
 
@@ -86,6 +87,7 @@ bool ClientEngine::CreateManagers()
     if (!(m_cache = MakeOwned<CacheManager>()))
         return false;
     m_cache->Init(*m_network, *m_kernel);
+    m_cache->SetEngineFiles({m_options->GetConfigPath(), Config::GetDefaultPath(), logPath});
     m_cache->SetApplication({});
     m_cache->SetEmptyOnApplicationChange(m_options->GetStored().emptyCacheOnQuit);
     return true;

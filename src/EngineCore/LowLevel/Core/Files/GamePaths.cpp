@@ -1,5 +1,6 @@
 #include "EngineCore/LowLevel/Core/Files/GamePaths.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -91,6 +92,20 @@ std::optional<Located> LocateIn(std::string_view folder, std::string_view relati
     return Locate(path);
 }
 
+// Its configuration may name a file anywhere; one that does not lie in the home is out of reach anyway.
+bool IsEngineOwn(std::string_view path, std::span<const String> engineOwn)
+{
+    return std::ranges::any_of(engineOwn, [&](const String& own) {
+        if (own.IsEmpty() || own.View().find('\0') != std::string_view::npos)
+            return false;
+        std::string absolute(own.View());
+        if (absolute.front() != '/')
+            absolute = RealFolder(".") + '/' + absolute;
+        const std::optional<Located> located = Locate(absolute);
+        return located && IsWithin(path, located->path);
+    });
+}
+
 } // namespace
 
 std::optional<String> ResolveGamePath(std::string_view path, PathUse use, const GameFolders& folders)
@@ -116,7 +131,7 @@ std::optional<String> ResolveGamePath(std::string_view path, PathUse use, const 
             allowed(beside) && beside->exists && !(allowed(chosen) && chosen->exists))
             chosen = beside;
     }
-    if (!allowed(chosen))
+    if (!allowed(chosen) || (use == PathUse::Write && IsEngineOwn(chosen->path, folders.engineOwn)))
         return std::nullopt;
     // Told by the folder as it was given, which is how the packs and the cache know the files in it.
     for (const auto& [real, given] : {std::pair(std::string_view(home), folders.home), {packs, folders.packs}}) {

@@ -1,12 +1,13 @@
 // Where the paths that a game names may lead: into its home, where it saves and caches, and, only to read, into the
-// folder that holds its packs. Nothing else of the user's is the game's to read, write or list. The engine's own
-// files (its configuration, its log, the packs that it opens itself) are not games' paths and are not resolved here.
-// Any thread.
+// folder that holds its packs. Nothing else of the user's is the game's to read, write or list. The engine keeps files
+// of its own in the home (its configuration, its log, its download cache, the plug-ins that it extracts): a game may
+// read them, as it reads the rest of its home, but never write them. Any thread.
 #pragma once
 
 #include "EngineCore/LowLevel/Core/Text/String.h"
 
 #include <optional>
+#include <span>
 
 namespace Corvane::EngineCore {
 
@@ -15,13 +16,15 @@ enum class PathUse : uint8_t { Read, Write };
 struct GameFolders {
     std::string_view home;
     std::string_view packs; // empty while no pack is open
+    // Files and folders of the engine's, which need not exist yet. A path that is one of them or lies in one, links
+    // followed, is not the game's to write.
+    std::span<const String> engineOwn = {};
 };
 
 // The path as the system will find it, links followed: absolute, and inside one of the folders that the use allows.
 // A leading "file://" is dropped. A relative path lies in the home or, to read one that is there, beside the packs;
 // never in the working folder. Nothing when it leads outside, by "..", as an absolute path or through a link, and
-// when it is empty or holds a zero byte. A path that does not exist yet, as a file about to be written, is placed by
-// the part of it that does.
+// when it is empty or holds a zero byte, and, to write, when it leads to the engine's own files. A path that does not
+// exist yet, as a file about to be written, is placed by the part of it that does.
 std::optional<String> ResolveGamePath(std::string_view path, PathUse use, const GameFolders& folders);
-
 } // namespace Corvane::EngineCore

@@ -33,11 +33,11 @@ protected:
     }
 
     std::optional<std::string> Resolve(std::string_view path, PathUse use, std::string_view packs = "packs/",
-                                       std::string_view home = "home/") const
+                                       std::string_view home = "home/", std::span<const String> engineOwn = {}) const
     {
         const std::string homeFolder = root / home;
         const std::string packFolder = packs.empty() ? "" : root / packs;
-        const std::optional<String> resolved = ResolveGamePath(path, use, {homeFolder, packFolder});
+        const std::optional<String> resolved = ResolveGamePath(path, use, {homeFolder, packFolder, engineOwn});
         return resolved ? std::optional(std::string(resolved->View())) : std::nullopt;
     }
 
@@ -101,6 +101,32 @@ TEST_F(GamePaths, NothingElseOfTheUsersIsReachedByAnyRoad)
         EXPECT_EQ(Resolve(path, use), std::nullopt);
     }
     EXPECT_EQ(Resolve("in.txt", Read, "", "nowhere/"), std::nullopt);
+}
+
+TEST_F(GamePaths, TheEnginesOwnFilesAreReadButNeverWritten)
+{
+    const std::string home = root / "home/";
+    WriteText(home + "VZRClient.cfg", "RenderLevel=2\n");
+    fs::create_directories(home + "Cache");
+    // As the engine names them: doubled slashes, folders with their final one, a folder yet to be made.
+    const String engineOwn[] = {String(home + "/VZRClient.cfg"), String(home + "Cache/"), String(home + "Plugins/")};
+    const auto resolve = [&](std::string_view path, PathUse use, std::string_view homeFolder = "home/") {
+        return Resolve(path, use, "packs/", homeFolder, engineOwn);
+    };
+
+    for (const std::string& path :
+         {std::string("VZRClient.cfg"), "file://" + home + "VZRClient.cfg", std::string("Saves/../VZRClient.cfg"),
+          std::string("alias/../VZRClient.cfg"), std::string("Cache"), std::string("Cache/0123456789abcdef1"),
+          std::string("Plugins/Native/Contents/Linux/libnative.so")}) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(resolve(path, Write), std::nullopt);
+        EXPECT_EQ(resolve(path, Write, "homeLink/"), std::nullopt);
+    }
+    for (const char* path : {"VZRClient.cfg.old", "Cached.txt", "Plugins.txt", "Saves/VZRClient.cfg"}) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(resolve(path, Write), home + path);
+    }
+    EXPECT_EQ(resolve("VZRClient.cfg", Read), home + "VZRClient.cfg");
 }
 
 } // namespace
