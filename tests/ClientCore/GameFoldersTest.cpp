@@ -1,5 +1,8 @@
 // A game's scripts, played by the client from a pack on the disk, and the files of the user around its folders.
 #include "ClientCore/ClientFixture.h"
+#include "EngineCore/HighLevel/Model/ObjectModelFactory.h"
+#include "EngineCore/HighLevel/Scene/Scene.h"
+#include "EngineCore/HighLevel/Scene/SceneFactory.h"
 #include "EngineCore/LowLevel/Core/Files/Buffer.h"
 #include "EngineCore/LowLevel/Core/Files/FileManager.h"
 
@@ -11,11 +14,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A 3 by 2 TGA, written out by hand.
-Bytes MakeImage()
+// A TGA 2 pixels high, written out by hand.
+Bytes MakeImage(uint8_t width = 3)
 {
-    Bytes tga = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3, 0, 2, 0, 24, 0};
-    tga.resize(tga.size() + 3 * 2 * 3);
+    Bytes tga = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, width, 0, 2, 0, 24, 0};
+    tga.resize(tga.size() + width * 2 * 3);
     return tga;
 }
 
@@ -39,6 +42,13 @@ protected:
                  .Handler("onOverwrite(target)", "this.set('xml', xml.send(this.doc(), target)) "
                                                  "this.set('cache', cache.sendFile('Sent.txt', target))")
                  .Handler("onPeek(source)", "this.set('direct', cache.getFileContentAsString(source))")
+                 .Handler("onTexture(name)", "local c = hud.newComponent(application.getCurrentUser(), "
+                                             "hud.kComponentTypeContainer) "
+                                             "this.set('texture', hud.setComponentBackgroundImage(c, name))")
+                 .Handler("onScene(name)", "application.setCurrentUserScene(name) "
+                                           "this.set('scene', application.getCurrentUserScene() ~= nil)")
+                 .Handler("onModel(name)", "this.set('model', scene.createRuntimeObject("
+                                           "application.getCurrentUserScene(), name) ~= nil)")
                  .Handler("onAdd(source)", "cache.addFile('Taken.txt', source) xml.receive(this.reply(), source)")
                  .Handler("onRead(source)", "this.set('status', cache.getFileStatus('Taken.txt')) "
                                             "this.set('taken', cache.getFileContentAsString('Taken.txt')) "
@@ -256,6 +266,58 @@ TEST_F(GameFoldersTest, ScriptsReadButNeverWriteTheEnginesOwnFiles)
         EXPECT_EQ(GetText("direct"), ReadText(home / name).substr(0, GetText("direct").size()));
         EXPECT_FALSE(GetText("direct").empty());
     }
+}
+
+TEST_F(GameFoldersTest, ResourceScenesAndModelsAreNamedOnlyWithinTheirFolders)
+{
+    for (const fs::path& folder :
+         {home.Path() / "Resources/Textures", home.Path() / "Sub/Resources/Textures", home.Path() / "Scenes",
+          home.Path() / "Models", outside.Path() / "Resources/Textures", outside.Path() / "Scenes",
+          outside.Path() / "Models"})
+        fs::create_directories(folder);
+    for (const fs::path& texture :
+         {home.Path() / "Resources/Textures/pic.tga", home.Path() / "Resources/Textures/..pic.tga",
+          home.Path() / "Sub/Resources/Textures/pic.tga", outside.Path() / "Resources/Textures/pic.tga"})
+        WriteBytes(texture, MakeImage(4));
+    // Files as the engine writes them, the lost ones then moved out of the home.
+    for (const char* name : {"Here", "Lost"}) {
+        const Ref<Scene> scene = kernel.GetSceneFactory()->CreateScene(name);
+        ASSERT_TRUE(scene && scene->Save());
+    }
+    if (const Ref<ObjectModel> model = kernel.GetObjectModelFactory()->CreateModel()) {
+        model->SetName("Crate");
+        ASSERT_TRUE(model->Save());
+    }
+    fs::copy_file(home.Path() / "Models/Crate.mdo", outside.Path() / "Models/Crate.mdo");
+    fs::rename(home.Path() / "Scenes/Lost.scn", outside.Path() / "Scenes/Lost.scn");
+    // A name without a folder is one of the game's scenes.
+    fs::create_directories(home.Path() / "Sub/Scenes");
+    fs::rename(home.Path() / "Scenes/Here.scn", home.Path() / "Sub/Scenes/Here.scn");
+
+    const std::string up = "../" + outside.Path().filename().string() + "/";
+    const auto warning = [](const char* kind, const std::string& name) {
+        return testing::HasSubstr(std::string(kind) + " '" + name + "' leads out of its folder");
+    };
+    for (const std::string& name : {up + "pic", "Sub/../" + up + "pic", outside / "pic"}) {
+        SCOPED_TRACE(name);
+        EXPECT_THAT(Call("onTexture", name), testing::ElementsAre(warning("Resource", name)));
+        EXPECT_FALSE(GetBoolean("texture"));
+    }
+    EXPECT_THAT(Call("onScene", up + "Lost"), testing::ElementsAre(warning("Scene", up + "Lost")));
+    EXPECT_FALSE(GetBoolean("scene"));
+
+    // The names that packs use.
+    for (const char* name : {"pic", "..pic", "Sub/pic"}) {
+        SCOPED_TRACE(name);
+        EXPECT_THAT(Call("onTexture", name), testing::IsEmpty());
+        EXPECT_TRUE(GetBoolean("texture"));
+    }
+    EXPECT_THAT(Call("onScene", "Sub/Here"), testing::IsEmpty());
+    ASSERT_TRUE(GetBoolean("scene"));
+    EXPECT_THAT(Call("onModel", up + "Crate"), testing::ElementsAre(warning("Object model", up + "Crate")));
+    EXPECT_FALSE(GetBoolean("model"));
+    EXPECT_THAT(Call("onModel", "Crate"), testing::IsEmpty());
+    EXPECT_TRUE(GetBoolean("model"));
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "EngineCore/HighLevel/Object/RecordPath.h"
 #include "EngineCore/LowLevel/Core/Files/File.h"
+#include "EngineCore/LowLevel/Core/Files/GamePaths.h"
 #include "EngineCore/LowLevel/Core/Log.h"
 
 namespace Corvane::EngineCore {
@@ -18,6 +19,8 @@ Ref<ObjectModel> ObjectModelFactory::GetObjectModel(std::string_view name)
         return nullptr;
     if (ObjectModel* loaded = FindLoadedModel(name))
         return loaded;
+    if (!CheckNameStaysInFolder(name, "Object model"))
+        return nullptr;
 
     Ref<ObjectModel> model = LoadModel(name);
     if (!model)

@@ -2,6 +2,7 @@
 
 #include "EngineCore/HighLevel/Scene/Scene.h"
 #include "EngineCore/LowLevel/Core/Files/Crc32.h"
+#include "EngineCore/LowLevel/Core/Files/GamePaths.h"
 #include "EngineCore/LowLevel/Core/Log.h"
 
 namespace Corvane::EngineCore {
@@ -27,7 +28,10 @@ Ref<Scene> SceneFactory::GetScene(std::string_view name)
 
 Ref<Scene> SceneFactory::CreateScene(std::string_view name)
 {
-    Ref<Scene> scene = FindScene(name) ? nullptr : MakeRef<Scene>();
+    // Its file lies under the folder of the scenes, which the name may not climb out of.
+    if (FindScene(name) || !CheckNameStaysInFolder(name, "Scene"))
+        return nullptr;
+    Ref<Scene> scene = MakeRef<Scene>();
     if (!scene || m_scenes.Add(scene) == kNoIndex)
         return nullptr;
     scene->m_name = name;

@@ -2,6 +2,7 @@
 
 #include "EngineCore/LowLevel/Core/Files/FileContext.h"
 #include "EngineCore/LowLevel/Core/Files/FileSystem.h"
+#include "EngineCore/LowLevel/Core/Files/GamePaths.h"
 #include "EngineCore/LowLevel/Core/Log.h"
 
 namespace Corvane::EngineCore {
@@ -98,6 +99,9 @@ Ref<Resource> ResourceFactory::GetResource(Type type, std::string_view name)
     }
     if (Resource* resource = FindOfType(type, name))
         return resource;
+    // Its file lies under the folder of its type, which the name may not climb out of.
+    if (!CheckNameStaysInFolder(name, "Resource"))
+        return nullptr;
 
     const String ownName(name); // the caller's text may not survive a load
     Ref<Resource> resource = LoadResource(type, ownName);

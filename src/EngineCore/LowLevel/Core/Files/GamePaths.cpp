@@ -1,5 +1,7 @@
 #include "EngineCore/LowLevel/Core/Files/GamePaths.h"
 
+#include "EngineCore/LowLevel/Core/Log.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -146,6 +148,20 @@ std::optional<String> ResolveGamePath(std::string_view path, PathUse use, const 
         }
     }
     return String(std::string_view(chosen->path));
+}
+
+bool CheckNameStaysInFolder(std::string_view name, std::string_view kind)
+{
+    bool stays = !name.starts_with('/') && name.find('\0') == std::string_view::npos;
+    for (size_t start = 0; stays && start <= name.size();) {
+        const size_t end = std::min(name.find('/', start), name.size());
+        stays = name.substr(start, end - start) != "..";
+        start = end + 1;
+    }
+    if (!stays)
+        Log::WarningF(LogCategory::LoadSave, "%.*s '%.*s' leads out of its folder", int(kind.size()), kind.data(),
+                      int(name.size()), name.data());
+    return stays;
 }
 
 } // namespace Corvane::EngineCore

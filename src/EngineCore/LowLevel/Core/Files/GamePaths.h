@@ -27,4 +27,10 @@ struct GameFolders {
 // when it is empty or holds a zero byte, and, to write, when it leads to the engine's own files. A path that does not
 // exist yet, as a file about to be written, is placed by the part of it that does.
 std::optional<String> ResolveGamePath(std::string_view path, PathUse use, const GameFolders& folders);
+
+// Whether a name that stands for a file in one of the game's folders, as a resource's, a scene's or a model's does,
+// stays in that folder: it is not absolute, has no ".." part and holds no zero byte. Warns, naming it, when it does
+// not.
+bool CheckNameStaysInFolder(std::string_view name, std::string_view kind);
+
 } // namespace Corvane::EngineCore

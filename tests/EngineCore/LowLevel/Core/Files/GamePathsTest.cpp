@@ -1,5 +1,6 @@
 #include "EngineCore/LowLevel/Core/Files/GamePaths.h"
 
+#include "support/LogCapture.h"
 #include "support/TestData.h"
 
 #include <gmock/gmock.h>
@@ -127,6 +128,24 @@ TEST_F(GamePaths, TheEnginesOwnFilesAreReadButNeverWritten)
         EXPECT_EQ(resolve(path, Write), home + path);
     }
     EXPECT_EQ(resolve("VZRClient.cfg", Read), home + "VZRClient.cfg");
+}
+
+TEST(GameNames, StayInTheirFolderWithoutAnyPartThatClimbs)
+{
+    LogCapture log;
+    for (const char* name : {"Rock", "Cars/Wheel", "..Rock", "Rock..", "./Rock", "Cars/.hidden/Wheel"}) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(CheckNameStaysInFolder(name, "Resource"));
+    }
+    EXPECT_THAT(log.Problems(), testing::IsEmpty());
+
+    for (const std::string_view name : std::initializer_list<std::string_view>{
+             "..", "../Rock", "Cars/../../Rock", "Cars/..", "/etc/Rock", std::string_view("Rock\0/../..", 11)}) {
+        SCOPED_TRACE(name);
+        log.Clear();
+        EXPECT_FALSE(CheckNameStaysInFolder(name, "Scene"));
+        EXPECT_THAT(log.Problems(), testing::ElementsAre(testing::HasSubstr("leads out of its folder")));
+    }
 }
 
 } // namespace
