@@ -64,7 +64,14 @@ protected:
                  .Handler("onPack(address)", "cache.cancelFileReceiving(address) "
                                              "this.set('installed', system.isInstalled(address)) "
                                              "this.set('installation', system.getInstallationStatus(address))")
-                 .Handler("onLaunch(pack, configuration)", "this.set('launched', system.launch(pack, configuration))"));
+                 .Handler("onLaunch(pack, configuration)", "this.set('launched', system.launch(pack, configuration))")
+                 .Handler("onLua(path)", "runs = 0 this.set('loaded', loadfile(path) ~= nil) "
+                                         "local ran, result = pcall(dofile, path) "
+                                         "this.set('done', ran and result == 7) this.set('runs', runs)")
+                 .Handler("onRequire(name, path)",
+                          "runs = 0 _LOADED[name] = nil "
+                          "if path ~= '' then LUA_PATH = path else LUA_PATH = nil end "
+                          "this.set('required', pcall(require, name)) this.set('runs', runs)"));
         // What the engine itself stored, as a screenshot is.
         ASSERT_TRUE(kernel.ReceiveCacheFile(
             "Sent.txt", Buffer(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>("sent"), 4))));
@@ -266,6 +273,55 @@ TEST_F(GameFoldersTest, ScriptsReadButNeverWriteTheEnginesOwnFiles)
         EXPECT_EQ(GetText("direct"), ReadText(home / name).substr(0, GetText("direct").size()));
         EXPECT_FALSE(GetText("direct").empty());
     }
+}
+
+TEST_F(GameFoldersTest, ScriptsRunLuaFilesOfTheGameFoldersAlone)
+{
+    constexpr const char* kChunk = "runs = runs + 1 return 7";
+    WriteText(outside / "evil.lua", kChunk);
+    WriteText(home / "mine.lua", kChunk);
+    WriteText(packs / "beside.lua", kChunk);
+
+    const std::string up = "../" + outside.Path().filename().string() + "/";
+    for (const std::string& path : {outside / "evil.lua", up + "evil.lua", std::string("out/evil.lua")}) {
+        SCOPED_TRACE(path);
+        EXPECT_THAT(Call("onLua", path), testing::ElementsAre(WarnedOf(path), WarnedOf(path)));
+        EXPECT_FALSE(GetBoolean("loaded") || GetBoolean("done"));
+        EXPECT_EQ(GetNumber("runs"), 0.0f);
+    }
+    for (const std::string& path : {outside / "?.lua", up + "?.lua", std::string("out/?.lua")}) {
+        SCOPED_TRACE(path);
+        const std::string named = path.substr(0, path.size() - 5) + "evil.lua";
+        EXPECT_THAT(Call("onRequire", std::vector<std::string>{"evil", "nowhere/?.lua;" + path}),
+                    testing::ElementsAre(WarnedOf(named)));
+        EXPECT_FALSE(GetBoolean("required"));
+        EXPECT_EQ(GetNumber("runs"), 0.0f);
+    }
+
+    // Neither the working folder nor the user's environment leads elsewhere.
+    const fs::path working = fs::current_path();
+    fs::current_path(outside.Path());
+    setenv("LUA_PATH", (outside / "?.lua").c_str(), 1);
+    EXPECT_THAT(Call("onLua", "evil.lua"), testing::IsEmpty());
+    EXPECT_FALSE(GetBoolean("loaded") || GetBoolean("done"));
+    EXPECT_THAT(Call("onRequire", std::vector<std::string>{"evil", ""}), testing::IsEmpty());
+    EXPECT_FALSE(GetBoolean("required"));
+    EXPECT_EQ(GetNumber("runs"), 0.0f);
+
+    for (const std::string& path : {std::string("mine.lua"), home / "mine.lua", packs / "beside.lua"}) {
+        SCOPED_TRACE(path);
+        EXPECT_THAT(Call("onLua", path), testing::IsEmpty());
+        EXPECT_TRUE(GetBoolean("loaded") && GetBoolean("done"));
+        EXPECT_EQ(GetNumber("runs"), 1.0f);
+    }
+    for (const char* name : {"mine", "beside"}) {
+        SCOPED_TRACE(name);
+        EXPECT_THAT(Call("onRequire", std::vector<std::string>{name, ""}), testing::IsEmpty());
+        EXPECT_TRUE(GetBoolean("required"));
+        EXPECT_EQ(GetNumber("runs"), 1.0f);
+    }
+    unsetenv("LUA_PATH");
+    fs::current_path(working);
 }
 
 TEST_F(GameFoldersTest, ResourceScenesAndModelsAreNamedOnlyWithinTheirFolders)

@@ -5,7 +5,6 @@
 #include "EngineCore/External/LUA/Lua.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
@@ -173,9 +172,17 @@ std::optional<std::string> ReadFile(const char* path)
     return std::ferror(file.get()) ? std::nullopt : std::optional(std::move(contents));
 }
 
-bool LoadChunkFile(lua_State* state, const char* path)
+// Upvalue of the functions that load files: the ScriptFiles, or null.
+std::optional<String> ResolveFile(lua_State* state, std::string_view path, std::string_view function)
 {
-    if (const auto code = ReadFile(path))
+    const auto* files = static_cast<const ScriptFiles*>(lua_touserdata(state, lua_upvalueindex(1)));
+    return files ? files->resolve(path, function) : std::nullopt;
+}
+
+bool LoadChunkFile(lua_State* state, const char* path, std::string_view function)
+{
+    const std::optional<String> resolved = ResolveFile(state, path, function);
+    if (const auto code = resolved ? ReadFile(resolved->CStr()) : std::nullopt)
         return LoadChunk(state, *code, ('@' + std::string(path)).c_str());
     lua_pushfstring(state, "cannot read %s", path);
     return false;
@@ -199,22 +206,23 @@ int LoadString(lua_State* state)
 
 int LoadFile(lua_State* state)
 {
-    return LoadResults(state, LoadChunkFile(state, luaL_checkstring(state, 1)));
+    return LoadResults(state, LoadChunkFile(state, luaL_checkstring(state, 1), "loadfile"));
 }
 
 int DoFile(lua_State* state)
 {
     lua_settop(state, 1);
-    if (!LoadChunkFile(state, luaL_checkstring(state, 1)))
+    if (!LoadChunkFile(state, luaL_checkstring(state, 1), "dofile"))
         return lua_error(state);
     lua_call(state, 0, LUA_MULTRET);
     return lua_gettop(state) - 1;
 }
 
+// The process's environment is the user's, not the game's: only a script sets the search path.
 std::string PackageSearchPath(lua_State* state)
 {
     lua_getglobal(state, "LUA_PATH");
-    const char* path = lua_isstring(state, -1) ? lua_tostring(state, -1) : std::getenv("LUA_PATH");
+    const char* path = lua_isstring(state, -1) ? lua_tostring(state, -1) : nullptr;
     return path ? path : "?;?.lua";
 }
 
@@ -226,7 +234,8 @@ void LoadPackage(lua_State* state, const char* name)
         end = searchPath.find(';', start);
         const std::string path = luaL_gsub(state, searchPath.substr(start, end - start).c_str(), "?", name);
         lua_pop(state, 1);
-        if (const auto code = ReadFile(path.c_str())) {
+        const std::optional<String> resolved = ResolveFile(state, path, "require");
+        if (const auto code = resolved ? ReadFile(resolved->CStr()) : std::nullopt) {
             if (!LoadChunk(state, *code, ('@' + path).c_str()))
                 luaL_error(state, "error loading package `%s' (%s)", name, lua_tostring(state, -1));
             return;
@@ -264,23 +273,31 @@ int Require(lua_State* state)
 }
 
 constexpr luaL_Reg kReplacements[] = {
-    {"assert", Assert},     {"collectgarbage", CollectGarbage}, {"dofile", DoFile},   {"gcinfo", GcInfo},
-    {"loadfile", LoadFile}, {"loadstring", LoadString},         {"require", Require}, {"unpack", Unpack},
-    {"xpcall", XPCall},
+    {"assert", Assert}, {"collectgarbage", CollectGarbage},
+    {"gcinfo", GcInfo}, {"loadstring", LoadString},
+    {"unpack", Unpack}, {"xpcall", XPCall},
 };
+
+// These take the ScriptFiles as their upvalue.
+constexpr luaL_Reg kFileLoaders[] = {{"dofile", DoFile}, {"loadfile", LoadFile}, {"require", Require}};
 
 // Unknown to Lua 5.0, and `load` would let a chunk past the loader's checks.
 constexpr const char* kRemovals[] = {"load", "select"};
 
 } // namespace
 
-int OpenBaseLibrary(lua_State* state)
+int OpenBaseLibrary(lua_State* state, const ScriptFiles* files)
 {
     lua_pushcfunction(state, luaopen_base);
     lua_call(state, 0, 0);
 
     for (const auto& [name, function] : kReplacements)
         lua_register(state, name, function);
+    for (const auto& [name, function] : kFileLoaders) {
+        lua_pushlightuserdata(state, const_cast<ScriptFiles*>(files));
+        lua_pushcclosure(state, function, 1);
+        lua_setglobal(state, name);
+    }
     for (const char* name : kRemovals) {
         lua_pushnil(state);
         lua_setglobal(state, name);

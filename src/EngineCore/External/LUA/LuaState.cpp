@@ -31,9 +31,10 @@ void LuaState::Closer::operator()(lua_State* state) const
     lua_close(state);
 }
 
-bool LuaState::Open()
+bool LuaState::Open(const ScriptFiles* files)
 {
     m_state.reset();
+    m_files = files;
     m_inFrame = false;
     m_frameValue = LUA_NOREF;
     m_state.reset(lua_newstate(Allocate, nullptr));
@@ -54,7 +55,7 @@ int LuaState::Prepare(lua_State* state)
     self.m_messageHandler = luaL_ref(state, LUA_REGISTRYINDEX);
     lua_pushcfunction(state, RunTask);
     self.m_taskRunner = luaL_ref(state, LUA_REGISTRYINDEX);
-    return OpenBaseLibrary(state);
+    return OpenBaseLibrary(state, self.m_files);
 }
 
 // Upvalue: the LuaState. Scripts that catch errors have a handler of their own, which gives the same text.

@@ -10,10 +10,13 @@
 
 namespace Corvane::EngineCore {
 
+struct ScriptFiles;
+
 class LuaState {
 public:
-    // Closes the state that was open before. False when memory is exhausted.
-    [[nodiscard]] bool Open();
+    // Closes the state that was open before. False when memory is exhausted. The scripts load the files that `files`
+    // lets them, and none without it (OpenBaseLibrary).
+    [[nodiscard]] bool Open(const ScriptFiles* files = nullptr);
     lua_State* Get() const { return m_state.get(); }
 
     // Runs `body(state)` on an empty frame, which is dropped afterwards. False when a Lua error ends it.
@@ -95,6 +98,7 @@ private:
     void KeepError(int function);
 
     std::unique_ptr<lua_State, Closer> m_state;
+    const ScriptFiles* m_files = nullptr;
     bool m_inFrame = false;
     uint32_t m_callsInProgress = 0;    // a protected call never lets an error past it
     int m_frameBottom = kFrameHandler; // the frame's own values end here

@@ -1,11 +1,15 @@
 #include "EngineCore/HighLevel/AI/AIStack.h"
 
+#include "EngineCore/External/LUA/BaseLibrary.h"
 #include "EngineCore/External/LUA/LUAMemoryWrapper.h"
 #include "EngineCore/HighLevel/AI/AIInstance.h"
 #include "EngineCore/HighLevel/AI/AIModel.h"
+#include "EngineCore/HighLevel/Game/Game.h"
 #include "EngineCore/HighLevel/Scripting/LuaBridge.h"
 #include "EngineCore/HighLevel/Scripting/ScriptAPI.h"
 #include "EngineCore/HighLevel/XML/XMLNode.h"
+#include "EngineCore/Kernel/Kernel.h"
+#include "EngineCore/LowLevel/Core/Files/GamePaths.h"
 #include "EngineCore/LowLevel/Core/Log.h"
 
 namespace Corvane::EngineCore {
@@ -23,6 +27,22 @@ void InvalidateContents(ScriptHandles& handles, const XMLNode& node)
         InvalidateContents(handles, *child);
     }
 }
+
+// A game's scripts load Lua files from its own folders alone, as they read every other file.
+std::optional<String> ResolveScriptFile(std::string_view path, std::string_view function)
+{
+    const Kernel& kernel = Kernel::GetInstance();
+    const Game* game = kernel.GetCurrentGame();
+    const GameFolders folders{.home = kernel.GetHomeDirectory().View(),
+                              .packs = game ? game->GetApplicationFolder().View() : std::string_view()};
+    std::optional<String> resolved = ResolveGamePath(path, PathUse::Read, folders);
+    if (!resolved)
+        Log::WarningF(LogCategory::Scripting, "%.*s : '%.*s' is outside the game's folders", int(function.size()),
+                      function.data(), int(path.size()), path.data());
+    return resolved;
+}
+
+constexpr ScriptFiles kGameScriptFiles{ResolveScriptFile};
 
 } // namespace
 
@@ -52,7 +72,7 @@ bool AIStack::Reset()
     UnregisterAllAIModels();
     m_bridge.reset(); // first, so that the new state finds the pools free
     m_bridge = MakeOwned<LuaBridge>(MemoryTag::AI, m_handles);
-    if (!m_bridge || !m_bridge->CreateLuaState()) {
+    if (!m_bridge || !m_bridge->CreateLuaState(kGameScriptFiles)) {
         m_bridge.reset();
         return false;
     }

@@ -38,9 +38,9 @@ void PushArgument(lua_State* state, ScriptHandles& handles, const AIVariable& ar
 
 } // namespace
 
-bool LuaBridge::CreateLuaState()
+bool LuaBridge::CreateLuaState(const ScriptFiles& files)
 {
-    if (!m_lua.Open() || !m_lua.RunProtected([this](lua_State* state) { m_this = MakeKey(state, "this"); }))
+    if (!m_lua.Open(&files) || !m_lua.RunProtected([this](lua_State* state) { m_this = MakeKey(state, "this"); }))
         return false;
     m_lua.SetFrameValue(m_this);
     return true;

@@ -17,7 +17,8 @@ class LuaBridge {
 public:
     explicit LuaBridge(ScriptHandles& handles) : m_handles(handles) {}
 
-    bool CreateLuaState();
+    // The scripts of the new state load the files that `files` lets them (OpenBaseLibrary).
+    bool CreateLuaState(const ScriptFiles& files);
     LuaState& GetLuaState() { return m_lua; }
 
     bool RegisterPackage(const ScriptAPIPackage& package);

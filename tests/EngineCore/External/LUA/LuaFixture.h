@@ -1,6 +1,7 @@
-// A Lua state on the engine's pools, without a kernel, whose `print` is captured.
+// A Lua state on the engine's pools, without a kernel, whose `print` is captured and whose scripts load any file.
 #pragma once
 
+#include "EngineCore/External/LUA/BaseLibrary.h"
 #include "EngineCore/External/LUA/ChunkLoader.h"
 #include "EngineCore/External/LUA/LUAMemoryWrapper.h"
 #include "EngineCore/External/LUA/Lua.h"
@@ -26,7 +27,9 @@ protected:
                                                {"find", LuaString::Find}, {"gfind", LuaString::GFind},
                                                {"gsub", LuaString::GSub}, {nullptr, nullptr}};
 
-        EXPECT_TRUE(lua.Open());
+        static constexpr ScriptFiles kAnyFile{
+            [](std::string_view path, std::string_view) { return std::optional<String>(path); }};
+        EXPECT_TRUE(lua.Open(&kAnyFile));
         lua.RunProtected([this](lua_State* state) {
             luaL_register(state, "string", kString);
             lua_pushlightuserdata(state, &m_printed);

@@ -177,6 +177,24 @@ TEST_F(LuaStateTest, EveryWayInTakesSourceAndRefusesForeignChunks)
     EXPECT_NE(Run(dumped), "ran\n");
 }
 
+TEST_F(LuaStateTest, AStateWithoutScriptFilesLoadsNone)
+{
+    const Testing::TemporaryFolder folder;
+    Testing::WriteText(folder / "source.lua", "ran = true");
+    ASSERT_TRUE(lua.Open());
+    const bool ran = lua.RunProtected([&](lua_State* state) {
+        const std::string code =
+            "folder = '" + folder / "" + "' LUA_PATH = folder .. '?.lua' " +
+            "assert(not loadfile(folder .. 'source.lua')) " +
+            "assert(not pcall(dofile, folder .. 'source.lua')) assert(not pcall(require, 'source'))";
+        ASSERT_TRUE(LoadChunk(state, code, "test"));
+        lua_call(state, 0, 0);
+        lua_getglobal(state, "ran");
+        EXPECT_TRUE(lua_isnil(state, -1));
+    });
+    EXPECT_TRUE(ran) << lua.GetLastError().CStr();
+}
+
 TEST(LUAMemoryWrapperTest, BlocksMoveBetweenPoolsAndSpillToTheHeap)
 {
     using namespace LUAMemoryWrapper;
