@@ -3,6 +3,7 @@
 #include "EngineCore/HighLevel/Object/RecordSection.h"
 #include "EngineCore/Kernel/Kernel.h"
 #include "EngineCore/LowLevel/Core/Files/FileManager.h"
+#include "EngineCore/LowLevel/Core/Files/GamePaths.h"
 #include "EngineCore/LowLevel/Resource/ResourceFactory.h"
 
 namespace Corvane::EngineCore {
@@ -39,7 +40,9 @@ bool ScenePreloader::LoadList(File& file)
         for (uint32_t i = 0; i < count && !file.HasOverrun(); ++i) {
             ResourceRef resource;
             file >> StoredAs<uint8_t>(resource.type) >> resource.name;
-            m_pending.Add(std::move(resource));
+            // The preload reads the file itself, before the factory would refuse it.
+            if (CheckNameStaysInFolder(resource.name.View(), "Resource"))
+                m_pending.Add(std::move(resource));
         }
     });
     if (!whole)

@@ -3,6 +3,7 @@
 #include "EngineCore/HighLevel/Object/Object.h"
 #include "EngineCore/Kernel/Kernel.h"
 #include "EngineCore/LowLevel/Core/Files/File.h"
+#include "EngineCore/LowLevel/Core/Files/GamePaths.h"
 
 #include <algorithm>
 #include <compare>
@@ -58,6 +59,10 @@ bool TerrainChunk::Load(File& file, uint8_t version)
     file >> colorMapName >> normalMapName;
     if (version >= kVersionLightMapName)
         file >> lightMapName;
+    // The streaming reads and downloads these files itself; one that lies outside the textures is no texture.
+    for (String* name : {&colorMapName, &normalMapName, &lightMapName})
+        if (!CheckNameStaysInFolder(name->View(), "Terrain texture"))
+            *name = {};
 
     const uint32_t entryCount = file.ReadCount(kStoredEntrySize);
     for (uint32_t e = 0; e < entryCount && !file.HasOverrun(); ++e) {

@@ -8,6 +8,7 @@
 #include "EngineCore/HighLevel/Terrain/Terrain.h"
 #include "EngineCore/Kernel/Kernel.h"
 #include "EngineCore/LowLevel/Core/Files/File.h"
+#include "EngineCore/LowLevel/Core/Files/GamePaths.h"
 #include "EngineCore/LowLevel/Core/Log.h"
 #include "EngineCore/LowLevel/Core/Math/Saturate.h"
 #include "EngineCore/LowLevel/Graphics/Materials/GFXMaterial.h"
@@ -269,6 +270,9 @@ bool TerrainChunkTree::Load(File& file, uint8_t version)
         file >> node.box.min >> node.box.max >> node.textureNames[0] >> node.textureNames[1];
         if (version >= kVersionLightMapName)
             file >> node.textureNames[2];
+        for (String& name : node.textureNames)
+            if (!CheckNameStaysInFolder(name.View(), "Terrain texture"))
+                name = {};
         for (uint32_t& child : node.children)
             file >> child;
     }

@@ -329,6 +329,21 @@ TEST_F(SceneFileTest, PreloadingTakesTheResourcesOfTheScenesFolderAndEnds)
     EXPECT_FALSE(Resource::GetFactory().FindResource<GFXRenderMap>("Zone/First"));
 }
 
+TEST_F(SceneFileTest, PreloadingNeverReadsOutsideTheScenesFolder)
+{
+    const ByteBuilder list = ByteBuilder().U32(1).U8(22).Str("../../Secret");
+    ByteBuilder().Header(35).Section(list).Save(home / "Zone/Scenes/Cave.scn");
+    const String outside = Resource::GetFactory().BuildPath(Resource::Type(22), "Zone/../../Secret");
+
+    log.Clear();
+    const Ref<Scene> cave = GetScene("Zone/Cave");
+    ASSERT_TRUE(cave->PrepareResourcePreloading());
+    EXPECT_EQ(cave->PreloadNextResource(), 1);
+    EXPECT_THAT(log.Problems(), ElementsAre(testing::HasSubstr("Resource '../../Secret' leads out of its folder")));
+    EXPECT_FALSE(kernel.GetFileManager()->IsFileQueuedForLoad(outside) ||
+                 kernel.GetFileManager()->FindCachedFile(outside));
+}
+
 class SceneFileInEditorTest : public SceneFileTest {
 protected:
     SceneFileInEditorTest() : SceneFileTest(RunMode::Editor) {}
