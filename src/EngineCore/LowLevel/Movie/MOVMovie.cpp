@@ -1,6 +1,7 @@
 #include "EngineCore/LowLevel/Movie/MOVMovie.h"
 
 #include "EngineCore/LowLevel/Core/Files/FileContext.h"
+#include "EngineCore/LowLevel/Core/Files/GamePaths.h"
 #include "EngineCore/LowLevel/Core/Log.h"
 #include "EngineCore/LowLevel/Graphics/Textures/GFXTexture.h"
 #include "EngineCore/LowLevel/Movie/MOVOggState.h"
@@ -127,6 +128,9 @@ bool MOVMovie::OpenExternal(const String& path)
                       path.CStr());
         return false;
     }
+    // Scripts name the file, which lies in the home.
+    if (!CheckNameStaysInFolder(text, "Movie"))
+        return false;
     m_backend = Backend::OggTheora;
     m_externalPath = FileContext::Get().GetHomeDirectory();
     m_externalPath += text;

@@ -371,6 +371,15 @@ TEST_F(MovieTest, OpensOnlyOggPathsWithAThreeLetterExtension)
     EXPECT_FALSE(CreateExternalMovie("a.og"));
     EXPECT_THAT(log.Problems(), testing::Contains(testing::HasSubstr("unsupported file extension")));
 
+    // Nor any outside the home, where scripts may not read.
+    const Testing::TemporaryFolder outside;
+    std::ofstream(outside.Path() / "clip.ogg", std::ios::binary)
+        .write(reinterpret_cast<const char*>(clip.data()), std::streamsize(clip.size()));
+    const std::string up = "../" + outside.Path().filename().string() + "/clip.ogg";
+    log.Clear();
+    EXPECT_FALSE(CreateExternalMovie(up.c_str()));
+    EXPECT_THAT(log.Problems(), testing::ElementsAre(testing::HasSubstr("Movie '" + up + "' leads out of its folder")));
+
     // A file that is not there yet leaves the movie closed, and each request for its picture tries again.
     Ref<MOVMovie> late = CreateExternalMovie("late.ogg");
     ASSERT_TRUE(late);
