@@ -111,15 +111,17 @@ void StopRequest::SetLookout(Lookout lookout, int hostDescriptor)
 }
 
 // The host's events that came before the pause may wait already where its descriptor does not show them: it looks at
-// once, and then again with the period.
+// once, and then again with the period. A pause no longer than the period, as a frame's usually is, leaves the host
+// alone: its own loop looks when the pause ends.
 void StopRequest::Pause(double seconds)
 {
     if (IsRaised() || seconds <= 0)
         return;
-    const bool watching = watch.lookout && watch.set >= 0;
-    watch.lookout();
-    const bool periodic = watching && seconds > kLookoutSeconds;
-    if (periodic)
+    const bool looks = seconds > kLookoutSeconds;
+    const bool watching = looks && watch.lookout && watch.set >= 0;
+    if (looks)
+        watch.lookout();
+    if (watching)
         SetPeriod(true);
 
     Clock& clock = Clock::Get();
@@ -134,7 +136,7 @@ void StopRequest::Pause(double seconds)
         if (watching)
             watch.lookout();
     }
-    if (periodic) {
+    if (watching) {
         SetPeriod(false);
         Drain(watch.period);
     }

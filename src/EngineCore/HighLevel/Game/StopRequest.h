@@ -22,9 +22,9 @@ public:
     // Can be read while the request is raised; -1 when the system had none to give, and pauses then run their course.
     static int GetDescriptor();
 
-    // While the engine holds the main thread, the host's events wait. A pause calls the lookout as it begins, whenever
-    // `descriptor` (-1 for none) can be read, and ten times a second; so does a long task. An empty lookout removes it.
-    // Main thread only, as the rest below.
+    // While the engine holds the main thread, the host's events wait. A pause longer than a tenth of a second calls the
+    // lookout as it begins, whenever `descriptor` (-1 for none) can be read, and ten times a second; so does a long
+    // task. An empty lookout removes it. Main thread only, as the rest below.
     static void SetLookout(Lookout lookout, int descriptor);
     // Waits on the clock for that long, or until the request is raised.
     static void Pause(double seconds);

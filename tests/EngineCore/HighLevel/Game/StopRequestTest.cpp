@@ -69,6 +69,19 @@ TEST(StopRequestTest, AnEndlessPauseEndsOnceTheHostFindsARequestAmongItsEvents)
     EXPECT_FALSE(StopRequest::IsRaised());
 }
 
+// A frame's pause costs the host nothing: its own loop looks at its events as the pause ends.
+TEST(StopRequestTest, AShortPauseLeavesTheHostAlone)
+{
+    Host host;
+    StopRequest::SetLookout({&Host::LookOut, &host}, host.events[0]);
+    ASSERT_EQ(write(host.events[1], "e", 1), 1);
+    const auto start = std::chrono::steady_clock::now();
+    StopRequest::Pause(0.05);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 50ms);
+    EXPECT_EQ(host.looks, 0);
+    EXPECT_FALSE(StopRequest::IsRaised());
+}
+
 // A signal's handler runs on whichever thread the system chose.
 TEST(StopRequestThreads, ARequestFromAnotherThreadEndsAPause)
 {
