@@ -5,6 +5,7 @@
 #include "EngineCore/HighLevel/Scene/SceneFactory.h"
 #include "EngineCore/LowLevel/Core/Files/Buffer.h"
 #include "EngineCore/LowLevel/Core/Files/FileManager.h"
+#include "EngineCore/LowLevel/Core/Files/GamePaths.h"
 
 #include <filesystem>
 #include <vector>
@@ -121,7 +122,8 @@ TEST_F(GameFoldersTest, ScriptsNeitherWriteNorReadNorListOutsideTheGameFolders)
     for (const std::string& source : {outside / "secret.txt", "file://" + outside / "secret.txt", up + "secret.txt",
                                       std::string("out/secret.txt"), std::string("/etc/hostname")}) {
         SCOPED_TRACE(source);
-        EXPECT_THAT(Call("onAdd", source), testing::ElementsAre(WarnedOf(source), WarnedOf(source)));
+        // cache.addFile and xml.receive refuse it in the same words, which are told once.
+        EXPECT_THAT(Call("onAdd", source), testing::ElementsAre(WarnedOf(source)));
         EXPECT_THAT(Call("onRead", source), testing::ElementsAre(WarnedOf(source)));
         EXPECT_EQ(GetNumber("status"), -2.0f);
         EXPECT_EQ(GetNumber("receiving"), -2.0f);
@@ -149,7 +151,7 @@ TEST_F(GameFoldersTest, ScriptsNeitherMeasureNorOpenNorLaunchOutsideTheGameFolde
     for (const std::string& name : {up + "secret.txt", "../../" + up + "pic.tga", "file://" + outside / "secret.txt",
                                     std::string("out/secret.txt")}) {
         SCOPED_TRACE(name);
-        EXPECT_THAT(Call("onProperty", name), testing::ElementsAre(WarnedOf(name), WarnedOf(name)));
+        EXPECT_THAT(Call("onProperty", name), testing::ElementsAre(WarnedOf(name))); // asked twice, told once
         EXPECT_EQ(GetNumber("size"), -1.0f);
         EXPECT_EQ(GetNumber("width"), -1.0f);
     }
@@ -245,7 +247,7 @@ TEST_F(GameFoldersTest, ScriptsReadButNeverWriteTheEnginesOwnFiles)
           std::string("file://Cache"), std::string("file://Plugins/libnative.so"),
           std::string("file://Authorities.pem")}) {
         SCOPED_TRACE(target);
-        EXPECT_THAT(Call("onOverwrite", target), testing::ElementsAre(WarnedOf(target), WarnedOf(target)));
+        EXPECT_THAT(Call("onOverwrite", target), testing::ElementsAre(WarnedOf(target))); // both in the cache's words
         EXPECT_FALSE(GetBoolean("xml"));
         EXPECT_FALSE(GetBoolean("cache"));
         EXPECT_EQ(kernel.GetCacheFileSendStatus("Sent.txt"), -2.0f);
@@ -322,6 +324,43 @@ TEST_F(GameFoldersTest, ScriptsRunLuaFilesOfTheGameFoldersAlone)
     }
     unsetenv("LUA_PATH");
     fs::current_path(working);
+}
+
+TEST_F(GameFoldersTest, EachRefusedPathIsToldOnceWhileTheGameIsLoaded)
+{
+    const auto play = [this] {
+        Play(MainModel()
+                 .Function("set(name, value)", "application.setCurrentUserEnvironmentVariable(name, value)")
+                 .Handler("onPeek(source)", "this.set('direct', cache.getFileContentAsString(source))")
+                 .Handler("onPeekMany(prefix, count)",
+                          "for i = 1, tonumber(count) do cache.getFileContentAsString(prefix .. i) end"));
+    };
+    play();
+    WriteText(home / "mine.txt", "mine");
+    const std::string secret = "file://" + outside / "secret.txt";
+    const std::string other = "file://" + outside / "pic.tga";
+    EXPECT_THAT(Call("onPeek", secret), testing::ElementsAre(WarnedOf(secret)));
+    for (int frame = 0; frame < 3; ++frame) {
+        EXPECT_THAT(Call("onPeek", secret), testing::IsEmpty());
+        EXPECT_EQ(GetText("direct"), "");
+    }
+    EXPECT_THAT(Call("onPeek", other), testing::ElementsAre(WarnedOf(other)));
+    EXPECT_THAT(Call("onPeek", "mine.txt"), testing::IsEmpty());
+    EXPECT_EQ(GetText("direct"), "mine");
+
+    // So many are told, then one line says that the next are not.
+    const std::string many = "file://" + outside / "many";
+    const LogCapture::Lines told = Call("onPeekMany", std::vector<std::string>{many, "300"});
+    ASSERT_EQ(told.size(), EngineCore::RefusalLog::kMaxTold - 1);
+    EXPECT_THAT(told.front(), WarnedOf(many + "1"));
+    EXPECT_THAT(told[told.size() - 2], WarnedOf(many + std::to_string(EngineCore::RefusalLog::kMaxTold - 2)));
+    EXPECT_THAT(told.back(), testing::HasSubstr("the next are refused untold"));
+    EXPECT_THAT(Call("onPeek", "file:///etc/hostname"), testing::IsEmpty());
+    EXPECT_EQ(GetText("direct"), "");
+
+    // A new game is told again.
+    play();
+    EXPECT_THAT(Call("onPeek", secret), testing::ElementsAre(WarnedOf(secret)));
 }
 
 TEST_F(GameFoldersTest, ResourceScenesAndModelsAreNamedOnlyWithinTheirFolders)

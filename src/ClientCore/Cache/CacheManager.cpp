@@ -145,8 +145,8 @@ std::optional<String> CacheManager::ResolveGamePath(std::string_view path, PathU
                               .engineOwn = engineOwn};
     std::optional<String> resolved = EngineCore::ResolveGamePath(path, use, folders);
     if (!resolved)
-        Log::WarningF(LogCategory::Network, "Cache : '%.*s' is outside the game's folders", int(path.size()),
-                      path.data());
+        WarnRefusalF(LogCategory::Network, "Cache : '%.*s' is outside the game's folders", int(path.size()),
+                     path.data());
     return resolved;
 }
 

@@ -37,8 +37,8 @@ std::optional<String> ResolveScriptFile(std::string_view path, std::string_view 
                               .packs = game ? game->GetApplicationFolder().View() : std::string_view()};
     std::optional<String> resolved = ResolveGamePath(path, PathUse::Read, folders);
     if (!resolved)
-        Log::WarningF(LogCategory::Scripting, "%.*s : '%.*s' is outside the game's folders", int(function.size()),
-                      function.data(), int(path.size()), path.data());
+        WarnRefusalF(LogCategory::Scripting, "%.*s : '%.*s' is outside the game's folders", int(function.size()),
+                     function.data(), int(path.size()), path.data());
     return resolved;
 }
 

@@ -1,6 +1,7 @@
 #include "EngineCore/HighLevel/Game/GameFactory.h"
 
 #include "EngineCore/HighLevel/Game/Game.h"
+#include "EngineCore/LowLevel/Core/Files/FileContext.h"
 #include "EngineCore/LowLevel/Core/Log.h"
 
 namespace Corvane::EngineCore {
@@ -11,6 +12,8 @@ Ref<Game> GameFactory::CreateGame(std::string_view name)
         if (game->GetName() == name)
             return game;
     }
+    // A new game is told of its own refused paths, even of those that an earlier one named.
+    FileContext::Get().refusals.Forget();
     Ref<Game> game = MakeRef<Game>({}, name);
     return game && game->Load() && m_games.Add(game) != kNoIndex ? game : nullptr;
 }

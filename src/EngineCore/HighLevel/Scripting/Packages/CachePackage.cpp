@@ -43,8 +43,8 @@ std::optional<String> ResolveReadPath(Kernel& kernel, const char* function, stri
     if (named.empty())
         named = path;
     if (!resolved)
-        Log::WarningF(LogCategory::Scripting, "cache.%s : '%.*s' is outside the game's folders", function,
-                      int(named.size()), named.data());
+        WarnRefusalF(LogCategory::Scripting, "cache.%s : '%.*s' is outside the game's folders", function,
+                     int(named.size()), named.data());
     return resolved;
 }
 

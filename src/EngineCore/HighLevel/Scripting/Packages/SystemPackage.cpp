@@ -149,8 +149,8 @@ std::optional<String> ResolveReadPath(Kernel& kernel, const char* function, stri
                               .packs = game ? game->GetApplicationFolder().View() : string_view()};
     std::optional<String> resolved = ResolveGamePath(path, PathUse::Read, folders);
     if (!resolved)
-        Log::WarningF(LogCategory::Scripting, "system.%s : '%.*s' is outside the game's folders", function,
-                      int(path.size()), path.data());
+        WarnRefusalF(LogCategory::Scripting, "system.%s : '%.*s' is outside the game's folders", function,
+                     int(path.size()), path.data());
     return resolved;
 }
 

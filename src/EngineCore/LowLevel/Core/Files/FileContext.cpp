@@ -42,6 +42,7 @@ void FileContext::Reset()
     pluginAuthorityFile.Empty();
     fileManager = nullptr;
     resourceFactory = nullptr;
+    refusals.Forget();
 }
 
 } // namespace Corvane::EngineCore

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "EngineCore/LowLevel/Core/Containers/Array.h"
+#include "EngineCore/LowLevel/Core/Files/GamePaths.h"
 #include "EngineCore/LowLevel/Core/Files/ResourceFileHeader.h"
 #include "EngineCore/LowLevel/Core/Text/String.h"
 #include "EngineCore/LowLevel/Core/Thread.h"
@@ -45,6 +46,9 @@ public:
     // Not owned. Files work without a manager, but then see neither packs nor the cache, and cannot stream.
     FileManager* fileManager = nullptr;
     ResourceFactory* resourceFactory = nullptr;
+
+    // The refusals of the current game's paths that were told. Any thread.
+    RefusalLog refusals;
 
 private:
     mutable Mutex m_homeMutex;

@@ -1,10 +1,12 @@
 #include "EngineCore/LowLevel/Core/Files/GamePaths.h"
 
+#include "EngineCore/LowLevel/Core/Files/FileContext.h"
 #include "EngineCore/LowLevel/Core/Log.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdarg>
 #include <cstdlib>
 #include <string>
 #include <sys/stat.h>
@@ -159,9 +161,44 @@ bool CheckNameStaysInFolder(std::string_view name, std::string_view kind)
         start = end + 1;
     }
     if (!stays)
-        Log::WarningF(LogCategory::LoadSave, "%.*s '%.*s' leads out of its folder", int(kind.size()), kind.data(),
-                      int(name.size()), name.data());
+        WarnRefusalF(LogCategory::LoadSave, "%.*s '%.*s' leads out of its folder", int(kind.size()), kind.data(),
+                     int(name.size()), name.data());
     return stays;
+}
+
+void RefusalLog::Warn(LogCategory category, const char* text)
+{
+    bool last = false;
+    {
+        const std::scoped_lock lock(m_mutex);
+        if (m_full || m_told.Contains(text))
+            return;
+        if (m_told.GetCount() >= kMaxTold)
+            last = m_full = true;
+        else
+            m_told.AddEmpty(text); // short of memory, it is told again next time
+    }
+    if (last)
+        Log::WarningF(category, "%u refused paths were told : the next are refused untold", kMaxTold);
+    else
+        Log::Warning(category, text);
+}
+
+void RefusalLog::Forget()
+{
+    const std::scoped_lock lock(m_mutex);
+    m_told.RemoveAll(true);
+    m_full = false;
+}
+
+void WarnRefusalF(LogCategory category, const char* format, ...)
+{
+    char text[2048];
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(text, sizeof(text), format, arguments);
+    va_end(arguments);
+    FileContext::Get().refusals.Warn(category, text);
 }
 
 } // namespace Corvane::EngineCore

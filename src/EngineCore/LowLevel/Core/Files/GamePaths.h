@@ -4,13 +4,16 @@
 // read them, as it reads the rest of its home, but never write them. Any thread.
 #pragma once
 
+#include "EngineCore/LowLevel/Core/Containers/HashTable.h"
 #include "EngineCore/LowLevel/Core/Text/String.h"
+#include "EngineCore/LowLevel/Core/Thread.h"
 
 #include <optional>
 #include <span>
 
 namespace Corvane::EngineCore {
 
+enum class LogCategory : uint8_t;
 enum class PathUse : uint8_t { Read, Write };
 
 struct GameFolders {
@@ -32,5 +35,27 @@ std::optional<String> ResolveGamePath(std::string_view path, PathUse use, const 
 // stays in that folder: it is not absolute, has no ".." part and holds no zero byte. Warns, naming it, when it does
 // not.
 bool CheckNameStaysInFolder(std::string_view name, std::string_view kind);
+
+// The refusals of a game's paths that were told, so that a game that names one path each frame, as it polls a file's
+// status, writes one line for it and not one a frame. The file context keeps it, and the kernel empties it as a new
+// game is made. The paths come from the game, so that only so many are told; past them, one line says that the next
+// go untold. Any thread.
+class RefusalLog {
+public:
+    // Logs the warning unless its very text was told since the log was last emptied.
+    void Warn(LogCategory category, const char* text);
+    void Forget();
+
+    static constexpr uint32_t kMaxTold = 256;
+
+private:
+    Mutex m_mutex;
+    StringHashTable<bool> m_told;
+    bool m_full = false;
+};
+
+// Warns, through the file context's log of refusals, that a path or a name that the game gave was refused. The text
+// is cut as a log line is.
+[[gnu::format(printf, 2, 3)]] void WarnRefusalF(LogCategory category, const char* format, ...);
 
 } // namespace Corvane::EngineCore
