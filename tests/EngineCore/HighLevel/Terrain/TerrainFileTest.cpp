@@ -114,6 +114,25 @@ TEST_F(TerrainFileTest, SavingWritesBackWhatWasRead)
     }
 }
 
+TEST_F(TerrainFileTest, TextureNamesThatLeadOutOfTheirFolderAreWarnedOfAndLeftEmpty)
+{
+    Authoring::TerrainWriter writer = TiltedGrid(2, 2);
+    writer.chunkTextures = {{"../Ground", "Bumps", "/etc/Light"}, {"Sub/Ground", "a/../b", "..Light"}};
+    writer.nodeTextures[1] = {"Far", "Sub/../../FarBumps", ""};
+    ASSERT_TRUE(LoadTerrain(terrain, writer.Build()));
+
+    const auto names = [](const TerrainChunk& chunk) {
+        return std::array{chunk.colorMapName, chunk.normalMapName, chunk.lightMapName};
+    };
+    EXPECT_THAT(names(terrain.GetChunkAt(0)), ElementsAre("", "Bumps", ""));
+    EXPECT_THAT(names(terrain.GetChunkAt(1)), ElementsAre("Sub/Ground", "", "..Light"));
+    EXPECT_THAT(terrain.GetChunkTree().GetNodeAt(0).textureNames, ElementsAre("Far", "", ""));
+    for (const char* name : {"../Ground", "/etc/Light", "a/../b", "Sub/../../FarBumps"})
+        EXPECT_TRUE(log.Contains("Terrain texture '" + std::string(name) + "' leads out of its folder")) << name;
+    for (const char* name : {"Bumps", "Sub/Ground", "..Light", "Far"})
+        EXPECT_FALSE(log.Contains("'" + std::string(name) + "' leads out")) << name;
+}
+
 TEST_F(TerrainFileTest, LayersAndChunksMeetThroughTheirTables)
 {
     Authoring::TerrainWriter writer = TiltedGrid(2, 2);
