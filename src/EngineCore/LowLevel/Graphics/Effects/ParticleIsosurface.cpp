@@ -58,7 +58,13 @@ void ParticleIsosurface::Build(std::span<const GFXParticle> particles, const Box
         return;
     const Vector3 margin = Vector3::One() * kMargin;
     const Vector3 origin = bounds.min - margin;
-    const Vector3 step = (bounds.max + margin - origin).Abs() / float(kGridSize);
+    const Vector3 extent = (bounds.max + margin - origin).Abs();
+    // A space whose squared size is beyond a float is not sampled. Its cells are wider than any particle's field
+    // reaches, and the squared sizes of the tree's boxes overflow, so that no box could stand for its sources and every
+    // grid point would sum them all: a frame of minutes.
+    if (!std::isfinite(extent.SqrLength()))
+        return;
+    const Vector3 step = extent / float(kGridSize);
 
     GatherSources(particles);
     if (m_sources.GetCount() > kMaxExactSources)
