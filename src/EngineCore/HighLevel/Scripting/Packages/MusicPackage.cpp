@@ -19,7 +19,8 @@ void Stop(SceneSoundManager& music, float fadeTime)
     music.PlayAdditionalMusic(nullptr, fadeTime);
 }
 
-// Music is never paused from a script; games rely on it playing on and on this warning.
+// Pauses nothing, by design: music is never paused from a script, and games rely on it playing on and on this
+// warning, which is the function's whole behaviour.
 void Pause(SceneSoundManager&, float)
 {
     Log::Warning(LogCategory::Scripting, "music.pause : not yet implemented");

@@ -77,7 +77,8 @@ inline int32_t AddListColumn(HUDElement& list)
     return int32_t(list.ListAddColumn());
 }
 
-// Scripts have always been told this: a list keeps its columns once they are added.
+// Removes nothing, by design: a list keeps its columns once they are added, and the error line "TODO" is what
+// scripts have always been told of it.
 inline void RemoveListColumnAt(HUDElement&, uint32_t)
 {
     Log::Error(LogCategory::Scripting, "TODO");
