@@ -87,13 +87,14 @@ PackWriter& PackWriter::Add(std::string_view name, std::string_view text, Storag
     return Add(name, {reinterpret_cast<const uint8_t*>(text.data()), text.size()}, storage);
 }
 
-bool PackWriter::AddFolder(const std::filesystem::path& folder)
+bool PackWriter::AddFolder(const std::filesystem::path& folder, std::span<const std::filesystem::path> leaveOut)
 {
     std::error_code error;
     std::vector<std::filesystem::path> files;
     for (std::filesystem::recursive_directory_iterator item(folder, error), end; !error && item != end;
          item.increment(error)) {
-        if (item->is_regular_file(error))
+        if (item->is_regular_file(error) &&
+            std::ranges::find(leaveOut, item->path().lexically_relative(folder)) == leaveOut.end())
             files.push_back(item->path());
     }
     if (error)
@@ -157,10 +158,19 @@ bool PackWriter::Save(const std::filesystem::path& path) const
     const Bytes pack = Build();
     if (pack.empty())
         return false;
-    std::ofstream file(path, std::ios::binary);
+    // A pack that was there stays whole until the new one is.
+    const std::filesystem::path part = path.string() + ".part";
+    std::ofstream file(part, std::ios::binary);
     file.write(reinterpret_cast<const char*>(pack.data()), static_cast<std::streamsize>(pack.size()));
     file.close();
-    return file.good();
+    std::error_code error;
+    if (file.good())
+        std::filesystem::rename(part, path, error);
+    if (!file.good() || error) {
+        std::filesystem::remove(part, error);
+        return false;
+    }
+    return true;
 }
 
 } // namespace Corvane::Authoring

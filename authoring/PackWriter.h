@@ -24,8 +24,9 @@ public:
 
     PackWriter& Add(std::string_view name, std::span<const uint8_t> content, Storage storage = Storage::Compressed);
     PackWriter& Add(std::string_view name, std::string_view text, Storage storage = Storage::Compressed);
-    // Adds every file below the folder under its relative path, in name order. Movies are stored.
-    bool AddFolder(const std::filesystem::path& folder);
+    // Adds every file below the folder under its relative path, in name order, but for those that `leaveOut` names
+    // by their path below the folder. Movies are stored.
+    bool AddFolder(const std::filesystem::path& folder, std::span<const std::filesystem::path> leaveOut = {});
 
     // No bytes when an entry could not be compressed or the pack would pass 4 GiB.
     Bytes Build() const;

@@ -88,13 +88,56 @@ bool WriteFile(const std::filesystem::path& path, std::string_view content)
     return bool(std::ofstream(path, std::ios::binary) << content << std::flush);
 }
 
+// The mark of a folder that a workshop made. Only such a folder, or an empty one, is taken, so that nothing else in
+// it is lost when it is emptied; the mark is left out of the pack.
+const std::filesystem::path kMark = ".workshop";
+constexpr std::string_view kMarkText =
+    "This folder was made by a workshop, which empties it each time that it is given "
+    "it again. Keep nothing of your own here.\n";
+
+[[noreturn]] void Refuse(const std::filesystem::path& folder, std::string_view why)
+{
+    throw std::runtime_error("will not use the work folder " + folder.string() + ": " + std::string(why) +
+                             ". Give a new or empty folder, or one that a workshop made before");
+}
+
+// The folder, made or emptied, with the mark in it.
+std::filesystem::path TakeFolder(const std::filesystem::path& given)
+{
+    if (given.empty())
+        Refuse(given, "it names no folder");
+    std::error_code error;
+    std::filesystem::path folder = std::filesystem::absolute(given, error).lexically_normal();
+    if (error)
+        Refuse(given, error.message());
+    if (!folder.has_filename()) // "WORK/."
+        folder = folder.parent_path();
+    const std::filesystem::file_status status = std::filesystem::status(folder, error);
+    if (std::filesystem::exists(status)) {
+        if (!std::filesystem::is_directory(status))
+            Refuse(folder, "it is not a folder");
+        const bool empty = std::filesystem::is_empty(folder, error);
+        if (error)
+            Refuse(folder, error.message());
+        if (!empty) {
+            if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(folder / kMark, error)))
+                Refuse(folder, "it holds files, and no workshop made it");
+            for (const auto& entry : std::filesystem::directory_iterator(folder))
+                std::filesystem::remove_all(entry.path());
+        }
+    }
+    std::filesystem::create_directories(folder);
+    if (!WriteFile(folder / kMark, kMarkText))
+        throw std::runtime_error("could not write in the work folder " + folder.string());
+    return folder;
+}
+
 } // namespace
 
 Workshop::Workshop(std::filesystem::path folder)
-    : m_folder(std::filesystem::absolute(folder)),
+    : m_folder(TakeFolder(folder)),
       m_surface(Linux::CreateHeadlessSurface({kSurfaceSide, kSurfaceSide}, Linux::GLESVersion::ES2))
 {
-    std::filesystem::remove_all(m_folder);
     for (const char* subfolder : kFolders)
         std::filesystem::create_directories(m_folder / subfolder);
 
@@ -233,9 +276,11 @@ void Workshop::SaveAsModel(const Object& object, std::string_view name)
 
 void Workshop::Pack(const std::filesystem::path& path) const
 {
-    std::filesystem::create_directories(path.parent_path());
+    // A bare file name is a pack in the working folder.
+    if (path.has_parent_path())
+        std::filesystem::create_directories(path.parent_path());
     PackWriter pack;
-    Require(pack.AddFolder(m_folder) && pack.Save(path), path.string());
+    Require(pack.AddFolder(m_folder, {&kMark, 1}) && pack.Save(path), path.string());
 }
 
 } // namespace Corvane::Authoring

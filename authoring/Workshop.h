@@ -39,7 +39,8 @@ using Painter = std::function<GFXColor(float u, float v)>;
 
 class Workshop {
 public:
-    // The folder is emptied first.
+    // The folder must be new or empty, or one that a workshop made before: that one is emptied. Any other is refused,
+    // with the reason. The workshop marks the folder as its own.
     explicit Workshop(std::filesystem::path folder);
     Workshop(const Workshop&) = delete;
     Workshop& operator=(const Workshop&) = delete;
