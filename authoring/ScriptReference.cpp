@@ -14,7 +14,7 @@ using EngineCore::ScriptAPIPackage;
 
 namespace {
 
-constexpr std::string_view kIntroduction = R"(# Script API
+constexpr std::string_view kIntroduction = R"doc(# Script API
 
 Every handler that the engine calls, and every function and constant that a game's Lua scripts can reach, package by
 package. This file is generated from the engine's own tables by `cmake --build build --target script-reference`: do not
@@ -28,8 +28,10 @@ Arguments are read by their place, and one that is not given reads as nil. An ar
 signature asks for is read as follows, and the function goes on with what was read:
 
 - A number (`n`, `k` and names without a prefix): a text that spells a number is that number (`"2.5"` is 2.5); any
-  other value is 0, a text that spells none included. Counts, indices and constants are cut to whole numbers, and a
-  negative one is 0.
+  other value is 0, a text that spells none included. Counts, indices and constants are cut to whole numbers, towards
+  0 (-1.5 is -1). Where a function takes no negative number, a negative one is 0 (`string.getByte("abc", -1)` is 97);
+  some give a negative one a meaning of their own: `string.getSubString("abcdef", -3, 2)` counts from the end and
+  gives `"de"`.
 - A text (`s`): a number is its text (12 is `"12"`); nil and any other value are the empty text.
 - A boolean (`b`): nil and false are false; every other value is true, 0 and the empty text included.
 - A handle (`h`, `t`): a value that is no handle, or a handle to something of another kind or to something that is
@@ -45,8 +47,11 @@ the engine meets the fault anyway:
   may be another than the handle.
 - The last argument is read as a number and is not one (missing, nil, a text that spells none). The warning names the
   first argument of the call that is not of the kind read, which may come before the last.
-- A table, a boolean, a handle or a function is given where a text is read. Functions that take a missing text for
-  none, such as those of `hashtable` with their keys, say nothing of it.
+- A table, a boolean, a handle or a function is given where a text is read (`string.getLength({})`). Functions that
+  take a missing text for none read such a value as none, and say nothing of it: `string.contains` (`string.contains({},
+  "a")` and `string.contains(print, "a")` are false, `string.contains("abc", {})` is true), `hashtable` with its keys,
+  and the functions that take the name of a resource, a font, a sound bank, a HUD component, action or template, or a
+  joint.
 
 Everything else is read as above in silence. A number before the last that is not one reads as 0 untold:
 `object.setTranslation(hBall, 0, "high", 4, object.kGlobalSpace)` sets the ball's y to 0, and the log says nothing,
@@ -78,6 +83,35 @@ The language is that of Lua 5.0, run by Lua 5.1:
 - Numbers in the source are the nearest 32-bit floats, as are the numbers that functions give; arithmetic runs in
   doubles.
 
+## Lua files that scripts load
+
+`dofile(sPath)`, `loadfile(sPath)` and `require(sName)` read Lua source files from the game's home folder and from the
+folder that holds its packs, never from inside a pack or from anywhere else. `require` tries each part of the search
+path in turn, with `?` replaced by the name: the parts, separated by `;`, are those of the global `LUA_PATH` when a
+script has set it (`LUA_PATH = "Lib/?.lua"`), else `"?;?.lua"`; the environment variable of that name is not read. A
+file that `require` ran is not run again: `_LOADED[sName]` holds what it returned, or true. Their failures read:
+
+| call | when the file cannot be read | when it does not compile |
+|---|---|---|
+| `dofile("Level.lua")` | raises "cannot read Level.lua" | raises Lua's reason |
+| `loadfile("Level.lua")` | gives nil and "cannot read Level.lua" | gives nil and Lua's reason |
+| `require("Util")` | raises "could not load package \`Util' from path \`?;?.lua'" | raises "error loading package \`Util' (Util.lua:2: ...)" |
+
+A path that leads outside the two folders is also warned of in the log: "require : '/etc/passwd.lua' is outside the
+game's folders". An error in the code of such a file is logged with its name and line: "Util.lua (Line 3): ...".
+
+A file loaded this way runs in the same globals as the AI models: it sees their tables and `this`, the model whose
+handler is running. Of the engine's packages it sees only the functions and constants that a model's scripts name,
+since a model's functions are made known to Lua when the model first runs: a file that calls `string.format` finds
+`string` nil unless the scripts of a model that has run name `string.format`. A function in the model that loads the
+file, which nothing need call, is enough:
+
+```lua
+function Main.usedByUtil()
+    return string.format, math.sqrt
+end
+```
+
 ## Handlers
 
 A model's functions named below are called by the engine, each with the arguments given, to every instance of the
@@ -86,7 +120,44 @@ models that declare it. The input handlers go to every model of the current user
 handlers `S_onEnter`, when it becomes the current state, `S_onLoop`, in every frame after `onEnterFrame`, and
 `S_onLeave`. Handlers of any other name are the game's own: `object.sendEvent`, `user.sendEvent`, the models' own
 `sendEvent` and `postEvent` and the HUD's actions call them, with the arguments given there.
-)";
+)doc";
+
+// Said under a package's heading, before its tables.
+constexpr std::pair<std::string_view, std::string_view> kPackageNotes[] = {
+    {"cache", R"doc(
+`cache.getFileStatus` gives where the reception of a file stands, and `cache.getFileSendStatus` where its sending
+stands:
+
+| status | |
+|---|---|
+| 1 | the file is complete in the cache: received, or sent |
+| 0 to 0.99 | under way: the part done, at most 0.99; 0 while the size is not known yet |
+| -1 | no such file in the cache (none was added by that name), a name that is not of the form `name.ext`, or no cache |
+| -2 | the transfer failed, or the file that arrived could not be used |
+
+A file's address may be a web address or a file of the game's: `cache.addFile("Level.xml", "Level.xml")` takes the file
+beside the packs, or in the home, and its status is soon 1.
+)doc"},
+    {"xml", R"doc(
+`xml.receive` and `xml.send` return whether the transfer could be started; their result comes later, by the status that
+`xml.getReceiveStatus` and `xml.getSendStatus` give, which are those of `cache.getFileStatus`, and one more:
+
+| status | |
+|---|---|
+| 1 | complete: the document holds what was received, or it was sent |
+| 0 to 0.99 | under way: the part done |
+| -1 | nothing received or sent yet for this document, or its handle names nothing |
+| -2 | the transfer failed |
+| -3 | only from `xml.getReceiveStatus`: the text that arrived is not a well-formed document |
+
+Each call of `xml.getReceiveStatus` that finds the status 1 reads the received text into the document again, over what
+a script changed since. A file is written and read by its `file://` address, in the game's home, and read beside its
+packs: `xml.send(hXML, "file://Notes.xml")` writes Notes.xml into the home at once and gives true, and then
+`xml.getSendStatus` gives 1; a file outside those folders gives false, the status -2 and a warning. `xml.receive(hXML,
+"file://Level.xml")` reads Level.xml beside the packs, or in the home, and `xml.getReceiveStatus` then gives 1.
+An address without a scheme is sent as a web address: give a file to `xml.send` by its `file://` address.
+)doc"},
+};
 
 const std::string kHidden = "*deprecated or internal*";
 
@@ -163,6 +234,10 @@ std::string WriteScriptReference(std::span<const ScriptAPIPackage* const> packag
 
     for (const ScriptAPIPackage* package : packages) {
         out += std::string("\n## ") + package->GetName() + '\n';
+        for (const auto& [name, note] : kPackageNotes) {
+            if (name == package->GetName())
+                out += note;
+        }
         if (package->GetFunctions().empty() && package->GetConstants().empty())
             out += "\nNo functions or constants yet.\n";
         WriteFunctions(out, *package);
