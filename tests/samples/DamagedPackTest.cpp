@@ -31,7 +31,8 @@ Files ReadSampleFiles()
 {
     Files files;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(kSampleFiles)) {
-        if (entry.is_regular_file())
+        // The work folder's mark stays out of the pack.
+        if (entry.is_regular_file() && entry.path().filename() != ".workshop")
             files[entry.path().lexically_relative(kSampleFiles).string()] = ReadBytes(entry);
     }
     return files;
