@@ -43,6 +43,14 @@ protected:
                  .Handler("onOverwrite(target)", "this.set('xml', xml.send(this.doc(), target)) "
                                                  "this.set('cache', cache.sendFile('Sent.txt', target))")
                  .Handler("onPeek(source)", "this.set('direct', cache.getFileContentAsString(source))")
+                 .Handler("onZero(before, after)",
+                          "local path = before .. '\\0' .. after "
+                          "this.set('xml', xml.send(this.doc(), 'file://' .. path)) "
+                          "this.set('cache', cache.sendFile('Sent.txt', 'file://' .. path)) "
+                          "this.set('direct', cache.getFileContentAsString(path)) "
+                          "this.set('files', system.findFiles(this.list(), path, '*')) "
+                          "local c = hud.newComponent(application.getCurrentUser(), hud.kComponentTypeContainer) "
+                          "this.set('texture', hud.setComponentBackgroundImage(c, path))")
                  .Handler("onTexture(name)", "local c = hud.newComponent(application.getCurrentUser(), "
                                              "hud.kComponentTypeContainer) "
                                              "this.set('texture', hud.setComponentBackgroundImage(c, name))")
@@ -275,6 +283,32 @@ TEST_F(GameFoldersTest, ScriptsReadButNeverWriteTheEnginesOwnFiles)
         EXPECT_EQ(GetText("direct"), ReadText(home / name).substr(0, GetText("direct").size()));
         EXPECT_FALSE(GetText("direct").empty());
     }
+}
+
+// Lua's texts may hold a zero byte, where the system's would end: such a path is refused, not cut short.
+TEST_F(GameFoldersTest, APathWithAZeroByteWritesAndReadsNothing)
+{
+    WriteText(home / "own", "mine");
+    WriteBytes(home / "Resources/Textures/own.tga", MakeImage(4));
+    const std::string after = "/../../" + outside.Path().filename().string() + "/x";
+    const auto warning = [](const char* row) {
+        return testing::StartsWith(std::string(row) + " is a text with a zero byte in it where a text is read");
+    };
+    EXPECT_THAT(Call("onZero", std::vector<std::string>{"own", after}),
+                testing::ElementsAre(warning("xml.send : argument 2 (sURI)"),
+                                     warning("cache.sendFile : argument 2 (sFileURI)"),
+                                     warning("cache.getFileContentAsString : argument 1 (sFileName)"),
+                                     warning("system.findFiles : argument 2 (sDirectory)"),
+                                     warning("hud.setComponentBackgroundImage : argument 2 (sImageName)")));
+    for (int time = 0; time < 2; ++time) {
+        SCOPED_TRACE(time);
+        EXPECT_FALSE(GetBoolean("xml") || GetBoolean("cache") || GetBoolean("files") || GetBoolean("texture"));
+        EXPECT_EQ(GetText("direct"), "");
+        EXPECT_THAT(Call("onZero", std::vector<std::string>{"own", after}), testing::IsEmpty()); // told once
+    }
+    EXPECT_EQ(ReadText(home / "own"), "mine");
+    EXPECT_FALSE(fs::exists(outside / "x"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(outside.Path()), fs::directory_iterator()), 3);
 }
 
 TEST_F(GameFoldersTest, ScriptsRunLuaFilesOfTheGameFoldersAlone)

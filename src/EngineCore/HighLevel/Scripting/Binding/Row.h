@@ -39,6 +39,24 @@ struct Parameter {
     static Value&& Pass(Value& value) { return std::move(value); }
 };
 
+// One whose argument may be refused, as a text is.
+template <class P>
+requires requires(const ScriptCall& call)
+{
+    ScriptType<std::remove_cvref_t<P>>::ReadWhole(call, 0u);
+}
+struct Parameter<P> {
+    using Value = std::remove_cvref_t<P>;
+    static constexpr uint32_t kWidth = ScriptType<Value>::kWidth;
+    static constexpr ArgumentKind kKind = KindOf<ScriptType<Value>>();
+    static std::optional<Value> Read(ScriptCall& call, uint32_t index)
+    {
+        return ScriptType<Value>::ReadWhole(call, index);
+    }
+    static bool IsPresent(const std::optional<Value>& value) { return value.has_value(); }
+    static Value&& Pass(std::optional<Value>& value) { return std::move(*value); }
+};
+
 // A required target that an argument names is found through a handle.
 template <IsScriptTarget T>
 struct Parameter<T&> : ScriptType<T*> {

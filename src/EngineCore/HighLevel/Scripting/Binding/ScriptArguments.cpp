@@ -77,6 +77,8 @@ const char* DescribeFault(lua_State* state, uint32_t index, ArgumentKind kind)
     case ArgumentKind::Any: return nullptr;
     case ArgumentKind::Number: return lua_isnumber(state, at) ? nullptr : DescribeType(type);
     case ArgumentKind::Text:
+        if (type == LUA_TSTRING && ToText(state, at).find('\0') != std::string_view::npos)
+            return "a text with a zero byte in it";
         // An absent text reads as the empty one, which some functions take for "none".
         return type == LUA_TSTRING || type == LUA_TNUMBER || type == LUA_TNIL || type == LUA_TNONE ? nullptr
                                                                                                    : DescribeType(type);

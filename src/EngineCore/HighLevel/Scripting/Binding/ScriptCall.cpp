@@ -71,6 +71,19 @@ const char* ScriptCall::GetText(uint32_t index) const
     return m_state ? lua_tostring(m_state, GetStackIndex(index)) : VZRX::GetStringValue(GetNative(index));
 }
 
+std::optional<std::string_view> ScriptCall::GetWholeText(uint32_t index) const
+{
+    if (!m_state) {
+        const char* text = VZRX::GetStringValue(GetNative(index));
+        return text ? std::string_view(text) : std::string_view();
+    }
+    const std::string_view text = ToText(m_state, GetStackIndex(index));
+    if (text.find('\0') == text.npos) [[likely]]
+        return text;
+    CheckText(m_state, index);
+    return std::nullopt;
+}
+
 bool ScriptCall::GetBoolean(uint32_t index) const
 {
     if (m_state)

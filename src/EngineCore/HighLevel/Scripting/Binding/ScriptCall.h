@@ -6,6 +6,7 @@
 #include "EngineCore/HighLevel/Scripting/LuaValues.h"
 #include "EngineCore/LowLevel/Core/Math/Vector3.h"
 
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -49,6 +50,9 @@ public:
     }
     // Null for a value that has none. It lasts for the call.
     const char* GetText(uint32_t index) const;
+    // The text with all its bytes, null for a value that has none. A Lua text may hold a zero byte, where it would end
+    // short as a C text: such a text is refused, and the script is told, rather than read as a shorter one.
+    std::optional<std::string_view> GetWholeText(uint32_t index) const;
     // Only nil and false are false.
     bool GetBoolean(uint32_t index) const;
 
@@ -147,6 +151,7 @@ struct ScriptValue {
     ScriptCall::Type GetType() const { return call->GetType(index); }
     float GetNumber() const { return call->GetNumber(index); }
     const char* GetText() const { return call->GetText(index); }
+    std::optional<std::string_view> GetWholeText() const { return call->GetWholeText(index); }
     bool GetBoolean() const { return call->GetBoolean(index); }
     HandleKind GetHandleKind() const { return call->GetHandleKind(index); }
 

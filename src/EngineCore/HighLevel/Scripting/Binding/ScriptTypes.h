@@ -4,6 +4,7 @@
 //     Vector2, Vector3                        two or three numbers
 //     std::string_view, String                a text; an absent one is empty
 //     const char*                             a text; an absent one is null
+//                                             (a text with a zero byte in it is refused: the function is not called)
 //     ScriptValue, ScriptValues               one value of any type; all the remaining ones
 //     T&, T*                                  a target (see ScriptTarget), required or optional
 //     ScriptCall&                             for a function that pushes results of its own
@@ -17,6 +18,7 @@
 #include "EngineCore/LowLevel/Core/Math/Vector3.h"
 #include "EngineCore/LowLevel/Core/Text/String.h"
 
+#include <optional>
 #include <tuple>
 
 namespace Corvane::EngineCore {
@@ -85,22 +87,29 @@ struct ScriptType<T> : OneNumber {
     static void Push(ScriptCall& call, T value) { call.PushNumber(float(Number(value))); }
 };
 
+// A text reaches a function whole or not at all: one that holds a zero byte, at which it would end short, is refused
+// and the function is not called (see ScriptCall::GetWholeText). `ReadWhole` gives nothing then.
 template <>
 struct ScriptType<const char*> : OneValue {
-    static const char* Read(const ScriptCall& call, uint32_t index) { return call.GetText(index); }
+    static std::optional<const char*> ReadWhole(const ScriptCall& call, uint32_t index)
+    {
+        const std::optional<std::string_view> text = call.GetWholeText(index);
+        return text ? std::optional(text->data()) : std::nullopt;
+    }
     static void Push(ScriptCall& call, const char* text) { call.PushText(text ? text : ""); }
 };
 
 template <class T>
 requires std::same_as<T, std::string_view> || std::same_as<T, String>
 struct ScriptType<T> : OneValue {
-    static T Read(const ScriptCall& call, uint32_t index)
+    static std::optional<T> ReadWhole(const ScriptCall& call, uint32_t index)
     {
-        const char* text = call.GetText(index);
-        if (text)
-            return text;
-        call.CheckText(index);
-        return "";
+        const std::optional<std::string_view> text = call.GetWholeText(index);
+        if (!text)
+            return std::nullopt;
+        if (!text->data())
+            call.CheckText(index);
+        return T(*text);
     }
     static void Push(ScriptCall& call, std::string_view text) { call.PushText(text); }
 };

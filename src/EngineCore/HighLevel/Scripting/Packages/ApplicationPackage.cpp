@@ -121,6 +121,10 @@ string_view GetSceneName(Game& game)
 // even an empty one, is where the scene's terrain streams its textures from.
 bool SetScene(Game& game, const String& name, ScriptValues streamingURL)
 {
+    const std::optional<std::string_view> folder =
+        streamingURL.GetCount() == 1 ? streamingURL[0].GetWholeText() : std::optional<std::string_view>();
+    if (streamingURL.GetCount() == 1 && !folder)
+        return false;
     const Scene* oldScene = game.GetCurrentUserScene();
     Scene* scene = FindScene(game, name);
     if (scene == oldScene)
@@ -131,10 +135,8 @@ bool SetScene(Game& game, const String& name, ScriptValues streamingURL)
         game.ScheduleSceneUnload(oldScene->GetID());
     const bool loaded = scene && scene->Load();
     game.SetCurrentUserScene(loaded ? scene : nullptr);
-    if (loaded && streamingURL.GetCount() == 1 && scene->GetTerrain()) {
-        const char* folder = streamingURL[0].GetText();
-        scene->GetTerrain()->SetTextureFolder(folder ? folder : "");
-    }
+    if (loaded && folder && scene->GetTerrain())
+        scene->GetTerrain()->SetTextureFolder(*folder);
     return loaded;
 }
 

@@ -99,8 +99,8 @@ bool CopyFileIntoMemory(Kernel& kernel, ScriptValue name, ScriptValue destinatio
     File file;
     if (name.GetType() != ScriptCall::Type::String || !ToAddress(destination))
         return false;
-    const char* text = name.GetText();
-    const std::optional<String> path = ResolveReadPath(kernel, "copyFileIntoMemory", text ? text : "");
+    const std::optional<std::string_view> text = name.GetWholeText();
+    const std::optional<String> path = text ? ResolveReadPath(kernel, "copyFileIntoMemory", *text) : std::nullopt;
     if (!path || !file.OpenForLoad(*path))
         return false;
     std::ranges::copy(file.GetBuffer().GetBytes(), ToAddress(destination));
