@@ -268,7 +268,8 @@ TEST_F(ClientEngineTest, TheHostPlaysExternalMovies)
     EXPECT_FALSE(GetGame().IsOverlayMoviePlaying());
 }
 
-TEST_F(ClientEngineTest, TheHostOpensAddresses)
+// Only a web page or a mail: the desktop opens any other address as it opens a file, and runs a program so.
+TEST_F(ClientEngineTest, TheHostOpensWebAndMailAddressesAlone)
 {
     std::string opened;
     Create();
@@ -276,13 +277,42 @@ TEST_F(ClientEngineTest, TheHostOpensAddresses)
         *static_cast<std::string*>(to) += std::string(url) + " in " + target + ";";
     };
     ClientEngine_SetOpenURLCallback(record, &opened);
-    const auto model = MainModel().Handler("onInit", R"(
-        system.openURL("http://a.example/", "") system.openURL("", "_top") system.openURL("b.html", "_blank"))");
+    WriteText(home / "run.desktop", "[Desktop Entry]");
+    const std::vector<std::string> refused = {"file:///etc/passwd",
+                                              "FILE:///etc/passwd",
+                                              "/etc/shadow",
+                                              "b.html",
+                                              "run.desktop",
+                                              home / "run.desktop",
+                                              "file://" + home / "run.desktop",
+                                              "javascript:alert(1)",
+                                              "ftp://a.example/",
+                                              "smb://a.example/share",
+                                              "http:/etc/passwd",
+                                              "http:///etc/passwd",
+                                              "https://",
+                                              "mailto:",
+                                              " http://a.example/",
+                                              "http://a.example/\tb"};
+    std::string calls = R"(system.openURL("http://a.example/", "") system.openURL("", "_top")
+        system.openURL("https://a.example/b?c=d e", "_blank") system.openURL("mailto:me@a.example?subject=Hi", "")
+        system.openURL("HTTPS://A.example/", ""))";
+    for (const std::string& address : refused) // twice each, told once
+        calls += " for i = 1, 2 do system.openURL(\"" + address + "\", '') end";
+    const auto model = MainModel().Handler("onInit", calls);
+    log.Clear();
     ClientEngine_StartUp(nullptr, SavePack(MakeGamePack(model)).c_str(), nullptr);
     RunFrames(2);
-    EXPECT_EQ(opened, "http://a.example/ in _self;b.html in _blank;");
+    EXPECT_EQ(opened, "http://a.example/ in _self;https://a.example/b?c=d e in _blank;"
+                      "mailto:me@a.example?subject=Hi in _self;https://A.example/ in _self;");
+    std::vector<testing::Matcher<std::string>> warnings;
+    for (const std::string& address : refused)
+        warnings.push_back(
+            testing::HasSubstr("system.openURL : '" + address + "' is not the address of a web page or a mail"));
+    EXPECT_THAT(log.Problems(), testing::ElementsAreArray(warnings));
 
     ClientEngine_Shutdown();
+    log.Clear();
     kernel.OpenURL("late.html", "");
     EXPECT_THAT(log.Problems(), ElementsAre("OpenURL system not available..."));
 }

@@ -10,6 +10,8 @@
 #include "EngineCore/LowLevel/Core/Log.h"
 #include "EngineCore/LowLevel/Graphics/GFXDevice/GFXDevice.h"
 
+#include <algorithm>
+
 namespace Corvane::EngineCore {
 
 namespace {
@@ -129,6 +131,36 @@ template <float Platform::Location::*Heading>
 float GetHeading(LocationManager& sensors)
 {
     return (sensors.IsHeadingEnabled() ? sensors.GetLocation() : Platform::Location()).*Heading;
+}
+
+// Addresses
+
+// A web page or a mail is what a game opens: any other address, a local file's above all, the desktop would open as
+// it opens the file, and a file that the game has written may be a program. The scheme goes on in lower case, as the
+// desktop knows it.
+std::optional<String> GetWebOrMailAddress(string_view address)
+{
+    const size_t colon = address.find(':');
+    if (colon == address.npos || std::ranges::any_of(address, [](char c) { return uint8_t(c) < ' ' || c == 0x7F; }))
+        return std::nullopt;
+    String scheme(address.substr(0, colon));
+    scheme.ToLower();
+    const string_view rest = address.substr(colon + 1);
+    const bool web = scheme == "http" || scheme == "https";
+    if (web ? !rest.starts_with("//") || rest.size() == 2 || rest[2] == '/' || rest[2] == '\\'
+            : scheme != "mailto" || rest.empty())
+        return std::nullopt;
+    return scheme + ':' + rest;
+}
+
+void OpenURL(Kernel& kernel, const String& url, const String& target)
+{
+    if (url.IsEmpty())
+        return kernel.OpenURL(url, target);
+    if (const std::optional<String> address = GetWebOrMailAddress(url.View()))
+        return kernel.OpenURL(*address, target);
+    WarnRefusalF(LogCategory::Scripting, "system.openURL : '%s' is not the address of a web page or a mail",
+                 url.CStr());
 }
 
 // Folders
@@ -259,7 +291,7 @@ constexpr ScriptAPIFunction kFunctions[] = {
     Row<&GetHeading<&Platform::Location::trueHeading>>("getLastKnownTrueHeading", "nHeading"),
     Row<&HasPersistentStorageManager>("hasPersistentStorageManager", "bYes"),
     Row<&OpenPersistentStorageManager>("openPersistentStorageManager", "bOK"),
-    Row<&Kernel::OpenURL>("openURL", "", "sURL, sTarget", "Call this function to open an URL."),
+    Row<&OpenURL>("openURL", "", "sURL, sTarget", "Call this function to open an URL."),
     Row<&GetDirectory<Platform::GetHomeDirectory>>("getHomeDirectory", "sPath"),
     Row<&GetDirectory<Platform::GetDocumentsDirectory>>("getDocumentsDirectory", "sPath"),
     Row<&GetDirectory<Platform::GetPicturesDirectory>>("getPicturesDirectory", "sPath"),
