@@ -178,19 +178,26 @@ void MessageManager::Clear()
     m_refusing = false;
 }
 
-// Past the bound, what is sent is dropped. The warning comes again once the queues have drained to half of it.
+// Once the bound is met, whatever is sent is dropped until the queues have drained to half of it.
 bool MessageManager::HasRoomFor(std::span<const uint8_t> record)
 {
-    const uint64_t waitingBytes = uint64_t(m_queue.GetSize() - m_readPosition) + m_delayed.GetSize();
-    if (m_refusing && m_waitingCount < kMaxWaitingMessages / 2 && waitingBytes < kMaxWaitingBytes / 2)
-        m_refusing = false;
-    if (record.empty())
+    if (record.empty() || m_refusing)
         return false;
+    const uint64_t waitingBytes = uint64_t(m_queue.GetSize() - m_readPosition) + m_delayed.GetSize();
     if (m_waitingCount < kMaxWaitingMessages && waitingBytes + record.size() <= kMaxWaitingBytes)
         return true;
-    if (!std::exchange(m_refusing, true))
-        WarnOfRefusal();
+    m_refusing = true;
+    WarnOfRefusal();
     return false;
+}
+
+// Only once a dispatch has ended: the waiting ones go below half while it runs, and handlers that answer each of them
+// with two would fill the queue again with the rest of it, so that every frame still delivered the whole bound.
+void MessageManager::EndRefusalOnceDrained()
+{
+    const uint64_t waitingBytes = uint64_t(m_queue.GetSize() - m_readPosition) + m_delayed.GetSize();
+    if (m_waitingCount < kMaxWaitingMessages / 2 && waitingBytes < kMaxWaitingBytes / 2)
+        m_refusing = false;
 }
 
 void MessageManager::WarnOfRefusal() const
@@ -244,6 +251,8 @@ void MessageManager::DispatchMessages()
                      "New messages limit per frame reached, delaying some messages to next frame");
     m_queue.RemoveData(start, std::exchange(m_readPosition, start));
     m_bouncedBytes = 0;
+    if (m_dispatchDepth == 0)
+        EndRefusalOnceDrained();
 }
 
 void MessageManager::DeliverNext()

@@ -63,6 +63,7 @@ private:
     static constexpr uint32_t kDefaultBounceLimit = 512;
 
     bool HasRoomFor(std::span<const uint8_t> record);
+    void EndRefusalOnceDrained();
     void WarnOfRefusal() const;
     AIInstance* FindReceiver(const MessageAddress& address, std::string_view modelName) const;
     void DeliverNext();
@@ -74,7 +75,7 @@ private:
     CommandBuffer m_delayed; // each entry behind its remaining delay, soonest first
     float m_largestDelay = 0.0f;
     uint32_t m_waitingCount = 0; // in both queues
-    bool m_refusing = false;
+    bool m_refusing = false;     // from the bound until a dispatch ends with less than half of it waiting
     Sender m_sender;
 
     uint32_t m_readPosition = 0;

@@ -149,8 +149,10 @@ TEST_F(MessageManagerTest, AnEventBouncedAGreatManyTimesInOneFrameTakesLittleMem
     EXPECT_LT(grown, 1u << 20); // each record takes some 30 bytes
 }
 
-// Each of its events makes two: the waiting ones double at each frame, until no more are taken.
-TEST_F(MessageManagerTest, BreedingEventsAreRefusedPastTheBoundWithOneWarningAndTheGameGoesOn)
+// Each of its events makes two: the waiting ones double at each frame until the bound is met. Then nothing is taken
+// until they have drained to half; were the refusal to end while a dispatch runs, the second half of what it delivers
+// would fill the queue again, and every frame would go on delivering a million.
+TEST_F(MessageManagerTest, BreedingEventsAreRefusedUntilHalfHaveGoneAndTheFramesCostWhatTheyDidBefore)
 {
     AddUserAI(AIModelWriter("Breeder")
                   .Handler("onBreed", "this.sendEvent('onBreed') this.sendEvent('onBreed')")
@@ -168,21 +170,49 @@ TEST_F(MessageManagerTest, BreedingEventsAreRefusedPastTheBoundWithOneWarningAnd
     ASSERT_EQ(refusals(), 1) << frames << " frames";
     EXPECT_THAT(log.Problems(),
                 testing::Contains(HasSubstr("refusing new ones until half have gone, the first from Breeder.onBreed")));
-
-    // Each frame delivers the million that wait; the first may still grow the queue's storage.
-    EXPECT_EQ(Step(), "tick");
     const size_t full = Memory::GetUsedMemory();
+
     struct Counter {
-        bool Count(MessageReader) { return ++delivered, false; }
+        bool Count(MessageReader) { return onDelivery(++delivered), false; }
         uint32_t delivered = 0;
-    } counter;
+        std::function<void(uint32_t delivered)> onDelivery;
+    } counter{.onDelivery = [&](uint32_t delivered) {
+        if (delivered == 1)
+            Say("sent while the bound is met");
+    }};
     messages.SetCallback(MessageManager::DispatchHook::Bind<&Counter::Count>(counter));
     EXPECT_EQ(Step(), "tick");
+    EXPECT_GT(counter.delivered, 1'000'000u / 2);
+
+    counter = {.onDelivery = [](uint32_t) {}};
+    Say("sent once they have gone");
+    EXPECT_EQ(Step(), "sent once they have gone tick");
+    EXPECT_EQ(counter.delivered, 1u);
     messages.SetCallback({});
-    EXPECT_GT(counter.delivered, 1'000'000u);
-    EXPECT_LE(Memory::GetUsedMemory(), full);
-    EXPECT_LT(full - before, size_t(128) << 20);
+    EXPECT_EQ(Step(), "tick");
     EXPECT_EQ(refusals(), 1);
+    EXPECT_LT(full - before, size_t(128) << 20);
+}
+
+// Posted ones count while they wait, and the refusal ends with the dispatch that leaves fewer than half of the bound.
+TEST_F(MessageManagerTest, AMessageSentWhileMoreThanHalfOfTheBoundWaitIsRefused)
+{
+    constexpr int kHalf = (1 << 20) / 2;
+    for (int i = 0; i < kHalf - 1; ++i)
+        Post(0.5f * kFrameTime, "first", user, "Absent");
+    Post(1.5f * kFrameTime, "second");
+    Post(1.5f * kFrameTime, "third");
+    for (int i = 0; i < kHalf - 1; ++i)
+        Post(100, "last", user, "Absent");
+    Say("at the bound");
+    EXPECT_THAT(log.Problems(), ElementsAre(HasSubstr("Too many messages waiting (1048576, ")));
+
+    EXPECT_EQ(Step(), "");
+    Say("half and one waiting");
+    EXPECT_EQ(Step(), "second third");
+    Say("one short of half waiting");
+    EXPECT_EQ(Step(), "one short of half waiting");
+    EXPECT_EQ(log.Problems().size(), 1u);
 }
 
 TEST_F(MessageManagerTest, ANestedDispatchDeliversTheRestOnceAndKeepsTheOuterArguments)
