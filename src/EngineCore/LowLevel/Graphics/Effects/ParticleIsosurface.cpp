@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
 
 namespace Corvane::EngineCore {
 
@@ -19,6 +22,43 @@ constexpr float kMargin = 10.0f / 9.0f;
 constexpr float kOpening = 0.15f;
 constexpr uint32_t kLeafSize = 8;
 constexpr uint32_t kMaxDepth = 20; // below that, the sources of a box lie within a millionth of the cloud's size
+
+// For as long as it lives, the thread's arithmetic takes values below the smallest normal float as 0, and gives 0 where
+// a result would be one. Such values lie far below the surface level, but on most processors each operation on them
+// costs tens or hundreds of ordinary ones, and particles far apart give nothing else: a disc 1e18 wide took four times
+// as long as one 20 wide. The field of a sound system never comes near them, so its values stay as they are.
+class FlushSubnormals {
+public:
+    FlushSubnormals()
+    {
+#if defined(__SSE__)
+        constexpr unsigned kFlushToZero = 0x8000, kSubnormalsAreZero = 0x0040;
+        m_saved = _mm_getcsr();
+        _mm_setcsr(m_saved | kFlushToZero | kSubnormalsAreZero);
+#elif defined(__aarch64__)
+        constexpr uint64_t kFlushToZero = uint64_t(1) << 24;
+        asm volatile("mrs %0, fpcr" : "=r"(m_saved));
+        asm volatile("msr fpcr, %0" : : "r"(m_saved | kFlushToZero));
+#endif
+    }
+    ~FlushSubnormals()
+    {
+#if defined(__SSE__)
+        _mm_setcsr(m_saved);
+#elif defined(__aarch64__)
+        asm volatile("msr fpcr, %0" : : "r"(m_saved));
+#endif
+    }
+    FlushSubnormals(const FlushSubnormals&) = delete;
+    FlushSubnormals& operator=(const FlushSubnormals&) = delete;
+
+private:
+#if defined(__SSE__)
+    unsigned m_saved = 0;
+#elif defined(__aarch64__)
+    uint64_t m_saved = 0;
+#endif
+};
 
 template <class Visitor>
 void ForEachIndex(uint32_t size, Visitor visit)
@@ -66,6 +106,7 @@ void ParticleIsosurface::Build(std::span<const GFXParticle> particles, const Box
         return;
     const Vector3 step = extent / float(kGridSize);
 
+    const FlushSubnormals flush;
     GatherSources(particles);
     if (m_sources.GetCount() > kMaxExactSources)
         BuildTree();

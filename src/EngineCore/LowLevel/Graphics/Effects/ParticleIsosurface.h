@@ -14,6 +14,8 @@ class ParticleIsosurface {
 public:
     // The most that reach a vertex buffer.
     static constexpr uint32_t kMaxVertexCount = 32768;
+    // Sample points along each axis.
+    static constexpr uint32_t kGridSize = 32;
 
     struct Vertex {
         Vector3 position;
@@ -32,6 +34,11 @@ public:
     void Build(std::span<const GFXParticle> particles, const Box& bounds);
     // A triangle list.
     std::span<const Vertex> GetVertices() const { return m_vertices; }
+    // Of the last Build, at the grid point of these indices, each below kGridSize.
+    float GetFieldValue(uint32_t x, uint32_t y, uint32_t z) const
+    {
+        return m_grid[(x * kGridSize + y) * kGridSize + z].value;
+    }
     void CopyTo(GFXVertexBuffer& buffer) const;
 
 private:
@@ -41,7 +48,6 @@ private:
         Vector3 normal;
     };
 
-    static constexpr uint32_t kGridSize = 32;
     static constexpr uint32_t kMaxExactSources = 128;
 
     struct Source {

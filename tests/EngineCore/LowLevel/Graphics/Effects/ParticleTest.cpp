@@ -442,6 +442,93 @@ TEST(Isosurface, AShellOfTheMostParticlesThatAFileCanAskForTakesLittleTimeAndHas
     EXPECT_GT(outside, 100u);
 }
 
+// As a disc emitter gives birth, seen a thirtieth of a second later: a flat cloud twice `radius` wide and 0.13 thick,
+// its strengths between `strength` and a tenth of it.
+std::vector<GFXParticle> MakeDisc(uint32_t count, float radius, float strength)
+{
+    uint32_t seed = 4242;
+    const auto next = [&] { return double((seed = seed * 1664525 + 1013904223) >> 8) / double(1 << 24); };
+    std::vector<GFXParticle> disc;
+    for (uint32_t i = 0; i < count; ++i) {
+        const double rho = next() * radius, theta = (next() * 2 - 1) * M_PI;
+        const Vector3 place(float(rho * std::cos(theta)), float(rho * std::sin(theta)), float(-next() * 0.13));
+        disc.push_back(MakeSource(place, strength * float(0.1 + 0.9 * next())));
+    }
+    return disc;
+}
+
+Box BoundsOf(std::span<const GFXParticle> particles)
+{
+    Box bounds{particles[0].position, particles[0].position};
+    for (const GFXParticle& particle : particles)
+        bounds.Extend(particle.position);
+    return bounds;
+}
+
+// Against every particle summed in double at grid points, which begin ten ninths before the box and step by a
+// thirty-second of the widened box. The tree leaves out a little of each box's field that it takes as one source.
+TEST(Isosurface, HasTheFieldOfItsParticlesSummedOneByOne)
+{
+    std::vector<GFXParticle> ball;
+    uint32_t seed = 99;
+    const auto next = [&] { return float((seed = seed * 1664525 + 1013904223) >> 8) / float(1 << 24) * 2 - 1; };
+    while (ball.size() < 4096) {
+        const Vector3 place(next(), next(), next());
+        if (place.SqrLength() <= 1)
+            ball.push_back(MakeSource(place * 3, 5e-4f + 4e-4f * next()));
+    }
+    const std::vector<GFXParticle> clouds[] = {ball, MakeDisc(4096, 10, 0.02f), MakeDisc(100, 10, 0.5f)};
+    for (const std::vector<GFXParticle>& cloud : clouds) {
+        const Box bounds = BoundsOf(cloud);
+        ParticleIsosurface surface;
+        surface.Build(cloud, bounds);
+        double worst = 0;
+        for (uint32_t x = 0; x < ParticleIsosurface::kGridSize; x += 3) {
+            for (uint32_t y = 0; y < ParticleIsosurface::kGridSize; y += 3) {
+                for (uint32_t z = 0; z < ParticleIsosurface::kGridSize; ++z) {
+                    const uint32_t index[3] = {x, y, z};
+                    double point[3]; // in float, as the grid has it: near a particle, its rounding shows
+                    for (int axis = 0; axis < 3; ++axis) {
+                        const float low = bounds.min[axis] - 10.0f / 9, high = bounds.max[axis] + 10.0f / 9;
+                        point[axis] = low + (high - low) / 32 * float(index[axis]);
+                    }
+                    double exact = 0;
+                    for (const GFXParticle& particle : cloud) {
+                        double d2 = 0;
+                        for (int axis = 0; axis < 3; ++axis)
+                            d2 += (point[axis] - particle.position[axis]) * (point[axis] - particle.position[axis]);
+                        exact += d2 < 1e-6 ? 0 : particle.size / d2;
+                    }
+                    worst = std::max(worst, std::abs(surface.GetFieldValue(x, y, z) - exact) / exact);
+                }
+            }
+        }
+        EXPECT_LT(worst, 5e-4) << cloud.size();
+        EXPECT_FALSE(surface.GetVertices().empty()) << cloud.size();
+    }
+}
+
+// Particles 1e18 apart each raise a field of about 1e-37 at the next grid point, below the smallest normal float, and
+// on most processors each step of arithmetic on such a value costs many times an ordinary one: 4,096 of them took four
+// times as long as in a disc 20 wide, and 65,535 over eleven seconds.
+TEST(Isosurface, OfAWideCloudTakesNoLongerThanOfASoundOne)
+{
+    const auto timeBuild = [](ParticleIsosurface& built, std::span<const GFXParticle> particles) {
+        const std::clock_t start = std::clock();
+        built.Build(particles, BoundsOf(particles));
+        return double(std::clock() - start);
+    };
+    const std::vector<GFXParticle> sound = MakeDisc(4096, 10, 0.5f), wide = MakeDisc(4096, 1e18f, 0.5f);
+    ParticleIsosurface surface;
+    double soundTime = HUGE_VAL, wideTime = HUGE_VAL;
+    for (int round = 0; round < 2; ++round) {
+        soundTime = std::min(soundTime, timeBuild(surface, sound));
+        wideTime = std::min(wideTime, timeBuild(surface, wide));
+    }
+    EXPECT_LT(wideTime, 2 * soundTime);
+    EXPECT_TRUE(surface.GetVertices().empty()) << "its particles' fields end far short of a cell's width";
+}
+
 // One particle meets only the simplest cubes. Here each of the 256 stands amid empty space.
 TEST(Isosurface, EnclosesTheInsideCornersOfEveryCube)
 {
