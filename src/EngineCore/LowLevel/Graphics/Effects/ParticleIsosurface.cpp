@@ -38,7 +38,7 @@ public:
 #elif defined(__aarch64__)
         constexpr uint64_t kFlushToZero = uint64_t(1) << 24;
         asm volatile("mrs %0, fpcr" : "=r"(m_saved));
-        asm volatile("msr fpcr, %0" : : "r"(m_saved | kFlushToZero));
+        asm volatile("msr fpcr, %0" : : "r"(m_saved | kFlushToZero) : "memory");
 #endif
     }
     ~FlushSubnormals()
@@ -46,7 +46,7 @@ public:
 #if defined(__SSE__)
         _mm_setcsr(m_saved);
 #elif defined(__aarch64__)
-        asm volatile("msr fpcr, %0" : : "r"(m_saved));
+        asm volatile("msr fpcr, %0" : : "r"(m_saved) : "memory");
 #endif
     }
     FlushSubnormals(const FlushSubnormals&) = delete;
