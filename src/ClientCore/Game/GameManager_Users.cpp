@@ -80,7 +80,8 @@ uint32_t GameManager::GetGameUserSceneID(uint32_t userID) const
 }
 
 // A server sends to each listener that it serves, and a client to its server, which passes the voice on. Voice that
-// no connection is to carry is dropped, rather than kept for one that may never be made.
+// no connection is to carry is dropped, rather than kept for one that may never be made; so is a client's voice
+// before its server has welcomed it, which would go out under an id that the server may have given another.
 void GameManager::SendLocalVoice()
 {
     GamePlayer* player = m_game ? m_game->GetCurrentPlayer() : nullptr;
@@ -90,7 +91,7 @@ void GameManager::SendLocalVoice()
         return;
     QMBINConnectionManager* session = m_network ? m_network->GetQMBINManager() : nullptr;
     const std::span<const uint32_t> listeners = player->GetSoundDiffusionList();
-    if (!session || listeners.empty())
+    if (!session || listeners.empty() || !session->CanSpeak())
         return m_voiceBuffer.Empty();
 
     if (player->IsSoundDiffusionListModified()) {

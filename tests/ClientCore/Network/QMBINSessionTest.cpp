@@ -8,11 +8,14 @@
 #include "EngineCore/HighLevel/Scene/Scene.h"
 #include "EngineCore/LowLevel/Core/Files/Buffer.h"
 #include "EngineCore/LowLevel/Core/Files/Crc32.h"
+#include "EngineCore/LowLevel/Sound/SNDDevice.h"
 #include "EngineCore/LowLevel/Sound/VoiceCodec.h"
 #include "QMBINTesting.h"
 #include "support/Damage.h"
 #include "support/GameFixture.h"
+#include "support/InjectedMicrophone.h"
 #include "support/ServerProcess.h"
+#include "support/SoundTesting.h"
 
 #include <chrono>
 #include <cmath>
@@ -166,6 +169,14 @@ protected:
         EXPECT_TRUE(Pump([&] { return Holds(peer->Frames(), SceneChanged(user, sceneID)); })) << user;
         EXPECT_TRUE(Holds(peer->Frames(), Welcome(user, userCount))) << user;
         return peer;
+    }
+
+    // A game of its own, of this application, for another engine.
+    EngineCore::Ref<EngineCore::Game> MakeGame(const std::string& name)
+    {
+        const Authoring::GameWriter file{.name = name, .applicationID = kKey};
+        WriteText(home / file.GetPath(), file.Build());
+        return kernel.GetGameFactory()->CreateGame(file.name);
     }
 
     NetworkManager network;
@@ -421,6 +432,186 @@ TEST_F(QMBINSessionThreads, AClientsVoiceConnectionSpeaksForItsUserAndMakesNoOth
 
         clientNetwork.Shutdown();
         EXPECT_TRUE(Pump([&] { return manager.GetGameUserCount() == users && session->GetRequestCount() == 2; }));
+    }
+}
+
+// Another engine in this process, as a player on the same machine as the others: its own game, users and network. It
+// may hold an id from a session before.
+struct EngineClient {
+    EngineClient(EngineCore::Ref<EngineCore::Game> own, uint32_t heldID) : game(std::move(own))
+    {
+        network.Init(nullptr, &manager);
+        manager.SetNetworkManager(&network);
+        manager.SetGame(game.Get());
+        game->Start();
+        if (heldID)
+            manager.AdoptLocalUserID(heldID);
+    }
+    ~EngineClient() { network.Shutdown(); }
+    QMBINConnectionManager& Session() { return *network.GetQMBINManager(); }
+    GamePlayer& Player() { return *game->GetCurrentPlayer(); }
+
+    EngineCore::Ref<EngineCore::Game> game;
+    GameManager manager;
+    NetworkManager network;
+};
+
+// The microphone's voice, as the sound device hands it to whichever user takes it next.
+class SharedMicrophone {
+public:
+    explicit SharedMicrophone(EngineCore::SNDDevice& sound) : m_sound(sound)
+    {
+        m_sound.UseCaptureInput(MakeOwned<InjectedMicrophone>());
+        m_sound.UseLoopbackOutput(kMixRate);
+        EXPECT_TRUE(m_sound.Init());
+    }
+    // Again after a game starts, which stops it.
+    void Start()
+    {
+        EXPECT_TRUE(m_sound.IsDiffusing() || (m_sound.EnableMicrophone(true) && m_sound.StartMicrophoneDiffusion()));
+    }
+    ~SharedMicrophone() { m_sound.StopRecording(); }
+    // A frame of a client whose microphone has captured six bytes of `mark`.
+    void Speak(EngineClient& client, uint8_t mark)
+    {
+        {
+            const auto lock = m_sound.LockDiffusionBuffer();
+            m_sound.GetDiffusionBuffer().AddData(Bytes(6, mark));
+        }
+        client.manager.Update();
+    }
+
+private:
+    EngineCore::SNDDevice& m_sound;
+};
+
+// The sound frames among the frames, as (first id, the mark of their samples).
+std::vector<std::pair<uint32_t, uint8_t>> Voices(const std::vector<Bytes>& frames)
+{
+    std::vector<std::pair<uint32_t, uint8_t>> voices;
+    for (const Bytes& frame : frames) {
+        QMBINFrame read;
+        if (ReadFrame(frame, read) != FrameRead::Complete || read.header.kind != QMBINFrameKind::Sound)
+            continue;
+        const std::optional<SoundPayload> sound = ReadSound(read.payload);
+        if (sound && !sound->samples.empty())
+            voices.emplace_back(read.header.firstID, sound->samples[0]);
+    }
+    return voices;
+}
+
+// Two players behind one address, who held ids before, join this host one after the other with their microphones on
+// from the start. A listener elsewhere, to whom both speak, hears each under the id that the host gave it; and what
+// the listener says to one reaches that one alone. Nobody else takes their ids.
+TEST_F(QMBINSessionThreads, TwoPlayersBehindOneAddressAreEachHeardAsThemselves)
+{
+    using namespace std::chrono_literals;
+    SharedMicrophone microphone(*kernel.GetSNDDevice());
+    session->CreateServer(ServerProcess::FindFreePort());
+    ASSERT_TRUE(session->IsServing());
+    constexpr uint32_t kListener = 50;
+    const std::unique_ptr<Peer> listener = MakePeer();
+    ASSERT_TRUE(listener->Connect(session->GetListenPort(), "127.0.0.2"));
+    listener->Send(Frame('S', kListener, 4, Hello()));
+    ASSERT_TRUE(Pump([&] { return Holds(listener->Frames(), Welcome(kListener, 1)); }));
+    const uint32_t users = manager.GetGameUserCount();
+
+    struct Case {
+        uint32_t firstHeld, secondHeld; // the ids that the first and the second to join held before
+    };
+    // The first hosted the second, who was given 6; or both were given 6, each by a host of its own.
+    for (const Case test : {Case{0, 6}, Case{6, 0}, Case{6, 6}}) {
+        SCOPED_TRACE(testing::Message() << test.firstHeld << " then " << test.secondHeld);
+        const size_t before = listener->Frames().size();
+        const auto since = [&] {
+            const std::vector<Bytes> frames = listener->Frames();
+            return std::vector<Bytes>(frames.begin() + std::ptrdiff_t(before), frames.end());
+        };
+        EngineClient first(MakeGame("First"), test.firstHeld);
+        EngineClient second(MakeGame("Second"), test.secondHeld);
+        EngineClient* const clients[] = {&first, &second};
+        microphone.Start();
+        const uint8_t marks[] = {0x11, 0x22};
+        for (EngineClient* client : clients) {
+            client->Player().AddUserToSoundDiffusionList(kListener);
+            client->manager.AddNewGameUser(kListener, 0);
+        }
+        size_t joined = 0;
+        const auto frame = [&] {
+            network.Update();
+            for (size_t index = 0; index < joined; ++index) {
+                microphone.Speak(*clients[index], marks[index]);
+                clients[index]->network.Update();
+            }
+            std::this_thread::sleep_for(1ms);
+        };
+        const auto until = [&](const std::function<bool()>& condition) {
+            for (const auto start = std::chrono::steady_clock::now(); std::chrono::steady_clock::now() - start < 5s;) {
+                frame();
+                if (condition())
+                    return true;
+            }
+            return false;
+        };
+        for (EngineClient* client : clients) {
+            client->Session().SetHost(String("127.0.0.1"), session->GetListenPort());
+            ++joined;
+            // Welcomed: each that has joined holds an id of its own that the host knows.
+            ASSERT_TRUE(until([&] {
+                const uint32_t firstID = first.manager.GetLocalUserID();
+                const uint32_t secondID = second.manager.GetLocalUserID();
+                return manager.GetGameUserCount() == users + joined && manager.GetGameUser(firstID) &&
+                       (joined == 1 || (firstID != secondID && manager.GetGameUser(secondID)));
+            }));
+        }
+        const uint32_t ids[] = {first.manager.GetLocalUserID(), second.manager.GetLocalUserID()};
+        ASSERT_NE(ids[0], ids[1]);
+        ASSERT_TRUE(until([&] {
+            const auto voices = Voices(since());
+            return std::ranges::count(voices, std::pair(ids[0], marks[0])) > 2 &&
+                   std::ranges::count(voices, std::pair(ids[1], marks[1])) > 2;
+        }));
+
+        // Strangers: sound under the first one's id from elsewhere, and a greeting for the second one's id from the
+        // players' own address.
+        const std::unique_ptr<Peer> elsewhere = MakePeer();
+        ASSERT_TRUE(elsewhere->Connect(session->GetListenPort(), "127.0.0.3"));
+        elsewhere->Send(
+            Frame('N', ids[0], 0, ByteBuilder().U32(6).U32(8000 | 1 << 16).U8(0x55, 0x55, 0x55, 0x55, 0x55, 0x55)));
+        const std::unique_ptr<Peer> twin = MakePeer();
+        ASSERT_TRUE(twin->Connect(session->GetListenPort()));
+        twin->Send(Frame('S', ids[1], 4, Hello()));
+        EXPECT_TRUE(until([&] { return !twin->Frames().empty(); }));
+        for (int update = 0; update < 50; ++update)
+            frame();
+        for (const auto& [speaker, mark] : Voices(since())) {
+            EXPECT_EQ(mark, speaker == ids[0] ? marks[0] : marks[1]) << speaker;
+            EXPECT_TRUE(speaker == ids[0] || speaker == ids[1]) << speaker;
+        }
+        ASSERT_FALSE(twin->Frames().empty());
+        QMBINFrame welcome;
+        ASSERT_EQ(ReadFrame(twin->Frames()[0], welcome), FrameRead::Complete);
+        EXPECT_EQ(Command(welcome.header.secondID), Command::Hello);
+        EXPECT_NE(welcome.header.firstID, ids[0]);
+        EXPECT_NE(welcome.header.firstID, ids[1]);
+
+        // The listener answers each in turn.
+        for (size_t index = 0; index < 2; ++index) {
+            listener->Send(ByteBuilder()
+                               .Raw(Frame('S', kListener, 64, ByteBuilder().U32(0, 1, ids[index])))
+                               .Raw(Frame('N', kListener, 0, ByteBuilder().U32(2).U32(8000 | 1 << 16).U8(9, 9))));
+            EXPECT_TRUE(until([&] { return clients[index]->manager.GetGameUser(kListener)->voice != nullptr; }));
+            for (int update = 0; update < 50; ++update)
+                frame();
+            EXPECT_EQ(clients[1 - index]->manager.GetGameUser(kListener)->voice != nullptr, index == 1) << index;
+        }
+
+        joined = 0;
+        first.network.Shutdown();
+        second.network.Shutdown();
+        twin->Kill();
+        elsewhere->Kill();
+        EXPECT_TRUE(Pump([&] { return manager.GetGameUserCount() == users; }));
     }
 }
 

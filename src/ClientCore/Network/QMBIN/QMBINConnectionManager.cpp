@@ -284,6 +284,13 @@ void QMBINConnectionManager::ClearSessionStatus()
     }
 }
 
+void QMBINConnectionManager::ForgetWelcome()
+{
+    m_welcomed = false;
+    if (m_voice)
+        m_voice->DiscardPendingSound();
+}
+
 void QMBINConnectionManager::EndServing()
 {
     m_serving = false;
@@ -291,6 +298,7 @@ void QMBINConnectionManager::EndServing()
     m_listenPort = 0;
     RemoveServedRequests();
     RemakeOwnRequests(Role::Client);
+    m_welcomed = false;
     RefreshContext();
 }
 
@@ -389,6 +397,9 @@ void QMBINConnectionManager::SetHost(const String& host, uint16_t port)
         m_main->SetUserID(game->GetLocalUserID());
         m_voice->SetUserID(game->GetLocalUserID());
     }
+    // The same server again keeps the link, and the welcome with it.
+    if (disconnects || host != m_main->GetHost() || port != m_main->GetPort())
+        ForgetWelcome();
     m_main->SetTransportMode(m_mode);
     m_voice->SetTransportMode(m_mode);
     m_main->SetHost(host, port);
@@ -413,6 +424,7 @@ void QMBINConnectionManager::Reset()
     m_listenPort = 0;
     m_discovery.Stop();
     m_disconnectRequested = false;
+    m_welcomed = false;
     ClearSessionStatus();
     RefreshContext();
     RemakeOwnRequests(Role::Client);

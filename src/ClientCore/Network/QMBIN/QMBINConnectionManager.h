@@ -73,6 +73,10 @@ public:
 
     // Main thread: the user whom the main and voice connections speak for.
     void SetOwnUserID(uint32_t userID);
+    // Main thread: whether sound written now under the local user's id is heard as that user's. A host's always is; a
+    // client's only once its main connection has been welcomed on its current link, since the id it held before may
+    // be another's on this server, and the server takes the voice connection for whomever its first sound names.
+    bool CanSpeak() const { return m_serving || m_welcomed; }
     // Main thread: a system frame about the local user on the main connection.
     bool SendMessage(uint32_t command);
     // Main thread: the record at the front of `records`, for another user or for a scene, wrapped into a frame and
@@ -142,6 +146,9 @@ private:
     void AdoptAccepted();
     void SweepLost();
     void ClearSessionStatus();
+    // The main connection's link is new or gone: sound waits for the next welcome, and what was written for the old
+    // link is not sent on the next.
+    void ForgetWelcome();
     // Serving ends: no listener, no served connections, and the own connections go back to being a client's.
     void EndServing();
     void SetServerInfos(const String& name);
@@ -195,6 +202,7 @@ private:
     TransportMode m_mode = TransportMode::Sockets;
     Timer m_roundTrip; // main thread
     bool m_disconnectRequested = false;
+    bool m_welcomed = false; // the main connection, on its current link
     Buffer m_scratch;
     int m_wakeUp = -1;                       // an eventfd that ends the worker's wait
     std::atomic<bool> m_wakePending = false; // written to it, and not yet seen by the worker

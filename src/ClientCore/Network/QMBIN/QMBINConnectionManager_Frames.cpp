@@ -50,6 +50,8 @@ void QMBINConnectionManager::Update()
     if (m_requests.IsEmpty() || !m_main || !m_voice)
         return;
     AdoptAccepted();
+    if (m_welcomed && !m_main->IsLinked())
+        ForgetWelcome();
     HandleEvents();
     SweepLost();
     ReleaseRetired();
@@ -122,6 +124,8 @@ void QMBINConnectionManager::Greet(QMBINRequest& request, bool again)
 {
     if (request.IsVoice())
         return;
+    if (&request == m_main)
+        ForgetWelcome();
     m_scratch.Empty();
     const uint32_t user = request.GetUserID();
     MessageBuilder_QMBIN::WriteSystemMessage(m_context, user, uint32_t(Command::Hello), m_scratch);
@@ -285,6 +289,8 @@ std::optional<uint32_t> QMBINConnectionManager::OnClientHello(const QMBINFrame& 
     }
     infos.sessionServerStatus = infos.sessionServerID ? LinkStatus::Connected : LinkStatus::None;
     infos.sessionStatus = infos.sessionID ? LinkStatus::Connected : LinkStatus::None;
+    // A welcome that gives no id leaves the client the one that it holds.
+    m_welcomed = true;
     if (!answer->userID)
         return std::nullopt;
 

@@ -220,6 +220,12 @@ bool QMBINRequest::SendMessageFor(uint32_t command, uint32_t userID)
     return true;
 }
 
+void QMBINRequest::DiscardPendingSound()
+{
+    std::lock_guard lock(m_sendMutex);
+    m_queuedSound.Empty();
+}
+
 void QMBINRequest::AppendMessage(std::span<const uint8_t> frames)
 {
     Queue(frames, false);

@@ -139,6 +139,8 @@ public:
     // Whole frames.
     void AppendMessage(std::span<const uint8_t> frames);
     void AppendSoundMessage(std::span<const uint8_t> frames);
+    // Sound that waits to be sent, and was written for a link that is gone, is let go.
+    void DiscardPendingSound();
     // A scene or broadcast frame for this request's user: its second id becomes that user's. Local delivery takes
     // the record alone, as a user event for the local user.
     void AppendRelayedMessage(std::span<const uint8_t> frame);
