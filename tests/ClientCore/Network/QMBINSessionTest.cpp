@@ -615,6 +615,48 @@ TEST_F(QMBINSessionThreads, TwoPlayersBehindOneAddressAreEachHeardAsThemselves)
     }
 }
 
+// A player whose voice connection spoke before its welcome, under an id that the host gave nobody, quits. The host
+// lets it go once, and the others are told once.
+TEST_F(QMBINSessionThreads, APlayerWhoSpokeOnlyBeforeItsWelcomeLeavesOnce)
+{
+    session->CreateServer(ServerProcess::FindFreePort());
+    const std::unique_ptr<Peer> other = JoinClient(6, 1, sceneA, "SMS3", 0);
+    const uint32_t users = manager.GetGameUserCount();
+    const auto client = std::make_unique<EngineClient>(MakeGame("Player"), 0);
+    const auto both = [&](const std::function<bool()>& condition) {
+        return Pump([&] {
+            client->network.Update();
+            return condition();
+        });
+    };
+    QMBINRequest& voice = *client->Session().GetVoiceRequest();
+    const Bytes early = Frame(kTag, 'N', 40, 0, ByteBuilder().U32(2).U32(8000 | 1 << 16).U8(7, 7));
+    client->Session().SetHost(String("127.0.0.1"), session->GetListenPort());
+    ASSERT_TRUE(both([&] {
+        if (!voice.IsLinked() && !voice.HasPendingSound())
+            voice.AppendSoundMessage(early);
+        return voice.IsLinked() && client->manager.GetLocalUserID() == 7 && session->GetRequestCount() == 5;
+    }));
+    ASSERT_NE(manager.GetGameUser(7), nullptr);
+    EXPECT_EQ(session->FindRequest(7), session->FindMessageRequest(7)) << "the voice connection took no id";
+
+    // As the player quits: its users go, then its connections.
+    client->manager.Reset(false);
+    client->network.Shutdown();
+    bool back = false;
+    EXPECT_TRUE(Pump([&] { return manager.GetGameUser(7) == nullptr && session->GetRequestCount() == 3; }));
+    for (int update = 0; update < 200; ++update) {
+        network.Update();
+        back = back || manager.GetGameUser(7) != nullptr;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_FALSE(back);
+    EXPECT_EQ(manager.GetGameUserCount(), users);
+    const std::vector<Bytes> told = other->Frames();
+    EXPECT_EQ(std::ranges::count(told, Frame(kTag, 'S', 7, 2, {}).Get()), 1);
+    EXPECT_EQ(std::ranges::count_if(told, [](const Bytes& f) { return f[4] == 'S' && f[13] == 2; }), 1);
+}
+
 // A client of this engine's own that has spoken loses its main link, which the host's frame above 1 MiB cuts, and
 // comes back five seconds later under its id: the voice connection that it left open holds no id of its own. Its
 // voice is heard again once that connection too is made again.

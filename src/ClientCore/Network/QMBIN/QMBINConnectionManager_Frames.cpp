@@ -329,6 +329,9 @@ std::optional<uint32_t> QMBINConnectionManager::OnServerCommand(QMBINRequest& re
             request.SendMessageFor(uint32_t(Command::SceneChanged), game->GetGameUserIDAt(index));
         break;
     case Command::LeaveSession:
+        // A leave is told once: a user who has gone already has nothing more to tell.
+        if (!local && !game->GetGameUser(user))
+            break;
         if (!local)
             game->RemoveGameUserByID(user);
         BroadcastSystemMessage(uint32_t(command), user, localID);

@@ -97,16 +97,24 @@ QMBINRequest::QMBINRequest(QMBINEndpoint& endpoint, Role role, TransportMode mod
 
 QMBINRequest::~QMBINRequest()
 {
-    if (m_linked && m_role != Role::Listener && m_endpoint.GetFrameContext().game) {
-        m_scratch.Empty();
-        if (MessageBuilder_QMBIN::WriteSystemMessage(m_endpoint.GetFrameContext(), m_userID,
-                                                     uint32_t(QMBINCommand::LeaveSession), m_scratch)) {
-            Queue(m_scratch.GetBytes(), false);
-            m_awaitingGreeting = false;
-            SendStep();
-        }
-    }
+    // What waits goes out with the leave, which is said once: one that waits already is not said again.
+    if (m_linked && m_role != Role::Listener && m_endpoint.GetFrameContext().game && (m_leaveSaid || QueueLeave()))
+        SendStep();
     Close();
+}
+
+// A voice connection carries sound alone, and one that has not greeted has no session to leave.
+bool QMBINRequest::QueueLeave()
+{
+    if (m_voice || m_awaitingGreeting || m_leaveSaid)
+        return false;
+    m_scratch.Empty();
+    if (!MessageBuilder_QMBIN::WriteSystemMessage(m_endpoint.GetFrameContext(), m_userID,
+                                                  uint32_t(QMBINCommand::LeaveSession), m_scratch))
+        return false;
+    Queue(m_scratch.GetBytes(), false);
+    m_leaveSaid = true;
+    return true;
 }
 
 void QMBINRequest::Bind(uint32_t userID)
@@ -131,19 +139,14 @@ void QMBINRequest::SetHost(const String& host, uint16_t port)
     const bool moved = host != m_host || port != m_port;
     if (m_linked && (moved || m_host.IsEmpty())) {
         Log::Message(LogCategory::None, "Send Disconnected Message");
-        m_scratch.Empty();
         bool pending = false;
         {
             std::lock_guard lock(m_sendMutex);
             pending = !m_queued.IsEmpty() || m_sent < m_sending.GetSize();
         }
-        if (pending && MessageBuilder_QMBIN::WriteSystemMessage(m_endpoint.GetFrameContext(), m_userID,
-                                                                uint32_t(QMBINCommand::LeaveSession), m_scratch)) {
-            Queue(m_scratch.GetBytes(), false);
-            // The last words to this peer, greeted or not.
-            m_awaitingGreeting = false;
+        // The last words to this peer.
+        if (pending && (m_leaveSaid || QueueLeave()))
             SendStep();
-        }
     }
     if (moved) {
         Close();
@@ -217,6 +220,10 @@ bool QMBINRequest::SendMessageFor(uint32_t command, uint32_t userID)
     if (!MessageBuilder_QMBIN::WriteSystemMessage(m_endpoint.GetFrameContext(), userID, command, m_scratch))
         return false;
     Queue(m_scratch.GetBytes(), false);
+    if (userID == m_userID && command == uint32_t(QMBINCommand::LeaveSession))
+        m_leaveSaid = true;
+    else if (userID == m_userID && command == uint32_t(QMBINCommand::JoinSession))
+        m_leaveSaid = false;
     return true;
 }
 
@@ -322,6 +329,7 @@ bool QMBINRequest::Connect()
     m_connectFailed = false;
     m_peerAddress = 0;
     m_awaitingGreeting = m_role == Role::Client && !m_voice;
+    m_leaveSaid = false;
     m_overflowed = false;
     m_linked = true;
     std::lock_guard lock(m_timerMutex);

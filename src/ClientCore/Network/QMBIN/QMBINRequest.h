@@ -185,6 +185,9 @@ public:
 
 private:
     void Queue(std::span<const uint8_t> frames, bool sound);
+    // The leave of this request's user, once a link: none on a voice connection, which carries sound alone, nor on
+    // one that has not greeted. False when none was queued.
+    bool QueueLeave();
     // The connection thread: hands what was read over to the main thread, as far as the budget goes.
     bool Deliver();
     // For a served client: whether the frame may pass, and what it says once its first id is the bound user's.
@@ -217,6 +220,7 @@ private:
     std::atomic<uint32_t> m_failures = 0;
     std::atomic<bool> m_pingPending = false;
     std::atomic<bool> m_awaitingGreeting = false;
+    std::atomic<bool> m_leaveSaid = false; // on this link, since the last join
     std::mutex m_timerMutex;
     Timer m_keepAlive;
     Timer m_retryTimer;
