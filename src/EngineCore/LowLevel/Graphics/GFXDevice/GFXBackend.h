@@ -70,6 +70,8 @@ public:
     // Both read the bound frame buffer. The copy takes the lower left corner that texture and surface share.
     virtual bool CopyFramebufferToTexture(const GFXTexture&, SurfaceSize) { return false; }
     virtual bool ReadPixels(const PixelRectangle&, std::span<uint8_t> /*rgba*/) { return false; }
+    // Level 0 of a texture, bottom row first. False for what cannot be drawn into, such as compressed blocks.
+    virtual bool ReadTexture(const GFXTexture&, std::span<uint8_t> /*rgba*/) { return false; }
 
     virtual bool CreateOcclusionQuery(uint32_t& /*query*/) { return false; }
     virtual bool BeginOcclusionQuery(uint32_t /*query*/) { return false; }

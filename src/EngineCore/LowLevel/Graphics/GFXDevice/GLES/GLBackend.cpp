@@ -138,6 +138,33 @@ bool GLBackend::ReadPixels(const PixelRectangle& region, std::span<uint8_t> rgba
     });
 }
 
+bool GLBackend::ReadTexture(const GFXTexture& texture, std::span<uint8_t> rgba)
+{
+    const uint16_t width = texture.GetWidth();
+    const uint16_t height = texture.GetHeight();
+    if (!m_capabilities.framebufferObjects || texture.GetDeviceHandle() == 0 ||
+        texture.GetUsage() == GFXTextureUsage::DepthTarget || !IsByteLayout(texture.GetFormat()) ||
+        rgba.size() < uint64_t(width) * height * 4)
+        return false;
+
+    GLint previous = 0;
+    gl.GetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
+    GLuint framebuffer = 0;
+    gl.GenFramebuffers(1, &framebuffer);
+    if (framebuffer == 0)
+        return false;
+    gl.BindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture.GetDeviceHandle(), 0);
+    const bool complete = gl.CheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    if (complete) {
+        gl.PixelStorei(GL_PACK_ALIGNMENT, 1);
+        gl.ReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    }
+    gl.BindFramebuffer(GL_FRAMEBUFFER, GLuint(previous));
+    gl.DeleteFramebuffers(1, &framebuffer);
+    return complete;
+}
+
 void GLBackend::ForgetSentStates()
 {
     m_raster = {};

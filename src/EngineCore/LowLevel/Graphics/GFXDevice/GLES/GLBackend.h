@@ -45,6 +45,7 @@ public:
 
     bool CopyFramebufferToTexture(const GFXTexture& texture, SurfaceSize surface) final;
     bool ReadPixels(const PixelRectangle& region, std::span<uint8_t> rgba) final;
+    bool ReadTexture(const GFXTexture& texture, std::span<uint8_t> rgba) final;
 
     void ForgetSentStates() override;
     bool BeginFrame() override { return true; }
