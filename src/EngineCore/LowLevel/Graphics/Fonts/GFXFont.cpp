@@ -2,6 +2,8 @@
 
 #include "EngineCore/LowLevel/Core/Files/File.h"
 #include "EngineCore/LowLevel/Core/Log.h"
+#include "EngineCore/LowLevel/Graphics/GFXContext.h"
+#include "EngineCore/LowLevel/Graphics/GFXDevice/GFXDevice.h"
 #include "EngineCore/LowLevel/Graphics/Textures/GFXTexture.h"
 #include "EngineCore/LowLevel/Resource/ResourceFactory.h"
 
@@ -43,6 +45,7 @@ GFXFont::~GFXFont() = default;
 void GFXFont::SetTexture(GFXTexture* texture)
 {
     m_texture = texture;
+    m_framed = {};
 }
 
 void GFXFont::SetEncoding(FontEncoding encoding)
@@ -87,11 +90,74 @@ float GFXFont::GetGlyphWidth(uint16_t glyph) const
     return page < m_pages.GetCount() ? m_pages[page].widths[cell] / float(kFullWidth) : 0;
 }
 
-GFXTexture* GFXFont::GetPageTexture(uint8_t page) const
+GFXFont::DevicePage GFXFont::GetDevicePage(uint8_t page) const
 {
-    if (m_fontType != GFXFontType::Dynamic)
-        return m_texture;
-    return page < m_pages.GetCount() ? m_pages[page].texture.Get() : nullptr;
+    if (m_fontType != GFXFontType::Dynamic) {
+        if (m_framed.texture)
+            return {m_framed.texture, m_framed.x, m_framed.y};
+        const uint32_t side = GetGridSide();
+        return m_texture ? DevicePage{m_texture,
+                                      {m_texture->GetWidth() / side, 0, m_texture->GetWidth() / side},
+                                      {m_texture->GetHeight() / side, 0, m_texture->GetHeight() / side}}
+                         : DevicePage{};
+    }
+    if (page >= m_pages.GetCount())
+        return {};
+    return {m_pages[page].texture, m_pageFrame, m_pageFrame};
+}
+
+void GFXFont::PrepareDeviceTexture()
+{
+    const GFXTexture* source = m_texture;
+    if (!UsesOneTexture() || !source) {
+        m_framed = {};
+        return;
+    }
+    const bool current = m_framed.sourceHandle == source->GetDeviceHandle() &&
+                         m_framed.sourceWidth == source->GetWidth() && m_framed.sourceHeight == source->GetHeight();
+    if (current)
+        return;
+    // Tried once for each state of the source, whether it succeeds or not.
+    m_framed = {nullptr, source->GetDeviceHandle(), source->GetWidth(), source->GetHeight(), {}, {}};
+    if (!MakeFramedTexture())
+        m_framed.texture = nullptr;
+}
+
+bool GFXFont::MakeFramedTexture()
+{
+    GFXDevice* device = GFXContext::Get().GetInitializedDevice();
+    const uint32_t side = GetGridSide();
+    const uint32_t width = m_texture->GetWidth();
+    const uint32_t height = m_texture->GetHeight();
+    if (!device || width < side || height < side || width % side != 0 || height % side != 0)
+        return false;
+
+    const uint32_t maxSide = device->GetCapabilities().maxTextureSize;
+    m_framed.x = ChooseCellFrame(width / side, side, maxSide);
+    m_framed.y = ChooseCellFrame(height / side, side, maxSide);
+    if (m_framed.x.border == 0 || m_framed.y.border == 0)
+        return false;
+
+    constexpr size_t kBytesPerTexel = 4;
+    ImageBytes source;
+    ImageBytes framed;
+    const uint32_t framedWidth = side * m_framed.x.stride;
+    const uint32_t framedHeight = side * m_framed.y.stride;
+    if (!source.Resize(size_t(width) * height * kBytesPerTexel) ||
+        !framed.Resize(size_t(framedWidth) * framedHeight * kBytesPerTexel) ||
+        !device->GetBackend().ReadTexture(*m_texture, source))
+        return false;
+
+    const FramedImage target{framed, framedWidth, m_framed.x, m_framed.y};
+    for (uint32_t y = 0; y < side; ++y) {
+        for (uint32_t x = 0; x < side; ++x)
+            FrameCell(source, width, x, y, target, x, y);
+    }
+    m_framed.texture = GetFactory().CreateTemporaryResource<GFXTexture>();
+    const uint8_t levelCount = m_texture->GetMipLevelCount() > 1 ? GFXTexture::kFullMipChain : 1;
+    return m_framed.texture &&
+           m_framed.texture->Create(GFXPixelFormat::RGBA, GFXTextureUsage::Static, uint16_t(framedWidth),
+                                    uint16_t(framedHeight), framed, levelCount);
 }
 
 bool GFXFont::GetReferencedResources(ResourceSearch& search) const

@@ -10,9 +10,11 @@
 #include "EngineCore/LowLevel/Core/Images/Image.h"
 #include "EngineCore/LowLevel/Graphics/Fonts/CodePages.h"
 #include "EngineCore/LowLevel/Graphics/Fonts/FontFace.h"
+#include "EngineCore/LowLevel/Graphics/Fonts/FramedCells.h"
 #include "EngineCore/LowLevel/Resource/Resource.h"
 
 #include <array>
+#include <bitset>
 
 namespace Corvane::EngineCore {
 
@@ -76,8 +78,19 @@ public:
     float GetGlyphWidth(uint16_t glyph) const;
     // The number of columns, and of rows, on a page.
     uint32_t GetGridSide() const { return m_fontType == GFXFontType::Numeric ? kNumericGridSide : kGridSide; }
-    // Null for a page that does not exist. The one texture of a font that is not dynamic is every page.
-    GFXTexture* GetPageTexture(uint8_t page) const;
+
+    // What a page is drawn from: a texture that holds each cell of the page in a square of its own, within a clear
+    // border where the device has room for one.
+    struct DevicePage {
+        GFXTexture* texture = nullptr;
+        CellFrame x;
+        CellFrame y;
+    };
+    // No texture for a page that does not exist. The one texture of a font that is not dynamic is every page.
+    DevicePage GetDevicePage(uint8_t page) const;
+    // Makes the device's copy of a texture or numeric font's texture, unless it is up to date. A texture that the
+    // device cannot read back, such as compressed blocks, is drawn as it is, without borders.
+    void PrepareDeviceTexture();
 
     // These three answer false unless the font is dynamic.
     // Renders and uploads the glyphs that the text is the first to need.
@@ -134,6 +147,7 @@ private:
     void CopyToCell(const FontFace::Bitmap& bitmap, uint8_t cell);
     void UploadGlyphPage();
     void FreeGlyphPages();
+    bool MakeFramedTexture();
 
     uint32_t m_reserved = 0;
     GFXFontType m_fontType;
@@ -143,14 +157,25 @@ private:
 
     Ref<GFXTexture> m_texture;
     Widths m_widths;
+    // The device's copy of m_texture, with the state of m_texture that it was made from.
+    struct FramedTexture {
+        Ref<GFXTexture> texture;
+        uint32_t sourceHandle = 0;
+        uint16_t sourceWidth = 0;
+        uint16_t sourceHeight = 0;
+        CellFrame x;
+        CellFrame y;
+    } m_framed;
 
     uint16_t m_pageSize = 512;
     uint16_t m_nextSlot = kFirstSlot;
     Buffer m_fontData;
     FontFace m_face; // reads m_fontData for as long as it is open
     Array<GlyphPage> m_pages;
-    ImageBytes m_pagePixels; // of the last page: RGBA, bottom row first
-    bool m_pageDirty = false;
+    ImageBytes m_pagePixels;                  // of the last page: RGBA, bottom row first
+    std::bitset<kGlyphsPerPage> m_dirtyCells; // of the last page
+    CellFrame m_pageFrame;
+    ImageBytes m_squarePixels; // one cell in its frame, on its way to the device
 };
 
 } // namespace Corvane::EngineCore

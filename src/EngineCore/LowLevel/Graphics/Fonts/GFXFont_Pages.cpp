@@ -83,7 +83,7 @@ void GFXFont::CopyToCell(const FontFace::Bitmap& bitmap, uint8_t cell)
             *channel++ = coverage[x];
         }
     }
-    m_pageDirty = true;
+    m_dirtyCells.set(cell);
 }
 
 bool GFXFont::AddGlyphPage()
@@ -94,25 +94,47 @@ bool GFXFont::AddGlyphPage()
         return false;
 
     m_pagePixels.RemoveAll();
+    m_dirtyCells.reset();
     if (!m_pagePixels.Resize(size_t(m_pageSize) * m_pageSize * kBytesPerPixel))
+        return false;
+
+    // Empty, and so clear in every square, borders and all.
+    m_pageFrame = ChooseCellFrame(GetCellSize(), kGridSide, device->GetCapabilities().maxTextureSize);
+    const uint32_t side = kGridSide * m_pageFrame.stride;
+    ImageBytes empty;
+    if (!empty.Resize(size_t(side) * side * kBytesPerPixel) ||
+        !m_squarePixels.Resize(size_t(m_pageFrame.stride) * m_pageFrame.stride * kBytesPerPixel))
         return false;
 
     GlyphPage page{GetFactory().CreateTemporaryResource<GFXTexture>(), {}};
     page.widths.fill(kFullWidth);
-    return page.texture && page.texture->CreateColor(m_pageSize, m_pageSize, GFXTextureUsage::Static, m_pagePixels) &&
+    return page.texture && page.texture->CreateColor(uint16_t(side), uint16_t(side), GFXTextureUsage::Static, empty) &&
            m_pages.Add(std::move(page)) != kNoIndex;
 }
 
+// Cell by cell, each in its frame.
 void GFXFont::UploadGlyphPage()
 {
-    if (std::exchange(m_pageDirty, false))
-        m_pages.GetLast().texture->UpdateRegion(m_pagePixels);
+    if (m_dirtyCells.none() || m_pages.IsEmpty())
+        return;
+    const uint32_t stride = m_pageFrame.stride;
+    const FramedImage square{m_squarePixels, stride, m_pageFrame, m_pageFrame};
+    for (uint32_t cell = 0; cell < kGlyphsPerPage; ++cell) {
+        if (!m_dirtyCells[cell])
+            continue;
+        const uint32_t x = cell % kGridSide;
+        const uint32_t y = kGridSide - 1 - cell / kGridSide;
+        FrameCell(m_pagePixels, m_pageSize, x, y, square, 0, 0);
+        m_pages.GetLast().texture->UpdateRegion(m_squarePixels, uint16_t(x * stride), uint16_t(y * stride),
+                                                uint16_t(stride), uint16_t(stride));
+    }
+    m_dirtyCells.reset();
 }
 
 void GFXFont::FreeGlyphPages()
 {
     m_pages.RemoveAll();
-    m_pageDirty = false;
+    m_dirtyCells.reset();
     m_nextSlot = kFirstSlot;
     BuildCodeTable();
 }

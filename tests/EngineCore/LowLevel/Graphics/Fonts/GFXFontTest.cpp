@@ -58,12 +58,12 @@ TEST_F(GFXFontTest, DynamicFontsHaveAPageSizeFromVersion3)
     const Bytes outlines = ReadDejaVu();
     const Ref<GFXFont> font = Load(ByteBuilder().Header(2).U32(3, 0, outlines.size()).Raw(outlines));
     ASSERT_TRUE(font && font->Save());
-    EXPECT_EQ(font->GetPageTexture(0)->GetWidth(), 512);
+    EXPECT_EQ(font->GetDevicePage(0).texture->GetWidth(), 1024);
     EXPECT_TRUE(ReadBytes(path) == MakeDynamicFontFile(512).Get());
 
     ReplaceFile(path, MakeDynamicFontFile(128));
     ASSERT_TRUE(font->Reload());
-    EXPECT_EQ(font->GetPageTexture(0)->GetWidth(), 128);
+    EXPECT_EQ(font->GetDevicePage(0).texture->GetWidth(), 256);
 }
 
 TEST_F(GFXFontTest, GlyphsTakeSlotsInTheOrderMet)
@@ -84,7 +84,7 @@ TEST_F(GFXFontTest, GlyphsTakeSlotsInTheOrderMet)
 
     font->PrepareGlyphs(MakeLetters(300), true);
     EXPECT_EQ(font->GetGlyphIndex(0x100 + 299), 303);
-    EXPECT_TRUE(font->GetPageTexture(1) && !font->GetPageTexture(2));
+    EXPECT_TRUE(font->GetDevicePage(1).texture && !font->GetDevicePage(2).texture);
     Array<uint8_t> pages;
     EXPECT_TRUE(font->CollectGlyphPages(std::array<uint16_t, 4>{303, 0xFF0A, 2, 256}, pages));
     EXPECT_THAT(std::vector(pages.begin(), pages.end()), ElementsAre(1, 0));
@@ -93,7 +93,7 @@ TEST_F(GFXFontTest, GlyphsTakeSlotsInTheOrderMet)
     font->PrepareGlyphs("i", false);
     EXPECT_EQ(font->GetGlyphIndex('i'), 2);
     EXPECT_EQ(font->GetGlyphIndex('W'), 0);
-    EXPECT_FALSE(font->GetPageTexture(1));
+    EXPECT_FALSE(font->GetDevicePage(1).texture);
 }
 
 TEST_F(GFXFontTest, DynamicFontsWrapAfterTheirOwnMarks)

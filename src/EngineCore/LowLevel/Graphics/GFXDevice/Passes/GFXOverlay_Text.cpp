@@ -37,7 +37,7 @@ void DrawGlyphs(GFXDevice& device, const GFXFont& font, std::span<const TextLayo
         if (drawn[page])
             continue;
         drawn[page] = true;
-        if (const GFXTexture* texture = font.GetPageTexture(page))
+        if (const GFXTexture* texture = font.GetDevicePage(page).texture)
             DrawPage(device, *texture, glyphs.subspan(i));
     }
 }
@@ -68,6 +68,7 @@ bool GFXOverlay::DrawOverlayText(const OverlayText& text)
     if (!font || (font->GetFontType() != GFXFontType::Dynamic && !font->GetTexture()))
         return false;
 
+    font->PrepareDeviceTexture();
     Matrix44 model = RotationAboutCenter(text.min, text.max, text.angle);
     model.Translate({text.min.x, text.min.y, 0});
     const bool mipmapped = text.mipmapped && !m_device.GetCapabilities().noTrilinearFiltering;

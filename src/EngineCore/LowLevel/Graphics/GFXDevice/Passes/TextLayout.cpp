@@ -17,18 +17,40 @@ constexpr float kOverlayHeight = 2;
 // Of a pixel, more than a rasterizer's rounding of positions; of a texel, less than a filter's step between weights.
 constexpr float kMargin = 1.0f / 256;
 
-// Along one axis, in cells: how far the texture coordinates and the quad stay inside the cell. Linear filtering at
-// a cell's edge would blend in the texels of the next cell, which show as faint marks beside the glyph: the texture
-// coordinates stay half a texel inside. The quad gives up as much, so that the glyph keeps its scale, but no more
-// than half a pixel less the margin. Where a texel covers about a pixel, the texture coordinates then give up the
-// margin as well: at its cells' own size a glyph is drawn as it stands in its cell, since a pixel whose centre lies
-// half a texel inside the cell keeps it inside the quad on every side, where a rasterizer leaves out centres that
-// lie right on two of the edges. Drawn larger, a glyph stretches by less than a pixel rather than lose a band of half
-// a texel on each side.
-std::pair<float, float> GetInsets(float halfTexel, float pixelsPerCell)
+// Along one axis of a glyph, in cells from its cell's corner: its quad, and its texture coordinates in fractions of
+// the square that holds the cell on the texture.
+struct AxisPlace {
+    float quadLow;
+    float quadHigh;
+    float textureLow;
+    float textureHigh;
+};
+
+// A page without borders. Linear filtering at a cell's edge would blend in the texels of the next cell, which show as
+// faint marks beside the glyph: the texture coordinates stay half a texel inside. The quad gives up as much, so that
+// the glyph keeps its scale, but no more than half a pixel less the margin. Where a texel covers about a pixel, the
+// texture coordinates then give up the margin as well. Edge strokes that fall between pixels fade.
+AxisPlace PlaceWithoutBorder(float low, float high, float halfTexel, float pixelsPerCell)
 {
     const float quad = pixelsPerCell > 0 ? std::min(halfTexel, (0.5f - kMargin) / pixelsPerCell) : halfTexel;
-    return {quad >= halfTexel * (1 - 4 * kMargin) ? quad : halfTexel, quad};
+    const float texture = quad >= halfTexel * (1 - 4 * kMargin) ? quad : halfTexel;
+    const auto inside = [](float value, float inset) { return Math::Clamp(value, inset, 1 - inset); };
+    return {inside(low, quad), inside(high, quad), inside(low, texture), inside(high, texture)};
+}
+
+// A page whose cells lie within clear borders. The quad reaches past the glyph's outer edges into the border, by as
+// far as the filter reads from `texel` (the texels of the smallest level read, in texels of the largest), so that an
+// edge stroke fades across every pixel that it covers. The texture coordinates stay half such a texel inside the
+// square, so that the filter never reaches the next one. A side that is clipped stays where it is cut.
+AxisPlace PlaceWithBorder(float low, float high, bool growLow, bool growHigh, const CellFrame& frame, float texel)
+{
+    const float cell = float(frame.cell);
+    const float border = float(frame.border);
+    const float stride = float(frame.stride);
+    const float reach = std::max(0.0f, std::min(border - texel / 2, texel));
+    const float textureLow = std::max(texel / 2, border + low * cell - (growLow ? reach : 0));
+    const float textureHigh = std::min(stride - texel / 2, border + high * cell + (growHigh ? reach : 0));
+    return {(textureLow - border) / cell, (textureHigh - border) / cell, textureLow / stride, textureHigh / stride};
 }
 
 } // namespace
@@ -178,45 +200,37 @@ private:
         const int columns = int(m_font.GetGridSide());
         const int cell = code & 0xFF;
         const Vector2 cellOrigin(float(cell % columns), float(columns - 1 - cell / columns));
-        const Vector2 low{0, bottom};
-        const Vector2 high{width, top};
         const Vector2 cellSize{cellWidth, m_lineHeight};
-        const Insets insets = GetCellInsets(uint8_t(code >> 8), cellSize);
-        const auto inCell = [](const Vector2& corner, const Vector2& inset) {
-            return Vector2(Math::Clamp(corner.x, inset.x, 1 - inset.x), Math::Clamp(corner.y, inset.y, 1 - inset.y));
+        const GFXFont::DevicePage page = m_font.GetDevicePage(uint8_t(code >> 8));
+        if (!page.texture)
+            return;
+
+        const Vector2 pixels = cellSize * m_pixels;
+        const float texel = GetTexelSize(*page.texture, page, pixels);
+        const auto place = [&](float low, float high, bool clippedLow, bool clippedHigh, const CellFrame& frame,
+                               float pixelsPerCell) {
+            if (frame.border == 0)
+                return PlaceWithoutBorder(low, high, std::min(0.5f, 0.5f * texel / float(frame.cell)), pixelsPerCell);
+            return PlaceWithBorder(low, high, !clippedLow, !clippedHigh, frame, texel);
         };
-        m_layout.m_glyphs.Add({origin + inCell(low, insets.quad) * cellSize,
-                               origin + inCell(high, insets.quad) * cellSize,
-                               (cellOrigin + inCell(low, insets.texture)) / float(columns),
-                               (cellOrigin + inCell(high, insets.texture)) / float(columns), uint8_t(code >> 8)});
+        const AxisPlace x = place(0, width, false, false, page.x, pixels.x);
+        const AxisPlace y = place(bottom, top, bottom > 0, top < 1, page.y, pixels.y);
+        m_layout.m_glyphs.Add(
+            {origin + Vector2(x.quadLow, y.quadLow) * cellSize, origin + Vector2(x.quadHigh, y.quadHigh) * cellSize,
+             (cellOrigin + Vector2(x.textureLow, y.textureLow)) / float(columns),
+             (cellOrigin + Vector2(x.textureHigh, y.textureHigh)) / float(columns), uint8_t(code >> 8)});
     }
 
-    // Fractions of a cell on each side.
-    struct Insets {
-        Vector2 texture;
-        Vector2 quad;
-    };
-
-    // A glyph drawn smaller than its cell from a mipmapped texture reads smaller levels, whose texels are larger: its
-    // insets are those of the smallest level that it reads.
-    Insets GetCellInsets(uint8_t page, const Vector2& cellSize) const
+    // In texels of the largest level: a glyph drawn smaller than its cell from a mipmapped texture reads smaller
+    // levels, whose texels are larger, and the smallest level that it reads decides.
+    float GetTexelSize(const GFXTexture& texture, const GFXFont::DevicePage& page, const Vector2& pixels) const
     {
-        const GFXTexture* texture = m_font.GetPageTexture(page);
-        if (!texture || texture->GetWidth() == 0 || texture->GetHeight() == 0)
-            return {};
-        const float columns = float(m_font.GetGridSide());
-        const Vector2 texels(float(texture->GetWidth()) / columns, float(texture->GetHeight()) / columns);
-        const Vector2 pixels = cellSize * m_pixels;
-        float texelSize = 1;
-        if (m_mipmapped && texture->GetMipLevelCount() > 1 && pixels.x > 0 && pixels.y > 0) {
-            const float shrink = std::max(texels.x / pixels.x, texels.y / pixels.y);
-            if (shrink > 1)
-                texelSize = std::min(std::exp2(std::ceil(std::log2(shrink))),
-                                     std::exp2(float(texture->GetMipLevelCount() - 1)));
-        }
-        const auto [textureX, quadX] = GetInsets(std::min(0.5f, 0.5f * texelSize / texels.x), pixels.x);
-        const auto [textureY, quadY] = GetInsets(std::min(0.5f, 0.5f * texelSize / texels.y), pixels.y);
-        return {{textureX, textureY}, {quadX, quadY}};
+        if (!m_mipmapped || texture.GetMipLevelCount() <= 1 || !(pixels.x > 0 && pixels.y > 0))
+            return 1;
+        const float shrink = std::max(float(page.x.cell) / pixels.x, float(page.y.cell) / pixels.y);
+        if (!(shrink > 1))
+            return 1;
+        return std::min(std::exp2(std::ceil(std::log2(shrink))), std::exp2(float(texture.GetMipLevelCount() - 1)));
     }
 
     TextLayout& m_layout;

@@ -172,6 +172,71 @@ TEST_P(OverlayTexts, AGlyphAtItsCellsSizeKeepsTheStrokesOnItsEdges)
     }
 }
 
+// Text placed in fractions of the screen rarely lies on whole pixels. A frame one texel wide, in a cell of 16 texels
+// among opaque green cells, drawn near its own size with its edges between pixels: each outer stroke spreads over
+// the pixels that it covers, and keeps its ink summed across them; no green comes in. The clear texels inside the
+// frame have its colour, so that the filter does not darken the strokes from the inside.
+TEST_P(OverlayTexts, AGlyphNearItsCellsSizeKeepsItsEdgeStrokesBetweenPixels)
+{
+    constexpr int kCell = 16;
+    constexpr int kSide = 16 * kCell;
+    constexpr GFXColor kClearRed{0xFF000000u};
+    std::vector<GFXColor> texels(kSide * kSide, kGreen);
+    const int left = 'R' % 16 * kCell;
+    const int bottom = (15 - 'R' / 16) * kCell;
+    for (int y = 0; y < kCell; ++y) {
+        for (int x = 0; x < kCell; ++x) {
+            const bool edge = x == 0 || y == 0 || x == kCell - 1 || y == kCell - 1;
+            texels[(bottom + y) * kSide + left + x] = edge ? kRed : kClearRed;
+        }
+    }
+    font = MakeRef<GFXFont>();
+    font->SetTexture(MakeTexture(kSide, kSide, texels));
+
+    const float pixel = 2.0f / kSize;
+    for (const float scale : {0.99f, 1.0f, 1.01f}) {
+        for (const float fractionX : {0.0f, 0.1f, 0.25f, 0.5f, 0.75f}) {
+            for (const float fractionY : {0.0f, 0.1f, 0.25f, 0.5f, 0.75f}) {
+                // The glyph fills the upper of two lines: its cell spans x0 to x0 + side, y0 + side to y0 + 2 side.
+                const float x0 = 20 + fractionX;
+                const float y0 = 10 + fractionY;
+                const float side = kCell * scale;
+                device.Clear(true, false, false);
+                ASSERT_TRUE(
+                    overlay.DrawOverlayText({.min = Vector2(x0, y0) * pixel - Vector2(1, 1),
+                                             .max = Vector2(x0 + 2 * side, y0 + 2 * side) * pixel - Vector2(1, 1),
+                                             .text = "R",
+                                             .font = font.Get(),
+                                             .height = 0.5f}));
+                const Picture picture = ReadPicture();
+
+                // The red of four pixels across a stroke that starts at `from`, along a line through the glyph's
+                // middle.
+                const auto across = [&](float from, bool vertical) {
+                    const int first = int(std::floor(from)) - 1;
+                    const int middle = int(vertical ? x0 + side / 2 : y0 + side * 1.5f);
+                    int sum = 0;
+                    for (int i = first; i < first + 4; ++i)
+                        sum += vertical ? picture.At(middle, i)[0] : picture.At(i, middle)[0];
+                    return sum;
+                };
+                const std::pair<const char*, int> strokes[] = {
+                    {"left", across(x0, false)},
+                    {"right", across(x0 + side - scale, false)},
+                    {"bottom", across(y0 + side, true)},
+                    {"top", across(y0 + 2 * side - scale, true)},
+                };
+                for (const auto& [name, sum] : strokes) {
+                    EXPECT_GE(sum, 0.85 * 254) << name << " at " << scale << ", " << x0 << ", " << y0;
+                    EXPECT_LE(sum, 1.1 * 254) << name << " at " << scale << ", " << x0 << ", " << y0;
+                }
+                EXPECT_EQ(std::ranges::count_if(picture.pixels, [](Pixel texel) { return texel[1] > 0; }), 0)
+                    << scale << ", " << x0 << ", " << y0;
+            }
+        }
+    }
+}
+
 TEST_P(OverlayTexts, AGlyphDrawnSmallFromMipmapsTakesNothingFromTheCellsAroundIt)
 {
     // Cells of 32 x 32 texels, all white but for 'R': red in its middle, clear in a border of 4 texels, so that the
