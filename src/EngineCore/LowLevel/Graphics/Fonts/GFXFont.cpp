@@ -196,6 +196,7 @@ void GFXFont::LoadTexture(File& file)
     String name;
     file >> name;
     m_texture = GetFactory().GetReferencedResource<GFXTexture>(name);
+    m_framed = {};
     if (name.IsEmpty())
         Log::Warning(LogCategory::LoadSave, "Null Texture name, discarding it.");
     else if (!m_texture)
