@@ -16,6 +16,8 @@ constexpr float kOverlayTop = 1;
 constexpr float kOverlayHeight = 2;
 // Of a pixel, more than a rasterizer's rounding of positions; of a texel, less than a filter's step between weights.
 constexpr float kMargin = 1.0f / 256;
+// Up to this, glyphs fade their edges into the borders of their cells.
+constexpr float kMostPixelsPerTexel = 2;
 
 // Along one axis of a glyph, in cells from its cell's corner: its quad, and its texture coordinates in fractions of
 // the square that holds the cell on the texture.
@@ -26,10 +28,11 @@ struct AxisPlace {
     float textureHigh;
 };
 
-// A page without borders. Linear filtering at a cell's edge would blend in the texels of the next cell, which show as
-// faint marks beside the glyph: the texture coordinates stay half a texel inside. The quad gives up as much, so that
-// the glyph keeps its scale, but no more than half a pixel less the margin. Where a texel covers about a pixel, the
-// texture coordinates then give up the margin as well. Edge strokes that fall between pixels fade.
+// A page without borders, or a glyph drawn much larger than its cell. Linear filtering at a cell's edge would blend in
+// the texels of the next cell, which show as faint marks beside the glyph: the texture coordinates stay half a texel
+// inside. The quad gives up as much, so that the glyph keeps its scale, but no more than half a pixel less the margin.
+// Where a texel covers about a pixel, the texture coordinates then give up the margin as well. Edge strokes that fall
+// between pixels fade.
 AxisPlace PlaceWithoutBorder(float low, float high, float halfTexel, float pixelsPerCell)
 {
     const float quad = pixelsPerCell > 0 ? std::min(halfTexel, (0.5f - kMargin) / pixelsPerCell) : halfTexel;
@@ -207,11 +210,19 @@ private:
 
         const Vector2 pixels = cellSize * m_pixels;
         const float texel = GetTexelSize(*page.texture, page, pixels);
+        // Drawn much larger, a glyph keeps the edges of its cell: a fade across half a texel would blur them over
+        // many pixels, where clamping them costs an edge stroke at most half a pixel of its width.
         const auto place = [&](float low, float high, bool clippedLow, bool clippedHigh, const CellFrame& frame,
                                float pixelsPerCell) {
-            if (frame.border == 0)
-                return PlaceWithoutBorder(low, high, std::min(0.5f, 0.5f * texel / float(frame.cell)), pixelsPerCell);
-            return PlaceWithBorder(low, high, !clippedLow, !clippedHigh, frame, texel);
+            const float cell = float(frame.cell);
+            if (frame.border > 0 && !(pixelsPerCell > kMostPixelsPerTexel * cell))
+                return PlaceWithBorder(low, high, !clippedLow, !clippedHigh, frame, texel);
+            AxisPlace place = PlaceWithoutBorder(low, high, std::min(0.5f, 0.5f * texel / cell), pixelsPerCell);
+            const float stride = float(frame.stride);
+            const float border = float(frame.border);
+            place.textureLow = (border + place.textureLow * cell) / stride;
+            place.textureHigh = (border + place.textureHigh * cell) / stride;
+            return place;
         };
         const AxisPlace x = place(0, width, false, false, page.x, pixels.x);
         const AxisPlace y = place(bottom, top, bottom > 0, top < 1, page.y, pixels.y);
