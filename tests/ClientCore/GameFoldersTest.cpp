@@ -50,7 +50,10 @@ protected:
                           "this.set('direct', cache.getFileContentAsString(path)) "
                           "this.set('files', system.findFiles(this.list(), path, '*')) "
                           "local c = hud.newComponent(application.getCurrentUser(), hud.kComponentTypeContainer) "
-                          "this.set('texture', hud.setComponentBackgroundImage(c, path))")
+                          "this.set('texture', hud.setComponentBackgroundImage(c, path)) "
+                          "this.set('status', cache.getFileStatus(path)) "
+                          "this.set('sending', cache.getFileSendStatus(path)) "
+                          "this.set('installation', system.getInstallationStatus('file://' .. path))")
                  .Handler("onTexture(name)", "local c = hud.newComponent(application.getCurrentUser(), "
                                              "hud.kComponentTypeContainer) "
                                              "this.set('texture', hud.setComponentBackgroundImage(c, name))")
@@ -299,11 +302,18 @@ TEST_F(GameFoldersTest, APathWithAZeroByteWritesAndReadsNothing)
                                      warning("cache.sendFile : argument 2 (sFileURI)"),
                                      warning("cache.getFileContentAsString : argument 1 (sFileName)"),
                                      warning("system.findFiles : argument 2 (sDirectory)"),
-                                     warning("hud.setComponentBackgroundImage : argument 2 (sImageName)")));
+                                     warning("hud.setComponentBackgroundImage : argument 2 (sImageName)"),
+                                     warning("cache.getFileStatus : argument 1 (sFileName)"),
+                                     warning("cache.getFileSendStatus : argument 1 (sFileName)"),
+                                     warning("system.getInstallationStatus : argument 1 (sPackURI)")));
     for (int time = 0; time < 2; ++time) {
         SCOPED_TRACE(time);
         EXPECT_FALSE(GetBoolean("xml") || GetBoolean("cache") || GetBoolean("files") || GetBoolean("texture"));
         EXPECT_EQ(GetText("direct"), "");
+        // As for a name that is not one: 0 would say that the transfer runs.
+        EXPECT_EQ(GetNumber("status"), -1.0f);
+        EXPECT_EQ(GetNumber("sending"), -1.0f);
+        EXPECT_EQ(GetNumber("installation"), -1.0f);
         EXPECT_THAT(Call("onZero", std::vector<std::string>{"own", after}), testing::IsEmpty()); // told once
     }
     EXPECT_EQ(ReadText(home / "own"), "mine");

@@ -299,7 +299,7 @@ constexpr ScriptAPIFunction kFunctions[] = {
     Row<&FindDirectories>("findDirectories", "bFound", "tResult, sDirectory"),
     Row<&Kernel::InstallPack>("install", "", "sPackURI"),
     Row<&IsInstalled>("isInstalled", "bYes", "sPackURI"),
-    Row<&GetInstallationStatus>("getInstallationStatus", "nStatus", "sPackURI"),
+    Row<&GetInstallationStatus, kNoPack>("getInstallationStatus", "nStatus", "sPackURI"),
     Row<&Launch>("launch", "bOK", "sPackURI, sConfURI"),
     Hidden(Row<&Platform::GetPreferredLanguage>("getLanguage", "kLanguage")),
 };
