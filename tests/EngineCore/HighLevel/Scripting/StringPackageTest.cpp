@@ -21,6 +21,22 @@ TEST_F(StringPackage, MeasuresAndSearchesBytesFromZero)
     });
 }
 
+// Such a text is refused, as an absent one gives: no byte there, and nothing found. Lua's own functions take it whole.
+TEST_F(StringPackage, ATextWithAZeroByteIsNeitherReadNorFound)
+{
+    Expect({
+        {"string.getByte('a\\0', 0), string.findFirst('abc', 'a\\0', 0)", "-1,-1"},
+        {"string.findFirstMatching('a\\0b', 'a', 0)", "-1,0"},
+        {"string.len('a\\0b'), string.find('a\\0b', 'b', 1, true)", "3,3,3"},
+    });
+    const auto warning = [](const char* row) {
+        return testing::StartsWith(std::string(row) + " is a text with a zero byte in it where a text is read");
+    };
+    EXPECT_THAT(log.Problems(), testing::ElementsAre(warning("string.getByte : argument 1 (sString)"),
+                                                     warning("string.findFirst : argument 2 (sPattern)"),
+                                                     warning("string.findFirstMatching : argument 1 (sString)")));
+}
+
 TEST_F(StringPackage, CutsChangesAndParses)
 {
     Expect({
