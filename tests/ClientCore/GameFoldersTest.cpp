@@ -54,6 +54,23 @@ protected:
                           "this.set('status', cache.getFileStatus(path)) "
                           "this.set('sending', cache.getFileSendStatus(path)) "
                           "this.set('installation', system.getInstallationStatus('file://' .. path))")
+                 .Function("showIn(tag, first)",
+                           "local u = application.getCurrentUser() "
+                           "local a = hud.newAction(u, tag) "
+                           "hud.beginActionCommand(a, hud.kCommandTypeSetBackgroundImage) "
+                           "hud.pushActionCommandArgument(a, hud.newComponent(u, hud.kComponentTypeContainer, tag)) "
+                           "if first then hud.pushActionCommandArgument(a, first) "
+                           "else hud.pushActionCommandRuntimeArgument(a, hud.kRuntimeValueCallArgument0) end "
+                           "hud.endActionCommand(a)")
+                 .Handler("onShow(before, after)",
+                          "local path = before .. '\\0' .. after "
+                          "this.showIn('own', before) this.showIn('pushed', path) this.showIn('called') "
+                          "hud.callAction(application.getCurrentUser(), 'own') "
+                          "hud.callAction(application.getCurrentUser(), 'pushed') "
+                          "this.set('called', hud.callAction(application.getCurrentUser(), 'called', path))")
+                 .Handler("onShown()", "for _, tag in ipairs({'own', 'pushed', 'called'}) do "
+                                       "this.set(tag, hud.getComponentBackgroundImageName("
+                                       "hud.getComponent(application.getCurrentUser(), tag))) end")
                  .Handler("onTexture(name)", "local c = hud.newComponent(application.getCurrentUser(), "
                                              "hud.kComponentTypeContainer) "
                                              "this.set('texture', hud.setComponentBackgroundImage(c, name))")
@@ -319,6 +336,24 @@ TEST_F(GameFoldersTest, APathWithAZeroByteWritesAndReadsNothing)
     EXPECT_EQ(ReadText(home / "own"), "mine");
     EXPECT_FALSE(fs::exists(outside / "x"));
     EXPECT_EQ(std::distance(fs::directory_iterator(outside.Path()), fs::directory_iterator()), 3);
+}
+
+// An action's program takes its texts as a script's rows do: such a path is refused too, not cut short.
+TEST_F(GameFoldersTest, AnActionGivenAPathWithAZeroByteShowsNothing)
+{
+    WriteBytes(home / "Resources/Textures/own.tga", MakeImage(4));
+    const std::string after = "/../../" + outside.Path().filename().string() + "/pic";
+    const auto warning = [](const char* row) {
+        return testing::StartsWith(std::string(row) + " is a text with a zero byte in it where a text is read");
+    };
+    EXPECT_THAT(Call("onShow", std::vector<std::string>{"own", after}),
+                testing::ElementsAre(warning("hud.pushActionCommandArgument : argument 2 (vArgument)"),
+                                     warning("hud.callAction : argument 3 (...)")));
+    EXPECT_THAT(Call("onShown", std::vector<std::string>{}), testing::IsEmpty());
+    EXPECT_EQ(GetText("own"), "own");
+    EXPECT_EQ(GetText("pushed"), "");
+    EXPECT_EQ(GetText("called"), "");
+    EXPECT_FALSE(GetBoolean("called"));
 }
 
 TEST_F(GameFoldersTest, ScriptsRunLuaFilesOfTheGameFoldersAlone)

@@ -75,12 +75,17 @@ inline HUDHandle HandleOf(ScriptValue value)
     return {};
 }
 
+// A text with a zero byte in it, which would end there, is refused and told, as a text argument is: the program may
+// take it for an image's name.
 inline void PushActionCommandArgument(HUDAction& action, ScriptValue value)
 {
     switch (value.GetType()) {
     case ScriptCall::Type::Boolean: action.CommandPushBoolean(value.GetBoolean()); break;
     case ScriptCall::Type::Number: action.CommandPushNumber(value.GetNumber()); break;
-    case ScriptCall::Type::String: action.CommandPushString(value.GetText()); break;
+    case ScriptCall::Type::String:
+        if (value.GetWholeText())
+            action.CommandPushString(value.GetText());
+        break;
     default: action.CommandPushHandle(HandleOf(value)); break;
     }
 }
@@ -107,8 +112,13 @@ inline HUDAction* FindTagged(HUDTree& hud, const char* tag, const char* row)
     return action;
 }
 
+// A text argument with a zero byte in it refuses the call, as for a row that takes texts.
 inline bool CallAction(CurrentHUD hud, const char* tag, ScriptValues arguments)
 {
+    for (uint32_t i = 0; i < arguments.GetCount(); ++i) {
+        if (arguments[i].GetType() == ScriptCall::Type::String && !arguments[i].GetWholeText())
+            return false;
+    }
     HUDAction* action = FindTagged(hud.hud, tag, "callAction");
     if (!action)
         return false;
