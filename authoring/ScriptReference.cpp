@@ -63,7 +63,8 @@ event functions name those that they leave out), and calls from native plug-ins 
 
 - Angles are in degrees, in `math` (`math.sin(90)` is 1) as in the rotations of `object`.
 - HUD colours run from 0 to 255 for each of red, green, blue and opacity; the colours of scenes and lights from 0
-  to 1.
+  to 1. A HUD colour is drawn at twice its red, green and blue, as materials are: 128 is full, and (64, 128, 32)
+  shows as (128, 255, 64). Its opacity is drawn squared: 128 covers about a quarter.
 - HUD positions and sizes are percentages of the screen, from the lower left. The points that input handlers receive
   run from -1 to 1 across the screen, (-1, -1) at its lower left.
 - An object looks along its direction, `object.getDirection`, which is its -Z axis; a directional light shines that
