@@ -90,7 +90,8 @@ The language is that of Lua 5.0, run by Lua 5.1:
 folder that holds its packs, never from inside a pack or from anywhere else. `require` tries each part of the search
 path in turn, with `?` replaced by the name: the parts, separated by `;`, are those of the global `LUA_PATH` when a
 script has set it (`LUA_PATH = "Lib/?.lua"`), else `"?;?.lua"`; the environment variable of that name is not read. A
-file that `require` ran is not run again: `_LOADED[sName]` holds what it returned, or true. Their failures read:
+file that `require` ran is not run again: `require` gives what it returned, or true, and `_LOADED[sName]` holds that.
+Their failures read:
 
 | call | when the file cannot be read | when it does not compile |
 |---|---|---|
@@ -110,6 +111,18 @@ file, which nothing need call, is enough:
 ```lua
 function Main.usedByUtil()
     return string.format, math.sqrt
+end
+```
+
+Lua's globals last only until the current user's scene changes: once the scene left is unloaded, at the end of that
+frame, Lua starts anew with the models' tables and the engine's packages, and the models keep their variables, but
+every other global that a script or a loaded file set is gone, `_LOADED` with it. Ask for a file where it is used, and
+`require` runs it again after a change:
+
+```lua
+function Main.showScore()
+    local Util = require("Util")
+    hud.setLabelText(hud.getComponent(application.getCurrentUser(), "Score"), Util.score(this.nScore()))
 end
 ```
 
