@@ -138,6 +138,13 @@ handlers `S_onEnter`, when it becomes the current state, `S_onLoop`, in every fr
 
 // Said under a package's heading, before its tables.
 constexpr std::pair<std::string_view, std::string_view> kPackageNotes[] = {
+    {"application", R"doc(
+What a player has done is kept in the current user's environment, which is saved by name:
+`application.loadCurrentUserEnvironment("Progress")` names it and reads `Saves/Progress.qms` in the game's home, and
+gives false, with a warning in the log, while nothing has been saved by that name;
+`application.setCurrentUserEnvironmentVariable("nStars", 3)` changes it, and `application.saveCurrentUserEnvironment()`
+writes it, so that the next run of the game reads it back.
+)doc"},
     {"cache", R"doc(
 `cache.getFileStatus` gives where the reception of a file stands, and `cache.getFileSendStatus` where its sending
 stands:
