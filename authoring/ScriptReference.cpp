@@ -159,6 +159,21 @@ stands:
 A file's address may be a web address or a file of the game's: `cache.addFile("Level.xml", "Level.xml")` takes the file
 beside the packs, or in the home, and its status is soon 1.
 )doc"},
+    {"hud", R"doc(
+A button runs an action when it is clicked, `hud.setButtonOnClickedAction(hButton, hAction)`. An action is made of
+commands: each begins with `hud.beginActionCommand(hAction, kCommandType)`, takes its arguments one by one from
+`hud.pushActionCommandArgument` and ends with `hud.endActionCommand(hAction)`. `hud.kCommandTypeSendEventToUser` takes
+the user, a model's name and a handler's name, and calls that handler of the user's model:
+
+```lua
+local hAction = hud.newAction(hUser, "Next")
+hud.beginActionCommand(hAction, hud.kCommandTypeSendEventToUser)
+hud.pushActionCommandArgument(hAction, hUser)
+hud.pushActionCommandArgument(hAction, "Main")
+hud.pushActionCommandArgument(hAction, "onNextPressed")
+hud.endActionCommand(hAction)
+```
+)doc"},
     {"xml", R"doc(
 `xml.receive` and `xml.send` return whether the transfer could be started; their result comes later, by the status that
 `xml.getReceiveStatus` and `xml.getSendStatus` give, which are those of `cache.getFileStatus`, and one more:
