@@ -66,6 +66,7 @@ void ClientEngine_StartUp(const char* startUpPack, const char* applicationPack, 
 
 bool ClientEngine_RunOneFrame()
 {
+    StopRequest::NoteHostLooked();
     return engine && engine->RunOneFrame();
 }
 

@@ -52,8 +52,8 @@ public:
     [[nodiscard]] bool Init(RunMode runMode);
     void Shutdown();
     bool IsInitialized() const { return m_initialized; }
-    // From here on nothing is rendered, stepped or loaded.
-    void SetWillShutdown() { m_files.willShutdown = true; }
+    // From here on nothing is rendered, stepped or loaded. The scripts that say farewell come next (StopRequest).
+    void SetWillShutdown();
     bool WillShutdown() const { return m_files.willShutdown; }
 
     RunMode GetRunMode() const { return m_files.runMode; }

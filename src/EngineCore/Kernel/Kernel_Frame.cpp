@@ -1,5 +1,6 @@
 #include "EngineCore/Kernel/KernelServices.h"
 
+#include "EngineCore/HighLevel/Game/StopRequest.h"
 #include "EngineCore/HighLevel/Rendering/Renderer.h"
 #include "EngineCore/LowLevel/Core/Log.h"
 #include "EngineCore/LowLevel/Graphics/GFXDevice/GFXDevice.h"
@@ -38,6 +39,13 @@ void RenderCurrentScene(Renderer& renderer, const Game& game)
 }
 
 } // namespace
+
+void Kernel::SetWillShutdown()
+{
+    if (!m_files.willShutdown)
+        StopRequest::BeginFarewell();
+    m_files.willShutdown = true;
+}
 
 bool Kernel::RunOneFrame()
 {

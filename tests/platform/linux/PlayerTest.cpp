@@ -370,52 +370,72 @@ TEST_F(PlayerTest, EveryWayToStopSavesForTheNextRun)
 }
 
 constexpr const char* kFarewell = "application.saveCurrentUserEnvironment() log.message('farewell')";
+constexpr const char* kReady = "application.loadCurrentUserEnvironment('Runs') log.message('ready')";
+constexpr const char* kBounce = "user.sendEvent(application.getCurrentUser(), 'Main', 'onBounce')";
+constexpr const char* kEndless = " while true do end";
 
-// However long a frame waits, or however many events it has to deliver, a signal ends the run at once, and the game
-// still says farewell, and saves.
+// The games that hold their frame for ever, or long enough: each says it is ready, and saves in its farewell.
+std::vector<std::pair<std::string, Authoring::AIModelWriter>> GamesThatHoldTheirFrame(bool withSlowHandlers)
+{
+    const std::string ready = kReady;
+    const std::string farewell = kFarewell;
+    const auto sound = [&](const std::string& onInit) {
+        return MainModel().Handler("onInit", onInit).Handler("onApplicationWillQuit", farewell);
+    };
+    const std::string manyBounces = "application.setOption(application.kOptionMaxEventBouncesPerFrame, 1e9) ";
+    std::vector<std::pair<std::string, Authoring::AIModelWriter>> games = {
+        {"a frame time of 1e300", sound("application.setMinFrameTime(1e300) " + ready)},
+        {"bounces", sound(manyBounces + kBounce + " " + ready).Handler("onBounce", kBounce)},
+        {"a user handler", sound(ready + " " + kBounce).Handler("onBounce", kEndless)},
+        {"onEnterFrame", sound(ready).Handler("onEnterFrame", kEndless)},
+        {"a state's onLoop", sound(ready).State("Busy", {.onLoop = kEndless})},
+        {"onInit", sound(ready + kEndless)},
+        {"a chunk's top level", sound("").Function("f", "end " + ready + kEndless + " local function g()")},
+        {"the farewell", MainModel().Handler("onInit", ready).Handler("onApplicationWillQuit", farewell + kEndless)},
+    };
+    if (withSlowHandlers) {
+        // The loop is timed against the clock's seconds first, so that a handler takes about 150 ms.
+        const std::string count =
+            "local n = 0 while system.getTimeOfDay() == t do for j = 1, 100 do end n = n + 1 end ";
+        const std::string calibrate =
+            "local t = system.getTimeOfDay() " + count + "t = system.getTimeOfDay() " + count + "this.rate(n) ";
+        const std::string slow = "local t, n = -1, 0 local m = this.rate() * 0.15 "
+                                 "while n < m and system.getTimeOfDay() ~= t do for j = 1, 100 do end n = n + 1 end " +
+                                 std::string(kBounce);
+        games.emplace_back(
+            "150 ms handlers",
+            sound(calibrate + manyBounces + kBounce + " " + ready).Number("rate").Handler("onBounce", slow));
+    }
+    return games;
+}
+
+// However long a frame waits, however many events it has to deliver, and whatever a script runs, a signal ends the run
+// at once, and the game still says farewell, and saves.
 TEST_F(PlayerTest, ASignalEndsAFrameThatWouldNeverEnd)
 {
-    const std::string ready = "application.loadCurrentUserEnvironment('Runs') log.message('ready')";
-    const std::string bounce = "user.sendEvent(application.getCurrentUser(), 'Main', 'onBounce')";
-    const struct {
-        const char* signal;
-        std::string onInit;
-    } cases[] = {
-        {"TERM", "application.setMinFrameTime(1e300) " + ready},
-        {"INT", "application.setMinFrameTime(1e300) " + ready},
-        {"TERM", "application.setOption(application.kOptionMaxEventBouncesPerFrame, 1e9) " + bounce + " " + ready},
-        {"INT", "application.setOption(application.kOptionMaxEventBouncesPerFrame, 1e9) " + bounce + " " + ready},
-    };
     // The player gets half a second to settle into its frame, one to end, and is killed if it takes longer.
     WriteText(folder / "stop.sh", R"(signal=$1; shift; "$@" & player=$!
         until grep -q '^ready' errors.txt; do sleep 0.02; done; sleep 0.5
         (sleep 5; kill -KILL $player) 2>/dev/null & guard=$!
         start=$(date +%s%N); kill -$signal $player; wait $player; status=$?
         echo $(( ($(date +%s%N) - start) / 1000000 )) >took.txt; kill $guard; exit $status)");
-    for (const auto& [signal, onInit] : cases) {
-        SCOPED_TRACE(std::string(signal) + ": " + onInit);
-        fs::remove_all(folder / "data");
-        SaveGame(MakeGamePack(MainModel()
-                                  .Handler("onInit", onInit)
-                                  .Handler("onBounce", bounce)
-                                  .Handler("onApplicationWillQuit", kFarewell)));
-        const Outcome outcome = Run("--headless --size 16x16 Game", std::string("sh stop.sh ") + signal);
-        EXPECT_EQ(outcome.status, 0) << outcome.errors;
-        EXPECT_THAT(outcome.errors, HasSubstr("farewell"));
-        EXPECT_LT(std::stoi(ReadText(folder / "took.txt")), 1000);
-        EXPECT_TRUE(fs::exists(fs::directory_iterator(folder / "data/corvane")->path() / "Saves/Runs.qms"));
+    for (const auto& [holder, model] : GamesThatHoldTheirFrame(false)) {
+        for (const char* signal : {"TERM", "INT"}) {
+            SCOPED_TRACE(std::string(signal) + ", " + holder);
+            fs::remove_all(folder / "data");
+            SaveGame(MakeGamePack(model));
+            const Outcome outcome = Run("--headless --size 16x16 Game", std::string("sh stop.sh ") + signal);
+            EXPECT_EQ(outcome.status, 0) << outcome.errors;
+            EXPECT_THAT(outcome.errors, HasSubstr("farewell"));
+            EXPECT_LT(std::stoi(ReadText(folder / "took.txt")), 1000);
+            EXPECT_TRUE(fs::exists(fs::directory_iterator(folder / "data/corvane")->path() / "Saves/Runs.qms"));
+        }
     }
 }
 
 // The window's close button asks its client to delete the window; without a window manager the script asks the same.
 TEST_F(PlayerTest, ClosingTheWindowEndsAFrameThatWouldNeverEnd)
 {
-    const std::string ready = "application.loadCurrentUserEnvironment('Runs') log.message('ready')";
-    const std::string bounce = "user.sendEvent(application.getCurrentUser(), 'Main', 'onBounce')";
-    const std::string cases[] = {
-        "application.setMinFrameTime(1e300) " + ready,
-        "application.setOption(application.kOptionMaxEventBouncesPerFrame, 1e9) " + bounce + " " + ready,
-    };
     WriteText(folder / "close.py", R"(import ctypes, sys
 x = ctypes.CDLL("libX11.so.6")
 x.XOpenDisplay.restype = ctypes.c_void_p
@@ -447,13 +467,10 @@ x.XFlush(display)
         (sleep 5; kill -KILL $player) 2>/dev/null & guard=$!
         start=$(date +%s%N); python3 close.py $window; wait $player; status=$?
         echo $(( ($(date +%s%N) - start) / 1000000 )) >took.txt; kill $guard; exit $status)");
-    for (const std::string& onInit : cases) {
-        SCOPED_TRACE(onInit);
+    for (const auto& [holder, model] : GamesThatHoldTheirFrame(true)) {
+        SCOPED_TRACE(holder);
         fs::remove_all(folder / "data");
-        SaveGame(MakeGamePack(MainModel()
-                                  .Handler("onInit", onInit)
-                                  .Handler("onBounce", bounce)
-                                  .Handler("onApplicationWillQuit", kFarewell)));
+        SaveGame(MakeGamePack(model));
         const Outcome outcome = Run("--size 16x16 Game", "xvfb-run -a env LSAN_OPTIONS=detect_leaks=0 sh close.sh");
         EXPECT_EQ(outcome.status, 0) << outcome.errors;
         EXPECT_THAT(outcome.errors, HasSubstr("farewell"));

@@ -3,6 +3,7 @@
 #include "EngineCore/External/LUA/ChunkLoader.h"
 #include "EngineCore/External/LUA/ErrorText.h"
 #include "EngineCore/External/LUA/Lua.h"
+#include "EngineCore/External/LUA/LuaInterrupt.h"
 
 #include <cstdio>
 #include <memory>
@@ -120,7 +121,14 @@ int Resume(lua_State* state)
     lua_pushvalue(state, 1);
     lua_insert(state, 1); // keeps the coroutine alive
     lua_insert(state, 2);
-    lua_call(state, lua_gettop(state) - 2, LUA_MULTRET);
+    {
+        // Lua's errors are exceptions in its C++ build.
+        struct Running {
+            lua_State* outer;
+            ~Running() { LuaInterrupt::LeaveCoroutine(outer); }
+        } running{LuaInterrupt::EnterCoroutine(coroutine)};
+        lua_call(state, lua_gettop(state) - 2, LUA_MULTRET);
+    }
     if (!lua_toboolean(state, 2))
         DescribeCoroutineError(state, coroutine);
     return lua_gettop(state) - 1;

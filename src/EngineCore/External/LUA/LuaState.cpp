@@ -10,14 +10,6 @@ namespace Corvane::EngineCore {
 
 namespace {
 
-void* Allocate(void*, void* block, size_t oldSize, size_t newSize)
-{
-    if (newSize != 0)
-        return LUAMemoryWrapper::Realloc(block, oldSize, newSize);
-    LUAMemoryWrapper::Free(block, oldSize);
-    return nullptr;
-}
-
 int ReportPanic(lua_State*)
 {
     Log::Error(LogCategory::Scripting, "Panic in LUA !");
@@ -28,7 +20,25 @@ int ReportPanic(lua_State*)
 
 void LuaState::Closer::operator()(lua_State* state) const
 {
+    LuaInterrupt::Unregister(state);
     lua_close(state);
+}
+
+// Lua gives the old size of every block, and shrinks a block only when it holds less.
+void* LuaState::Allocate(void* budget, void* block, size_t oldSize, size_t newSize)
+{
+    size_t& inUse = static_cast<Budget*>(budget)->inUse;
+    if (newSize == 0) {
+        LUAMemoryWrapper::Free(block, oldSize);
+        inUse -= oldSize;
+        return nullptr;
+    }
+    if (newSize > oldSize && newSize - oldSize > kMemoryLimit - inUse)
+        return nullptr;
+    void* moved = LUAMemoryWrapper::Realloc(block, oldSize, newSize);
+    if (moved)
+        inUse += newSize - oldSize;
+    return moved;
 }
 
 bool LuaState::Open(const ScriptFiles* files)
@@ -37,9 +47,11 @@ bool LuaState::Open(const ScriptFiles* files)
     m_files = files;
     m_inFrame = false;
     m_frameValue = LUA_NOREF;
-    m_state.reset(lua_newstate(Allocate, nullptr));
+    m_budget = {};
+    m_state.reset(lua_newstate(Allocate, &m_budget));
     if (!m_state)
         return false;
+    LuaInterrupt::Register(Get());
 
     lua_atpanic(Get(), ReportPanic);
     if (lua_cpcall(Get(), Prepare, this) != 0)
@@ -102,25 +114,33 @@ bool LuaState::CallOnTop(int argumentCount)
         lua_insert(state, function);
         handler = function;
     }
+    const bool outermost = m_callsInProgress == 0;
+    LuaInterrupt::MarkCall(outermost);
     ++m_callsInProgress;
-    const bool succeeded = lua_pcall(state, argumentCount, 0, handler) == 0;
+    const int status = lua_pcall(state, argumentCount, 0, handler);
     --m_callsInProgress;
-    if (!succeeded)
-        KeepError(function);
+    if (outermost)
+        LuaInterrupt::MarkOutermostCallEnd();
+    if (status != 0)
+        KeepError(function, status);
     // Lua drops the function and its arguments of a call that succeeds, and there is no handler to drop.
     else if (handler == function)
         lua_settop(state, function - 1);
-    return succeeded;
+    return status == 0;
 }
 
-void LuaState::KeepError(int function)
+void LuaState::KeepError(int function, int status)
 {
     lua_State* state = Get();
     m_lastError = lua_type(state, -1) == LUA_TSTRING ? ToText(state, -1) : "(error object is not a string)";
     // A memory error does not reach the handler.
-    m_lastErrorCaller = std::move(m_pendingCaller);
+    m_lastErrorWasMemory = status == LUA_ERRMEM;
+    m_lastErrorCaller = m_lastErrorWasMemory ? String() : std::move(m_pendingCaller);
     m_pendingCaller = String();
     lua_settop(state, function - 1);
+    // What the script was building is garbage now, and the next script would find no room beside it.
+    if (m_lastErrorWasMemory)
+        CollectGarbage();
 }
 
 void LuaState::BeginFrame()

@@ -1,8 +1,9 @@
-// A Lua state as scripts expect it: pooled memory, the Lua 5.0 base library and the engine's error texts.
-// Main thread only.
+// A Lua state as scripts expect it: pooled memory, the Lua 5.0 base library and the engine's error texts. Its scripts
+// hold at most kMemoryLimit bytes, and can be ended from outside (LuaInterrupt). Main thread only.
 #pragma once
 
 #include "EngineCore/External/LUA/Lua.h"
+#include "EngineCore/External/LUA/LuaInterrupt.h"
 #include "EngineCore/LowLevel/Core/Text/String.h"
 
 #include <cstdint>
@@ -14,6 +15,13 @@ struct ScriptFiles;
 
 class LuaState {
 public:
+    // More than any sound game holds. Past it an allocation fails as Lua's memory error does, in the script that asked.
+    static constexpr size_t kMemoryLimit = size_t(1) << 30;
+
+    LuaState() = default;
+    LuaState(const LuaState&) = delete; // the state's allocator keeps its address
+    LuaState& operator=(const LuaState&) = delete;
+
     // Closes the state that was open before. False when memory is exhausted. The scripts load the files that `files`
     // lets them, and none without it (OpenBaseLibrary).
     [[nodiscard]] bool Open(const ScriptFiles* files = nullptr);
@@ -57,18 +65,22 @@ public:
     // below the function.
     bool CallFromFrameBottom(int argumentCount)
     {
+        LuaInterrupt::MarkCall(true);
         ++m_callsInProgress;
-        const bool succeeded = lua_pcall(Get(), argumentCount, 0, kFrameHandler) == 0;
+        const int status = lua_pcall(Get(), argumentCount, 0, kFrameHandler);
         --m_callsInProgress;
-        if (succeeded)
+        LuaInterrupt::MarkOutermostCallEnd();
+        if (status == 0)
             lua_settop(Get(), m_frameBottom);
         else
-            KeepError(m_frameBottom + 1);
-        return succeeded;
+            KeepError(m_frameBottom + 1, status);
+        return status == 0;
     }
 
     // Why RunProtected or CallOnTop last failed.
     const String& GetLastError() const { return m_lastError; }
+    // Such an error, unlike the others, tells neither the place nor the handler.
+    bool WasLastErrorMemory() const { return m_lastErrorWasMemory; }
     // For an error in a function of a model, the handler or state that called it (DescribeCallingHandler); else empty.
     const String& GetLastErrorCaller() const { return m_lastErrorCaller; }
 
@@ -83,6 +95,10 @@ private:
     struct Closer {
         void operator()(lua_State* state) const;
     };
+    struct Budget {
+        size_t inUse = 0;
+    };
+    static void* Allocate(void* budget, void* block, size_t oldSize, size_t newSize);
 
     // A frame's calls may need a few values more than a call from the engine pushes, for their arguments.
     static constexpr int kFrameRoom = 8;
@@ -95,8 +111,9 @@ private:
 
     bool HandlerLiesBelow(int function) const;
     // Takes the error of a failed call from the top, and drops all from the called function up.
-    void KeepError(int function);
+    void KeepError(int function, int status);
 
+    Budget m_budget;
     std::unique_ptr<lua_State, Closer> m_state;
     const ScriptFiles* m_files = nullptr;
     bool m_inFrame = false;
@@ -106,6 +123,7 @@ private:
     int m_messageHandler = 0; // in the registry, because pushing a C function anew allocates
     int m_taskRunner = 0;
     String m_lastError;
+    bool m_lastErrorWasMemory = false;
     String m_lastErrorCaller;
     String m_pendingCaller; // found by the handler, until the error is kept
 };

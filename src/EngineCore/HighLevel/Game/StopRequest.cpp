@@ -1,14 +1,18 @@
 #include "EngineCore/HighLevel/Game/StopRequest.h"
 
+#include "EngineCore/External/LUA/LuaInterrupt.h"
 #include "EngineCore/LowLevel/Core/Timer.h"
 
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/timerfd.h>
+#include <thread>
 #include <unistd.h>
 
 namespace Corvane::EngineCore {
@@ -19,6 +23,12 @@ using namespace std::chrono_literals;
 
 constexpr auto kLookoutPeriod = 100ms;
 constexpr double kLookoutSeconds = std::chrono::duration<double>(kLookoutPeriod).count();
+constexpr int64_t kLookoutNanoseconds = std::chrono::nanoseconds(kLookoutPeriod).count();
+
+int64_t ToNanoseconds(double seconds)
+{
+    return static_cast<int64_t>(seconds * 1e9);
+}
 
 // Made before main, since a signal handler may not make it.
 const int descriptor = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
@@ -33,6 +43,59 @@ struct Watch {
     int period = -1; // a timer
 };
 Watch watch;
+
+// When the host last looked at its events, by itself or through the lookout. The watch reads it.
+std::atomic<int64_t> lastLook = 0;
+
+void CallLookout()
+{
+    watch.lookout();
+    lastLook.store(LuaInterrupt::Now(), std::memory_order_relaxed);
+}
+
+// Looks in on a script that holds the main thread while the host's events wait: the script calls the lookout.
+class ScriptWatch {
+public:
+    ~ScriptWatch() { Stop(); }
+
+    void Start()
+    {
+        if (m_thread.joinable())
+            return;
+        m_ending = false;
+        m_thread = std::thread([this] { Run(); });
+    }
+
+    void Stop()
+    {
+        if (!m_thread.joinable())
+            return;
+        {
+            const std::lock_guard lock(m_mutex);
+            m_ending = true;
+        }
+        m_woken.notify_one();
+        m_thread.join();
+    }
+
+private:
+    // Twice in a period, so that a script is looked in on once a period.
+    void Run()
+    {
+        std::unique_lock lock(m_mutex);
+        while (!m_woken.wait_for(lock, kLookoutPeriod / 2, [this] { return m_ending; })) {
+            const bool inScript = LuaInterrupt::GetOutermostCallMarks() % 2 == 1;
+            if (inScript && LuaInterrupt::Now() - lastLook.load(std::memory_order_relaxed) >= kLookoutNanoseconds)
+                LuaInterrupt::LookIn();
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_woken;
+    bool m_ending = false;
+    std::thread m_thread;
+};
+ScriptWatch scriptWatch;
 
 bool Watches(int set, int member)
 {
@@ -76,7 +139,8 @@ void Drain(int readable)
 void StopRequest::Raise()
 {
     const int interruptedError = errno;
-    raised.store(true);
+    if (!raised.exchange(true))
+        LuaInterrupt::EndScriptsAt(LuaInterrupt::Now() + ToNanoseconds(kGrace));
     const uint64_t one = 1;
     if (descriptor >= 0) {
         [[maybe_unused]] const auto written = write(descriptor, &one, sizeof one);
@@ -92,7 +156,14 @@ bool StopRequest::IsRaised()
 void StopRequest::Clear()
 {
     raised.store(false);
+    LuaInterrupt::LiftDeadline();
     Drain(descriptor);
+}
+
+void StopRequest::BeginFarewell()
+{
+    if (IsRaised())
+        LuaInterrupt::EndScriptsAt(LuaInterrupt::Now() + ToNanoseconds(kFarewellTime));
 }
 
 int StopRequest::GetDescriptor()
@@ -108,6 +179,19 @@ void StopRequest::SetLookout(Lookout lookout, int hostDescriptor)
         epoll_ctl(watch.set, EPOLL_CTL_DEL, watch.hostDescriptor, nullptr);
     watch.hostDescriptor = lookout && watch.set >= 0 && Watches(watch.set, hostDescriptor) ? hostDescriptor : -1;
     watch.lookout = lookout;
+    if (lookout) {
+        NoteHostLooked();
+        LuaInterrupt::SetLookout(CallLookout);
+        scriptWatch.Start();
+    } else {
+        scriptWatch.Stop();
+        LuaInterrupt::SetLookout(nullptr);
+    }
+}
+
+void StopRequest::NoteHostLooked()
+{
+    lastLook.store(LuaInterrupt::Now(), std::memory_order_relaxed);
 }
 
 // The host's events that came before the pause may wait already where its descriptor does not show them: it looks at
@@ -120,7 +204,7 @@ void StopRequest::Pause(double seconds)
     const bool looks = seconds > kLookoutSeconds;
     const bool watching = looks && watch.lookout && watch.set >= 0;
     if (looks)
-        watch.lookout();
+        CallLookout();
     if (watching)
         SetPeriod(true);
 
@@ -134,7 +218,7 @@ void StopRequest::Pause(double seconds)
         if (!IsRaised())
             Drain(descriptor);
         if (watching)
-            watch.lookout();
+            CallLookout();
     }
     if (watching) {
         SetPeriod(false);
@@ -143,16 +227,18 @@ void StopRequest::Pause(double seconds)
 }
 
 // The system's clock, since the one that a test drives does not move while a task runs.
+int64_t StopRequest::LongTask::GetFirstLook()
+{
+    return watch.lookout ? LuaInterrupt::Now() + kLookoutNanoseconds : 0;
+}
+
 void StopRequest::LongTask::ReadClock()
 {
     if (!watch.lookout)
         return;
-    const double now = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-    if (m_nextLook == 0.0) {
-        m_nextLook = now + kLookoutSeconds;
-    } else if (now >= m_nextLook) {
-        m_nextLook = now + kLookoutSeconds;
-        watch.lookout();
+    if (const int64_t now = LuaInterrupt::Now(); now >= m_nextLook) {
+        m_nextLook = now + kLookoutNanoseconds;
+        CallLookout();
     }
 }
 

@@ -1,6 +1,8 @@
 // The request that the running game end soon, as a host makes it when the user interrupts or terminates the process or
-// closes its window. Once raised it stays so until cleared: the pause that paces the frames gives way to it, and a
-// message dispatch that is running stops delivering. One for the process.
+// closes its window. Once raised it stays so until cleared: the pause that paces the frames gives way to it, a message
+// dispatch that is running stops delivering, and a script that is running ends with an error after kGrace. So do the
+// scripts that the frame runs after it, once they have run for a moment; the farewell's get kFarewellTime. One for the
+// process.
 #pragma once
 
 #include "EngineCore/LowLevel/Core/Hook.h"
@@ -14,6 +16,10 @@ public:
     // Looks for a request that the host sees only among its own events, as its window's close, and raises it.
     using Lookout = Hook<void()>;
 
+    // Long enough for a sound handler to end by itself.
+    static constexpr double kGrace = 0.1;
+    static constexpr double kFarewellTime = 0.5;
+
     // Async-signal-safe, and callable from any thread.
     static void Raise();
     static bool IsRaised();
@@ -21,31 +27,36 @@ public:
     static void Clear();
     // Can be read while the request is raised; -1 when the system had none to give, and pauses then run their course.
     static int GetDescriptor();
+    // The engine begins to end: the request that stands gives the scripts that say farewell kFarewellTime from now.
+    static void BeginFarewell();
 
     // While the engine holds the main thread, the host's events wait. A pause longer than a tenth of a second calls the
-    // lookout as it begins, whenever `descriptor` (-1 for none) can be read, and ten times a second; so does a long
-    // task. An empty lookout removes it. Main thread only, as the rest below.
+    // lookout as it begins, whenever `descriptor` (-1 for none) can be read, and ten times a second; so do a long
+    // task and a script that has run for a tenth of a second since the host last looked, between two of its
+    // instructions (a thread of its own watches for that). An empty lookout removes it. Main thread only, as the
+    // rest below.
     static void SetLookout(Lookout lookout, int descriptor);
+    // The host has looked at its events by itself, as it does between frames.
+    static void NoteHostLooked();
     // Waits on the clock for that long, or until the request is raised.
     static void Pause(double seconds);
 
     // A task that may hold the main thread for long calls Step at each of its steps. Once it has run for a tenth of a
-    // second the lookout is called, and so on. Until then the steps cost a reading of the clock now and then.
+    // second the lookout is called, and so on. While there is a lookout, a step costs a reading of the clock.
     class LongTask {
     public:
+        LongTask() : m_nextLook(GetFirstLook()) {}
         void Step()
         {
-            if (++m_steps % kStepsBetweenReadings == 0)
+            if (m_nextLook != 0)
                 ReadClock();
         }
 
     private:
-        static constexpr uint32_t kStepsBetweenReadings = 32;
-
+        static int64_t GetFirstLook(); // 0 without a lookout
         void ReadClock();
 
-        uint32_t m_steps = 0;
-        double m_nextLook = 0.0; // in seconds of the system's clock; 0 until it is first read
+        int64_t m_nextLook; // in nanoseconds of the system's clock
     };
 };
 

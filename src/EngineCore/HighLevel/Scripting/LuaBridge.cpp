@@ -180,7 +180,10 @@ void LuaBridge::ReportFailure(const AIModel* model, std::string_view handler)
         Log::WarningF(LogCategory::Scripting, "Further errors of %s are not logged.", key.CStr());
         return;
     }
-    if (caller.IsEmpty())
+    if (m_lua.WasLastErrorMemory())
+        Log::WarningF(LogCategory::Scripting, "%s: %s (the game's scripts may hold %zu MB)", key.CStr(), error.CStr(),
+                      LuaState::kMemoryLimit >> 20);
+    else if (caller.IsEmpty())
         Log::Warning(LogCategory::Scripting, error.CStr());
     else
         Log::WarningF(LogCategory::Scripting, "%s (called from %s)", error.CStr(), caller.CStr());
