@@ -1,0 +1,121 @@
+// What a game's scripts cannot do to the player however they are written: take all its memory, or hold it once it is
+// asked to stop.
+#include "EngineCore/External/LUA/LuaState.h"
+#include "EngineCore/HighLevel/Game/StopRequest.h"
+#include "support/GameFixture.h"
+#include "support/LogCapture.h"
+
+#include <chrono>
+#include <csignal>
+#include <ctime>
+#include <sys/resource.h>
+#include <thread>
+
+namespace Corvane::Testing {
+namespace {
+
+using namespace EngineCore;
+using namespace std::chrono_literals;
+using testing::HasSubstr;
+
+class ScriptLimitsTest : public GameFixture {
+protected:
+    ~ScriptLimitsTest() override
+    {
+        StopRequest::Clear();
+        std::signal(SIGALRM, SIG_DFL);
+    }
+
+    // A stop that comes as the player's does, from a signal's handler, in that many seconds.
+    static void RaiseStopIn(double seconds)
+    {
+        std::signal(SIGALRM, [](int) { StopRequest::Raise(); });
+        itimerval timer{};
+        timer.it_value.tv_sec = static_cast<time_t>(seconds);
+        timer.it_value.tv_usec = static_cast<suseconds_t>((seconds - timer.it_value.tv_sec) * 1e6);
+        setitimer(ITIMER_REAL, &timer, nullptr);
+    }
+
+    static double SecondsSince(std::chrono::steady_clock::time_point start)
+    {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+};
+
+TEST_F(ScriptLimitsTest, AHandlerThatGrowsAStringForEverFailsWithTheMemoryErrorAndTheGameGoesOn)
+{
+    const LogCapture log;
+    AddUserAI(AIModelWriter("Main")
+                  .Number("frames")
+                  .Handler("onEnterFrame", "this.frames(this.frames() + 1) probe.trace(this.frames())")
+                  .Handler("onGrow", "local s = 'x' while true do s = s .. s end"));
+    EXPECT_EQ(Step(2), "1");
+    InGame([&] { EXPECT_FALSE(GetUser().GetAIController().GetAIInstanceAt(0)->CallHandler("onGrow")); });
+    EXPECT_EQ(Step(2), "2 3");
+
+    EXPECT_THAT(log.Problems(), testing::Contains(HasSubstr("Main.onGrow: not enough memory")));
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    EXPECT_LT(usage.ru_maxrss, 2500L << 10); // in kilobytes
+    // What the handler built is collected at once; Lua's buffer for joining strings shrinks by half a collection.
+    EXPECT_LT(game->GetAIStack().GetLuaMemoryInUse(), (LuaState::kMemoryLimit >> 10) / 4);
+}
+
+TEST_F(ScriptLimitsTest, AHandlerThatFillsTablesForEverFailsAtTheBoundToo)
+{
+    const LogCapture log;
+    RunScript("local t = {} while true do local u = {} for i = 1, 1e6 do u[i] = i end t[#t + 1] = u end");
+    EXPECT_THAT(log.Problems(), testing::Contains(HasSubstr("not enough memory")));
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    EXPECT_LT(usage.ru_maxrss, 2500L << 10);
+}
+
+// Each ends soon after the stop with an error of its own handler, and a script that catches the error cannot go on.
+TEST_F(ScriptLimitsTest, AStopEndsAScriptThatWouldRunForEver)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"while true do end", ".onRun (line 1): interrupted"},
+        {"while true do pcall(function() while true do end end) end", ".onRun (line 1): interrupted"},
+        {"while true do coroutine.resume(coroutine.create(function() while true do end end)) end",
+         ".onRun (line 1): interrupted"},
+        {"local c = coroutine.create(function() while true do end end) "
+         "probe.trace('made') while true do coroutine.resume(c) end",
+         ".onRun (line 1): interrupted"},
+    };
+    for (const auto& [code, error] : cases) {
+        SCOPED_TRACE(code);
+        const LogCapture log;
+        const auto start = std::chrono::steady_clock::now();
+        RaiseStopIn(0.2);
+        RunScript(code);
+        const double took = SecondsSince(start);
+        EXPECT_GT(took, 0.2 + StopRequest::kGrace - 0.02);
+        EXPECT_LT(took, 0.2 + StopRequest::kGrace + 0.2);
+        EXPECT_THAT(log.Problems(), testing::Contains(HasSubstr(error)));
+
+        // Until the request is cleared, the next scripts get a few instructions: enough to end a short one.
+        EXPECT_EQ(RunScript("probe.trace('short')"), "short");
+        EXPECT_EQ(RunScript("for i = 1, 1e6 do end probe.trace('long')"), "");
+        StopRequest::Clear();
+        EXPECT_EQ(RunScript("for i = 1, 1e5 do end probe.trace('long')"), "long");
+    }
+}
+
+// The farewell's scripts get their own time, counted from its beginning, and a script that ends by itself is left be.
+TEST_F(ScriptLimitsTest, TheFarewellGetsItsOwnTimeAfterAStop)
+{
+    RaiseStopIn(0.01);
+    std::this_thread::sleep_for(200ms);
+    ASSERT_TRUE(StopRequest::IsRaised());
+    EXPECT_EQ(RunScript("for i = 1, 1e6 do end probe.trace('late')"), "");
+
+    StopRequest::BeginFarewell();
+    EXPECT_EQ(RunScript("for i = 1, 1e5 do end probe.trace('sound')"), "sound");
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(RunScript("while true do end"), "");
+    EXPECT_NEAR(SecondsSince(start), StopRequest::kFarewellTime, 0.1);
+}
+
+} // namespace
+} // namespace Corvane::Testing
