@@ -1,6 +1,8 @@
 #include "EngineCore/HighLevel/Game/StopRequest.h"
 #include "support/GameFixture.h"
 
+#include <thread>
+
 namespace Corvane::Testing {
 namespace {
 
@@ -131,6 +133,30 @@ TEST_F(MessageManagerTest, ALongDispatchLetsTheHostLookForARequestToStop)
     EXPECT_GT(host.looks[0], 32);
     EXPECT_EQ(host.looks[0], host.delivered);
     EXPECT_LT(host.delivered, 1000000);
+}
+
+// However long one delivery takes, the host looks by the clock: here after the first of them.
+TEST_F(MessageManagerTest, ADispatchOfSlowDeliveriesLetsTheHostLookAfterTheFirst)
+{
+    int looks = 0;
+    int delivered = 0;
+    const auto lookout = [](void* looks) {
+        ++*static_cast<int*>(looks);
+        StopRequest::Raise();
+    };
+    StopRequest::SetLookout({lookout, &looks}, -1);
+    engineCall = [&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        ++delivered;
+    };
+    AddUserAI(AIModelWriter("Echo").Handler("onPing", "probe.engine() this.sendEvent('onPing')"));
+    game->SetOption(GameOption::MaxEventBouncesPerFrame, 1'000'000'000);
+    Send(user, "Echo", "onPing");
+    Step();
+    StopRequest::SetLookout({}, -1);
+    StopRequest::Clear();
+    EXPECT_GE(looks, 1);
+    EXPECT_LE(delivered, 2);
 }
 
 TEST_F(MessageManagerTest, AnEventBouncedAGreatManyTimesInOneFrameTakesLittleMemory)
