@@ -927,6 +927,33 @@ TEST_F(QMBINSessionThreads, AWelcomeWithoutAnIdConnectsAndListsItsSessions)
     EXPECT_EQ(session->GetMainRequest()->GetUserID(), localID);
 }
 
+// A client sent to another server before it has read the first one's welcome waits for the second one's: it takes
+// neither the first one's id nor its word that it may speak.
+TEST_F(QMBINSessionThreads, AClientSentElsewhereWaitsForTheNewServersWelcome)
+{
+    const std::unique_ptr<Peer> first = MakePeer();
+    const std::unique_ptr<Peer> second = MakePeer();
+    ASSERT_TRUE(first->Listen());
+    ASSERT_TRUE(second->Listen());
+    EngineCore::NetworkInfos& chosen = *kernel.GetNetworkInfos();
+    chosen.SelectServer("127.0.0.1:" + std::to_string(first->GetPort()));
+    ASSERT_TRUE(Pump([&] { return !first->Received().empty(); }));
+    const uint32_t held = manager.GetLocalUserID();
+    first->Send(Welcome(12, 1));
+    // Read by the connection, and not yet by the main thread.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    session->SetHost(String("127.0.0.1"), second->GetPort());
+    ASSERT_TRUE(Pump([&] { return !second->Received().empty(); }));
+    Settle();
+    EXPECT_FALSE(session->CanSpeak());
+    EXPECT_EQ(manager.GetLocalUserID(), held);
+    EXPECT_EQ(second->Frames().at(0), Frame(kTag, 'S', held, 4, Hello()).Get());
+
+    second->Send(Welcome(20, 1));
+    EXPECT_TRUE(Pump([&] { return manager.GetLocalUserID() == 20; }));
+    EXPECT_TRUE(session->CanSpeak());
+}
+
 // A server's frames, each round damaged as the pack's files are: its welcome, another user's arrival, a message, a
 // scene event, that user's voice, a pong and the user's leaving. After each round the link drops, and the client,
 // standing, comes back or is sent back.

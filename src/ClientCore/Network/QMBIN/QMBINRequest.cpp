@@ -150,6 +150,15 @@ void QMBINRequest::SetHost(const String& host, uint16_t port)
     }
     if (moved) {
         Close();
+        // What the old peer sent and the main thread has not read yet is not the new peer's: a welcome among it would
+        // give this end the old peer's id.
+        {
+            std::lock_guard lock(m_inboxMutex);
+            m_arrived.Empty();
+            m_arrivedBytes = 0;
+        }
+        m_staging.Empty();
+        m_fetched.Empty();
         m_host = host;
         m_port = port;
     }
