@@ -158,14 +158,18 @@ uint32_t ParticleIsosurface::AddNode(uint32_t first, uint32_t count)
         node.strength += source.strength;
     }
     node.centre = weighted / node.strength;
-    for (const Source& source : sources) {
-        const Vector3 d = source.position - node.centre;
-        node.radius = std::max(node.radius, d.SqrLength());
-        const float products[6] = {d.x * d.x, d.y * d.y, d.z * d.z, d.x * d.y, d.x * d.z, d.y * d.z};
-        for (size_t i = 0; i < node.spread.size(); ++i)
-            node.spread[i] += source.strength * products[i];
+    float radius2 = 0.0f;
+    for (const Source& source : sources)
+        radius2 = std::max(radius2, (source.position - node.centre).SqrLength());
+    node.radius = std::sqrt(radius2);
+    if (radius2 > 0.0f) {
+        for (const Source& source : sources) {
+            const Vector3 d = source.position - node.centre;
+            const float products[6] = {d.x * d.x, d.y * d.y, d.z * d.z, d.x * d.y, d.x * d.z, d.y * d.z};
+            for (size_t i = 0; i < node.spread.size(); ++i)
+                node.spread[i] += source.strength * (products[i] / radius2);
+        }
     }
-    node.radius = std::sqrt(node.radius);
     return m_nodes.Add(node);
 }
 
@@ -240,14 +244,17 @@ ParticleIsosurface::GridPoint ParticleIsosurface::Sample(const Vector3& position
         const Vector3 away = position - node.centre;
         const float distance2 = away.SqrLength();
         if (node.radius * node.radius < kOpening * kOpening * distance2) {
-            // 1 / |away - δ|² to the second order in δ, whose first-order terms cancel about the centre.
+            // 1 / |away - δ|² to the second order in δ, whose first-order terms cancel about the centre. Each factor
+            // stays near the strength or below 1, so that a box 1e18 wide still gives a finite value.
             const float inverse2 = Math::InvIfNotNull(distance2);
+            const Vector3 unit = away.Normalized();
             const std::array<float, 6>& q = node.spread;
-            const float along = away.x * away.x * q[0] + away.y * away.y * q[1] + away.z * away.z * q[2] +
-                                2 * (away.x * away.y * q[3] + away.x * away.z * q[4] + away.y * away.z * q[5]);
-            const float spread = (4 * along * inverse2 - (q[0] + q[1] + q[2])) * inverse2 * inverse2;
+            const float along = unit.x * unit.x * q[0] + unit.y * unit.y * q[1] + unit.z * unit.z * q[2] +
+                                2 * (unit.x * unit.y * q[3] + unit.x * unit.z * q[4] + unit.y * unit.z * q[5]);
+            const float share = node.radius * node.radius * inverse2; // below kOpening²
+            const float spread = (4 * along - (q[0] + q[1] + q[2])) * share * inverse2;
             point.value += node.strength * inverse2 + spread;
-            point.normal += away.Normalized() * (node.strength * inverse2);
+            point.normal += unit * (node.strength * inverse2);
         } else if (node.childCount == 0) {
             AddSources(point, node.first, node.count);
         } else {

@@ -55,8 +55,8 @@ private:
         float strength = 0.0f;
     };
 
-    // The sources [first, first + count) of m_sources, all of one sign. `spread` is Σ strength × δδᵀ about the
-    // centre, δ being a source's offset from it: xx, yy, zz, xy, xz, yz. A leaf has no children.
+    // The sources [first, first + count) of m_sources, all of one sign. `spread` is Σ strength × δδᵀ / radius² about
+    // the centre, δ being a source's offset from it: xx, yy, zz, xy, xz, yz. A leaf has no children.
     struct Node {
         Vector3 centre;
         float strength = 0.0f;

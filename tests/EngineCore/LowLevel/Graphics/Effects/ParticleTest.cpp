@@ -529,6 +529,35 @@ TEST(Isosurface, OfAWideCloudTakesNoLongerThanOfASoundOne)
     EXPECT_TRUE(surface.GetVertices().empty()) << "its particles' fields end far short of a cell's width";
 }
 
+// A box of the tree that stands for its particles from afar keeps their spread about its centre; in a cloud 1e12 wide
+// or more, squared offsets times squared distances went beyond a float, and every value of the field came out infinite
+// or undefined, as did the vertices around a single far particle.
+TEST(Isosurface, OfACloudFarWiderThanItsParticlesHasAFiniteFieldAndSurface)
+{
+    std::vector<GFXParticle> line = MakeDisc(1000, 10, 0.5f);
+    for (GFXParticle& particle : line)
+        particle.position.x *= 1e17f;
+    std::vector<GFXParticle> strayed = MakeDisc(1000, 10, 0.5f);
+    strayed.push_back(MakeSource({1e18f, 0, 0}, 0.3f));
+    const std::vector<GFXParticle> clouds[] = {MakeDisc(1000, 1e12f, 0.5f), MakeDisc(1000, 1e18f, 0.5f), line, strayed};
+    for (const std::vector<GFXParticle>& cloud : clouds) {
+        ParticleIsosurface surface;
+        surface.Build(cloud, BoundsOf(cloud));
+        uint32_t broken = 0;
+        for (uint32_t x = 0; x < ParticleIsosurface::kGridSize; ++x) {
+            for (uint32_t y = 0; y < ParticleIsosurface::kGridSize; ++y) {
+                for (uint32_t z = 0; z < ParticleIsosurface::kGridSize; ++z)
+                    broken += !(surface.GetFieldValue(x, y, z) >= 0 && std::isfinite(surface.GetFieldValue(x, y, z)));
+            }
+        }
+        for (const ParticleIsosurface::Vertex& vertex : surface.GetVertices()) {
+            const Vector3& p = vertex.position;
+            broken += !std::isfinite(p.x + p.y + p.z + vertex.normal.x + vertex.normal.y + vertex.normal.z);
+        }
+        EXPECT_EQ(broken, 0u) << BoundsOf(cloud).max.x;
+    }
+}
+
 // One particle meets only the simplest cubes. Here each of the 256 stands amid empty space.
 TEST(Isosurface, EnclosesTheInsideCornersOfEveryCube)
 {
