@@ -97,10 +97,16 @@ protected:
                  .Handler("onLua(path)", "runs = 0 this.set('loaded', loadfile(path) ~= nil) "
                                          "local ran, result = pcall(dofile, path) "
                                          "this.set('done', ran and result == 7) this.set('runs', runs)")
-                 .Handler("onRequire(name, path)",
-                          "runs = 0 _LOADED[name] = nil "
-                          "if path ~= '' then LUA_PATH = path else LUA_PATH = nil end "
-                          "this.set('required', pcall(require, name)) this.set('runs', runs)"));
+                 .Handler("onRequire(name, path)", "runs = 0 _LOADED[name] = nil "
+                                                   "if path ~= '' then LUA_PATH = path else LUA_PATH = nil end "
+                                                   "this.set('required', pcall(require, name)) this.set('runs', runs)")
+                 .Handler("onLuaZero(before, after)",
+                          "local path = before .. '\\0' .. after "
+                          "runs = 0 this.set('loaded', loadfile(path) ~= nil) "
+                          "this.set('done', (pcall(dofile, path))) "
+                          "LUA_PATH = nil this.set('required', (pcall(require, path))) "
+                          "LUA_PATH = path .. '/?' this.set('searched', (pcall(require, 'x'))) "
+                          "LUA_PATH = nil this.set('runs', runs)"));
         // What the engine itself stored, as a screenshot is.
         ASSERT_TRUE(kernel.ReceiveCacheFile(
             "Sent.txt", Buffer(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>("sent"), 4))));
@@ -403,6 +409,21 @@ TEST_F(GameFoldersTest, ScriptsRunLuaFilesOfTheGameFoldersAlone)
     }
     unsetenv("LUA_PATH");
     fs::current_path(working);
+}
+
+// The names that Lua's loaders take are a script's texts too: one with a zero byte is refused, not cut short.
+TEST_F(GameFoldersTest, ALuaFileNamedWithAZeroByteIsNotRun)
+{
+    WriteText(home / "mine.lua", "runs = runs + 1 return 7");
+    const std::string after = "/../../" + outside.Path().filename().string() + "/x";
+    const auto refused = [](const char* function) {
+        return testing::StartsWith(std::string(function) + " : 'mine.lua");
+    };
+    EXPECT_THAT(Call("onLuaZero", std::vector<std::string>{"mine.lua", after}),
+                testing::AllOf(testing::Contains(refused("loadfile")), testing::Contains(refused("dofile")),
+                               testing::Contains(refused("require"))));
+    EXPECT_FALSE(GetBoolean("loaded") || GetBoolean("done") || GetBoolean("required") || GetBoolean("searched"));
+    EXPECT_EQ(GetNumber("runs"), 0.0f);
 }
 
 TEST_F(GameFoldersTest, EachRefusedPathIsToldOnceWhileTheGameIsLoaded)

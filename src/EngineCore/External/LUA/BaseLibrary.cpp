@@ -187,12 +187,13 @@ std::optional<String> ResolveFile(lua_State* state, std::string_view path, std::
     return files ? files->resolve(path, function) : std::nullopt;
 }
 
-bool LoadChunkFile(lua_State* state, const char* path, std::string_view function)
+// The path is the script's whole text: one with a zero byte in it is refused where it is resolved, not cut there.
+bool LoadChunkFile(lua_State* state, std::string_view path, std::string_view function)
 {
     const std::optional<String> resolved = ResolveFile(state, path, function);
     if (const auto code = resolved ? ReadFile(resolved->CStr()) : std::nullopt)
         return LoadChunk(state, *code, ('@' + std::string(path)).c_str());
-    lua_pushfstring(state, "cannot read %s", path);
+    lua_pushfstring(state, "cannot read %s", std::string(path).c_str());
     return false;
 }
 
@@ -214,13 +215,15 @@ int LoadString(lua_State* state)
 
 int LoadFile(lua_State* state)
 {
-    return LoadResults(state, LoadChunkFile(state, luaL_checkstring(state, 1), "loadfile"));
+    luaL_checkstring(state, 1);
+    return LoadResults(state, LoadChunkFile(state, ToText(state, 1), "loadfile"));
 }
 
 int DoFile(lua_State* state)
 {
     lua_settop(state, 1);
-    if (!LoadChunkFile(state, luaL_checkstring(state, 1), "dofile"))
+    luaL_checkstring(state, 1);
+    if (!LoadChunkFile(state, ToText(state, 1), "dofile"))
         return lua_error(state);
     lua_call(state, 0, LUA_MULTRET);
     return lua_gettop(state) - 1;
@@ -230,26 +233,40 @@ int DoFile(lua_State* state)
 std::string PackageSearchPath(lua_State* state)
 {
     lua_getglobal(state, "LUA_PATH");
-    const char* path = lua_isstring(state, -1) ? lua_tostring(state, -1) : nullptr;
-    return path ? path : "?;?.lua";
+    std::string path = lua_isstring(state, -1) ? std::string(ToText(state, -1)) : "?;?.lua";
+    lua_pop(state, 1);
+    return path;
+}
+
+// Each "?" of the pattern replaced by the name, whole: a zero byte in either stays, so that the path is refused.
+std::string PackagePath(std::string_view pattern, std::string_view name)
+{
+    std::string path;
+    for (const char c : pattern) {
+        if (c == '?')
+            path.append(name);
+        else
+            path.push_back(c);
+    }
+    return path;
 }
 
 // Pushes the chunk of the first file that the search path offers for the package.
-void LoadPackage(lua_State* state, const char* name)
+void LoadPackage(lua_State* state, std::string_view name)
 {
     const std::string searchPath = PackageSearchPath(state);
     for (size_t start = 0, end = 0; end != searchPath.npos; start = end + 1) {
         end = searchPath.find(';', start);
-        const std::string path = luaL_gsub(state, searchPath.substr(start, end - start).c_str(), "?", name);
-        lua_pop(state, 1);
+        const std::string path = PackagePath(std::string_view(searchPath).substr(start, end - start), name);
         const std::optional<String> resolved = ResolveFile(state, path, "require");
         if (const auto code = resolved ? ReadFile(resolved->CStr()) : std::nullopt) {
             if (!LoadChunk(state, *code, ('@' + path).c_str()))
-                luaL_error(state, "error loading package `%s' (%s)", name, lua_tostring(state, -1));
+                luaL_error(state, "error loading package `%s' (%s)", std::string(name).c_str(),
+                           lua_tostring(state, -1));
             return;
         }
     }
-    luaL_error(state, "could not load package `%s' from path `%s'", name, searchPath.c_str());
+    luaL_error(state, "could not load package `%s' from path `%s'", std::string(name).c_str(), searchPath.c_str());
 }
 
 int Require(lua_State* state)
@@ -264,7 +281,7 @@ int Require(lua_State* state)
     if (lua_toboolean(state, -1))
         return 1;
 
-    LoadPackage(state, name);
+    LoadPackage(state, ToText(state, 1));
     lua_getglobal(state, "_REQUIREDNAME");
     lua_insert(state, -2);
     lua_pushvalue(state, 1);
