@@ -113,12 +113,10 @@ void GFXFont::PrepareDeviceTexture()
         m_framed = {};
         return;
     }
-    const bool current = m_framed.sourceHandle == source->GetDeviceHandle() &&
-                         m_framed.sourceWidth == source->GetWidth() && m_framed.sourceHeight == source->GetHeight();
-    if (current)
+    if (m_framed.sourceRevision == source->GetRevision())
         return;
     // Tried once for each state of the source, whether it succeeds or not.
-    m_framed = {nullptr, source->GetDeviceHandle(), source->GetWidth(), source->GetHeight(), {}, {}};
+    m_framed = {nullptr, source->GetRevision(), {}, {}};
     if (!MakeFramedTexture())
         m_framed.texture = nullptr;
 }

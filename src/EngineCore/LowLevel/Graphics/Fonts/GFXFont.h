@@ -15,6 +15,7 @@
 
 #include <array>
 #include <bitset>
+#include <optional>
 
 namespace Corvane::EngineCore {
 
@@ -160,9 +161,7 @@ private:
     // The device's copy of m_texture, with the state of m_texture that it was made from.
     struct FramedTexture {
         Ref<GFXTexture> texture;
-        uint32_t sourceHandle = 0;
-        uint16_t sourceWidth = 0;
-        uint16_t sourceHeight = 0;
+        std::optional<uint32_t> sourceRevision;
         CellFrame x;
         CellFrame y;
     } m_framed;

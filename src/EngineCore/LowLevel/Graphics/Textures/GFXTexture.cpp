@@ -154,6 +154,7 @@ bool GFXTexture::UpdateRegion(std::span<const uint8_t> pixels, uint16_t x, uint1
     if (!device || !IsByteLayout(m_format) || x + width > m_width || y + height > m_height ||
         pixels.size() < GetLevelSize(m_format, width, height))
         return false;
+    ++m_revision;
     return device->UpdateTexture(m_handle, 0, {x, y, width, height}, pixels, m_format);
 }
 
@@ -175,6 +176,7 @@ void GFXTexture::ReleaseDeviceObjects()
 
 void GFXTexture::Reset()
 {
+    ++m_revision;
     m_pendingDecoder.reset();
     ReleaseDeviceObjects();
     m_format = GFXPixelFormat::None;

@@ -62,6 +62,8 @@ public:
     uint8_t GetMipLevelCount() const { return m_levelCount; }
     bool IsPowerOfTwo() const { return m_isPowerOfTwo; }
     uint32_t GetDeviceHandle() const { return m_handle; }
+    // Changes whenever the pixels may have: a device object made afresh can take the name of the one before it.
+    uint32_t GetRevision() const { return m_revision; }
     uint32_t GetBytesPerPixel() const { return EngineCore::GetBytesPerPixel(m_format); }
     bool HasAlphaChannel() const { return EngineCore::HasAlphaChannel(m_format); }
 
@@ -93,6 +95,7 @@ private:
     uint16_t m_width = 0;
     uint16_t m_height = 0;
     uint32_t m_handle = 0;
+    uint32_t m_revision = 0;
     ImageBytes m_pixelCopy;
     Registration<GFXTexture> m_registration;
     Owned<ImageUtils::JPGDecompressor> m_pendingDecoder;

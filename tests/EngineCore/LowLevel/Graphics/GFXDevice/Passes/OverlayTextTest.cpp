@@ -237,6 +237,16 @@ TEST_P(OverlayTexts, AGlyphNearItsCellsSizeKeepsItsEdgeStrokesBetweenPixels)
     }
 }
 
+// The device draws a font from a copy of its texture: a texture whose pixels change where it stands, under the same
+// device object and size, is copied again.
+TEST_P(OverlayTexts, AFontDrawsWhatItsTextureHoldsNow)
+{
+    EXPECT_EQ(Draw({.text = "R"}), "R.../..../..../....");
+    const std::array<uint8_t, 4> green{0, 255, 0, 255};
+    ASSERT_TRUE(font->GetTexture()->UpdateRegion(green, 'R' % 16, 15 - 'R' / 16, 1, 1));
+    EXPECT_EQ(Draw({.text = "R"}), "G.../..../..../....");
+}
+
 TEST_P(OverlayTexts, AGlyphDrawnSmallFromMipmapsTakesNothingFromTheCellsAroundIt)
 {
     // Cells of 32 x 32 texels, all white but for 'R': red in its middle, clear in a border of 4 texels, so that the
