@@ -69,6 +69,9 @@ public:
     void RemoveGameUser(uint32_t index);
     void RemoveGameUserByID(uint32_t userID);
     uint32_t GetGameUserSceneID(uint32_t userID) const;
+    // A server has just taken the local user in, on a new link: its player for the user may be a new one, which
+    // knows nobody who is to hear it. The list goes to it again with the next voice.
+    void ResendSoundDiffusionList();
 
     // Events between the host and the local user's scripts
     bool RegisterNativeHandler(const String& model, const String& handlerName, NativeHandler handler);

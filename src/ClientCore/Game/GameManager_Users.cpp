@@ -79,6 +79,12 @@ uint32_t GameManager::GetGameUserSceneID(uint32_t userID) const
     return user ? user->sceneID : 0;
 }
 
+void GameManager::ResendSoundDiffusionList()
+{
+    if (GamePlayer* player = m_game ? m_game->GetCurrentPlayer() : nullptr)
+        player->SetSoundDiffusionListModified(true);
+}
+
 // A server sends to each listener that it serves, and a client to its server, which passes the voice on. Voice that
 // no connection is to carry is dropped, rather than kept for one that may never be made; so is a client's voice
 // before its server has welcomed it, which would go out under an id that the server may have given another.

@@ -657,46 +657,46 @@ TEST_F(QMBINSessionThreads, APlayerWhoSpokeOnlyBeforeItsWelcomeLeavesOnce)
     EXPECT_EQ(std::ranges::count_if(told, [](const Bytes& f) { return f[4] == 'S' && f[13] == 2; }), 1);
 }
 
-// A client of this engine's own that has spoken loses its main link, which the host's frame above 1 MiB cuts, and
-// comes back five seconds later under its id: the voice connection that it left open holds no id of its own. Its
-// voice is heard again once that connection too is made again.
-TEST_F(QMBINSessionThreads, AClientThatComesBackAfterItSpokeKeepsItsId)
+// A client of this engine's own that speaks through its microphone loses its main link, which the host's frame above
+// 1 MiB cuts, and comes back five seconds later under its id: the voice connection that it left open holds no id of
+// its own. The host, whose player for the user is a new one, hears it again once that connection too is made again;
+// and so does another host that it is sent to next. Its game told whom it speaks to once, before the first link.
+TEST_F(QMBINSessionThreads, AClientThatComesBackOrMovesOnAfterItSpokeIsHeardUnderItsId)
 {
     auto& clock = GetClock();
+    SharedMicrophone microphone(*kernel.GetSNDDevice());
     session->CreateServer(ServerProcess::FindFreePort());
     ASSERT_TRUE(session->IsServing());
     const uint32_t users = manager.GetGameUserCount();
-    const EngineCore::Ref<EngineCore::Game> clientGame = kernel.GetGameFactory()->CreateGame("Session");
-    ASSERT_TRUE(clientGame);
-    GameManager clientManager;
-    NetworkManager clientNetwork;
-    clientNetwork.Init(nullptr, &clientManager);
-    clientManager.SetNetworkManager(&clientNetwork);
-    clientManager.SetGame(clientGame.Get());
-    QMBINConnectionManager& client = *clientNetwork.GetQMBINManager();
+    EngineClient client(MakeGame("Player"), 0);
+    EngineClient elsewhere(MakeGame("Elsewhere"), 0);
+    microphone.Start();
+    // Both hosts are user 0, which is whom the player speaks to.
+    ASSERT_EQ(manager.GetLocalUserID(), 0u);
+    ASSERT_EQ(elsewhere.manager.GetLocalUserID(), 0u);
+    client.Player().AddUserToSoundDiffusionList(0);
     const auto both = [&](const std::function<bool()>& condition) {
         for (int attempt = 0; attempt < 2500; ++attempt) {
             network.Update();
-            clientNetwork.Update();
+            elsewhere.network.Update();
+            microphone.Speak(client, 0x33);
+            client.network.Update();
             if (condition())
                 return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
         return false;
     };
-    client.SetHost(String("127.0.0.1"), session->GetListenPort());
-    ASSERT_TRUE(both([&] { return clientManager.GetLocalUserID() != 0; }));
-    const uint32_t id = clientManager.GetLocalUserID();
-    const Bytes hearMe = Frame(kTag, 'S', id, 64, ByteBuilder().U32(0, 1, manager.GetLocalUserID()));
-    client.GetMainRequest()->AppendMessage(hearMe);
-    const Bytes spoken = Frame(kTag, 'N', id, 0, ByteBuilder().U32(2).U32(8000 | 1 << 16).U8(7, 7));
-    const auto speaks = [&] {
-        if (!client.GetVoiceRequest()->HasPendingSound())
-            client.GetVoiceRequest()->AppendSoundMessage(spoken);
-        const GameUser* speaker = manager.GetGameUser(id);
-        return speaker && speaker->voice;
+    const auto heardBy = [](GameManager& host, uint32_t id) {
+        return [&host, id] {
+            const GameUser* speaker = host.GetGameUser(id);
+            return speaker && speaker->voice;
+        };
     };
-    ASSERT_TRUE(both(speaks));
+    client.Session().SetHost(String("127.0.0.1"), session->GetListenPort());
+    ASSERT_TRUE(both([&] { return client.manager.GetLocalUserID() != 0; }));
+    const uint32_t id = client.manager.GetLocalUserID();
+    ASSERT_TRUE(both(heardBy(manager, id)));
 
     QMBINRequest* served = session->FindMessageRequest(id);
     ASSERT_NE(served, nullptr);
@@ -704,24 +704,31 @@ TEST_F(QMBINSessionThreads, AClientThatComesBackAfterItSpokeKeepsItsId)
     ASSERT_TRUE(both([&] { return manager.GetGameUser(id) == nullptr; }));
     clock.Advance(QMBINConnectionManager::kRetrySeconds + 0.1);
     ASSERT_TRUE(both([&] {
-        return manager.GetGameUserCount() == users + 1 && manager.GetGameUser(clientManager.GetLocalUserID());
+        return manager.GetGameUserCount() == users + 1 && manager.GetGameUser(client.manager.GetLocalUserID());
     }));
-    ASSERT_EQ(clientManager.GetLocalUserID(), id);
-    client.GetMainRequest()->AppendMessage(hearMe);
+    ASSERT_EQ(client.manager.GetLocalUserID(), id);
     EXPECT_TRUE(both([&] {
         clock.Advance(0.5);
-        return speaks();
+        return heardBy(manager, id)();
     }));
 
-    EXPECT_EQ(clientManager.GetLocalUserID(), id);
-    EXPECT_EQ(client.GetMainRequest()->GetUserID(), id);
+    EXPECT_EQ(client.manager.GetLocalUserID(), id);
+    EXPECT_EQ(client.Session().GetMainRequest()->GetUserID(), id);
     EXPECT_EQ(manager.GetGameUserCount(), users + 1);
     EXPECT_EQ(session->GetRequestCount(), 4u);
     const QMBINRequest* voice = session->FindRequest(id);
     ASSERT_NE(voice, nullptr);
     EXPECT_TRUE(voice->IsVoice());
-    clientNetwork.Shutdown();
-    EXPECT_TRUE(Pump([&] { return manager.GetGameUserCount() == users && session->GetRequestCount() == 2; }));
+
+    // Another host, which this one's user may not follow: the player leaves it and is heard there.
+    elsewhere.Session().SetListenAddress(String("127.0.0.1"));
+    elsewhere.Session().CreateServer(ServerProcess::FindFreePort());
+    ASSERT_TRUE(elsewhere.Session().IsServing());
+    client.Session().SetHost(String("127.0.0.1"), elsewhere.Session().GetListenPort());
+    EXPECT_TRUE(both([&] { return manager.GetGameUserCount() == users && session->GetRequestCount() == 2; }));
+    EXPECT_TRUE(both(heardBy(elsewhere.manager, client.manager.GetLocalUserID())));
+    EXPECT_EQ(client.Player().GetSoundDiffusionList().size(), 1u);
+    EXPECT_EQ(elsewhere.Session().GetRequestCount(), 4u);
 }
 
 // Streams of frames with bytes changed at random, each from its own client, leave the host serving the next one.

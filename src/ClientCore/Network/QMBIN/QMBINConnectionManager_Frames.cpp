@@ -237,6 +237,8 @@ std::optional<uint32_t> QMBINConnectionManager::OnClientCommand(QMBINRequest&, c
             break;
         }
         infos.sessionStatus = LinkStatus::Connected;
+        // A server may make its player for the user only now.
+        game->ResendSoundDiffusionList();
         if (game->GetGameUserSceneID(user) != 0)
             m_main->SendMessage(uint32_t(Command::SceneChanged));
         break;
@@ -291,6 +293,8 @@ std::optional<uint32_t> QMBINConnectionManager::OnClientHello(const QMBINFrame& 
     infos.sessionStatus = infos.sessionID ? LinkStatus::Connected : LinkStatus::None;
     // A welcome that gives no id leaves the client the one that it holds.
     m_welcomed = true;
+    if (GameManager* game = m_network.GetGameManager())
+        game->ResendSoundDiffusionList();
     if (!answer->userID)
         return std::nullopt;
 
