@@ -961,6 +961,41 @@ TEST_F(QMBINSessionThreads, AClientSentElsewhereWaitsForTheNewServersWelcome)
     EXPECT_TRUE(session->CanSpeak());
 }
 
+// A server that makes its player for a user when the user joins, not when it greets, hears the list of a player who
+// speaks all along: the list goes again after the welcome and after the join, once each, and not with every frame.
+TEST_F(QMBINSessionThreads, AServerHearsTheListOfWhoHearsAClientAfterItsWelcomeAndItsJoin)
+{
+    SharedMicrophone microphone(*kernel.GetSNDDevice());
+    const std::unique_ptr<Peer> server = MakePeer();
+    ASSERT_TRUE(server->Listen());
+    EngineClient client(MakeGame("Player"), 0);
+    microphone.Start();
+    constexpr uint32_t kListener = 3;
+    client.Player().AddUserToSoundDiffusionList(kListener);
+    const auto speaking = [&](const std::function<bool()>& condition) {
+        for (int attempt = 0; attempt < 2500; ++attempt) {
+            microphone.Speak(client, 0x44);
+            client.network.Update();
+            if (condition())
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return false;
+    };
+    const Bytes list = Frame(client.Session().GetWriterTag(), 'S', 12, 64, ByteBuilder().U32(0, 1, kListener));
+    const auto lists = [&] { return size_t(std::ranges::count(server->Frames(), list)); };
+    client.Session().SetHost(String("127.0.0.1"), server->GetPort());
+    ASSERT_TRUE(speaking([&] { return !server->Received().empty(); }));
+    server->Send(Welcome(12, 1));
+    EXPECT_TRUE(speaking([&] { return lists() == 1u; }));
+    server->Send(Frame('S', 12, 1, Join()));
+    EXPECT_TRUE(speaking([&] { return lists() == 2u; }));
+    for (int frame = 0; frame < 100; ++frame)
+        speaking([] { return true; });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(lists(), 2u);
+}
+
 // A server's frames, each round damaged as the pack's files are: its welcome, another user's arrival, a message, a
 // scene event, that user's voice, a pong and the user's leaving. After each round the link drops, and the client,
 // standing, comes back or is sent back.
