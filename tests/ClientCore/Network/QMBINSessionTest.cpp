@@ -996,6 +996,41 @@ TEST_F(QMBINSessionThreads, AServerHearsTheListOfWhoHearsAClientAfterItsWelcomeA
     EXPECT_EQ(lists(), 2u);
 }
 
+// A welcome that the main thread had not read yet when the link dropped came on the old link: the greeting on the new
+// one asks for the id that it gave, and the client speaks only once the new link's welcome has come.
+TEST_F(QMBINSessionThreads, AWelcomeLeftUnreadOnALostLinkIsReadBeforeTheNextGreeting)
+{
+    auto& clock = GetClock();
+    const auto waitFor = [](const std::function<bool()>& condition) {
+        for (int attempt = 0; attempt < 2500 && !condition(); ++attempt)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        return condition();
+    };
+    const std::unique_ptr<Peer> server = MakePeer();
+    ASSERT_TRUE(server->Listen());
+    kernel.GetNetworkInfos()->SelectServer("127.0.0.1:" + std::to_string(server->GetPort()));
+    const Bytes hello = Frame(kTag, 'S', 0, 4, Hello());
+    ASSERT_TRUE(Pump([&] { return server->Received() == hello; }));
+
+    // Read by the connection, and not by the main thread, which only runs again once the link is made anew.
+    server->Send(Welcome(12, 1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    QMBINRequest& main = *session->GetMainRequest();
+    server->Command("drop");
+    ASSERT_TRUE(waitFor([&] { return !main.IsLinked(); }));
+    clock.Advance(QMBINConnectionManager::kRetrySeconds + 0.1);
+    ASSERT_TRUE(waitFor([&] { return main.IsLinked(); }));
+    ASSERT_TRUE(Pump([&] { return server->Frames().size() >= 2; }));
+    EXPECT_EQ(server->Frames().at(1), Frame(kTag, 'S', 12, 4, Hello()).Get());
+    Settle();
+    EXPECT_FALSE(session->CanSpeak());
+    EXPECT_EQ(manager.GetLocalUserID(), 12u);
+
+    server->Send(Welcome(12, 1));
+    EXPECT_TRUE(Pump([&] { return session->CanSpeak(); }));
+    EXPECT_EQ(manager.GetLocalUserID(), 12u);
+}
+
 // A server's frames, each round damaged as the pack's files are: its welcome, another user's arrival, a message, a
 // scene event, that user's voice, a pong and the user's leaving. After each round the link drops, and the client,
 // standing, comes back or is sent back.

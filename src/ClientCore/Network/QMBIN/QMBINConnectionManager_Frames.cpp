@@ -124,8 +124,12 @@ void QMBINConnectionManager::Greet(QMBINRequest& request, bool again)
 {
     if (request.IsVoice())
         return;
-    if (&request == m_main)
+    // What the old link brought and is still unread is heard first, in its place: a welcome among it would otherwise
+    // count for the new link, before the server has answered this greeting, which then would not ask for its id.
+    if (&request == m_main) {
+        HandleArrived(request);
         ForgetWelcome();
+    }
     m_scratch.Empty();
     const uint32_t user = request.GetUserID();
     MessageBuilder_QMBIN::WriteSystemMessage(m_context, user, uint32_t(Command::Hello), m_scratch);
