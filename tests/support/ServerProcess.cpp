@@ -121,17 +121,36 @@ std::string ServerProcess::GetURL(const std::string& path) const
     return "http://127.0.0.1:" + std::to_string(m_port) + path;
 }
 
-uint16_t ServerProcess::FindFreePort()
+namespace {
+
+bool IsFree(int type, uint16_t port)
 {
-    const int descriptor = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int descriptor = socket(AF_INET, type | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(descriptor, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-    socklen_t length = sizeof(address);
-    getsockname(descriptor, reinterpret_cast<sockaddr*>(&address), &length);
-    close(descriptor);
-    return ntohs(address.sin_port);
+    address.sin_port = htons(port);
+    const bool bound = descriptor >= 0 && bind(descriptor, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+    if (descriptor >= 0)
+        close(descriptor);
+    return bound;
+}
+
+} // namespace
+
+// Below the range from which the system gives outgoing connections their ports, so that none of those takes the port
+// before the test binds it, and from a place of each process's own, so that tests that run side by side do not pick
+// the same one.
+uint16_t ServerProcess::FindFreePort()
+{
+    constexpr uint32_t kFirst = 16384, kCount = 16384;
+    static uint32_t next = uint32_t(getpid()) * 101;
+    for (uint32_t tries = 0; tries < kCount; ++tries) {
+        const auto port = uint16_t(kFirst + next++ % kCount);
+        if (IsFree(SOCK_STREAM, port) && IsFree(SOCK_DGRAM, port))
+            return port;
+    }
+    return 0;
 }
 
 int ServerProcess::Run(const std::string& command)
