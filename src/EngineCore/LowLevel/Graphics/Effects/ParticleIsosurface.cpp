@@ -152,12 +152,24 @@ uint32_t ParticleIsosurface::AddNode(uint32_t first, uint32_t count)
     node.first = first;
     node.count = count;
     const std::span<const Source> sources(&m_sources[first], count);
+    // The centre is weighed with the strengths scaled by a power of two that brings the largest to below 1, which
+    // changes no bit of it. Unscaled, the weighted places of particles near the smallest normal float were taken as 0,
+    // every box's centre fell on the origin and its radius reached from there, so that none stood for its particles
+    // and every grid point summed them all; those of strengths near the largest float went beyond it.
+    float largest = 0.0f;
+    for (const Source& source : sources)
+        largest = std::max(largest, std::abs(source.strength));
+    int exponent = 0;
+    (void)std::frexp(largest, &exponent);
     Vector3 weighted;
+    float weight = 0.0f;
     for (const Source& source : sources) {
-        weighted += source.position * source.strength;
+        const float scaled = std::ldexp(source.strength, -exponent);
+        weighted += source.position * scaled;
+        weight += scaled;
         node.strength += source.strength;
     }
-    node.centre = weighted / node.strength;
+    node.centre = weighted / weight;
     float radius2 = 0.0f;
     for (const Source& source : sources)
         radius2 = std::max(radius2, (source.position - node.centre).SqrLength());

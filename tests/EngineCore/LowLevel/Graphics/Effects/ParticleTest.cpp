@@ -529,6 +529,48 @@ TEST(Isosurface, OfAWideCloudTakesNoLongerThanOfASoundOne)
     EXPECT_TRUE(surface.GetVertices().empty()) << "its particles' fields end far short of a cell's width";
 }
 
+// A particle file whose sizes lie near the smallest normal float: each box of the tree took its particles' places times
+// their strengths as 0, so that its centre fell on the origin and none stood for its particles, and each grid point
+// summed them all: a step of 40,000 such particles took 80 times as long as of the same cloud with sound strengths.
+// Near the largest float, the same products went beyond it.
+TEST(Isosurface, OfParticlesOfTheWeakestOrStrongestSizesTakesNoLongerThanOfSoundOnes)
+{
+    std::vector<GFXParticle> ball;
+    uint32_t seed = 7;
+    const auto next = [&] { return float((seed = seed * 1664525 + 1013904223) >> 8) / float(1 << 24) * 2 - 1; };
+    while (ball.size() < 8192) {
+        const Vector3 place(next(), next(), next());
+        if (place.SqrLength() <= 1)
+            ball.push_back(MakeSource(place * 0.4f + Vector3(0.01f, 0.02f, 0.03f), 1 + 0.3f * next()));
+    }
+    const auto scaled = [&](float factor) {
+        std::vector<GFXParticle> cloud = ball;
+        for (GFXParticle& particle : cloud)
+            particle.size *= factor;
+        return cloud;
+    };
+    const Box bounds = BoundsOf(ball);
+    const auto timeBuild = [&](ParticleIsosurface& built, std::span<const GFXParticle> particles) {
+        const std::clock_t start = std::clock();
+        built.Build(particles, bounds);
+        return double(std::clock() - start);
+    };
+    const std::vector<GFXParticle> sound = scaled(1e-4f), clouds[] = {scaled(1.2e-38f), scaled(2e38f)};
+    ParticleIsosurface surface;
+    for (const std::vector<GFXParticle>& cloud : clouds) {
+        double soundTime = HUGE_VAL, time = HUGE_VAL;
+        for (int round = 0; round < 3; ++round) {
+            soundTime = std::min(soundTime, timeBuild(surface, sound));
+            time = std::min(time, timeBuild(surface, cloud));
+        }
+        EXPECT_LT(time, 2 * soundTime) << cloud[0].size; // about 1 here, and 13 and 19 before
+        for (const ParticleIsosurface::Vertex& vertex : surface.GetVertices()) {
+            const Vector3& p = vertex.position;
+            ASSERT_TRUE(std::isfinite(p.x + p.y + p.z + vertex.normal.x + vertex.normal.y + vertex.normal.z));
+        }
+    }
+}
+
 // A box of the tree that stands for its particles from afar keeps their spread about its centre; in a cloud 1e12 wide
 // or more, squared offsets times squared distances went beyond a float, and every value of the field came out infinite
 // or undefined, as did the vertices around a single far particle.
