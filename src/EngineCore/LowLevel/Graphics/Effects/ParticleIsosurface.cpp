@@ -60,6 +60,39 @@ private:
 #endif
 };
 
+// Divides by, or multiplies by, the power of two just above a value's magnitude: exact wherever the result is a normal
+// float. It takes two factors, since one of 2^-128 would not be.
+class PowerOfTwo {
+public:
+    explicit PowerOfTwo(float magnitude)
+    {
+        int exponent = 0;
+        (void)std::frexp(magnitude, &exponent);
+        m_down = {std::ldexp(1.0f, -(exponent / 2)), std::ldexp(1.0f, exponent / 2 - exponent)};
+        m_up = {std::ldexp(1.0f, exponent / 2), std::ldexp(1.0f, exponent - exponent / 2)};
+    }
+    template <class T>
+    T Down(const T& value) const
+    {
+        return value * m_down[0] * m_down[1];
+    }
+    template <class T>
+    T Up(const T& value) const
+    {
+        return value * m_up[0] * m_up[1];
+    }
+
+private:
+    std::array<float, 2> m_down, m_up;
+};
+
+// Of a vector whose squared length may be beyond a float.
+float LengthOf(const Vector3& v)
+{
+    const float largest = std::max({std::abs(v.x), std::abs(v.y), std::abs(v.z)});
+    return largest > 0.0f ? largest * (v / largest).Length() : 0.0f;
+}
+
 template <class Visitor>
 void ForEachIndex(uint32_t size, Visitor visit)
 {
@@ -152,31 +185,37 @@ uint32_t ParticleIsosurface::AddNode(uint32_t first, uint32_t count)
     node.first = first;
     node.count = count;
     const std::span<const Source> sources(&m_sources[first], count);
-    // The centre is weighed with the strengths scaled by a power of two that brings the largest to below 1, which
-    // changes no bit of it. Unscaled, the weighted places of particles near the smallest normal float were taken as 0,
-    // every box's centre fell on the origin and its radius reached from there, so that none stood for its particles
-    // and every grid point summed them all; those of strengths near the largest float went beyond it.
-    float largest = 0.0f;
-    for (const Source& source : sources)
-        largest = std::max(largest, std::abs(source.strength));
-    int exponent = 0;
-    (void)std::frexp(largest, &exponent);
+    // The centre is weighed with places and strengths scaled by powers of two that bring the largest to below 1,
+    // which changes no bit of it. Unscaled, the products of particles near the smallest normal float were taken as 0,
+    // so that every box's centre fell on the origin and its radius reached from there; near the largest float, or
+    // for particles 1e34 away, their sums went beyond a float and the centre came out undefined. Either way no box
+    // stood for its particles, and every grid point summed them all.
+    float largestStrength = 0.0f, largestCoordinate = 0.0f;
+    for (const Source& source : sources) {
+        largestStrength = std::max(largestStrength, std::abs(source.strength));
+        for (const float coordinate : {source.position.x, source.position.y, source.position.z})
+            largestCoordinate = std::max(largestCoordinate, std::abs(coordinate));
+    }
+    const PowerOfTwo strengthScale(largestStrength), placeScale(largestCoordinate);
     Vector3 weighted;
     float weight = 0.0f;
     for (const Source& source : sources) {
-        const float scaled = std::ldexp(source.strength, -exponent);
-        weighted += source.position * scaled;
+        const float scaled = strengthScale.Down(source.strength);
+        weighted += placeScale.Down(source.position) * scaled;
         weight += scaled;
         node.strength += source.strength;
     }
-    node.centre = weighted / weight;
+    node.centre = placeScale.Up(weighted / weight);
+    // So is the radius, whose square went beyond a float for a box wider than 1e19, which then stood for its
+    // particles nowhere.
+    const Vector3 centre = placeScale.Down(node.centre);
     float radius2 = 0.0f;
     for (const Source& source : sources)
-        radius2 = std::max(radius2, (source.position - node.centre).SqrLength());
-    node.radius = std::sqrt(radius2);
+        radius2 = std::max(radius2, (placeScale.Down(source.position) - centre).SqrLength());
+    node.radius = placeScale.Up(std::sqrt(radius2));
     if (radius2 > 0.0f) {
         for (const Source& source : sources) {
-            const Vector3 d = source.position - node.centre;
+            const Vector3 d = placeScale.Down(source.position) - centre;
             const float products[6] = {d.x * d.x, d.y * d.y, d.z * d.z, d.x * d.y, d.x * d.z, d.y * d.z};
             for (size_t i = 0; i < node.spread.size(); ++i)
                 node.spread[i] += source.strength * (products[i] / radius2);
@@ -255,7 +294,17 @@ ParticleIsosurface::GridPoint ParticleIsosurface::Sample(const Vector3& position
         const Node& node = m_nodes[pending[--pendingCount]];
         const Vector3 away = position - node.centre;
         const float distance2 = away.SqrLength();
-        if (node.radius * node.radius < kOpening * kOpening * distance2) {
+        if (!std::isfinite(distance2)) {
+            // Over 1e19 away, where squares go beyond a float. The field of such a box is its strength over the
+            // squared distance, which can still be large, and its spread a share of that too small to count.
+            const float distance = LengthOf(away);
+            if (node.radius < kOpening * distance) {
+                const float pull = node.strength / distance / distance;
+                point.value += pull;
+                point.normal += away / distance * pull;
+                continue;
+            }
+        } else if (node.radius * node.radius < kOpening * kOpening * distance2) {
             // 1 / |away - δ|² to the second order in δ, whose first-order terms cancel about the centre. Each factor
             // stays near the strength or below 1, so that a box 1e18 wide still gives a finite value.
             const float inverse2 = Math::InvIfNotNull(distance2);
@@ -267,7 +316,9 @@ ParticleIsosurface::GridPoint ParticleIsosurface::Sample(const Vector3& position
             const float spread = (4 * along - (q[0] + q[1] + q[2])) * share * inverse2;
             point.value += node.strength * inverse2 + spread;
             point.normal += unit * (node.strength * inverse2);
-        } else if (node.childCount == 0) {
+            continue;
+        }
+        if (node.childCount == 0) {
             AddSources(point, node.first, node.count);
         } else {
             for (uint32_t child = node.firstChild; child < node.firstChild + node.childCount; ++child)

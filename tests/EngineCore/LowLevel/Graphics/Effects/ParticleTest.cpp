@@ -532,8 +532,9 @@ TEST(Isosurface, OfAWideCloudTakesNoLongerThanOfASoundOne)
 // A particle file whose sizes lie near the smallest normal float: each box of the tree took its particles' places times
 // their strengths as 0, so that its centre fell on the origin and none stood for its particles, and each grid point
 // summed them all: a step of 40,000 such particles took 80 times as long as of the same cloud with sound strengths.
-// Near the largest float, the same products went beyond it.
-TEST(Isosurface, OfParticlesOfTheWeakestOrStrongestSizesTakesNoLongerThanOfSoundOnes)
+// Near the largest float, the same products went beyond it, as did the squared radii of boxes wider than 1e19, such as
+// those of a burst that has flown far beyond the box of its last frame.
+TEST(Isosurface, OfParticlesOfTheWeakestOrStrongestSizesOrFarApartTakesNoLongerThanOfSoundOnes)
 {
     std::vector<GFXParticle> ball;
     uint32_t seed = 7;
@@ -541,29 +542,33 @@ TEST(Isosurface, OfParticlesOfTheWeakestOrStrongestSizesTakesNoLongerThanOfSound
     while (ball.size() < 8192) {
         const Vector3 place(next(), next(), next());
         if (place.SqrLength() <= 1)
-            ball.push_back(MakeSource(place * 0.4f + Vector3(0.01f, 0.02f, 0.03f), 1 + 0.3f * next()));
+            ball.push_back(MakeSource(place, 1 + 0.3f * next()));
     }
-    const auto scaled = [&](float factor) {
+    const auto changed = [&](float sizeFactor, float placeFactor) {
         std::vector<GFXParticle> cloud = ball;
-        for (GFXParticle& particle : cloud)
-            particle.size *= factor;
+        for (GFXParticle& particle : cloud) {
+            particle.size *= sizeFactor;
+            particle.position = (particle.position + Vector3(1.5f, 0, 0)) * placeFactor;
+        }
         return cloud;
     };
-    const Box bounds = BoundsOf(ball);
+    const std::vector<GFXParticle> sound = changed(1e-4f, 0.4f), flown = changed(1e-4f, 1e3f);
+    const std::pair<std::vector<GFXParticle>, const std::vector<GFXParticle>&> cases[] = {
+        {changed(1.2e-38f, 0.4f), sound}, {changed(2e38f, 0.4f), sound}, {changed(1e-4f, 1e35f), flown}};
+    const Box bounds = BoundsOf(sound);
     const auto timeBuild = [&](ParticleIsosurface& built, std::span<const GFXParticle> particles) {
         const std::clock_t start = std::clock();
         built.Build(particles, bounds);
         return double(std::clock() - start);
     };
-    const std::vector<GFXParticle> sound = scaled(1e-4f), clouds[] = {scaled(1.2e-38f), scaled(2e38f)};
     ParticleIsosurface surface;
-    for (const std::vector<GFXParticle>& cloud : clouds) {
+    for (const auto& [cloud, soundCloud] : cases) {
         double soundTime = HUGE_VAL, time = HUGE_VAL;
         for (int round = 0; round < 3; ++round) {
-            soundTime = std::min(soundTime, timeBuild(surface, sound));
+            soundTime = std::min(soundTime, timeBuild(surface, soundCloud));
             time = std::min(time, timeBuild(surface, cloud));
         }
-        EXPECT_LT(time, 2 * soundTime) << cloud[0].size; // about 1 here, and 13 and 19 before
+        EXPECT_LT(time, 2 * soundTime) << cloud[0].size << " " << cloud[0].position.x; // about 1 here, and 5-19 before
         for (const ParticleIsosurface::Vertex& vertex : surface.GetVertices()) {
             const Vector3& p = vertex.position;
             ASSERT_TRUE(std::isfinite(p.x + p.y + p.z + vertex.normal.x + vertex.normal.y + vertex.normal.z));
