@@ -176,9 +176,12 @@ lua_State* EnterCoroutine(lua_State* coroutine)
     return outer;
 }
 
+// The outer coroutine had no hook if the request came while an inner one ran, and it may run on for ever.
 void LeaveCoroutine(lua_State* outer)
 {
     runningCoroutine.store(outer);
+    if (outer && IsAsked() && lua_gethookmask(outer) == 0)
+        SetHook(outer, kInstructionsBetweenLooks);
 }
 
 void MarkCall(bool outermost)

@@ -82,6 +82,10 @@ TEST_F(ScriptLimitsTest, AStopEndsAScriptThatWouldRunForEver)
         {"local c = coroutine.create(function() while true do end end) "
          "probe.trace('made') while true do coroutine.resume(c) end",
          ".onRun (line 1): interrupted"},
+        // The stop comes while the inner one runs, and the outer one runs on once the inner has ended.
+        {"local c = coroutine.create(function() coroutine.resume(coroutine.create(function() while true do end end)) "
+         "while true do end end) while true do coroutine.resume(c) end",
+         ".onRun (line 1): interrupted"},
     };
     for (const auto& [code, error] : cases) {
         SCOPED_TRACE(code);
