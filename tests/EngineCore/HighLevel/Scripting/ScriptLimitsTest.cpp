@@ -121,5 +121,40 @@ TEST_F(ScriptLimitsTest, TheFarewellGetsItsOwnTimeAfterAStop)
     EXPECT_NEAR(SecondsSince(start), StopRequest::kFarewellTime, 0.1);
 }
 
+// The stop of a signal that another thread took, and the window's close that the watch finds while a script holds the
+// main thread, both reach the script there.
+class ScriptLimitsThreads : public ScriptLimitsTest {};
+
+TEST_F(ScriptLimitsThreads, AStopFromAnotherThreadOrTheWatchEndsARunningScript)
+{
+    int looks = 0;
+    const auto closeWindow = [](void* looks) {
+        if (++*static_cast<int*>(looks) == 2)
+            StopRequest::Raise();
+    };
+    for (const bool fromWatch : {false, true}) {
+        SCOPED_TRACE(fromWatch ? "the watch" : "another thread");
+        if (fromWatch)
+            StopRequest::SetLookout({closeWindow, &looks}, -1);
+        std::thread other([fromWatch] {
+            if (!fromWatch) {
+                std::this_thread::sleep_for(200ms);
+                StopRequest::Raise();
+            }
+        });
+        const LogCapture log;
+        const auto start = std::chrono::steady_clock::now();
+        // It allocates from the heap, where a thread sanitizer delivers the signal that it held back.
+        RunScript("while true do local s = string.rep('x', 1000) end");
+        const double took = SecondsSince(start);
+        other.join();
+        StopRequest::SetLookout({}, -1);
+        StopRequest::Clear();
+        EXPECT_LT(took, 0.2 + StopRequest::kGrace + 0.5);
+        EXPECT_THAT(log.Problems(), testing::Contains(HasSubstr("interrupted")));
+    }
+    EXPECT_GE(looks, 2);
+}
+
 } // namespace
 } // namespace Corvane::Testing
