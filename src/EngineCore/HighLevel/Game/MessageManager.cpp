@@ -109,14 +109,14 @@ void MessageManager::SendMessage(const MessageAddress& address, std::string_view
 
 void MessageManager::PostMessage(const MessageAddress& address, std::string_view modelName, float delay)
 {
+    const auto record = m_builder.Finish(address, modelName);
+    if (!HasRoomFor(record))
+        return;
     if (std::isnan(delay))
         delay = 0.0f;
     uint32_t position = delay < m_largestDelay ? 0 : m_delayed.GetSize();
     while (position < m_delayed.GetSize() && ReadAt<Delay>(m_delayed, position) <= delay)
         position = NextDelayed(m_delayed, position);
-    const auto record = m_builder.Finish(address, modelName);
-    if (!HasRoomFor(record))
-        return;
     m_largestDelay = std::max(m_largestDelay, delay);
     m_waitingCount += InsertEntry(m_delayed, position, record, delay, address.receiverToken) != 0;
 }
