@@ -20,6 +20,9 @@ constexpr uint32_t kMaxWaitingMessages = 1 << 20;
 constexpr uint32_t kMaxWaitingBytes = 64 << 20;
 // What a dispatch has delivered leaves the queue once it is this long, and a quarter as long as what still waits.
 constexpr uint32_t kDeliveredBytesToRemove = 64 << 10;
+// A chunk of posted messages takes entries up to this size. One that would go past it is split in halves, or is
+// followed by a new chunk when the entry goes last, so that a post walks a few dozen entries at most.
+constexpr uint32_t kDelayedChunkBytes = 4 << 10;
 
 template <class Scalar>
 Scalar ReadAt(const Buffer& queue, uint32_t position)
@@ -53,6 +56,13 @@ uint32_t InsertEntry(CommandBuffer& queue, uint32_t position, std::span<const ui
     ((std::memcpy(out, &prefixes, sizeof prefixes), out += sizeof prefixes), ...);
     std::ranges::copy(record, out);
     return size;
+}
+
+// An infinite delay stays infinite where the difference of two would be undefined, and so would break the order.
+Delay Aged(Delay delay, float elapsed)
+{
+    const Delay remaining = delay - elapsed;
+    return std::isnan(remaining) ? delay : remaining;
 }
 
 struct Assigner {
@@ -112,13 +122,7 @@ void MessageManager::PostMessage(const MessageAddress& address, std::string_view
     const auto record = m_builder.Finish(address, modelName);
     if (!HasRoomFor(record))
         return;
-    if (std::isnan(delay))
-        delay = 0.0f;
-    uint32_t position = delay < m_largestDelay ? 0 : m_delayed.GetSize();
-    while (position < m_delayed.GetSize() && ReadAt<Delay>(m_delayed, position) <= delay)
-        position = NextDelayed(m_delayed, position);
-    m_largestDelay = std::max(m_largestDelay, delay);
-    m_waitingCount += InsertEntry(m_delayed, position, record, delay, address.receiverToken) != 0;
+    m_waitingCount += m_delayed.Insert(std::isnan(delay) ? 0.0f : delay, address.receiverToken, record) != 0;
 }
 
 void MessageManager::AppendRawMessages(std::span<const uint8_t> records)
@@ -147,19 +151,7 @@ void MessageManager::AppendRawMessages(std::span<const uint8_t> records)
 
 void MessageManager::Update(float elapsed)
 {
-    uint32_t dueBytes = 0;
-    for (uint32_t position = 0, next; position < m_delayed.GetSize(); position = next) {
-        next = NextDelayed(m_delayed, position);
-        const Delay remaining = ReadAt<Delay>(m_delayed, position) - elapsed;
-        if (remaining < 0.0f) {
-            m_queue.Append(m_delayed.GetBytes().first(next).subspan(position + sizeof(Delay)));
-            dueBytes = next;
-        } else {
-            std::memcpy(m_delayed.GetData() + position, &remaining, sizeof remaining);
-        }
-    }
-    m_delayed.RemoveLeft(dueBytes);
-    m_largestDelay = std::max(m_largestDelay - elapsed, 0.0f);
+    m_delayed.Age(elapsed, m_queue);
 }
 
 void MessageManager::RemoveMessagesForObject(Object& object)
@@ -172,8 +164,7 @@ void MessageManager::Clear()
     m_builder.Clear();
     m_queue.SetDataSize(m_readPosition); // what lies before it belongs to a dispatch that is still running
     m_bouncedBytes = 0;
-    m_delayed.Empty();
-    m_largestDelay = 0.0f;
+    m_delayed.Clear();
     m_waitingCount = 0;
     m_refusing = false;
 }
@@ -211,6 +202,125 @@ void MessageManager::WarnOfRefusal() const
                   m_waitingCount, m_queue.GetSize() - m_readPosition + m_delayed.GetSize(), int(model.size()),
                   model.data(), inDelivery ? "." : "", int(inDelivery ? m_sender.handler.size() : 0),
                   inDelivery ? m_sender.handler.data() : "");
+}
+
+// Posted messages
+
+uint32_t DelayedMessages::Insert(float delay, uint32_t receiverToken, std::span<const uint8_t> record)
+{
+    const auto size = uint32_t(sizeof delay + sizeof receiverToken + record.size());
+    if (record.empty() || (m_chunks.IsEmpty() && !MakeChunk(0)))
+        return 0;
+    uint32_t index = m_chunks.GetCount() - 1;
+    uint32_t position = m_chunks[index].GetSize();
+    if (delay < m_largestDelay) {
+        index = FindChunk(delay);
+        const CommandBuffer& chunk = m_chunks[index];
+        for (position = 0; position < chunk.GetSize() && ReadAt<Delay>(chunk, position) <= delay;)
+            position = NextDelayed(chunk, position);
+    }
+
+    if (m_chunks[index].GetSize() + size > kDelayedChunkBytes) {
+        if (index + 1 == m_chunks.GetCount() && position == m_chunks[index].GetSize()) {
+            if (MakeChunk(index + 1)) {
+                ++index;
+                position = 0;
+            }
+        } else if (Split(index) && position >= m_chunks[index].GetSize()) {
+            position -= m_chunks[index].GetSize();
+            ++index;
+        }
+    }
+    const uint32_t added = InsertEntry(m_chunks[index], position, record, delay, receiverToken);
+    if (m_chunks[index].IsEmpty())
+        Retire(index);
+    m_largestDelay = std::max(m_largestDelay, delay);
+    m_size += added;
+    return added;
+}
+
+void DelayedMessages::Age(float elapsed, CommandBuffer& queue)
+{
+    uint32_t dueChunks = 0;
+    for (CommandBuffer& chunk : m_chunks) {
+        uint32_t dueBytes = 0;
+        for (uint32_t position = 0, next; position < chunk.GetSize(); position = next) {
+            next = NextDelayed(chunk, position);
+            const Delay remaining = Aged(ReadAt<Delay>(chunk, position), elapsed);
+            if (remaining < 0.0f) {
+                queue.Append(chunk.GetBytes().first(next).subspan(position + sizeof(Delay)));
+                dueBytes = next;
+            } else {
+                std::memcpy(chunk.GetData() + position, &remaining, sizeof remaining);
+            }
+        }
+        m_size -= dueBytes;
+        if (dueBytes == chunk.GetSize())
+            ++dueChunks;
+        else
+            chunk.RemoveLeft(dueBytes);
+    }
+    // The delays keep their order as they age, so that only leading chunks are due whole.
+    for (uint32_t index = 0; index < dueChunks; ++index) {
+        m_chunks[index].Empty();
+        m_spares.Add(std::move(m_chunks[index]));
+    }
+    m_chunks.RemoveAt(0, dueChunks);
+    m_largestDelay = std::max(Aged(m_largestDelay, elapsed), 0.0f);
+}
+
+void DelayedMessages::Clear()
+{
+    while (!m_chunks.IsEmpty())
+        Retire(m_chunks.GetCount() - 1);
+    m_size = 0;
+    m_largestDelay = 0.0f;
+}
+
+// The last chunk that begins with a delay not above this one holds its place, or the first when none does: the
+// ones before end with delays not above it, and the next begins with a greater one.
+uint32_t DelayedMessages::FindChunk(float delay) const
+{
+    const auto after = std::upper_bound(m_chunks.begin(), m_chunks.end(), delay, [](Delay delay, const Buffer& chunk) {
+        return delay < ReadAt<Delay>(chunk, 0);
+    });
+    return after == m_chunks.begin() ? 0 : uint32_t(after - m_chunks.begin() - 1);
+}
+
+bool DelayedMessages::MakeChunk(uint32_t index)
+{
+    CommandBuffer chunk;
+    if (!m_spares.IsEmpty()) {
+        chunk = std::move(m_spares.GetLast());
+        m_spares.RemoveLast();
+    } else if (!chunk.Reserve(kDelayedChunkBytes)) {
+        return false;
+    }
+    return m_chunks.InsertAt(index, std::move(chunk));
+}
+
+// At the first entry that ends past its middle.
+bool DelayedMessages::Split(uint32_t index)
+{
+    uint32_t middle = 0;
+    while (middle < m_chunks[index].GetSize() / 2)
+        middle = NextDelayed(m_chunks[index], middle);
+    if (middle == m_chunks[index].GetSize() || !MakeChunk(index + 1))
+        return false;
+    if (!m_chunks[index + 1].Append(m_chunks[index].GetBytes().subspan(middle))) {
+        Retire(index + 1);
+        return false;
+    }
+    m_chunks[index].SetDataSize(middle);
+    return true;
+}
+
+// Its storage is kept for the next one, as a single queue would keep it.
+void DelayedMessages::Retire(uint32_t index)
+{
+    m_chunks[index].Empty();
+    m_spares.Add(std::move(m_chunks[index]));
+    m_chunks.RemoveAt(index);
 }
 
 // Delivery

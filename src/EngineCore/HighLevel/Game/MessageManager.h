@@ -13,6 +13,32 @@ class Game;
 class GamePlayer;
 class Scene;
 
+// The posted messages that wait, soonest first, each entry behind its remaining delay. They lie in a row of chunks, so
+// that a post finds its place among a great many by a search rather than a walk from the first. Owned by the
+// MessageManager, main thread only.
+class DelayedMessages {
+public:
+    // Goes behind the last one whose delay is not greater, so that equal delays keep their posting order. Returns the
+    // number of bytes added: 0 for no entry, or without the memory.
+    uint32_t Insert(float delay, uint32_t receiverToken, std::span<const uint8_t> record);
+    // Those whose remaining delay goes below 0 join the end of the queue in their order, behind their receiver token.
+    void Age(float elapsed, CommandBuffer& queue);
+    void Clear();
+
+    uint32_t GetSize() const { return m_size; } // in bytes, with the delays
+
+private:
+    uint32_t FindChunk(float delay) const;
+    bool MakeChunk(uint32_t index);
+    bool Split(uint32_t index);
+    void Retire(uint32_t index);
+
+    Array<CommandBuffer, MemoryTag::Messages> m_chunks; // none empty
+    Array<CommandBuffer, MemoryTag::Messages> m_spares; // empty, with their storage
+    uint32_t m_size = 0;
+    float m_largestDelay = 0.0f; // so that posts in the order of their delays go last without a search
+};
+
 class MessageManager {
 public:
     // Sees each record before it is delivered, and answers true to consume it.
@@ -71,9 +97,8 @@ private:
 
     Game& m_game;
     MessageBuilder m_builder;
-    CommandBuffer m_queue;   // entries: each record behind its receiver's token
-    CommandBuffer m_delayed; // each entry behind its remaining delay, soonest first
-    float m_largestDelay = 0.0f;
+    CommandBuffer m_queue; // entries: each record behind its receiver's token
+    DelayedMessages m_delayed;
     uint32_t m_waitingCount = 0; // in both queues
     bool m_refusing = false;     // from the bound until a dispatch ends with less than half of it waiting
     Sender m_sender;

@@ -1,6 +1,9 @@
 #include "EngineCore/HighLevel/Game/StopRequest.h"
 #include "support/GameFixture.h"
 
+#include <chrono>
+#include <list>
+#include <random>
 #include <thread>
 
 namespace Corvane::Testing {
@@ -63,6 +66,73 @@ TEST_F(MessageManagerTest, PostedMessagesFollowSentOnesByDelayAndThenInPostingOr
     EXPECT_EQ(Step(), "<x x> exact");
     EXPECT_EQ(Step(), "next frame third third too");
     EXPECT_EQ(Step(), "");
+}
+
+// Posts kept as a walk from the first one places them: behind the last whose delay is not greater. All age by the same
+// frame time, and those below 0 are due, in their order.
+class WalkedPosts {
+public:
+    void Post(float delay, std::string word)
+    {
+        const auto place = std::ranges::find_if(m_waiting, [&](const auto& post) { return post.first > delay; });
+        m_waiting.emplace(place, delay, std::move(word));
+    }
+    std::string Age(float elapsed)
+    {
+        std::string due;
+        for (auto post = m_waiting.begin(); post != m_waiting.end();) {
+            post->first -= elapsed;
+            if (post->first >= 0.0f) {
+                ++post;
+                continue;
+            }
+            due += (due.empty() ? "" : " ") + post->second;
+            post = m_waiting.erase(post);
+        }
+        return due;
+    }
+    bool IsEmpty() const { return m_waiting.empty(); }
+
+private:
+    std::list<std::pair<float, std::string>> m_waiting;
+};
+
+// Thousands wait, so that their places lie far apart; equal delays come both from the table and from ageing.
+TEST_F(MessageManagerTest, PostsAmongAGreatManyAreDeliveredInTheOrderOfAWalkFromTheFirst)
+{
+    constexpr float kDelays[] = {-1.0f,      -kFrameTime,    0.0f,           0.5f * kFrameTime,
+                                 kFrameTime, 2 * kFrameTime, 3 * kFrameTime, 5 * kFrameTime,
+                                 0.1f,       0.3f,           0.3f,           1.0f,
+                                 1.0f,       1.0f + 1e-7f,   1.25f,          40 * kFrameTime};
+    std::mt19937 pick(52);
+    WalkedPosts walked;
+    int frames = 0;
+    for (int posted = 0; frames == 0 || !walked.IsEmpty(); ++frames) {
+        for (int i = 0; i < 600 && frames < 12; ++i, ++posted) {
+            const float delay = kDelays[pick() % std::size(kDelays)];
+            const std::string word = "w" + std::to_string(posted);
+            Post(delay, word.c_str());
+            walked.Post(delay, word);
+        }
+        const std::string delivered = Step();
+        ASSERT_EQ(delivered, walked.Age(game->GetClock().GetFrameTime())) << "frame " << frames;
+    }
+    EXPECT_GT(frames, 30);
+}
+
+// As a game that answers each event with a post of no delay does while a later post waits.
+TEST_F(MessageManagerTest, APostBeforeAGreatManyIsPlacedWithoutWalkingThem)
+{
+    constexpr int kPosts = 250'000;
+    Post(0.5f, "later");
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < kPosts; ++i)
+        Post(0, "sooner", user, "Absent");
+    Post(0, "last sooner");
+    const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(spent.count(), 2.0); // a walk from the first takes minutes
+    EXPECT_EQ(Step(), "last sooner");
+    EXPECT_EQ(Step(8), "later");
 }
 
 TEST_F(MessageManagerTest, BouncesGoLastUnlessTheyArePrioritized)
@@ -381,15 +451,22 @@ TEST_F(MessageManagerTest, SteadyTrafficAllocatesNothing)
 {
     Object& sink = Spawn(LoadAI(AIModelWriter("Sink").Number("sum").Handler("onAdd(n)", "this.sum(this.sum() + n)")));
     const auto flood = [&] {
-        for (int i = 0; i < 1000; ++i)
+        for (int i = 0; i < 1000; ++i) {
             Send(MessageManager::AddressOf(sink), "Sink", "onAdd", 1.0f, "a short text", true, &sink);
-        InGame([&] { messages.DispatchMessages(); });
+            messages.PushMessageArgument("onAdd");
+            messages.PushMessageArgument(1.0f);
+            messages.PostMessage(MessageManager::AddressOf(sink), "Sink", float(i % 7)); // many places, not only last
+        }
+        InGame([&] {
+            messages.Update(10.0f);
+            messages.DispatchMessages();
+        });
     };
     flood();
     const uint64_t allocations = Memory::GetAllocationCount();
     flood();
     EXPECT_EQ(Memory::GetAllocationCount(), allocations);
-    EXPECT_EQ(sink.GetAIController()->GetAIInstanceAt(0)->GetVariable("sum")->GetNumberValue(), 2000);
+    EXPECT_EQ(sink.GetAIController()->GetAIInstanceAt(0)->GetVariable("sum")->GetNumberValue(), 4000);
 }
 
 } // namespace
