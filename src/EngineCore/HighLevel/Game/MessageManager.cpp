@@ -220,15 +220,13 @@ uint32_t DelayedMessages::Insert(float delay, uint32_t receiverToken, std::span<
             position = NextDelayed(chunk, position);
     }
 
-    if (m_chunks[index].GetSize() + size > kDelayedChunkBytes) {
-        if (index + 1 == m_chunks.GetCount() && position == m_chunks[index].GetSize()) {
-            if (MakeChunk(index + 1)) {
-                ++index;
-                position = 0;
-            }
-        } else if (Split(index) && position >= m_chunks[index].GetSize()) {
-            position -= m_chunks[index].GetSize();
+    // A full chunk is cut where the entry goes, which joins the shorter part. Posts that keep going to one place, as
+    // last or before the same waiting one, then leave full chunks behind them.
+    const uint32_t full = m_chunks[index].GetSize();
+    if (full != 0 && full + size > kDelayedChunkBytes && Split(index, position)) {
+        if (2 * uint64_t(position) >= full) {
             ++index;
+            position = 0;
         }
     }
     const uint32_t added = InsertEntry(m_chunks[index], position, record, delay, receiverToken);
@@ -299,19 +297,16 @@ bool DelayedMessages::MakeChunk(uint32_t index)
     return m_chunks.InsertAt(index, std::move(chunk));
 }
 
-// At the first entry that ends past its middle.
-bool DelayedMessages::Split(uint32_t index)
+// What lies from the cut on goes into a new chunk behind it.
+bool DelayedMessages::Split(uint32_t index, uint32_t cut)
 {
-    uint32_t middle = 0;
-    while (middle < m_chunks[index].GetSize() / 2)
-        middle = NextDelayed(m_chunks[index], middle);
-    if (middle == m_chunks[index].GetSize() || !MakeChunk(index + 1))
+    if (!MakeChunk(index + 1))
         return false;
-    if (!m_chunks[index + 1].Append(m_chunks[index].GetBytes().subspan(middle))) {
+    if (!m_chunks[index + 1].Append(m_chunks[index].GetBytes().subspan(cut))) {
         Retire(index + 1);
         return false;
     }
-    m_chunks[index].SetDataSize(middle);
+    m_chunks[index].SetDataSize(cut);
     return true;
 }
 
