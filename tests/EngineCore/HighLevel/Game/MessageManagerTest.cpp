@@ -130,7 +130,7 @@ TEST_F(MessageManagerTest, APostBeforeAGreatManyIsPlacedWithoutWalkingThem)
         Post(0, "sooner", user, "Absent");
     Post(0, "last sooner");
     const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
-    EXPECT_LT(spent.count(), 2.0); // a walk from the first takes minutes
+    EXPECT_LT(spent.count(), 30.0); // some 0.3 s, and 4 s with the address sanitizer; a walk from the first, minutes
     EXPECT_EQ(Step(), "last sooner");
     EXPECT_EQ(Step(8), "later");
 }
