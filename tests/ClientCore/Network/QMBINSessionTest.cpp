@@ -1031,6 +1031,39 @@ TEST_F(QMBINSessionThreads, AWelcomeLeftUnreadOnALostLinkIsReadBeforeTheNextGree
     EXPECT_EQ(manager.GetLocalUserID(), 12u);
 }
 
+// What the new link brings before the client has greeted on it is the new server's word, heard after the greeting:
+// the greeting asks for the id of the welcome that the old link left unread, and the new one's welcome counts.
+TEST_F(QMBINSessionThreads, WhatANewLinkBringsBeforeTheGreetingIsReadAfterIt)
+{
+    auto& clock = GetClock();
+    const auto waitFor = [](const std::function<bool()>& condition) {
+        for (int attempt = 0; attempt < 2500 && !condition(); ++attempt)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        return condition();
+    };
+    const std::unique_ptr<Peer> server = MakePeer();
+    ASSERT_TRUE(server->Listen());
+    kernel.GetNetworkInfos()->SelectServer("127.0.0.1:" + std::to_string(server->GetPort()));
+    ASSERT_TRUE(Pump([&] { return server->Received() == Frame(kTag, 'S', 0, 4, Hello()).Get(); }));
+
+    // Neither welcome is read by the main thread until the link is made anew.
+    server->Send(Welcome(12, 1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    QMBINRequest& main = *session->GetMainRequest();
+    server->Command("drop");
+    ASSERT_TRUE(waitFor([&] { return !main.IsLinked(); }));
+    clock.Advance(QMBINConnectionManager::kRetrySeconds + 0.1);
+    ASSERT_TRUE(waitFor([&] { return main.IsLinked(); }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    server->Send(Welcome(20, 2));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+
+    ASSERT_TRUE(Pump([&] { return server->Frames().size() >= 2; }));
+    EXPECT_EQ(server->Frames().at(1), Frame(kTag, 'S', 12, 4, Hello()).Get());
+    EXPECT_TRUE(Pump([&] { return session->CanSpeak(); }));
+    EXPECT_EQ(manager.GetLocalUserID(), 20u);
+}
+
 // A server's frames, each round damaged as the pack's files are: its welcome, another user's arrival, a message, a
 // scene event, that user's voice, a pong and the user's leaving. After each round the link drops, and the client,
 // standing, comes back or is sent back.

@@ -172,11 +172,11 @@ bool QMBINConnectionManager::RunPass(bool peerSession)
         }
         // A peer session's connection has no descriptor to say that it can take bytes: it always can.
         const bool output = request->HasPendingOutput();
-        if (request->HasUndelivered() || request->HasBufferedInput() || request->IsDropping() ||
-            (peerSession && output))
-            ready = true;
         // One whose frames wait for the main thread is not read meanwhile, nor heard hanging up.
         const bool input = request->WantsInput();
+        if (request->HasUndelivered() || (input && request->HasBufferedInput()) || request->IsDropping() ||
+            (peerSession && output))
+            ready = true;
         const short events = short((input ? POLLIN : 0) | (output ? POLLOUT : 0));
         descriptors.Add({.fd = input || output ? request->GetDescriptor() : -1, .events = events, .revents = 0});
         polled.Add(request);

@@ -381,6 +381,8 @@ bool QMBINRequest::ReceiveStep()
         Close();
         return false;
     }
+    if (m_awaitingGreeting)
+        return true;
     if (!m_stalled) {
         const int32_t received = m_transport->Receive(m_receive);
         if (received < 0 || m_transport->HasIOError()) {

@@ -164,8 +164,9 @@ public:
     // Received frames that can be handed over now: the user who greeted is bound, or the main thread took what was
     // handed over before.
     bool HasUndelivered() const { return m_stalled && (m_held ? m_bound.load() : m_arrivedBytes < kInboxBudget); }
-    // Whether the next receive step reads: not while frames that were read wait to be handed over.
-    bool WantsInput() const { return !m_stalled; }
+    // Whether the next receive step reads: not while frames that were read wait to be handed over, nor on a link
+    // that the client has not greeted on yet, whose frames come after what the old link left for the main thread.
+    bool WantsInput() const { return !m_stalled && !m_awaitingGreeting; }
     // A queue passed kMaxQueued, or the main thread let the connection go: the connection thread drops the link at
     // its next step.
     bool IsDropping() const { return m_overflowed || m_dropped; }
