@@ -996,6 +996,36 @@ TEST_F(QMBINSessionThreads, AServerHearsTheListOfWhoHearsAClientAfterItsWelcomeA
     EXPECT_EQ(lists(), 2u);
 }
 
+// A server that makes its player for a user who greets with an id of its own only when the user enters a scene, and
+// tells the user so, hears the list then: the client that greets under the id held from before joins no session.
+TEST_F(QMBINSessionThreads, AServerHearsTheListOfWhoHearsAClientOnceItTellsItTheClientsScene)
+{
+    SharedMicrophone microphone(*kernel.GetSNDDevice());
+    const std::unique_ptr<Peer> server = MakePeer();
+    ASSERT_TRUE(server->Listen());
+    EngineClient client(MakeGame("Player"), 0);
+    microphone.Start();
+    client.Player().AddUserToSoundDiffusionList(3);
+    const auto speaking = [&](const std::function<bool()>& condition) {
+        for (int attempt = 0; attempt < 2500; ++attempt) {
+            microphone.Speak(client, 0x44);
+            client.network.Update();
+            if (condition())
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return false;
+    };
+    const Bytes list = Frame(client.Session().GetWriterTag(), 'S', 12, 64, ByteBuilder().U32(0, 1, 3));
+    const auto lists = [&] { return size_t(std::ranges::count(server->Frames(), list)); };
+    client.Session().SetHost(String("127.0.0.1"), server->GetPort());
+    ASSERT_TRUE(speaking([&] { return !server->Received().empty(); }));
+    server->Send(Welcome(12, 1));
+    ASSERT_TRUE(speaking([&] { return lists() == 1u; }));
+    server->Send(Frame('S', 12, 16, ByteBuilder().U32(9)));
+    EXPECT_TRUE(speaking([&] { return lists() == 2u; }));
+}
+
 // A welcome that the main thread had not read yet when the link dropped came on the old link: the greeting on the new
 // one asks for the id that it gave, and the client speaks only once the new link's welcome has come.
 TEST_F(QMBINSessionThreads, AWelcomeLeftUnreadOnALostLinkIsReadBeforeTheNextGreeting)

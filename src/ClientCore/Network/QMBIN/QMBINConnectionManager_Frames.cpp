@@ -256,13 +256,17 @@ std::optional<uint32_t> QMBINConnectionManager::OnClientCommand(QMBINRequest&, c
         break;
     case Command::ServerClosed: infos.sessionServerStatus = infos.sessionStatus = LinkStatus::None; break;
     case Command::SceneChanged:
-        if (const std::optional<uint32_t> scene = ReadSingleWord(frame.payload); scene && !local)
+    case Command::SceneLeft: {
+        const std::optional<uint32_t> scene =
+            Command(frame.header.secondID) == Command::SceneLeft ? 0u : ReadSingleWord(frame.payload);
+        if (scene && !local)
             game->AddNewGameUser(user, *scene);
+        // The server's word on the local user's scene: it may make its player for a user who greeted under an id of
+        // its own, and joined no session, only now.
+        else if (scene)
+            game->ResendSoundDiffusionList();
         break;
-    case Command::SceneLeft:
-        if (!local)
-            game->AddNewGameUser(user, 0);
-        break;
+    }
     case Command::Hello: return OnClientHello(frame);
     default: break;
     }
