@@ -221,17 +221,19 @@ uint32_t DelayedMessages::Insert(float delay, uint32_t receiverToken, std::span<
     }
 
     // A full chunk is cut where the entry goes, which joins the shorter part. Posts that keep going to one place, as
-    // last or before the same waiting one, then leave full chunks behind them.
+    // last or before the same waiting one, then leave full chunks behind them. That part joins a neighbour that has
+    // room for it, so that posts which each go beside a full chunk do not leave a chunk for every few of them.
     const uint32_t full = m_chunks[index].GetSize();
-    if (full != 0 && full + size > kDelayedChunkBytes && Split(index, position)) {
-        if (2 * uint64_t(position) >= full) {
-            ++index;
-            position = 0;
-        }
+    const bool split = full != 0 && full + size > kDelayedChunkBytes && Split(index, position);
+    if (split && 2 * uint64_t(position) >= full) {
+        ++index;
+        position = 0;
     }
     const uint32_t added = InsertEntry(m_chunks[index], position, record, delay, receiverToken);
     if (m_chunks[index].IsEmpty())
         Retire(index);
+    else if (split)
+        JoinNeighbour(index);
     m_largestDelay = std::max(m_largestDelay, delay);
     m_size += added;
     return added;
@@ -308,6 +310,21 @@ bool DelayedMessages::Split(uint32_t index, uint32_t cut)
     }
     m_chunks[index].SetDataSize(cut);
     return true;
+}
+
+// With the one before it when both fit in one chunk, else with the one after it.
+void DelayedMessages::JoinNeighbour(uint32_t index)
+{
+    const auto fits = [&](uint32_t left) {
+        return uint64_t(m_chunks[left].GetSize()) + m_chunks[left + 1].GetSize() <= kDelayedChunkBytes;
+    };
+    uint32_t left = index;
+    if (index > 0 && fits(index - 1))
+        left = index - 1;
+    else if (index + 1 >= m_chunks.GetCount() || !fits(index))
+        return;
+    if (m_chunks[left].Append(m_chunks[left + 1].GetBytes()))
+        Retire(left + 1);
 }
 
 // Its storage is kept for the next one, as a single queue would keep it.

@@ -31,6 +31,7 @@ private:
     uint32_t FindChunk(float delay) const;
     bool MakeChunk(uint32_t index);
     bool Split(uint32_t index, uint32_t cut);
+    void JoinNeighbour(uint32_t index);
     void Retire(uint32_t index);
 
     Array<CommandBuffer, MemoryTag::Messages> m_chunks; // none empty

@@ -2,6 +2,7 @@
 #include "support/GameFixture.h"
 
 #include <chrono>
+#include <functional>
 #include <list>
 #include <random>
 #include <thread>
@@ -133,6 +134,36 @@ TEST_F(MessageManagerTest, APostBeforeAGreatManyIsPlacedWithoutWalkingThem)
     EXPECT_LT(spent.count(), 30.0); // some 0.3 s, and 4 s with the address sanitizer; a walk from the first, minutes
     EXPECT_EQ(Step(), "last sooner");
     EXPECT_EQ(Step(8), "later");
+}
+
+// A game's posts may go anywhere among those that wait: before a run of later ones, or each just behind the first of a
+// run that waits while another goes last. What they take stays a small multiple of what they hold.
+TEST_F(MessageManagerTest, PostsTakeMemoryInProportionToThemWhereverTheyGo)
+{
+    constexpr int kShort = 95, kPosts = 20'000;
+    const std::function<float(int)> kPatterns[] = {
+        [](int i) { return float(i); },                                // each last
+        [](int i) { return 1e6f - float(i); },                         // each first
+        [](int i) { return i < kShort ? float(i) : 1e6f - float(i); }, // a countdown behind short ones
+        [](int i) { // by turns last, and behind the first of the run that has waited longest
+            const int pair = (i - kShort) / 2;
+            const float last = 1e6f + float(pair);
+            return i < kShort ? float(i) : i % 2 == 0 ? last : pair < kShort ? float(pair) : last - float(kShort);
+        },
+    };
+    for (size_t pattern = 0; pattern < std::size(kPatterns); ++pattern) {
+        const size_t before = Memory::GetUsedMemory();
+        {
+            MessageManager posts(*game);
+            for (int i = 0; i < kPosts; ++i) {
+                posts.PushMessageArgument("onSay");
+                posts.PushMessageArgument("w");
+                posts.PostMessage(user, "Main", kPatterns[pattern](i));
+            }
+            const size_t held = kPosts * (sizeof(float) + sizeof(uint32_t) + 35); // delay, token, record of "w"
+            EXPECT_LT(Memory::GetUsedMemory() - before, 5 * held) << "pattern " << pattern;
+        }
+    }
 }
 
 TEST_F(MessageManagerTest, BouncesGoLastUnlessTheyArePrioritized)
