@@ -455,6 +455,16 @@ TEST_F(HUDPackage, EditsListItemsAndColumns)
     EXPECT_EQ(list.ListGetItemAt(0).texts.GetCount(), 1u);
 }
 
+// A list keeps its columns: removing one only tells the script so, and only of a list that there is.
+TEST_F(HUDPackage, RemovesNoListColumnAndSaysSo)
+{
+    EXPECT_EQ(On("local l = new(H.kComponentTypeList) H.addListColumn(l) H.addListColumn(l) "
+                 "H.removeListColumnAt(l, 0) H.removeListColumnAt(nil, 0) show(H.getListColumnCount(l))"),
+              "3");
+    EXPECT_EQ(Count("TODO"), 1);
+    EXPECT_THAT(log.Problems(), testing::Contains("TODO"));
+}
+
 TEST_F(HUDPackage, GrowsListCellsUpToColumn65535Only)
 {
     On("local l = new(H.kComponentTypeList) H.addListItem(l, 'a') H.addListItem(l, 'b') "
