@@ -106,6 +106,13 @@ protected:
                           "this.set('done', (pcall(dofile, path))) "
                           "LUA_PATH = nil this.set('required', (pcall(require, path))) "
                           "LUA_PATH = path .. '/?' this.set('searched', (pcall(require, 'x'))) "
+                          "LUA_PATH = nil this.set('runs', runs)")
+                 .Handler("onLoadedZero(before, after)",
+                          "local path = before .. '\\0' .. after "
+                          "runs = 0 _LOADED[before] = nil _LOADED[path] = nil LUA_PATH = '?.lua' require(before) "
+                          "this.set('required', (pcall(require, path))) "
+                          "_LOADED[before] = nil LUA_PATH = before .. '.lua' require(path) "
+                          "this.set('stored', _LOADED[path] ~= nil and _LOADED[before] == nil) "
                           "LUA_PATH = nil this.set('runs', runs)"));
         // What the engine itself stored, as a screenshot is.
         ASSERT_TRUE(kernel.ReceiveCacheFile(
@@ -424,6 +431,13 @@ TEST_F(GameFoldersTest, ALuaFileNamedWithAZeroByteIsNotRun)
                                testing::Contains(refused("require"))));
     EXPECT_FALSE(GetBoolean("loaded") || GetBoolean("done") || GetBoolean("required") || GetBoolean("searched"));
     EXPECT_EQ(GetNumber("runs"), 0.0f);
+
+    // Nor is it taken for the package named by its first part, loaded before, nor recorded under that part.
+    EXPECT_THAT(Call("onLoadedZero", std::vector<std::string>{"mine", after}),
+                testing::ElementsAre(testing::StartsWith("require : 'mine")));
+    EXPECT_FALSE(GetBoolean("required"));
+    EXPECT_TRUE(GetBoolean("stored"));
+    EXPECT_EQ(GetNumber("runs"), 2.0f);
 }
 
 TEST_F(GameFoldersTest, EachRefusedPathIsToldOnceWhileTheGameIsLoaded)

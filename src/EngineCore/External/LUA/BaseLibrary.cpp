@@ -272,12 +272,14 @@ void LoadPackage(lua_State* state, std::string_view name)
 int Require(lua_State* state)
 {
     constexpr int kLoadedTable = 2;
-    const char* name = luaL_checkstring(state, 1);
+    luaL_checkstring(state, 1);
     lua_settop(state, 1);
     lua_getglobal(state, "_LOADED");
     if (!lua_istable(state, kLoadedTable))
         return luaL_error(state, "`_LOADED' is not a table");
-    lua_getfield(state, kLoadedTable, name);
+    // The package is kept under its whole name, zero bytes and all, as a script's own _LOADED[name] sees it.
+    lua_pushvalue(state, 1);
+    lua_rawget(state, kLoadedTable);
     if (lua_toboolean(state, -1))
         return 1;
 
@@ -292,8 +294,9 @@ int Require(lua_State* state)
 
     if (lua_isnil(state, -1))
         lua_pushboolean(state, true);
-    lua_pushvalue(state, -1);
-    lua_setfield(state, kLoadedTable, name);
+    lua_pushvalue(state, 1);
+    lua_pushvalue(state, -2);
+    lua_rawset(state, kLoadedTable);
     return 1;
 }
 
