@@ -11,6 +11,8 @@
 #include "EngineCore/LowLevel/Graphics/GFXDevice/GFXDevice.h"
 
 #include <algorithm>
+#include <cctype>
+#include <string>
 
 namespace Corvane::EngineCore {
 
@@ -135,9 +137,40 @@ float GetHeading(LocationManager& sensors)
 
 // Addresses
 
+// Whether a mail's fields, after its "?", ask for a file to be attached: a mail program attaches it from the disk as it
+// is named. Field names are read as a mail program reads them, in any case and with their %XX escapes decoded.
+bool AttachesFile(string_view mail)
+{
+    const size_t query = mail.find('?');
+    if (query == mail.npos)
+        return false;
+    const auto hex = [](char c) -> int {
+        c = char(std::tolower(uint8_t(c)));
+        return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+    };
+    for (string_view fields = mail.substr(query + 1); !fields.empty();) {
+        const size_t end = std::min(fields.find('&'), fields.size());
+        const string_view field = fields.substr(0, end);
+        fields.remove_prefix(std::min(end + 1, fields.size()));
+        std::string name;
+        for (size_t at = 0; at < field.size() && field[at] != '='; ++at) {
+            if (field[at] == '%' && at + 2 < field.size() && hex(field[at + 1]) >= 0 && hex(field[at + 2]) >= 0) {
+                name += char(hex(field[at + 1]) * 16 + hex(field[at + 2]));
+                at += 2;
+            } else {
+                name += field[at];
+            }
+        }
+        std::ranges::transform(name, name.begin(), [](char c) { return char(std::tolower(uint8_t(c))); });
+        if (name == "attach" || name == "attachment")
+            return true;
+    }
+    return false;
+}
+
 // A web page or a mail is what a game opens: any other address, a local file's above all, the desktop would open as
-// it opens the file, and a file that the game has written may be a program. The scheme goes on in lower case, as the
-// desktop knows it.
+// it opens the file, and a file that the game has written may be a program. A mail that would attach a file hands
+// the file over as well. The scheme goes on in lower case, as the desktop knows it.
 std::optional<String> GetWebOrMailAddress(string_view address)
 {
     const size_t colon = address.find(':');
@@ -148,7 +181,7 @@ std::optional<String> GetWebOrMailAddress(string_view address)
     const string_view rest = address.substr(colon + 1);
     const bool web = scheme == "http" || scheme == "https";
     if (web ? !rest.starts_with("//") || rest.size() == 2 || rest[2] == '/' || rest[2] == '\\'
-            : scheme != "mailto" || rest.empty())
+            : scheme != "mailto" || rest.empty() || AttachesFile(rest))
         return std::nullopt;
     return scheme + ':' + rest;
 }
