@@ -295,11 +295,15 @@ TEST_F(ClientEngineTest, TheHostOpensWebAndMailAddressesAlone)
                                               "mailto:me@a.example?attach=/etc/passwd",
                                               "MAILTO:me@a.example?subject=Hi&Attachment=file:///etc/passwd",
                                               "mailto:?%61ttach=/etc/passwd",
+                                              "mailto:me@a.example?subject=Hi?attach=/etc/passwd",
+                                              "mailto:me@a.example?attach%00=/etc/passwd",
+                                              "mailto:me@a.example?body=x&ATTACH",
                                               " http://a.example/",
                                               "http://a.example/\tb"};
     std::string calls = R"(system.openURL("http://a.example/", "") system.openURL("", "_top")
         system.openURL("https://a.example/b?c=d e", "_blank") system.openURL("mailto:me@a.example?subject=Hi", "")
-        system.openURL("HTTPS://A.example/", "") system.openURL("mailto:me@a.example?subject=attach&body=attach%3Dx", ""))";
+        system.openURL("HTTPS://A.example/", "") system.openURL("mailto:me@a.example?subject=attach&body=attach%3Dx", "")
+        system.openURL("mailto:me@a.example?subject=Why?&body=attachment", ""))";
     for (const std::string& address : refused) // twice each, told once
         calls += " for i = 1, 2 do system.openURL(\"" + address + "\", '') end";
     const auto model = MainModel().Handler("onInit", calls);
@@ -308,7 +312,8 @@ TEST_F(ClientEngineTest, TheHostOpensWebAndMailAddressesAlone)
     RunFrames(2);
     EXPECT_EQ(opened, "http://a.example/ in _self;https://a.example/b?c=d e in _blank;"
                       "mailto:me@a.example?subject=Hi in _self;https://A.example/ in _self;"
-                      "mailto:me@a.example?subject=attach&body=attach%3Dx in _self;");
+                      "mailto:me@a.example?subject=attach&body=attach%3Dx in _self;"
+                      "mailto:me@a.example?subject=Why?&body=attachment in _self;");
     std::vector<testing::Matcher<std::string>> warnings;
     for (const std::string& address : refused)
         warnings.push_back(

@@ -137,8 +137,10 @@ float GetHeading(LocationManager& sensors)
 
 // Addresses
 
-// Whether a mail's fields, after its "?", ask for a file to be attached: a mail program attaches it from the disk as it
-// is named. Field names are read as a mail program reads them, in any case and with their %XX escapes decoded.
+// Whether a mail's fields ask for a file to be attached: a mail program attaches it from the disk as it is named.
+// The fields follow the first "?" and are split at "&", and at each later "?" as some mail programs split them. A
+// field's name is read as a mail program reads it: in any case, with its %XX escapes decoded, and up to a zero byte
+// that an escape gives, where a program in C ends it.
 bool AttachesFile(string_view mail)
 {
     const size_t query = mail.find('?');
@@ -149,19 +151,20 @@ bool AttachesFile(string_view mail)
         return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
     };
     for (string_view fields = mail.substr(query + 1); !fields.empty();) {
-        const size_t end = std::min(fields.find('&'), fields.size());
+        const size_t end = std::min(fields.find_first_of("&?"), fields.size());
         const string_view field = fields.substr(0, end);
         fields.remove_prefix(std::min(end + 1, fields.size()));
         std::string name;
         for (size_t at = 0; at < field.size() && field[at] != '='; ++at) {
-            if (field[at] == '%' && at + 2 < field.size() && hex(field[at + 1]) >= 0 && hex(field[at + 2]) >= 0) {
-                name += char(hex(field[at + 1]) * 16 + hex(field[at + 2]));
+            char c = field[at];
+            if (c == '%' && at + 2 < field.size() && hex(field[at + 1]) >= 0 && hex(field[at + 2]) >= 0) {
+                c = char(hex(field[at + 1]) * 16 + hex(field[at + 2]));
                 at += 2;
-            } else {
-                name += field[at];
             }
+            if (c == '\0')
+                break;
+            name += char(std::tolower(uint8_t(c)));
         }
-        std::ranges::transform(name, name.begin(), [](char c) { return char(std::tolower(uint8_t(c))); });
         if (name == "attach" || name == "attachment")
             return true;
     }
