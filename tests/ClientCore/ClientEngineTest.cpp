@@ -292,20 +292,22 @@ TEST_F(ClientEngineTest, TheHostOpensWebAndMailAddressesAlone)
                                               "http:///etc/passwd",
                                               "https://",
                                               "mailto:",
-                                              "mailto:me@a.example?attach=/etc/passwd",
-                                              "MAILTO:me@a.example?subject=Hi&Attachment=file:///etc/passwd",
-                                              "mailto:?%61ttach=/etc/passwd",
-                                              "mailto:me@a.example?subject=Hi?attach=/etc/passwd",
-                                              "mailto:me@a.example?attach%00=/etc/passwd",
-                                              "mailto:me@a.example?body=x&ATTACH",
                                               " http://a.example/",
                                               "http://a.example/\tb"};
+    const std::vector<std::string> attaching = {"mailto:me@a.example?attach=/etc/passwd",
+                                                "MAILTO:me@a.example?subject=Hi&Attachment=file:///etc/passwd",
+                                                "mailto:?%61ttach=/etc/passwd",
+                                                "mailto:me@a.example?subject=Hi?attach=/etc/passwd",
+                                                "mailto:me@a.example?attach%00=/etc/passwd",
+                                                "mailto:me@a.example?body=x&ATTACH"};
     std::string calls = R"(system.openURL("http://a.example/", "") system.openURL("", "_top")
         system.openURL("https://a.example/b?c=d e", "_blank") system.openURL("mailto:me@a.example?subject=Hi", "")
         system.openURL("HTTPS://A.example/", "") system.openURL("mailto:me@a.example?subject=attach&body=attach%3Dx", "")
         system.openURL("mailto:me@a.example?subject=Why?&body=attachment", ""))";
-    for (const std::string& address : refused) // twice each, told once
-        calls += " for i = 1, 2 do system.openURL(\"" + address + "\", '') end";
+    for (const auto& list : {refused, attaching}) {
+        for (const std::string& address : list) // twice each, told once
+            calls += " for i = 1, 2 do system.openURL(\"" + address + "\", '') end";
+    }
     const auto model = MainModel().Handler("onInit", calls);
     log.Clear();
     ClientEngine_StartUp(nullptr, SavePack(MakeGamePack(model)).c_str(), nullptr);
@@ -318,6 +320,8 @@ TEST_F(ClientEngineTest, TheHostOpensWebAndMailAddressesAlone)
     for (const std::string& address : refused)
         warnings.push_back(
             testing::HasSubstr("system.openURL : '" + address + "' is not the address of a web page or a mail"));
+    for (const std::string& address : attaching)
+        warnings.push_back(testing::HasSubstr("system.openURL : '" + address + "' is a mail that attaches a file"));
     EXPECT_THAT(log.Problems(), testing::ElementsAreArray(warnings));
 
     ClientEngine_Shutdown();

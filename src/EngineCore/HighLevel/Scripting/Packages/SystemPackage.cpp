@@ -172,8 +172,8 @@ bool AttachesFile(string_view mail)
 }
 
 // A web page or a mail is what a game opens: any other address, a local file's above all, the desktop would open as
-// it opens the file, and a file that the game has written may be a program. A mail that would attach a file hands
-// the file over as well. The scheme goes on in lower case, as the desktop knows it.
+// it opens the file, and a file that the game has written may be a program. The scheme goes on in lower case, as the
+// desktop knows it.
 std::optional<String> GetWebOrMailAddress(string_view address)
 {
     const size_t colon = address.find(':');
@@ -184,7 +184,7 @@ std::optional<String> GetWebOrMailAddress(string_view address)
     const string_view rest = address.substr(colon + 1);
     const bool web = scheme == "http" || scheme == "https";
     if (web ? !rest.starts_with("//") || rest.size() == 2 || rest[2] == '/' || rest[2] == '\\'
-            : scheme != "mailto" || rest.empty() || AttachesFile(rest))
+            : scheme != "mailto" || rest.empty())
         return std::nullopt;
     return scheme + ':' + rest;
 }
@@ -193,10 +193,14 @@ void OpenURL(Kernel& kernel, const String& url, const String& target)
 {
     if (url.IsEmpty())
         return kernel.OpenURL(url, target);
-    if (const std::optional<String> address = GetWebOrMailAddress(url.View()))
-        return kernel.OpenURL(*address, target);
-    WarnRefusalF(LogCategory::Scripting, "system.openURL : '%s' is not the address of a web page or a mail",
-                 url.CStr());
+    const std::optional<String> address = GetWebOrMailAddress(url.View());
+    if (!address)
+        WarnRefusalF(LogCategory::Scripting, "system.openURL : '%s' is not the address of a web page or a mail",
+                     url.CStr());
+    else if (address->View().starts_with("mailto:") && AttachesFile(address->View())) // hands the file over as well
+        WarnRefusalF(LogCategory::Scripting, "system.openURL : '%s' is a mail that attaches a file", url.CStr());
+    else
+        kernel.OpenURL(*address, target);
 }
 
 // Folders
