@@ -17,6 +17,7 @@
 #include "support/ServerProcess.h"
 #include "support/SoundTesting.h"
 
+#include <arpa/inet.h>
 #include <chrono>
 #include <cmath>
 #include <fstream>
@@ -1092,6 +1093,104 @@ TEST_F(QMBINSessionThreads, WhatANewLinkBringsBeforeTheGreetingIsReadAfterIt)
     EXPECT_EQ(server->Frames().at(1), Frame(kTag, 'S', 12, 4, Hello()).Get());
     EXPECT_TRUE(Pump([&] { return session->CanSpeak(); }));
     EXPECT_EQ(manager.GetLocalUserID(), 20u);
+}
+
+uint32_t LoopbackAddress(void*)
+{
+    return htonl(INADDR_LOOPBACK);
+}
+
+// The connection thread has made a new link and said so, and before the main thread has heard of it, the main thread
+// stops that thread for something that keeps the link. Once the thread runs again, the client greets on the link,
+// once, and is welcomed.
+TEST_F(QMBINSessionThreads, AClientGreetsOnceOnALinkThatItKeepsWhileTheConnectionThreadStops)
+{
+    struct Case {
+        const char* name;
+        std::function<void(Peer&)> keep;
+    };
+    const Case cases[] = {
+        {"the same server named again", [&](Peer& server) { session->SetHost(String("127.0.0.1"), server.GetPort()); }},
+        {"a server asked for on a port that is taken",
+         [&](Peer& server) {
+             session->CreateServer(server.GetPort());
+             EXPECT_FALSE(session->IsServing());
+         }},
+        {"a search among the host's peers, which it has not",
+         [&](Peer&) {
+             session->SetDiscoveryAddressSource({&LoopbackAddress, nullptr});
+             session->SearchServers(QMBINRequest::kPeerPort);
+         }},
+    };
+    const auto waitFor = [](const std::function<bool()>& condition) {
+        for (int attempt = 0; attempt < 2500 && !condition(); ++attempt)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        return condition();
+    };
+    QMBINRequest& main = *session->GetMainRequest();
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        const uint32_t held = manager.GetLocalUserID();
+        const std::unique_ptr<Peer> server = MakePeer();
+        ASSERT_TRUE(server->Listen());
+        session->SetHost(String("127.0.0.1"), server->GetPort());
+        ASSERT_TRUE(waitFor([&] { return main.IsLinked(); }));
+        // Time for the thread to say so, after the link.
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        test.keep(*server);
+        EXPECT_TRUE(Pump([&] { return !server->Received().empty(); }));
+        Settle();
+        EXPECT_EQ(server->Frames(), std::vector<Bytes>{Frame(kTag, 'S', held, 4, Hello()).Get()});
+        server->Send(Welcome(12, 1));
+        EXPECT_TRUE(Pump([&] { return session->CanSpeak(); }));
+        EXPECT_EQ(manager.GetLocalUserID(), 12u);
+    }
+}
+
+// On a link made again after a drop the client greets and says where it is, once, also when the same server is named
+// again before the main thread has heard of the link. A link that it leaves before it heard of it is not greeted for:
+// the next server hears the client's first greeting alone, once.
+TEST_F(QMBINSessionThreads, AClientGreetsOnceOnALinkMadeAgainAndNeverForALinkItLeft)
+{
+    auto& clock = GetClock();
+    const auto waitFor = [](const std::function<bool()>& condition) {
+        for (int attempt = 0; attempt < 2500 && !condition(); ++attempt)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        return condition();
+    };
+    QMBINRequest& main = *session->GetMainRequest();
+    const std::unique_ptr<Peer> server = MakePeer();
+    const std::unique_ptr<Peer> next = MakePeer();
+    ASSERT_TRUE(server->Listen());
+    ASSERT_TRUE(next->Listen());
+    session->SetHost(String("127.0.0.1"), server->GetPort());
+    ASSERT_TRUE(Pump([&] { return !server->Received().empty(); }));
+    server->Send(Welcome(12, 1));
+    ASSERT_TRUE(Pump([&] { return session->CanSpeak(); }));
+    const auto dropAndRelink = [&] {
+        server->Command("drop");
+        ASSERT_TRUE(waitFor([&] { return !main.IsLinked(); }));
+        clock.Advance(QMBINConnectionManager::kRetrySeconds + 0.1);
+        ASSERT_TRUE(waitFor([&] { return main.IsLinked(); }));
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    };
+
+    const Bytes hello = Frame(kTag, 'S', 12, 4, Hello());
+    dropAndRelink();
+    session->SetHost(String("127.0.0.1"), server->GetPort());
+    EXPECT_TRUE(Pump([&] { return server->Frames().size() >= 3; }));
+    Settle();
+    EXPECT_EQ(server->Frames(),
+              (std::vector<Bytes>{Frame(kTag, 'S', 0, 4, Hello()).Get(), hello, SceneChanged(12, sceneA)}));
+
+    dropAndRelink();
+    session->SetHost(String("127.0.0.1"), next->GetPort());
+    ASSERT_TRUE(waitFor([&] { return main.IsLinked(); }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_TRUE(Pump([&] { return !next->Received().empty(); }));
+    Settle();
+    EXPECT_EQ(next->Frames(), std::vector<Bytes>{hello});
+    EXPECT_EQ(server->Frames().size(), 3u);
 }
 
 // A server's frames, each round damaged as the pack's files are: its welcome, another user's arrival, a message, a

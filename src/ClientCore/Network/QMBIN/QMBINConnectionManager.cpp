@@ -260,15 +260,21 @@ void QMBINConnectionManager::StopWorker()
     m_stopping = false;
     AdoptAccepted();
     ReleaseRetired();
-    // What the worker had to tell is moot: the connections are about to change.
+    // That the loop ended is moot: the connections are about to change, or the loop runs again. A new link is not: one
+    // that is kept still waits for its greeting, and one that goes is known by its serial when the news is read.
     std::scoped_lock lock(m_eventMutex);
-    m_events.RemoveAll();
+    for (uint32_t index = 0; index < m_events.GetCount();) {
+        if (m_events[index].kind == Event::Kind::Ended)
+            m_events.RemoveAt(index);
+        else
+            ++index;
+    }
 }
 
 void QMBINConnectionManager::Post(Event::Kind kind, const QMBINRequest* request)
 {
     std::scoped_lock lock(m_eventMutex);
-    m_events.Add({kind, request ? request->GetSerial() : 0});
+    m_events.Add({kind, request ? request->GetSerial() : 0, request ? request->GetLinkSerial() : 0});
 }
 
 // Statuses

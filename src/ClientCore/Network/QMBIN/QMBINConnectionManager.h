@@ -113,6 +113,7 @@ private:
     struct Event {
         enum class Kind : uint8_t { Linked, Relinked, Ended } kind;
         uint64_t serial = 0; // of the request, looked up again before use
+        uint32_t link = 0;   // the request's link serial when it was told
     };
     // Removed, and destroyed once the worker has taken a copy of the set of connections after `snapshot`.
     struct Retired {

@@ -106,8 +106,11 @@ void QMBINConnectionManager::HandleEvents()
             ClearSessionStatus();
             continue;
         }
+        // A link is greeted once, and only while it lasts: a greeting queued for one that has closed would go out on
+        // the next, before that one's own.
         QMBINRequest* request = FindBySerial(event.serial);
-        if (!request)
+        if (!request || request->GetLinkSerial() != event.link || !request->IsLinked() || request->IsClosed() ||
+            !request->IsAwaitingGreeting())
             continue;
         switch (event.kind) {
         case Event::Kind::Linked: Greet(*request, false); break;

@@ -340,6 +340,7 @@ bool QMBINRequest::Connect()
     m_awaitingGreeting = m_role == Role::Client && !m_voice;
     m_leaveSaid = false;
     m_overflowed = false;
+    ++m_linkSerial;
     m_linked = true;
     std::lock_guard lock(m_timerMutex);
     m_linkTimer.Reset();

@@ -118,6 +118,8 @@ public:
     bool HasAcceptFailed() const { return m_transport && m_transport->HasIOError(); }
 
     bool IsLinked() const { return m_linked || !m_peerName.IsEmpty(); }
+    // Counts the links that Connect made, so that what was told of one link is not taken for a later one.
+    uint32_t GetLinkSerial() const { return m_linkSerial; }
     bool IsClosed() const { return m_givenUp || m_connectFailed; }
     bool HasGivenUp() const { return m_givenUp; }
     void SetGivenUp(bool givenUp) { m_givenUp = givenUp; }
@@ -215,6 +217,7 @@ private:
     uint32_t m_peerAddress = 0;
     Owned<Transport> m_transport;
     std::atomic<bool> m_linked = false;
+    std::atomic<uint32_t> m_linkSerial = 0;
     std::atomic<bool> m_connectFailed = false;
     std::atomic<bool> m_givenUp = false;
     std::atomic<bool> m_oversized = false;
