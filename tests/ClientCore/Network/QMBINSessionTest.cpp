@@ -1193,6 +1193,39 @@ TEST_F(QMBINSessionThreads, AClientGreetsOnceOnALinkMadeAgainAndNeverForALinkItL
     EXPECT_EQ(server->Frames().size(), 3u);
 }
 
+// A client gives up on its server, and before the main thread has heard of it a server cannot be made: the client
+// shows no server all the same.
+TEST_F(QMBINSessionThreads, AClientThatGaveUpShowsNoServerAlsoWhenAServerCouldNotBeMadeMeanwhile)
+{
+    auto& clock = GetClock();
+    const auto waitFor = [](const std::function<bool()>& condition) {
+        for (int attempt = 0; attempt < 2500 && !condition(); ++attempt)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        return condition();
+    };
+    const std::unique_ptr<Peer> server = MakePeer();
+    const std::unique_ptr<Peer> taken = MakePeer();
+    ASSERT_TRUE(server->Listen());
+    ASSERT_TRUE(taken->Listen());
+    EngineCore::NetworkInfos& chosen = *kernel.GetNetworkInfos();
+    chosen.SelectServer("127.0.0.1:" + std::to_string(server->GetPort()));
+    ASSERT_TRUE(Pump([&] { return !server->Received().empty(); }));
+    server->Send(Welcome(12, 1));
+    ASSERT_TRUE(Pump([&] { return chosen.currentServerStatus == ConnectionStatus::Connected; }));
+
+    QMBINRequest& main = *session->GetMainRequest();
+    server->Command("unlisten");
+    server->Command("drop");
+    for (uint32_t failures = 1; failures <= QMBINConnectionManager::kMaxReconnects + 1; ++failures) {
+        ASSERT_TRUE(waitFor([&] { return main.GetFailureCount() == failures; })) << failures;
+        clock.Advance(QMBINConnectionManager::kRetrySeconds + 0.1);
+    }
+    ASSERT_TRUE(waitFor([&] { return main.HasGivenUp() && !session->IsRunning(); }));
+    session->CreateServer(taken->GetPort());
+    EXPECT_FALSE(session->IsServing());
+    EXPECT_TRUE(Pump([&] { return chosen.currentServerStatus == ConnectionStatus::None; }));
+}
+
 // A server's frames, each round damaged as the pack's files are: its welcome, another user's arrival, a message, a
 // scene event, that user's voice, a pong and the user's leaving. After each round the link drops, and the client,
 // standing, comes back or is sent back.

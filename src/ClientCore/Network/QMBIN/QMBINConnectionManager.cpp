@@ -252,7 +252,7 @@ void QMBINConnectionManager::StartWorker()
         Log::Error(LogCategory::Network, "No thread for the session connections");
 }
 
-void QMBINConnectionManager::StopWorker()
+bool QMBINConnectionManager::StopWorker()
 {
     m_stopping = true;
     Wake();
@@ -260,15 +260,20 @@ void QMBINConnectionManager::StopWorker()
     m_stopping = false;
     AdoptAccepted();
     ReleaseRetired();
-    // That the loop ended is moot: the connections are about to change, or the loop runs again. A new link is not: one
-    // that is kept still waits for its greeting, and one that goes is known by its serial when the news is read.
+    // That the loop ended by itself goes to the caller: most change the connections, and the statuses with them. News
+    // of a new link stays: a link that is kept still waits for its greeting, and one that goes is known by its serial
+    // when the news is read.
+    bool ended = false;
     std::scoped_lock lock(m_eventMutex);
     for (uint32_t index = 0; index < m_events.GetCount();) {
-        if (m_events[index].kind == Event::Kind::Ended)
+        if (m_events[index].kind == Event::Kind::Ended) {
+            ended = true;
             m_events.RemoveAt(index);
-        else
+        } else {
             ++index;
+        }
     }
+    return ended;
 }
 
 void QMBINConnectionManager::Post(Event::Kind kind, const QMBINRequest* request)
@@ -340,7 +345,7 @@ void QMBINConnectionManager::SetServerInfos(const String& name)
 void QMBINConnectionManager::CreateServer(uint16_t port)
 {
     const bool wasRunning = IsRunning();
-    StopWorker();
+    const bool ended = StopWorker();
     m_mode = ProbeTransport(port == 0);
     if (port == 0 && m_mode == TransportMode::Sockets)
         port = QMBINRequest::kNoPort;
@@ -354,6 +359,9 @@ void QMBINConnectionManager::CreateServer(uint16_t port)
     if (listener)
         listener->SetHost(m_listenAddress.IsEmpty() ? NetworkManager::GetLocalAddress() : m_listenAddress, port);
     if (!listener || !listener->Listen(port)) {
+        // The connections stay as they were, and so does what became of them.
+        if (ended)
+            ClearSessionStatus();
         if (wasRunning)
             StartWorker();
         return;

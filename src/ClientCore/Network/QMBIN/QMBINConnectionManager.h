@@ -131,7 +131,8 @@ private:
     void AcceptConnections(Array<QMBINRequest*>& pending);
     void Wake();
     void StartWorker();
-    void StopWorker();
+    // Whether the loop had ended by itself, which the main thread has not heard yet.
+    bool StopWorker();
 
     void RefreshContext();
     // The peer session when it is asked for and the host has one; sockets otherwise.
