@@ -206,6 +206,39 @@ TEST_F(QMBINRequestTest, AClientMovedToAnotherHostLeavesOnlyBehindFramesThatWait
     }
 }
 
+// A link whose queue overflowed drops at its next step. A greeting for it is refused, and a link is greeted once: the
+// next link sends its own greeting alone.
+TEST_F(QMBINRequestTest, AGreetingGoesOutOnceAndOnlyOnTheLinkItWasFor)
+{
+    QMBINRequest request(*this, QMBINRequest::Role::Client);
+    request.SetHost(String("127.0.0.1"), port);
+    ASSERT_TRUE(request.Connect());
+    Socket first;
+    ASSERT_TRUE(AcceptPeer(first));
+    request.AppendMessage(Bytes(QMBINRequest::kMaxQueued + 1, 0));
+    ASSERT_TRUE(request.IsDropping());
+    Buffer stale;
+    ASSERT_TRUE(MessageBuilder_QMBIN::WriteSystemMessage(context, 6, uint32_t(QMBINCommand::Hello), stale));
+    EXPECT_FALSE(request.QueueGreeting(stale.GetBytes()));
+    EXPECT_FALSE(request.SendStep());
+    EXPECT_FALSE(request.IsLinked());
+
+    ASSERT_TRUE(request.Connect());
+    Socket second;
+    ASSERT_TRUE(AcceptPeer(second));
+    Buffer greeting;
+    ASSERT_TRUE(MessageBuilder_QMBIN::WriteSystemMessage(context, 7, uint32_t(QMBINCommand::Hello), greeting));
+    EXPECT_TRUE(request.QueueGreeting(greeting.GetBytes()));
+    EXPECT_FALSE(request.QueueGreeting(greeting.GetBytes()));
+    for (int attempt = 0; attempt < 1000 && request.HasPendingOutput(); ++attempt)
+        ASSERT_TRUE(request.SendStep());
+    request.Close();
+    Buffer received;
+    for (int attempt = 0; attempt < 1000 && second.Receive(received) != Transport::kEndOfStream; ++attempt)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(Of(received), Frame("SMN3", 'S', 7, 4, ByteBuilder().U32(kKey)).Get());
+}
+
 // A second connection from a greeted client's address may carry that user's sound, and nothing else.
 TEST_F(QMBINRequestTest, AVoiceConnectionSpeaksOnlyForAGreetedUserOfItsAddress)
 {

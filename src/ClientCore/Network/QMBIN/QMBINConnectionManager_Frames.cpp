@@ -109,8 +109,7 @@ void QMBINConnectionManager::HandleEvents()
         // A link is greeted once, and only while it lasts: a greeting queued for one that has closed would go out on
         // the next, before that one's own.
         QMBINRequest* request = FindBySerial(event.serial);
-        if (!request || request->GetLinkSerial() != event.link || !request->IsLinked() || request->IsClosed() ||
-            !request->IsAwaitingGreeting())
+        if (!request || !request->IsAwaitingGreetingOn(event.link))
             continue;
         switch (event.kind) {
         case Event::Kind::Linked: Greet(*request, false); break;

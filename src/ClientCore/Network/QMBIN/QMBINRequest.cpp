@@ -259,16 +259,28 @@ void QMBINRequest::AppendRelayedMessage(std::span<const uint8_t> frame)
     Queue(copy.GetBytes(), false);
 }
 
-void QMBINRequest::QueueGreeting(std::span<const uint8_t> frames)
+bool QMBINRequest::QueueGreeting(std::span<const uint8_t> frames)
 {
     {
         std::lock_guard lock(m_sendMutex);
+        // A queue that overflowed drops the link at the connection thread's next step, however soon the greeting is
+        // queued; the next link waits for a greeting of its own.
+        if (!m_awaitingGreeting || m_overflowed)
+            return false;
         Buffer waiting = std::move(m_queued);
         m_queued = Buffer(frames);
         Append(m_queued, waiting.GetBytes());
         m_awaitingGreeting = false;
     }
     m_endpoint.OnOutputQueued();
+    return true;
+}
+
+bool QMBINRequest::IsAwaitingGreetingOn(uint32_t link) const
+{
+    // The link before its count: Connect counts a link before it marks it linked, so that a link seen here with the
+    // count that was told is that one, and not the next one, which the connection thread may be making meanwhile.
+    return IsLinked() && m_linkSerial == link && m_awaitingGreeting && !IsClosed();
 }
 
 void QMBINRequest::Queue(std::span<const uint8_t> frames, bool sound)

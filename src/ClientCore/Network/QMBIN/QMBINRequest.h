@@ -146,9 +146,13 @@ public:
     // A scene or broadcast frame for this request's user: its second id becomes that user's. Local delivery takes
     // the record alone, as a user event for the local user.
     void AppendRelayedMessage(std::span<const uint8_t> frame);
-    // A client's connection sends nothing until it has greeted: these frames go out first, before what waits.
-    void QueueGreeting(std::span<const uint8_t> frames);
+    // A client's connection sends nothing until it has greeted: these frames go out first, before what waits. False,
+    // and nothing queued, when the link does not wait for a greeting, or is to drop: a greeting left waiting would go
+    // out on the next link, before that one's own.
+    bool QueueGreeting(std::span<const uint8_t> frames);
     bool IsAwaitingGreeting() const { return m_awaitingGreeting; }
+    // Main thread: whether the link that Connect counted as `link` is the current one and still waits for its greeting.
+    bool IsAwaitingGreetingOn(uint32_t link) const;
 
     // Main thread: the frames that arrived since the last call. Never waits for the connection thread.
     Inbox& Fetch();
