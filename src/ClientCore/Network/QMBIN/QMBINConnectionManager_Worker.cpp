@@ -29,10 +29,12 @@ void QMBINConnectionManager::Run()
     const bool peerSession = m_mode == TransportMode::PeerSession;
     if (m_mode != TransportMode::Sockets && !peerSession)
         return;
-    while (!m_stopping && RunPass(peerSession)) {
-    }
-    // A loop that ended by itself leaves no connection: the main thread clears the statuses.
-    if (!m_stopping)
+    bool ended = false;
+    while (!m_stopping && !ended)
+        ended = !RunPass(peerSession);
+    // A loop that ended by itself leaves no connection: the main thread clears the statuses. It is told so also when
+    // it asked the loop to stop as the loop ended, since that stop may keep the connections and the statuses.
+    if (ended)
         Post(Event::Kind::Ended, nullptr);
 }
 
