@@ -1169,7 +1169,8 @@ TEST_F(QMBINSessionThreads, AClientGreetsOnceOnALinkMadeAgainAndNeverForALinkItL
     ASSERT_TRUE(Pump([&] { return session->CanSpeak(); }));
     const auto dropAndRelink = [&] {
         server->Command("drop");
-        ASSERT_TRUE(waitFor([&] { return !main.IsLinked(); }));
+        // The link closes before its failure is counted, and the wait for the retry begins with the count.
+        ASSERT_TRUE(waitFor([&] { return !main.IsLinked() && main.GetFailureCount() == 1; }));
         clock.Advance(QMBINConnectionManager::kRetrySeconds + 0.1);
         ASSERT_TRUE(waitFor([&] { return main.IsLinked(); }));
         std::this_thread::sleep_for(std::chrono::milliseconds(200));

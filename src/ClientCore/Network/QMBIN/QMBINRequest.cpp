@@ -193,9 +193,12 @@ Owned<Transport> QMBINRequest::Accept(uint32_t& peerAddress)
 
 void QMBINRequest::CountFailure()
 {
+    {
+        std::lock_guard lock(m_timerMutex);
+        m_retryTimer.Reset();
+    }
+    // Counted once the wait for the retry has begun, so that a failure seen from another thread has its wait begun.
     ++m_failures;
-    std::lock_guard lock(m_timerMutex);
-    m_retryTimer.Reset();
 }
 
 float QMBINRequest::UpdateRetryTimer()
