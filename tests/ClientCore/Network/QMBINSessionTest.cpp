@@ -1048,7 +1048,7 @@ TEST_F(QMBINSessionThreads, AWelcomeLeftUnreadOnALostLinkIsReadBeforeTheNextGree
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     QMBINRequest& main = *session->GetMainRequest();
     server->Command("drop");
-    ASSERT_TRUE(waitFor([&] { return !main.IsLinked(); }));
+    ASSERT_TRUE(waitFor([&] { return !main.IsLinked() && main.GetFailureCount() == 1; }));
     clock.Advance(QMBINConnectionManager::kRetrySeconds + 0.1);
     ASSERT_TRUE(waitFor([&] { return main.IsLinked(); }));
     ASSERT_TRUE(Pump([&] { return server->Frames().size() >= 2; }));
@@ -1082,7 +1082,7 @@ TEST_F(QMBINSessionThreads, WhatANewLinkBringsBeforeTheGreetingIsReadAfterIt)
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     QMBINRequest& main = *session->GetMainRequest();
     server->Command("drop");
-    ASSERT_TRUE(waitFor([&] { return !main.IsLinked(); }));
+    ASSERT_TRUE(waitFor([&] { return !main.IsLinked() && main.GetFailureCount() == 1; }));
     clock.Advance(QMBINConnectionManager::kRetrySeconds + 0.1);
     ASSERT_TRUE(waitFor([&] { return main.IsLinked(); }));
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
