@@ -1,8 +1,14 @@
 #include "authoring/PackWriter.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <fstream>
 #include <optional>
+#include <random>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <ucl/ucl.h>
 #include <zlib.h>
@@ -18,6 +24,9 @@ constexpr uint8_t kVersionStoredEntries = 4;
 constexpr uint32_t kHeaderMark = 8;
 constexpr size_t kHeaderSize = 25;
 constexpr size_t kStoredScrambledSize = 4096;
+// A name that is taken is tried again with another; the stem is cut to leave room for the rest in a file name.
+constexpr int kPartAttempts = 100;
+constexpr size_t kMaxStemSize = 200;
 
 void Put(Bytes& bytes, uint64_t value, int width)
 {
@@ -59,6 +68,17 @@ std::optional<Bytes> CompressNrv2b(std::span<const uint8_t> content)
         return std::nullopt;
     packed.resize(size);
     return packed;
+}
+
+bool WriteAll(int file, std::span<const uint8_t> bytes)
+{
+    while (!bytes.empty()) {
+        const ssize_t written = write(file, bytes.data(), bytes.size());
+        if (written < 0 && errno != EINTR)
+            return false;
+        bytes = bytes.subspan(size_t(std::max<ssize_t>(written, 0)));
+    }
+    return true;
 }
 
 } // namespace
@@ -158,19 +178,26 @@ bool PackWriter::Save(const std::filesystem::path& path) const
     const Bytes pack = Build();
     if (pack.empty())
         return false;
-    // A pack that was there stays whole until the new one is.
-    const std::filesystem::path part = path.string() + ".part";
-    std::ofstream file(part, std::ios::binary);
-    file.write(reinterpret_cast<const char*>(pack.data()), static_cast<std::streamsize>(pack.size()));
-    file.close();
-    std::error_code error;
-    if (file.good())
-        std::filesystem::rename(part, path, error);
-    if (!file.good() || error) {
-        std::filesystem::remove(part, error);
+    // Written beside the pack under a name of its own, in a file made anew, so that no file or link of that name is
+    // written through; an old pack stays whole until the new one is.
+    std::random_device random;
+    const std::string stem = "." + path.filename().string().substr(0, kMaxStemSize) + ".";
+    for (int attempt = 0; attempt < kPartAttempts; ++attempt) {
+        char suffix[20];
+        std::snprintf(suffix, sizeof suffix, "%08x%08x", random(), random());
+        const std::filesystem::path part = path.parent_path() / (stem + suffix + ".part");
+        const int file = open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (file < 0 && errno == EEXIST)
+            continue;
+        if (file < 0)
+            return false;
+        const bool written = WriteAll(file, pack) && fsync(file) == 0;
+        if (close(file) == 0 && written && rename(part.c_str(), path.c_str()) == 0)
+            return true;
+        unlink(part.c_str());
         return false;
     }
-    return true;
+    return false;
 }
 
 } // namespace Corvane::Authoring

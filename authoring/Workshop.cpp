@@ -88,58 +88,14 @@ bool WriteFile(const std::filesystem::path& path, std::string_view content)
     return bool(std::ofstream(path, std::ios::binary) << content << std::flush);
 }
 
-// The mark of a folder that a workshop made. Only such a folder, or an empty one, is taken, so that nothing else in
-// it is lost when it is emptied; the mark is left out of the pack.
-const std::filesystem::path kMark = ".workshop";
-constexpr std::string_view kMarkText =
-    "This folder was made by a workshop, which empties it each time that it is given "
-    "it again. Keep nothing of your own here.\n";
-
-[[noreturn]] void Refuse(const std::filesystem::path& folder, std::string_view why)
-{
-    throw std::runtime_error("will not use the work folder " + folder.string() + ": " + std::string(why) +
-                             ". Give a new or empty folder, or one that a workshop made before");
-}
-
-// The folder, made or emptied, with the mark in it.
-std::filesystem::path TakeFolder(const std::filesystem::path& given)
-{
-    if (given.empty())
-        Refuse(given, "it names no folder");
-    std::error_code error;
-    std::filesystem::path folder = std::filesystem::absolute(given, error).lexically_normal();
-    if (error)
-        Refuse(given, error.message());
-    if (!folder.has_filename()) // "WORK/."
-        folder = folder.parent_path();
-    const std::filesystem::file_status status = std::filesystem::status(folder, error);
-    if (std::filesystem::exists(status)) {
-        if (!std::filesystem::is_directory(status))
-            Refuse(folder, "it is not a folder");
-        const bool empty = std::filesystem::is_empty(folder, error);
-        if (error)
-            Refuse(folder, error.message());
-        if (!empty) {
-            if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(folder / kMark, error)))
-                Refuse(folder, "it holds files, and no workshop made it");
-            for (const auto& entry : std::filesystem::directory_iterator(folder))
-                std::filesystem::remove_all(entry.path());
-        }
-    }
-    std::filesystem::create_directories(folder);
-    if (!WriteFile(folder / kMark, kMarkText))
-        throw std::runtime_error("could not write in the work folder " + folder.string());
-    return folder;
-}
-
 } // namespace
 
-Workshop::Workshop(std::filesystem::path folder)
-    : m_folder(TakeFolder(folder)),
+Workshop::Workshop(const std::filesystem::path& folder, const WorkshopPaths& paths)
+    : m_folder(folder, paths.sources, paths.packs),
       m_surface(Linux::CreateHeadlessSurface({kSurfaceSide, kSurfaceSide}, Linux::GLESVersion::ES2))
 {
     for (const char* subfolder : kFolders)
-        std::filesystem::create_directories(m_folder / subfolder);
+        std::filesystem::create_directories(m_folder.Path() / subfolder);
 
     // The workshop only mixes into memory, so no sound server is looked for (nor its threads started).
     setenv("ALSOFT_DRIVERS", "null", 0);
@@ -147,7 +103,7 @@ Workshop::Workshop(std::filesystem::path folder)
     Require(m_surface && kernel.Init(RunMode::Player) &&
                 kernel.GetGFXDevice()->Create({.width = kSurfaceSide, .height = kSurfaceSide}),
             "a graphics device");
-    kernel.SetDefaultBasePath(m_folder.string());
+    kernel.SetDefaultBasePath(m_folder.Path().string());
     // Sounds and musics load only on a started device. This one mixes nothing unless asked.
     SNDDevice& sound = *kernel.GetSNDDevice();
     sound.UseLoopbackOutput(kMixRate);
@@ -254,12 +210,12 @@ Ref<SNDMusic> Workshop::SaveMusic(std::string_view name, std::span<const uint8_t
 
 void Workshop::Save(const AIModelWriter& model)
 {
-    Require(model.Save(m_folder), model.GetName());
+    Require(model.Save(m_folder.Path()), model.GetName());
 }
 
 void Workshop::Save(const GameWriter& game)
 {
-    Require(WriteFile(m_folder / game.GetPath(), game.Build()), game.name);
+    Require(WriteFile(m_folder.Path() / game.GetPath(), game.Build()), game.name);
 }
 
 void Workshop::Save(Scene& scene)
@@ -277,10 +233,11 @@ void Workshop::SaveAsModel(const Object& object, std::string_view name)
 void Workshop::Pack(const std::filesystem::path& path) const
 {
     // A bare file name is a pack in the working folder.
-    if (path.has_parent_path())
-        std::filesystem::create_directories(path.parent_path());
+    const std::filesystem::path target = m_folder.PackPath(path);
+    std::filesystem::create_directories(target.parent_path());
+    const std::filesystem::path mark = WorkFolder::kMarkName;
     PackWriter pack;
-    Require(pack.AddFolder(m_folder, {&kMark, 1}) && pack.Save(path), path.string());
+    Require(pack.AddFolder(m_folder.Path(), {&mark, 1}) && pack.Save(target), path.string());
 }
 
 } // namespace Corvane::Authoring

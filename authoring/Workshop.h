@@ -16,12 +16,14 @@
 #include "EngineCore/LowLevel/Sound/SNDSound.h"
 #include "authoring/AIModelWriter.h"
 #include "authoring/GameWriter.h"
+#include "authoring/WorkFolder.h"
 #include "platform/linux/Surface.h"
 
 #include <filesystem>
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <vector>
 
 namespace Corvane::Authoring {
 
@@ -37,11 +39,20 @@ struct Patch {
 
 using Painter = std::function<GFXColor(float u, float v)>;
 
+// What a workshop uses beside its folder: the folders that it reads the game's files from, which the folder may
+// neither hold nor lie in, and the packs that it is to make, which may lie in neither.
+struct WorkshopPaths {
+    std::vector<std::filesystem::path> sources;
+    std::vector<std::filesystem::path> packs;
+};
+
 class Workshop {
 public:
     // The folder must be new or empty, or one that a workshop made before: that one is emptied. Any other is refused,
-    // with the reason. The workshop marks the folder as its own.
-    explicit Workshop(std::filesystem::path folder);
+    // with the reason, as is one that another workshop is using, and so are paths that overlap or a pack that would
+    // replace a file that is not a pack; all before anything is changed. The workshop marks the folder as its own,
+    // and holds it for as long as it lives.
+    explicit Workshop(const std::filesystem::path& folder, const WorkshopPaths& paths = {});
     Workshop(const Workshop&) = delete;
     Workshop& operator=(const Workshop&) = delete;
     ~Workshop();
@@ -80,6 +91,8 @@ public:
     void Save(Scene& scene);
     void SaveAsModel(const Object& object, std::string_view name);
 
+    // Refused, with the reason, where it would replace a file that is not a pack or lie in the folder or a source. An
+    // old pack stays whole until the new one is.
     void Pack(const std::filesystem::path& path) const;
 
 private:
@@ -93,7 +106,7 @@ private:
 
     static void Require(bool succeeded, std::string_view what);
 
-    std::filesystem::path m_folder;
+    WorkFolder m_folder;
     std::unique_ptr<Linux::Surface> m_surface;
 };
 

@@ -121,7 +121,8 @@ try {
         std::cerr << "usage: make-lagoon SCRIPTS WORK-FOLDER PACK\n";
         return 2;
     }
-    Workshop workshop(argv[2]);
+    // Nothing is emptied or replaced unless the three are apart and PACK is new or an old pack.
+    Workshop workshop(argv[2], {.sources = {argv[1]}, .packs = {argv[3]}});
     MakeGame(workshop, argv[1], argv[2]);
     workshop.Pack(argv[3]);
 } catch (const std::exception& failure) {
