@@ -1,0 +1,152 @@
+// make-lagoon as a user runs it, given paths that would have cost them files, or run twice at once.
+#include "EngineCore/LowLevel/Resource/PakFile.h"
+#include "support/TestData.h"
+
+#include <gmock/gmock.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <future>
+#include <map>
+
+#include <sys/wait.h>
+
+namespace Corvane::Testing {
+namespace {
+
+namespace fs = std::filesystem;
+using Files = std::map<std::string, std::string>;
+
+constexpr const char* kModels[] = {"Models/Boat.mdo", "Models/Buoy.mdo", "Models/Kite.mdo", "Models/Sparks.mdo"};
+
+struct Outcome {
+    int status;
+    std::string said;
+};
+
+// Every file below the folder, by its relative path, with its bytes; a folder or a link to one as "".
+Files ReadFolder(const fs::path& folder)
+{
+    Files files;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        files[entry.path().lexically_relative(folder).generic_string()] =
+            entry.is_regular_file() ? ReadText(entry) : "";
+    return files;
+}
+
+// What a run made in its work folder, which its pack is to hold.
+std::vector<std::string> MadeFiles(const fs::path& work)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::recursive_directory_iterator(work))
+        if (entry.is_regular_file() && entry.path().filename() != ".workshop")
+            names.push_back(entry.path().lexically_relative(work).generic_string());
+    std::ranges::sort(names);
+    return names;
+}
+
+std::vector<std::string> PackedNames(const fs::path& pack)
+{
+    EngineCore::PakFile file;
+    EXPECT_TRUE(file.Open(EngineCore::String(pack.string()))) << pack;
+    std::vector<std::string> names;
+    for (const EngineCore::PakFileEntry& entry : file.GetEntries())
+        names.emplace_back(entry.name.CStr());
+    std::ranges::sort(names);
+    return names;
+}
+
+class MakeLagoonTest : public testing::Test {
+protected:
+    MakeLagoonTest() { fs::copy(SourcePath("samples/Lagoon/Scripts"), user.Path() / "S"); }
+
+    // Runs the tool in the user's folder, as `make-lagoon SCRIPTS WORK PACK`.
+    Outcome Make(const std::string& scripts, const std::string& work, const std::string& pack) const
+    {
+        const std::string said = logs / pack;
+        fs::create_directories(fs::path(said).parent_path());
+        const std::string command = "cd '" + user.Path().string() + "' && '" CORVANE_MAKE_LAGOON "' '" + scripts +
+                                    "' '" + work + "' '" + pack + "' >'" + said + "' 2>&1";
+        const int status = std::system(command.c_str());
+        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadText(said)};
+    }
+
+    // The pack holds all that the run made, the four models among it.
+    void ExpectWhole(const std::string& pack, const std::string& work) const
+    {
+        const std::vector<std::string> made = MadeFiles(user.Path() / work);
+        for (const char* model : kModels)
+            EXPECT_THAT(made, testing::Contains(model)) << pack;
+        EXPECT_EQ(PackedNames(user.Path() / pack), made) << pack;
+    }
+
+    TemporaryFolder user;
+    TemporaryFolder logs;
+};
+
+TEST_F(MakeLagoonTest, RefusesPathsThatWouldCostTheUserFilesAndLeavesEveryOneAsItWas)
+{
+    ASSERT_EQ(Make("S", "W", "old.qmk").status, 0);
+    // The scripts moved into the work folder, and a pack left there.
+    fs::copy(user.Path() / "S", user.Path() / "W/S");
+    fs::copy_file(user.Path() / "old.qmk", user.Path() / "W/game.qmk");
+    WriteText(user / "mine.txt", "mine");
+    const Files before = ReadFolder(user.Path());
+
+    const struct {
+        const char* scripts;
+        const char* work;
+        const char* pack;
+        const char* why;
+    } cases[] = {
+        {"W/S", "W", "out.qmk", "will not use the work folder"},
+        {"S", "S/W", "out.qmk", "will not use the work folder"},
+        {"S", "W", "W/game.qmk", "will not write the pack W/game.qmk: it lies in the work folder"},
+        {"S", "W", "S/game.qmk", "will not write the pack S/game.qmk: it lies in S"},
+        {"S", "W", "S/Boat.lua", "will not write the pack S/Boat.lua: it lies in S"},
+        {"S", "W", "mine.txt", "will not write the pack mine.txt: it is a file that is not a pack"},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(std::string(test.scripts) + " " + test.work + " " + test.pack);
+        const Outcome run = Make(test.scripts, test.work, test.pack);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_THAT(run.said, testing::StartsWith(std::string("make-lagoon: ") + test.why));
+        EXPECT_EQ(ReadFolder(user.Path()), before);
+    }
+}
+
+TEST_F(MakeLagoonTest, WritesThePackUnderANameOfItsOwnAndNeverThroughALink)
+{
+    WriteText(user / "out.qmk.part", "mine");
+    WriteText(user / "precious.txt", "precious");
+    fs::create_symlink("precious.txt", user.Path() / "link.qmk.part");
+    for (const char* pack : {"out.qmk", "link.qmk"}) {
+        ASSERT_EQ(Make("S", "W", pack).status, 0) << pack;
+        ExpectWhole(pack, "W");
+    }
+    EXPECT_EQ(ReadText(user / "out.qmk.part"), "mine");
+    EXPECT_EQ(ReadText(user / "precious.txt"), "precious");
+    EXPECT_EQ(fs::read_symlink(user.Path() / "link.qmk.part"), "precious.txt");
+}
+
+TEST_F(MakeLagoonTest, ASecondRunIntoTheSameWorkFolderIsRefusedWhileTheFirstMakesItsPack)
+{
+    std::future<Outcome> first = std::async(std::launch::async, [&] { return Make("S", "W", "first.qmk"); });
+    // The first holds the folder once it has made its subfolders.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!fs::exists(user.Path() / "W/Games") &&
+           first.wait_for(std::chrono::milliseconds(10)) == std::future_status::timeout)
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline);
+
+    const Outcome second = Make("S", "W", "second.qmk");
+    EXPECT_EQ(second.status, 1);
+    EXPECT_THAT(second.said, testing::HasSubstr("another workshop is making a game in it now"));
+    EXPECT_FALSE(fs::exists(user.Path() / "second.qmk"));
+
+    const Outcome made = first.get();
+    ASSERT_EQ(made.status, 0) << made.said;
+    ExpectWhole("first.qmk", "W");
+}
+
+} // namespace
+} // namespace Corvane::Testing
