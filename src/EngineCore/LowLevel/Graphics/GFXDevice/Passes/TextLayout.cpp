@@ -41,10 +41,10 @@ AxisPlace PlaceWithoutBorder(float low, float high, float halfTexel, float pixel
     return {inside(low, quad), inside(high, quad), inside(low, texture), inside(high, texture)};
 }
 
-// A page whose cells lie within clear borders. The quad reaches past the glyph's outer edges into the border, by as
-// far as the filter reads from `texel` (the texels of the smallest level read, in texels of the largest), so that an
-// edge stroke fades across every pixel that it covers. The texture coordinates stay half such a texel inside the
-// square, so that the filter never reaches the next one. A side that is clipped stays where it is cut.
+// A page whose cells lie within clear borders. On a side that grows, the quad reaches past the glyph into what is
+// clear beyond it, by as far as the filter reads from `texel` (the texels of the smallest level read, in texels of the
+// largest), so that an edge stroke fades across every pixel that it covers. The texture coordinates stay half such a
+// texel inside the square, so that the filter never reaches the next one.
 AxisPlace PlaceWithBorder(float low, float high, bool growLow, bool growHigh, const CellFrame& frame, float texel)
 {
     const float cell = float(frame.cell);
@@ -212,11 +212,11 @@ private:
         const float texel = GetTexelSize(*page.texture, page, pixels);
         // Drawn much larger, a glyph keeps the edges of its cell: a fade across half a texel would blur them over
         // many pixels, where clamping them costs an edge stroke at most half a pixel of its width.
-        const auto place = [&](float low, float high, bool clippedLow, bool clippedHigh, const CellFrame& frame,
+        const auto place = [&](float low, float high, bool growLow, bool growHigh, const CellFrame& frame,
                                float pixelsPerCell) {
             const float cell = float(frame.cell);
             if (frame.border > 0 && !(pixelsPerCell > kMostPixelsPerTexel * cell))
-                return PlaceWithBorder(low, high, !clippedLow, !clippedHigh, frame, texel);
+                return PlaceWithBorder(low, high, growLow, growHigh, frame, texel);
             AxisPlace place = PlaceWithoutBorder(low, high, std::min(0.5f, 0.5f * texel / cell), pixelsPerCell);
             const float stride = float(frame.stride);
             const float border = float(frame.border);
@@ -224,8 +224,13 @@ private:
             place.textureHigh = (border + place.textureHigh * cell) / stride;
             return place;
         };
-        const AxisPlace x = place(0, width, false, false, page.x, pixels.x);
-        const AxisPlace y = place(bottom, top, bottom > 0, top < 1, page.y, pixels.y);
+        // A side grows where the glyph reaches its cell's edge and the border lies beyond. Inside the cell, past a
+        // glyph narrower than its cell or where a clip cuts it, the texels are the cell's own: a texture font's may
+        // hold anything there, and a side stays where it ends. A dynamic font's cell is clear past the glyph's
+        // bitmap, whose last column its width cuts, so that its right side grows as well.
+        const bool clearPastWidth = m_font.GetFontType() == GFXFontType::Dynamic;
+        const AxisPlace x = place(0, width, true, clearPastWidth || !(width < 1), page.x, pixels.x);
+        const AxisPlace y = place(bottom, top, !(bottom > 0), !(top < 1), page.y, pixels.y);
         m_layout.m_glyphs.Add(
             {origin + Vector2(x.quadLow, y.quadLow) * cellSize, origin + Vector2(x.quadHigh, y.quadHigh) * cellSize,
              (cellOrigin + Vector2(x.textureLow, y.textureLow)) / float(columns),

@@ -2,6 +2,7 @@
 
 #include "EngineCore/LowLevel/Graphics/Fonts/GFXFont.h"
 #include "support/TestFonts.h"
+#include "support/TestImages.h"
 
 namespace Corvane::Testing {
 namespace {
@@ -237,6 +238,65 @@ TEST_P(OverlayTexts, AGlyphNearItsCellsSizeKeepsItsEdgeStrokesBetweenPixels)
     }
 }
 
+// A glyph narrower than its cell ends where its width says, whatever its cell holds beyond it: here each glyph fills
+// its cell with ink, among green cells. Across its middle row it has the ink of its width, also where its edges fall
+// between pixels: its left edge fades into the border, and the pixel that its right edge falls in is drawn when its
+// centre lies inside the glyph, which gives or takes at most half a pixel. No green comes in.
+TEST_P(OverlayTexts, AGlyphNarrowerThanItsCellEndsAtItsWidth)
+{
+    constexpr int kCell = 16;
+    constexpr int kSide = 16 * kCell;
+    const std::pair<char, uint8_t> glyphs[] = {{'R', 128}, {'S', 64}, {'T', 200}};
+    std::vector<GFXColor> texels(kSide * kSide, kGreen);
+    std::array<uint8_t, 256> widths;
+    widths.fill(255);
+    for (const auto& [glyph, width] : glyphs) {
+        widths[uint8_t(glyph)] = width;
+        const int left = glyph % 16 * kCell;
+        const int bottom = (15 - glyph / 16) * kCell;
+        for (int y = 0; y < kCell; ++y)
+            std::fill_n(&texels[(bottom + y) * kSide + left], kCell, kRed);
+    }
+    WriteBytes(home / "Resources/Textures/Atlas.tga", MagickEncode(Bitmap::Gradient(16, 16, 4), "tga"));
+    ByteBuilder().Header(2).U32(1, 0).Str("Atlas").Raw(widths).Save(home / "Resources/Fonts/Narrow.fnt");
+    font = Resource::GetFactory().GetResource<GFXFont>("Narrow");
+    ASSERT_TRUE(font);
+    font->SetTexture(MakeTexture(kSide, kSide, texels));
+
+    const float pixel = 2.0f / kSize;
+    constexpr int kFullPixel = 254;
+    for (const auto& [glyph, width] : glyphs) {
+        for (const float scale : {1.0f, 1.5f}) {
+            for (const float fraction : {0.0f, 0.25f, 0.5f, 0.75f}) {
+                // The glyph lies in the upper of two lines, its cell from x0 to x0 + side.
+                const float x0 = 20 + fraction;
+                const float y0 = 10;
+                const float side = kCell * scale;
+                const char text[] = {glyph, 0};
+                device.Clear(true, false, false);
+                ASSERT_TRUE(
+                    overlay.DrawOverlayText({.min = Vector2(x0, y0) * pixel - Vector2(1, 1),
+                                             .max = Vector2(x0 + 2 * side, y0 + 2 * side) * pixel - Vector2(1, 1),
+                                             .text = text,
+                                             .font = font.Get(),
+                                             .height = 0.5f}));
+                const Picture picture = ReadPicture();
+                int ink = 0;
+                for (int x = 0; x < kSize; ++x)
+                    ink += picture.At(x, int(y0 + side * 1.5f))[0];
+                const double wanted = width / 255.0 * side * kFullPixel;
+                EXPECT_NEAR(ink, wanted, 0.55 * kFullPixel) << glyph << " at " << scale << ", " << x0;
+                // Half a cell wide at its cells' size, a little over eight pixels.
+                if (glyph == 'R' && scale == 1) {
+                    EXPECT_NEAR(ink, wanted, 0.06 * wanted) << x0;
+                }
+                EXPECT_EQ(std::ranges::count_if(picture.pixels, [](Pixel texel) { return texel[1] > 0; }), 0)
+                    << glyph << " at " << scale << ", " << x0;
+            }
+        }
+    }
+}
+
 // The device draws a font from a copy of its texture: a texture whose pixels change where it stands, under the same
 // device object and size, is copied again.
 TEST_P(OverlayTexts, AFontDrawsWhatItsTextureHoldsNow)
@@ -323,6 +383,37 @@ TEST_P(OverlayTexts, DynamicGlyphsStandOnTheBaseline)
     EXPECT_NEAR(lowestRow("x"), o, 1);
     EXPECT_NEAR(o - lowestRow("y"), 7, 2);
     EXPECT_NEAR(o - lowestRow("g"), 7, 2);
+}
+
+// A dynamic font's cell is clear past its glyph, and the glyph's right side fades into it as its left side fades into
+// the border: moved by a fraction of a pixel, a narrow glyph keeps its ink. Where the glyph ended at its width, the
+// pixel that its last column falls in was left out at half a pixel, and 'l' lost a tenth of its ink.
+TEST_P(OverlayTexts, ADynamicGlyphKeepsItsInkBetweenPixels)
+{
+    MakeDynamicFontFile(512).Save(home / "Resources/Fonts/Sans.fnt");
+    const Ref<GFXFont> sans = Resource::GetFactory().GetResource<GFXFont>("Sans");
+    ASSERT_TRUE(sans);
+    const float pixel = 2.0f / kSize;
+    for (const char* text : {"l", "H"}) {
+        sans->PrepareGlyphs(text, false);
+        // A line of one cell, 32 pixels, with its left edge a fraction of a pixel past 10.
+        const auto ink = [&](float fraction) {
+            const Vector2 corner(10 + fraction, 10);
+            device.Clear(true, false, false);
+            EXPECT_TRUE(overlay.DrawOverlayText({.min = corner * pixel - Vector2(1, 1),
+                                                 .max = (corner + Vector2(64, 32)) * pixel - Vector2(1, 1),
+                                                 .text = text,
+                                                 .font = sans.Get()}));
+            int sum = 0;
+            for (const Pixel& drawn : ReadPicture().pixels)
+                sum += drawn[0];
+            return double(sum);
+        };
+        const double quarter = ink(0.25f);
+        EXPECT_GT(quarter, 0) << text;
+        EXPECT_NEAR(ink(0.5f), quarter, 0.03 * quarter) << text;
+        EXPECT_NEAR(ink(0.75f), quarter, 0.03 * quarter) << text;
+    }
 }
 
 CORVANE_TEST_ON_BOTH_DRIVERS(OverlayTexts);
