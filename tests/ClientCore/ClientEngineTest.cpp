@@ -291,6 +291,13 @@ TEST_F(ClientEngineTest, TheHostOpensWebAndMailAddressesAlone)
                                               "http:/etc/passwd",
                                               "http:///etc/passwd",
                                               "https://",
+                                              "http://evil@/etc/passwd",
+                                              "http://:80/x",
+                                              "http://?q=/etc/passwd",
+                                              "http://#/etc/passwd",
+                                              "http://@/etc/passwd",
+                                              "https://a@b@:443/etc/passwd",
+                                              "http://[]:80/",
                                               "mailto:",
                                               " http://a.example/",
                                               "http://a.example/\tb"};
@@ -302,7 +309,8 @@ TEST_F(ClientEngineTest, TheHostOpensWebAndMailAddressesAlone)
                                                 "mailto:me@a.example?body=x&ATTACH"};
     std::string calls = R"(system.openURL("http://a.example/", "") system.openURL("", "_top")
         system.openURL("https://a.example/b?c=d e", "_blank") system.openURL("mailto:me@a.example?subject=Hi", "")
-        system.openURL("HTTPS://A.example/", "") system.openURL("mailto:me@a.example?subject=attach&body=attach%3Dx", "")
+        system.openURL("HTTPS://A.example/", "") system.openURL("http://me@[::1]:8080/a@b", "")
+        system.openURL("mailto:me@a.example?subject=attach&body=attach%3Dx", "")
         system.openURL("mailto:me@a.example?subject=Why?&body=attachment", ""))";
     for (const auto& list : {refused, attaching}) {
         for (const std::string& address : list) // twice each, told once
@@ -314,6 +322,7 @@ TEST_F(ClientEngineTest, TheHostOpensWebAndMailAddressesAlone)
     RunFrames(2);
     EXPECT_EQ(opened, "http://a.example/ in _self;https://a.example/b?c=d e in _blank;"
                       "mailto:me@a.example?subject=Hi in _self;https://A.example/ in _self;"
+                      "http://me@[::1]:8080/a@b in _self;"
                       "mailto:me@a.example?subject=attach&body=attach%3Dx in _self;"
                       "mailto:me@a.example?subject=Why?&body=attachment in _self;");
     std::vector<testing::Matcher<std::string>> warnings;

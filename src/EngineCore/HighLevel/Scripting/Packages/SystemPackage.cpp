@@ -171,6 +171,23 @@ bool AttachesFile(string_view mail)
     return false;
 }
 
+// Whether what follows a web address's scheme names a host: after "//", past the user's name that ends in its last
+// "@", up to a port's ":" (or inside the brackets of an IPv6 address), and before the path, the query or the fragment.
+// A browser takes a backslash for a slash there. An address without a host names no page on the web, and what the
+// desktop makes of "http://@/etc/passwd" is its own affair.
+bool NamesHost(string_view rest)
+{
+    if (!rest.starts_with("//"))
+        return false;
+    string_view authority = rest.substr(2);
+    authority = authority.substr(0, authority.find_first_of("/\\?#"));
+    if (const size_t at = authority.rfind('@'); at != authority.npos)
+        authority.remove_prefix(at + 1);
+    const string_view host = authority.starts_with('[') ? authority.substr(1, authority.find(']') - 1)
+                                                        : authority.substr(0, authority.find(':'));
+    return !host.empty();
+}
+
 // A web page or a mail is what a game opens: any other address, a local file's above all, the desktop would open as
 // it opens the file, and a file that the game has written may be a program. The scheme goes on in lower case, as the
 // desktop knows it.
@@ -183,8 +200,7 @@ std::optional<String> GetWebOrMailAddress(string_view address)
     scheme.ToLower();
     const string_view rest = address.substr(colon + 1);
     const bool web = scheme == "http" || scheme == "https";
-    if (web ? !rest.starts_with("//") || rest.size() == 2 || rest[2] == '/' || rest[2] == '\\'
-            : scheme != "mailto" || rest.empty())
+    if (web ? !NamesHost(rest) : scheme != "mailto" || rest.empty())
         return std::nullopt;
     return scheme + ':' + rest;
 }
