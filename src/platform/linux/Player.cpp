@@ -1,6 +1,7 @@
 #include "platform/linux/Player.h"
 
 #include "ClientCore/Engine/ClientInterface.h"
+#include "platform/linux/Desktop.h"
 #include "platform/linux/FrameCapture.h"
 #include "platform/linux/GameFiles.h"
 #include "platform/linux/HeadlessSurface.h"
@@ -81,6 +82,7 @@ private:
     Window* m_window = nullptr; // the surface, unless that is headless
     InputFeed m_input;
     FrameCapture m_lastFrame;
+    DesktopOpener m_opener;
     uint64_t m_drawnFrames = 0;
     bool m_paused = false;
 };
@@ -116,7 +118,10 @@ bool Player::StartClient()
     ClientEngine_SetFullscreen(false);
     ClientEngine_SetPlayerMode(PlayerMode::Standalone);
     if (m_window) {
-        ClientEngine_SetOpenURLCallback([](const char* url, const char*, void*) { Window::OpenURL(url); }, nullptr);
+        const auto open = [](const char* url, const char*, void* opener) {
+            static_cast<DesktopOpener*>(opener)->Open(url);
+        };
+        ClientEngine_SetOpenURLCallback(open, &m_opener);
         const auto lookout = [](void* window) {
             if (static_cast<const Window*>(window)->IsClosing())
                 ClientEngine_RequestStop();

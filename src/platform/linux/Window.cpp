@@ -69,21 +69,6 @@ bool HasDisplay()
     return false;
 }
 
-// Only what no address may hold; its separators and the escapes that it has already stay.
-std::string EscapeAddress(std::string_view address)
-{
-    constexpr std::string_view kForbidden = "\"<>\\^`{|}";
-    constexpr std::string_view kDigits = "0123456789ABCDEF";
-    std::string escaped;
-    for (const unsigned char byte : address) {
-        if (byte > ' ' && byte <= '~' && kForbidden.find(char(byte)) == kForbidden.npos)
-            escaped += char(byte);
-        else
-            escaped += {'%', kDigits[byte >> 4], kDigits[byte & 15]};
-    }
-    return escaped;
-}
-
 } // namespace
 
 std::unique_ptr<Window> Window::Open(const char* title, ScreenSize size, GLESVersion version, std::string& error)
@@ -145,11 +130,6 @@ void Window::Present()
     SDL_GL_SwapWindow(m_window);
     std::this_thread::sleep_until(m_nextFrame);
     m_nextFrame = std::chrono::steady_clock::now() + kShortestFrame;
-}
-
-void Window::OpenURL(const char* url)
-{
-    SDL_OpenURL(EscapeAddress(url).c_str());
 }
 
 void Window::PollEvents(InputFeed& input)

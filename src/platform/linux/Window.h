@@ -33,8 +33,6 @@ public:
     // Readable when the display has sent something; -1 when its connection has none to give.
     int GetEventDescriptor() const;
 
-    static void OpenURL(const char* url);
-
 private:
     Window(ScreenSize size, GLESVersion version) : Surface(size, version) {}
 

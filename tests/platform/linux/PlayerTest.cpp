@@ -17,6 +17,7 @@
 
 #include <chrono>
 #include <random>
+#include <sstream>
 #include <sys/wait.h>
 
 namespace Corvane::Testing {
@@ -602,6 +603,55 @@ TEST_F(PlayerTest, InAWindowTextAndHeldKeysReachTheFocusedEditBox)
     // The scripts saw x go down once.
     ASSERT_THAT(outcome.errors, HasSubstr("key 23\n"));
     EXPECT_EQ(outcome.errors.find("key 23\n"), outcome.errors.rfind("key 23\n")) << outcome.errors;
+}
+
+// The desktop's opener, xdg-open, here one that records what it gets and fails as one without a browser does for
+// "fails": it gets web pages with a host alone, escaped, and the terminal says why one did not open, once.
+TEST_F(PlayerTest, InAWindowTheDesktopOpensWebPagesAndTheLogSaysWhyOneDidNot)
+{
+    fs::create_directories(folder / "opener");
+    fs::create_directories(folder / "none");
+    WriteText(folder / "opener/xdg-open",
+              "#!/bin/sh\nprintf '%s\\n' \"$1\" >>opened.txt\ncase $1 in *fails*) exit 3; esac\n");
+    fs::permissions(folder / "opener/xdg-open", fs::perms::owner_all);
+    const std::string hostless[] = {"http://evil@/etc/passwd", "http://:80/x", "http://?q=/etc/passwd",
+                                    "http://#/etc/passwd", "http://@/etc/passwd"};
+    std::string calls = "log.message('ready')";
+    for (const std::string& address : hostless)
+        calls += " system.openURL('" + address + "', '')";
+    calls += R"( system.openURL("https://a.example/b?c=d e", "") system.openURL("https://fails.example/", "")
+                 system.openURL("https://a.example/" .. string.rep("a", 131074), ""))";
+    SaveGame(MakeGamePack(MainModel().Handler("onInit", calls)));
+    // The opener ends after the call: the player runs until its failure is told.
+    WriteText(folder / "open.sh", R"("$@" & player=$!
+        for i in $(seq 400); do grep -q 'did not open' errors.txt && break; sleep 0.05; done
+        kill -TERM $player; wait $player)");
+    Outcome outcome = Run("--size 16x16 Game", "xvfb-run -a env LSAN_OPTIONS=detect_leaks=0 "
+                                               "PATH=\"$PWD/opener:$PATH\" sh open.sh");
+    ASSERT_EQ(outcome.status, 0) << outcome.errors;
+    std::istringstream lines(ReadText(folder / "opened.txt"));
+    std::vector<std::string> opened;
+    for (std::string line; std::getline(lines, line);)
+        opened.push_back(line);
+    EXPECT_THAT(opened, testing::UnorderedElementsAre("https://a.example/b?c=d%20e", "https://fails.example/"));
+    for (const std::string& address : hostless)
+        EXPECT_THAT(outcome.errors,
+                    HasSubstr("system.openURL : '" + address + "' is not the address of a web page or a mail\n"));
+    EXPECT_THAT(outcome.errors, HasSubstr("system.openURL : an address of 131092 bytes is too long for the desktop's "
+                                          "opener, xdg-open: 'https://a.example/aaa"));
+    EXPECT_THAT(outcome.errors,
+                HasSubstr("system.openURL : the desktop's opener, xdg-open, did not open "
+                          "'https://fails.example/': it found no program to open it with (status 3)\n"));
+
+    // With no opener at all, from two places and twice from one.
+    SaveGame(MakeGamePack(MainModel().Handler("onInit", R"(system.openURL("https://a.example/", "")
+                                                       for i = 1, 2 do system.openURL("mailto:me@a.example", "") end)")));
+    outcome = Run("--size 16x16 --frames 2 Game", "xvfb-run -a env LSAN_OPTIONS=detect_leaks=0 PATH=\"$PWD/none\"");
+    ASSERT_EQ(outcome.status, 0) << outcome.errors;
+    const std::string noOpener =
+        "system.openURL : the desktop has no opener: xdg-open is not on the PATH, and no address opens\n";
+    EXPECT_THAT(outcome.errors, HasSubstr(noOpener));
+    EXPECT_EQ(outcome.errors.find(noOpener), outcome.errors.rfind(noOpener));
 }
 
 TEST_F(PlayerTest, TellsWrongUsageFromAFailure)
