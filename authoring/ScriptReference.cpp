@@ -174,6 +174,21 @@ hud.pushActionCommandArgument(hAction, "onNextPressed")
 hud.endActionCommand(hAction)
 ```
 )doc"},
+    {"system", R"doc(
+`system.openURL(sURL, sTarget)` opens a web page or a mail: an `http` or `https` address with a host, or a `mailto`
+address that attaches no file. Any other address is refused, with a warning that names it. The player hands the
+address to the desktop's opener, `xdg-open`, which opens it in the program that the desktop chose for such addresses,
+and goes on at once; the characters that no address holds, such as blanks, go as escapes (`%20`), and `sTarget` does
+not matter. Where the address does not open, the log says why, each line once while the game is loaded:
+
+| the log says | when |
+|---|---|
+| "system.openURL : the desktop has no opener: xdg-open is not on the PATH, and no address opens" | xdg-open is not installed |
+| "system.openURL : an address of 131092 bytes is too long for the desktop's opener, xdg-open: '...'" | the address, escaped, has 131,072 bytes or more |
+| "system.openURL : the desktop's opener, xdg-open, did not open '...': it found no program to open it with (status 3)" | xdg-open failed; the line gives its status and what that means |
+
+A player without a window (`--headless`) opens nothing.
+)doc"},
     {"xml", R"doc(
 `xml.receive` and `xml.send` return whether the transfer could be started; their result comes later, by the status that
 `xml.getReceiveStatus` and `xml.getSendStatus` give, which are those of `cache.getFileStatus`, and one more:
