@@ -12,13 +12,33 @@ namespace {
 // A script's chunk is named after its resource, such as Hero_Handler_onInit.
 constexpr std::string_view kMemberMarkers[] = {"_Function", "_Handler", "_State"};
 
-// Lua's own short form of the source holds only 60 characters, too few for a model in a folder.
+// The identifier that Lua makes of a chunk's source, though in 255 characters, where Lua's own 60 are too few for a
+// model in a folder: the name of a "=" source, the file of a "@" source, else the first line of the source text
+// bracketed as [string "..."].
 std::string ChunkIdentifier(std::string_view source)
 {
-    constexpr size_t kMaxLength = 255;
-    if (source.starts_with('=') || source.starts_with('@'))
+    constexpr size_t kSize = 256; // with its terminating zero
+    if (source.starts_with('='))
+        return std::string(source.substr(1, kSize - 1));
+    if (source.starts_with('@')) {
         source.remove_prefix(1);
-    return std::string(source.substr(0, std::min(source.find_first_of("\r\n"), kMaxLength)));
+        constexpr size_t kRoom = kSize - sizeof(" '...' ");
+        return source.size() > kRoom ? "..." + std::string(source.substr(source.size() - kRoom)) : std::string(source);
+    }
+    constexpr size_t kRoom = kSize - sizeof(" [string \"...\"] ");
+    const size_t length = std::min(source.find_first_of("\r\n"), kRoom);
+    return "[string \"" + std::string(source.substr(0, length)) + (length < source.size() ? "...\"]" : "\"]");
+}
+
+// What a place names of its chunk: the identifier without the opening of the bracketed form, so that a script's chunk
+// Hero_Handler_onInit gives Hero_Handler_onInit"] and a chunk of source text its first line, as local a = nil..."].
+std::string PlaceName(std::string_view source)
+{
+    constexpr std::string_view kOpening = "[string \"";
+    std::string identifier = ChunkIdentifier(source);
+    if (identifier.starts_with(kOpening))
+        identifier.erase(0, kOpening.size());
+    return identifier;
 }
 
 // The first of the markers that the identifier holds, or none.
@@ -34,7 +54,7 @@ const std::string_view* FindMarker(const std::string& identifier, size_t& at)
 
 std::string DescribePlace(const lua_Debug& frame)
 {
-    const std::string identifier = ChunkIdentifier(frame.source);
+    const std::string identifier = PlaceName(frame.source);
     const std::string line = std::to_string(frame.currentline);
 
     size_t at = 0;
@@ -89,7 +109,7 @@ std::string DescribeCallingHandler(lua_State* state)
         if (std::string_view(frame.what) == "C")
             continue;
         size_t at = 0;
-        const std::string_view* marker = FindMarker(ChunkIdentifier(frame.source), at);
+        const std::string_view* marker = FindMarker(PlaceName(frame.source), at);
         if (!inFunction) {
             if (!IsFunction(marker))
                 return {};

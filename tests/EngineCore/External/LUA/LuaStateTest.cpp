@@ -66,9 +66,16 @@ TEST_F(LuaStateTest, ErrorsNameTheModelItsMemberAndTheLine)
         {"Hero_State_Idle_onLoop", "[State] Hero.Idle_onLoop (line 2): "},
         {longFolder + "/Hero_Handler_onHit", "[Handler] " + longFolder + "/Hero.onHit (line 2): "},
         {"@loose.lua", "loose.lua (Line 2): "},
+        {"=stdin", "stdin (Line 2): "},
+        // A chunk of source text is named by its first line, in the bracketed form, without its opening.
+        {"test", "test\"] (Line 2): "},
+        {"local a = nil\nmissing()", "local a = nil...\"] (Line 2): "},
+        {std::string(300, 'x'), std::string(239, 'x') + "...\"] (Line 2): "},
     };
     for (const auto& [chunkName, place] : places)
         EXPECT_EQ(Run("\nmissing()", chunkName.c_str()), place + "attempt to call global 'missing' (a nil value)");
+    EXPECT_EQ(Run("loadstring('local a = nil\\nmissing()')()"),
+              "local a = nil...\"] (Line 2): attempt to call global 'missing' (a nil value)");
 }
 
 TEST_F(LuaStateTest, ScriptsCatchTheSameTextAndTheirOwnErrorsStayAsRaised)
