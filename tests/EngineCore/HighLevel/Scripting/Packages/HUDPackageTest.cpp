@@ -345,6 +345,19 @@ TEST_F(HUDPackage, MakesFindsAndDestroysComponents)
               "true nil,nil,2,nil");
 }
 
+// Cut at its zero byte, a tag would name another component or action, which the tag alone then finds.
+TEST_F(HUDPackage, MakesNothingForATagWithAZeroByte)
+{
+    EXPECT_EQ(On("show(new(H.kComponentTypeLabel, 'tag\\0x'), H.newAction(me, 'act\\0x'), H.getComponentCount(me), "
+                 "H.getActionCount(me), H.getComponent(me, 'tag'), H.getAction(me, 'act'))"),
+              "nil,nil,0,0,nil,nil");
+    const auto warning = [](const char* row) {
+        return testing::StartsWith(std::string(row) + " is a text with a zero byte in it where a text is read");
+    };
+    EXPECT_THAT(log.Problems(), testing::ElementsAre(warning("hud.newComponent : argument 3 (sOptionalTag)"),
+                                                     warning("hud.newAction : argument 2 (sOptionalTag)")));
+}
+
 TEST_F(HUDPackage, RefusesAContainerThatWouldCloseALoop)
 {
     EXPECT_EQ(On("local outer, inner, label = new(1), new(1), new(4) "

@@ -7,10 +7,13 @@
 
 namespace Corvane::EngineCore::ScriptHUD {
 
-// The tag is read only when it is the last of exactly two arguments.
+// The tag is read only when it is the last of exactly two arguments. One with a zero byte in it makes nothing, as for
+// a component.
 inline HUDAction* NewAction(CurrentHUD hud, ScriptCall& call)
 {
-    return hud->CreateAction(call.GetArgumentCount() == 2 ? call.GetText(1) : nullptr);
+    const std::optional<std::string_view> tag =
+        call.GetArgumentCount() == 2 ? call.GetWholeText(1) : std::optional<std::string_view>(std::string_view());
+    return tag ? hud->CreateAction(tag->data()) : nullptr;
 }
 
 inline void DestroyAction(HUDAction& action)

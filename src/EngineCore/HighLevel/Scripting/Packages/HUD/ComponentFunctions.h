@@ -29,11 +29,13 @@ inline void DestroyTemplateInstance(UserHUD hud, const char* prefix)
         hud->DestroyTemplateInstance(prefix);
 }
 
-// The tag is read only from a third argument.
+// The tag is read only from a third argument. One with a zero byte in it makes nothing, as a text argument of another
+// row does: cut there, it would name another component.
 inline HUDElement* NewComponent(CurrentHUD hud, uint8_t kind, ScriptCall& call)
 {
-    const char* tag = call.GetArgumentCount() >= 3 ? call.GetText(2) : nullptr;
-    return hud->CreateComponent(HUDElementKind(kind), tag);
+    const std::optional<std::string_view> tag =
+        call.GetArgumentCount() >= 3 ? call.GetWholeText(2) : std::optional<std::string_view>(std::string_view());
+    return tag ? hud->CreateComponent(HUDElementKind(kind), tag->data()) : nullptr;
 }
 
 inline void DestroyComponent(HUDElement& component)
