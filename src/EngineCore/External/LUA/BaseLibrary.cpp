@@ -193,7 +193,7 @@ bool LoadChunkFile(lua_State* state, std::string_view path, std::string_view fun
     const std::optional<String> resolved = ResolveFile(state, path, function);
     if (const auto code = resolved ? ReadFile(resolved->CStr()) : std::nullopt)
         return LoadChunk(state, *code, ('@' + std::string(path)).c_str());
-    lua_pushfstring(state, "cannot read %s", std::string(path).c_str());
+    PushText(state, "cannot read " + std::string(path));
     return false;
 }
 
@@ -224,7 +224,7 @@ int DoFile(lua_State* state)
     lua_settop(state, 1);
     luaL_checkstring(state, 1);
     if (!LoadChunkFile(state, ToText(state, 1), "dofile"))
-        return lua_error(state);
+        return RaiseAtCall(state, ToText(state, -1));
     lua_call(state, 0, LUA_MULTRET);
     return lua_gettop(state) - 1;
 }
@@ -261,12 +261,13 @@ void LoadPackage(lua_State* state, std::string_view name)
         const std::optional<String> resolved = ResolveFile(state, path, "require");
         if (const auto code = resolved ? ReadFile(resolved->CStr()) : std::nullopt) {
             if (!LoadChunk(state, *code, ('@' + path).c_str()))
-                luaL_error(state, "error loading package `%s' (%s)", std::string(name).c_str(),
-                           lua_tostring(state, -1));
+                RaiseAtCall(state, "error loading package `" + std::string(name) + "' (" +
+                                       std::string(ToText(state, -1)) + ')');
             return;
         }
     }
-    luaL_error(state, "could not load package `%s' from path `%s'", std::string(name).c_str(), searchPath.c_str());
+    RaiseAtCall(state,
+                "could not load package `" + std::string(name) + "' from path `" + std::string(searchPath) + '\'');
 }
 
 int Require(lua_State* state)
@@ -276,7 +277,7 @@ int Require(lua_State* state)
     lua_settop(state, 1);
     lua_getglobal(state, "_LOADED");
     if (!lua_istable(state, kLoadedTable))
-        return luaL_error(state, "`_LOADED' is not a table");
+        return RaiseAtCall(state, "`_LOADED' is not a table");
     // The package is kept under its whole name, zero bytes and all, as a script's own _LOADED[name] sees it.
     lua_pushvalue(state, 1);
     lua_rawget(state, kLoadedTable);

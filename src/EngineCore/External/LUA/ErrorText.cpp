@@ -142,4 +142,11 @@ void DescribeCoroutineError(lua_State* state, lua_State* coroutine)
     Reword(state, coroutine, 0);
 }
 
+int RaiseAtCall(lua_State* state, std::string_view message)
+{
+    std::string place = DescribeLuaFunction(state, 1);
+    PushText(state, place.empty() ? std::string(message) : place.append(": ").append(message));
+    return lua_error(state);
+}
+
 } // namespace Corvane::EngineCore

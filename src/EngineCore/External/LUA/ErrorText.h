@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 struct lua_State;
 
@@ -20,5 +21,9 @@ std::string DescribeLuaFunction(lua_State* state, int level);
 
 // The same for the error on top of `state`, which has ended the coroutine.
 void DescribeCoroutineError(lua_State* state, lua_State* coroutine);
+
+// Raises an error of a C function that a script called, as the virtual machine's read: after the place of the call,
+// "[Function] Hero.f (line 2): cannot read Level.lua". Does not return.
+int RaiseAtCall(lua_State* state, std::string_view message);
 
 } // namespace Corvane::EngineCore

@@ -119,6 +119,31 @@ TEST_F(AIStackTest, EachDistinctErrorOfAHandlerIsLoggedOnceUpToAFew)
                                      "Further errors of Boat.onHit are not logged."));
 }
 
+// The loaders' errors read as the virtual machine's: at the place of the call, not in Lua's own form of a chunk.
+TEST_F(AIStackTest, TheLoadersFailAtTheFunctionThatCalledThem)
+{
+    ReplaceFile(home / "Broken.lua", Testing::Bytes{'x', ' ', '='});
+    AIInstance& main = Add(AIModelWriter("Main")
+                               .Function("f", "\nrequire('Nope')")
+                               .Function("g", "\n\ndofile('Missing.lua')")
+                               .Function("h", "require('Broken')")
+                               .Handler("onHit(n)", "if n == 1 then this.f() end\n"
+                                                    "if n == 2 then this.g() end\n"
+                                                    "if n == 3 then this.h() end\n"
+                                                    "probe.trace(pcall(require, 'Nope'))"));
+    for (const float n : {1, 2, 3})
+        EXPECT_FALSE(main.CallHandler("onHit", std::array{AIVariable(n)}));
+    EXPECT_TRUE(main.CallHandler("onHit", std::array{AIVariable(4.0f)})); // a script that catches it sees the same
+    EXPECT_THAT(log.Problems(),
+                testing::ElementsAre("[Function] Main.f (line 2): could not load package `Nope' from path `?;?.lua' "
+                                     "(called from [Handler] Main.onHit (line 1))",
+                                     "[Function] Main.g (line 3): cannot read Missing.lua "
+                                     "(called from [Handler] Main.onHit (line 2))",
+                                     "[Function] Main.h (line 1): error loading package `Broken' (Broken.lua:1: "
+                                     "unexpected symbol near '<eof>') (called from [Handler] Main.onHit (line 3))"));
+    EXPECT_EQ(TakeTrace(), "false,[Handler] Main.onHit (line 4): could not load package `Nope' from path `?;?.lua'");
+}
+
 // What a script runs besides defining its function runs when its model is registered, and may fail there.
 TEST_F(AIStackTest, AScriptWhoseTopLevelCodeFailsIsLogged)
 {
