@@ -102,9 +102,11 @@ protected:
                                                    "this.set('required', pcall(require, name)) this.set('runs', runs)")
                  .Handler("onLuaZero(before, after)",
                           "local path = before .. '\\0' .. after "
-                          "runs = 0 this.set('loaded', loadfile(path) ~= nil) "
-                          "this.set('done', (pcall(dofile, path))) "
-                          "LUA_PATH = nil this.set('required', (pcall(require, path))) "
+                          "runs = 0 local loaded, failure = loadfile(path) this.set('loaded', loaded ~= nil) "
+                          "this.set('loadfile', failure) local done, failure = pcall(dofile, path) "
+                          "this.set('done', done) this.set('dofile', failure) "
+                          "LUA_PATH = nil local required, failure = pcall(require, path) "
+                          "this.set('required', required) this.set('require', failure) "
                           "LUA_PATH = path .. '/?' this.set('searched', (pcall(require, 'x'))) "
                           "LUA_PATH = nil this.set('runs', runs)")
                  .Handler("onLoadedZero(before, after)",
@@ -423,14 +425,21 @@ TEST_F(GameFoldersTest, ALuaFileNamedWithAZeroByteIsNotRun)
 {
     WriteText(home / "mine.lua", "runs = runs + 1 return 7");
     const std::string after = "/../../" + outside.Path().filename().string() + "/x";
-    const auto refused = [](const char* function) {
-        return testing::StartsWith(std::string(function) + " : 'mine.lua");
+    // Each message names the whole text, its zero byte written out.
+    const std::string shown = "mine.lua\\0" + after;
+    const auto refused = [](const std::string& function, const std::string& path) {
+        return function + " : '" + path + "' is outside the game's folders";
     };
     EXPECT_THAT(Call("onLuaZero", std::vector<std::string>{"mine.lua", after}),
-                testing::AllOf(testing::Contains(refused("loadfile")), testing::Contains(refused("dofile")),
-                               testing::Contains(refused("require"))));
+                testing::UnorderedElementsAre(refused("loadfile", shown), refused("dofile", shown),
+                                              refused("require", shown), refused("require", shown + ".lua"),
+                                              refused("require", shown + "/x")));
     EXPECT_FALSE(GetBoolean("loaded") || GetBoolean("done") || GetBoolean("required") || GetBoolean("searched"));
     EXPECT_EQ(GetNumber("runs"), 0.0f);
+    EXPECT_EQ(GetText("loadfile"), "cannot read " + shown);
+    EXPECT_EQ(GetText("dofile"), "[Handler] Main.onLuaZero (line 1): cannot read " + shown);
+    EXPECT_EQ(GetText("require"),
+              "[Handler] Main.onLuaZero (line 1): could not load package `" + shown + "' from path `?;?.lua'");
 
     // Nor is it taken for the package named by its first part, loaded before, nor recorded under that part.
     EXPECT_THAT(Call("onLoadedZero", std::vector<std::string>{"mine", after}),

@@ -193,7 +193,7 @@ bool LoadChunkFile(lua_State* state, std::string_view path, std::string_view fun
     const std::optional<String> resolved = ResolveFile(state, path, function);
     if (const auto code = resolved ? ReadFile(resolved->CStr()) : std::nullopt)
         return LoadChunk(state, *code, ('@' + std::string(path)).c_str());
-    PushText(state, "cannot read " + std::string(path));
+    PushText(state, "cannot read " + ShowText(path));
     return false;
 }
 
@@ -261,13 +261,12 @@ void LoadPackage(lua_State* state, std::string_view name)
         const std::optional<String> resolved = ResolveFile(state, path, "require");
         if (const auto code = resolved ? ReadFile(resolved->CStr()) : std::nullopt) {
             if (!LoadChunk(state, *code, ('@' + path).c_str()))
-                RaiseAtCall(state, "error loading package `" + std::string(name) + "' (" +
-                                       std::string(ToText(state, -1)) + ')');
+                RaiseAtCall(state,
+                            "error loading package `" + ShowText(name) + "' (" + std::string(ToText(state, -1)) + ')');
             return;
         }
     }
-    RaiseAtCall(state,
-                "could not load package `" + std::string(name) + "' from path `" + std::string(searchPath) + '\'');
+    RaiseAtCall(state, "could not load package `" + ShowText(name) + "' from path `" + ShowText(searchPath) + '\'');
 }
 
 int Require(lua_State* state)

@@ -149,4 +149,13 @@ int RaiseAtCall(lua_State* state, std::string_view message)
     return lua_error(state);
 }
 
+std::string ShowText(std::string_view text)
+{
+    std::string shown;
+    shown.reserve(text.size());
+    for (const char c : text)
+        c == '\0' ? shown.append("\\0") : shown.append(1, c);
+    return shown;
+}
+
 } // namespace Corvane::EngineCore

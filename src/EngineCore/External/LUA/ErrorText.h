@@ -26,4 +26,7 @@ void DescribeCoroutineError(lua_State* state, lua_State* coroutine);
 // "[Function] Hero.f (line 2): cannot read Level.lua". Does not return.
 int RaiseAtCall(lua_State* state, std::string_view message);
 
+// A script's text as a message names it: whole, each zero byte written as \0, where a C text would end.
+std::string ShowText(std::string_view text);
+
 } // namespace Corvane::EngineCore

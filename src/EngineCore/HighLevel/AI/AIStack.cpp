@@ -1,6 +1,7 @@
 #include "EngineCore/HighLevel/AI/AIStack.h"
 
 #include "EngineCore/External/LUA/BaseLibrary.h"
+#include "EngineCore/External/LUA/ErrorText.h"
 #include "EngineCore/External/LUA/LUAMemoryWrapper.h"
 #include "EngineCore/HighLevel/AI/AIInstance.h"
 #include "EngineCore/HighLevel/AI/AIModel.h"
@@ -37,8 +38,8 @@ std::optional<String> ResolveScriptFile(std::string_view path, std::string_view 
                               .packs = game ? game->GetApplicationFolder().View() : std::string_view()};
     std::optional<String> resolved = ResolveGamePath(path, PathUse::Read, folders);
     if (!resolved)
-        WarnRefusalF(LogCategory::Scripting, "%.*s : '%.*s' is outside the game's folders", int(function.size()),
-                     function.data(), int(path.size()), path.data());
+        WarnRefusalF(LogCategory::Scripting, "%.*s : '%s' is outside the game's folders", int(function.size()),
+                     function.data(), ShowText(path).c_str());
     return resolved;
 }
 
