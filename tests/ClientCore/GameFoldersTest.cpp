@@ -248,6 +248,15 @@ TEST_F(GameFoldersTest, ScriptsKeepTheirHomeAndReadBesideTheirPack)
         EXPECT_EQ(GetText("direct"), content);
         EXPECT_EQ(GetNumber("receiving"), 1.0f);
     }
+    // A file of the game's that is not there stays absent: it fails no transfer.
+    for (const char* source : {"Levle.txt", "file://Levle.txt"}) {
+        SCOPED_TRACE(source);
+        EXPECT_THAT(Call("onAdd", source), testing::IsEmpty());
+        RunFrames(3);
+        EXPECT_THAT(Call("onRead", source), testing::IsEmpty());
+        EXPECT_EQ(GetNumber("status"), -1.0f);
+        EXPECT_EQ(GetNumber("receiving"), -1.0f);
+    }
 
     EXPECT_THAT(Call("onList", "Saves"), testing::IsEmpty());
     EXPECT_TRUE(GetBoolean("files") && GetBoolean("folders"));
