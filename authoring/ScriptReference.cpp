@@ -91,7 +91,9 @@ folder that holds its packs, never from inside a pack or from anywhere else. `re
 path in turn, with `?` replaced by the name: the parts, separated by `;`, are those of the global `LUA_PATH` when a
 script has set it (`LUA_PATH = "Lib/?.lua"`), else `"?;?.lua"`; the environment variable of that name is not read. A
 file that `require` ran is not run again: `require` gives what it returned, or true, and `_LOADED[sName]` holds that.
-Their failures read:
+Their failures read as below. An error that `dofile` or `require` raises begins with the place of the call, as the other
+errors of the scripts do: "[Function] Main.load (line 2): cannot read Level.lua", to which the log adds "(called from
+[Handler] Main.onInit (line 5))" where a handler called that function.
 
 | call | when the file cannot be read | when it does not compile |
 |---|---|---|
@@ -153,11 +155,13 @@ stands:
 |---|---|
 | 1 | the file is complete in the cache: received, or sent |
 | 0 to 0.99 | under way: the part done, at most 0.99; 0 while the size is not known yet |
-| -1 | no such file in the cache (none was added by that name), a name that is not of the form `name.ext`, or no cache |
+| -1 | no such file in the cache (none was added by that name), a name that is not of the form `name.ext`, or no cache; also a file of the game's that does not exist, which stays at -1 and never gives -2 |
 | -2 | the transfer failed, or the file that arrived could not be used |
 
 A file's address may be a web address or a file of the game's: `cache.addFile("Level.xml", "Level.xml")` takes the file
-beside the packs, or in the home, and its status is soon 1.
+beside the packs, or in the home, and its status is soon 1. Where no such file is there, the status stays -1: a script
+that waits for 1 or -2 after `cache.addFile("Level.xml", "Levle.xml")` waits for ever: after the call, -1 means that the
+file is missing.
 )doc"},
     {"hud", R"doc(
 A button runs an action when it is clicked, `hud.setButtonOnClickedAction(hButton, hAction)`. An action is made of
@@ -197,7 +201,7 @@ A player without a window (`--headless`) opens nothing.
 |---|---|
 | 1 | complete: the document holds what was received, or it was sent |
 | 0 to 0.99 | under way: the part done |
-| -1 | nothing received or sent yet for this document, or its handle names nothing |
+| -1 | nothing received or sent yet for this document, or its handle names nothing; also a `file://` address of a file that does not exist, which stays at -1 and never gives -2 |
 | -2 | the transfer failed |
 | -3 | only from `xml.getReceiveStatus`: the text that arrived is not a well-formed document |
 
@@ -205,7 +209,9 @@ Each call of `xml.getReceiveStatus` that finds the status 1 reads the received t
 a script changed since. A file is written and read by its `file://` address, in the game's home, and read beside its
 packs: `xml.send(hXML, "file://Notes.xml")` writes Notes.xml into the home at once and gives true, and then
 `xml.getSendStatus` gives 1; a file outside those folders gives false, the status -2 and a warning. `xml.receive(hXML,
-"file://Level.xml")` reads Level.xml beside the packs, or in the home, and `xml.getReceiveStatus` then gives 1.
+"file://Level.xml")` reads Level.xml beside the packs, or in the home, and `xml.getReceiveStatus` then gives 1; where
+no such file is there, it keeps giving -1, so a script that waits for 1 or -2 after `xml.receive(hXML,
+"file://Levle.xml")` waits for ever: after the call, -1 means that the file is missing.
 An address without a scheme is sent as a web address: give a file to `xml.send` by its `file://` address.
 )doc"},
 };
