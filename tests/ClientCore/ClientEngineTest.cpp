@@ -298,6 +298,8 @@ TEST_F(ClientEngineTest, TheHostOpensWebAndMailAddressesAlone)
                                               "http://@/etc/passwd",
                                               "https://a@b@:443/etc/passwd",
                                               "http://[]:80/",
+                                              "http://[::1/etc/passwd",
+                                              "https://me@[a.example",
                                               "mailto:",
                                               " http://a.example/",
                                               "http://a.example/\tb"};

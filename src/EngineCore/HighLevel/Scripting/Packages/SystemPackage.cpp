@@ -172,9 +172,9 @@ bool AttachesFile(string_view mail)
 }
 
 // Whether what follows a web address's scheme names a host: after "//", past the user's name that ends in its last
-// "@", up to a port's ":" (or inside the brackets of an IPv6 address), and before the path, the query or the fragment.
-// A browser takes a backslash for a slash there. An address without a host names no page on the web, and what the
-// desktop makes of "http://@/etc/passwd" is its own affair.
+// "@", up to a port's ":" (or inside the brackets of an IPv6 address, which close before the path), and before the
+// path, the query or the fragment. A browser takes a backslash for a slash there. An address without a host names no
+// page on the web, and what the desktop makes of "http://@/etc/passwd" or "http://[::1/etc/passwd" is its own affair.
 bool NamesHost(string_view rest)
 {
     if (!rest.starts_with("//"))
@@ -183,9 +183,11 @@ bool NamesHost(string_view rest)
     authority = authority.substr(0, authority.find_first_of("/\\?#"));
     if (const size_t at = authority.rfind('@'); at != authority.npos)
         authority.remove_prefix(at + 1);
-    const string_view host = authority.starts_with('[') ? authority.substr(1, authority.find(']') - 1)
-                                                        : authority.substr(0, authority.find(':'));
-    return !host.empty();
+    if (authority.starts_with('[')) {
+        const size_t end = authority.find(']');
+        return end != authority.npos && end > 1;
+    }
+    return !authority.empty() && authority.front() != ':';
 }
 
 // A web page or a mail is what a game opens: any other address, a local file's above all, the desktop would open as
