@@ -69,6 +69,8 @@ bool Kernel::RunOneFrame()
         Render(true);
         SetCurrentGame(nullptr);
     }
+    // A line that a frame repeated is counted in the log by the frame's end, not only when another line comes.
+    Log::FlushRepeats();
     return succeeded;
 }
 

@@ -1,11 +1,16 @@
 #include "EngineCore/LowLevel/Core/Log.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdarg>
+#include <cstring>
 #include <ctime>
 #include <mutex>
+#include <span>
+#include <string_view>
 #include <thread>
+#include <utility>
 
 namespace Corvane::EngineCore::Log {
 
@@ -15,29 +20,70 @@ constexpr size_t kMaxFormattedSize = 2048;
 
 struct Level {
     const char* mark;
-    std::atomic<Callback> callback = nullptr;
+    Callback callback = nullptr;
 };
 
+// Each line compares with the one before, so the stream, the callbacks and that line are kept under one lock.
+constinit std::mutex streamMutex;
+constinit std::FILE* logStream = nullptr;
 constinit Level errors{"XXX"};
 constinit Level warnings{"!!!"};
 constinit Level messages{"..."};
 
-constinit std::mutex streamMutex;
-constinit std::FILE* logStream = nullptr;
+// The last line written. A text longer than the kept part is told from another of the same length by a hash of it.
+struct LastLine {
+    const Level* level = nullptr; // none yet, or a line came since that was not this one
+    LogCategory category = LogCategory::None;
+    bool script = false;
+    size_t length = 0;
+    uint64_t hash = 0;
+    uint64_t repeats = 0;
+    char text[kMaxFormattedSize]{};
+};
+constinit LastLine lastLine;
 
 constinit std::array<const char*, 256> categoryNames{};
 
 // The thread that writes a script's line, if any: scripts run on the main thread alone.
 std::atomic<std::thread::id> scriptLineWriter;
 
-void Write(const Level& level, LogCategory category, const char* text)
-{
-    if (!text)
-        return;
-    if (const Callback callback = level.callback)
-        callback(category, text);
+// While a thread writes the count of a repeated line, whether that line was a script's; -1 otherwise.
+thread_local int8_t repeatedScriptLine = -1;
+// Whether the thread holds the stream's lock, so that a line logged by a callback does not wait on itself.
+thread_local bool isWriting = false;
 
-    const std::scoped_lock lock(streamMutex);
+uint64_t HashOf(std::string_view text)
+{
+    uint64_t hash = 0xcbf29ce484222325u;
+    for (const char c : text)
+        hash = (hash ^ uint8_t(c)) * 0x100000001b3u;
+    return hash;
+}
+
+bool IsLastLine(const Level& level, LogCategory category, bool script, std::string_view text)
+{
+    const LastLine& last = lastLine;
+    if (last.level != &level || last.category != category || last.script != script || last.length != text.size())
+        return false;
+    const size_t kept = std::min(text.size(), sizeof last.text);
+    return std::memcmp(last.text, text.data(), kept) == 0 && (kept == text.size() || last.hash == HashOf(text));
+}
+
+void KeepLastLine(const Level& level, LogCategory category, bool script, std::string_view text)
+{
+    LastLine& last = lastLine;
+    const size_t kept = std::min(text.size(), sizeof last.text);
+    last.level = &level;
+    last.category = category;
+    last.script = script;
+    last.length = text.size();
+    last.hash = kept == text.size() ? 0 : HashOf(text);
+    last.repeats = 0;
+    std::memcpy(last.text, text.data(), kept);
+}
+
+void WriteToFile(const Level& level, const char* text)
+{
     if (!logStream)
         return;
     const std::time_t now = std::time(nullptr);
@@ -48,6 +94,83 @@ void Write(const Level& level, LogCategory category, const char* text)
     std::fflush(logStream);
 }
 
+void WriteLine(const Level& level, LogCategory category, const char* text)
+{
+    if (level.callback)
+        level.callback(category, text);
+    WriteToFile(level, text);
+}
+
+// 299999 gives "299,999".
+std::string_view GroupDigits(uint64_t number, std::span<char, 32> buffer)
+{
+    char* start = buffer.data() + buffer.size();
+    for (int digits = 0; digits == 0 || number != 0; ++digits, number /= 10) {
+        if (digits != 0 && digits % 3 == 0)
+            *--start = ',';
+        *--start = char('0' + number % 10);
+    }
+    return {start, size_t(buffer.data() + buffer.size() - start)};
+}
+
+// A line that came once more is simply written again; after a count, the count is the last line.
+void WriteRepeats()
+{
+    LastLine& last = lastLine;
+    if (!last.level || last.repeats == 0)
+        return;
+    const int8_t outer = std::exchange(repeatedScriptLine, int8_t(last.script));
+    if (last.repeats == 1 && last.length < sizeof last.text) {
+        last.text[last.length] = '\0';
+        WriteLine(*last.level, last.category, last.text);
+        last.repeats = 0;
+    } else {
+        std::array<char, 32> digits;
+        char text[96];
+        const std::string_view count = GroupDigits(last.repeats, digits);
+        std::snprintf(text, sizeof text, "(the last line came %.*s time%s more)", int(count.size()), count.data(),
+                      last.repeats == 1 ? "" : "s");
+        WriteLine(*last.level, last.category, text);
+        last.level = nullptr;
+    }
+    repeatedScriptLine = outer;
+}
+
+// Writes what is pending and forgets the last line, for sinks that have not seen it.
+template <class Change>
+void ChangeSinks(Change change)
+{
+    const std::scoped_lock lock(streamMutex);
+    isWriting = true;
+    WriteRepeats();
+    lastLine.level = nullptr;
+    change();
+    isWriting = false;
+}
+
+void Write(const Level& level, LogCategory category, const char* text)
+{
+    if (!text)
+        return;
+    if (isWriting) {
+        WriteToFile(level, text);
+        return;
+    }
+    const std::string_view view(text);
+    const bool script = IsScriptLine();
+
+    const std::scoped_lock lock(streamMutex);
+    if (IsLastLine(level, category, script, view)) {
+        ++lastLine.repeats;
+        return;
+    }
+    isWriting = true;
+    WriteRepeats();
+    KeepLastLine(level, category, script, view);
+    WriteLine(level, category, text);
+    isWriting = false;
+}
+
 void WriteFormatted(const Level& level, LogCategory category, const char* format, std::va_list arguments)
 {
     char text[kMaxFormattedSize];
@@ -55,27 +178,31 @@ void WriteFormatted(const Level& level, LogCategory category, const char* format
         Write(level, category, text);
 }
 
+// What came again after the last line that was written is not lost when the process ends without a last flush.
+struct FlushAtExit {
+    ~FlushAtExit() { FlushRepeats(); }
+} flushAtExit;
+
 } // namespace
 
 void SetFile(std::FILE* stream)
 {
-    const std::scoped_lock lock(streamMutex);
-    logStream = stream;
+    ChangeSinks([&] { logStream = stream; });
 }
 
 void SetErrorCallback(Callback callback)
 {
-    errors.callback = callback;
+    ChangeSinks([&] { errors.callback = callback; });
 }
 
 void SetWarningCallback(Callback callback)
 {
-    warnings.callback = callback;
+    ChangeSinks([&] { warnings.callback = callback; });
 }
 
 void SetMessageCallback(Callback callback)
 {
-    messages.callback = callback;
+    ChangeSinks([&] { messages.callback = callback; });
 }
 
 void Error(LogCategory category, const char* text)
@@ -91,6 +218,14 @@ void Warning(LogCategory category, const char* text)
 void Message(LogCategory category, const char* text)
 {
     Write(messages, category, text);
+}
+
+void FlushRepeats()
+{
+    const std::scoped_lock lock(streamMutex);
+    isWriting = true;
+    WriteRepeats();
+    isWriting = false;
 }
 
 void ErrorF(LogCategory category, const char* format, ...)
@@ -119,6 +254,8 @@ void MessageF(LogCategory category, const char* format, ...)
 
 bool IsScriptLine()
 {
+    if (repeatedScriptLine >= 0)
+        return repeatedScriptLine != 0;
     return scriptLineWriter.load() == std::this_thread::get_id();
 }
 

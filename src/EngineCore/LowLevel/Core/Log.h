@@ -1,4 +1,6 @@
 // The engine's only diagnostic channel. A line goes to its level's callback, then to the log file. Any thread may log.
+// A line that comes again and again in a row, at the same level, goes out once; how many times more it came follows,
+// as a line of its own at that level, before the next other line, at FlushRepeats, when a sink changes, or at exit.
 #pragma once
 
 #include <cstdint>
@@ -35,6 +37,8 @@ using Callback = void (*)(LogCategory category, const char* text);
 // Not owned; null for none. Once this returns, the previous stream is no longer written to.
 void SetFile(std::FILE* stream);
 
+// Callbacks run one at a time, in the order of the lines. A line that a callback logs goes to the file alone.
+
 void SetErrorCallback(Callback callback);
 void SetWarningCallback(Callback callback);
 void SetMessageCallback(Callback callback);
@@ -42,6 +46,9 @@ void SetMessageCallback(Callback callback);
 void Error(LogCategory category, const char* text);
 void Warning(LogCategory category, const char* text);
 void Message(LogCategory category, const char* text);
+
+// Writes how many times the last line came again, if it came again since it was written. Called at the end of a frame.
+void FlushRepeats();
 
 // The text is cut after 2,047 characters.
 [[gnu::format(printf, 2, 3)]] void ErrorF(LogCategory category, const char* format, ...);

@@ -2,12 +2,17 @@
 #include "EngineCore/LowLevel/Core/Math/Saturate.h"
 #include "EngineCore/LowLevel/Core/Thread.h"
 #include "support/DrivenClock.h"
+#include "support/LogCapture.h"
 #include "support/TestData.h"
 
 #include <gmock/gmock.h>
 
 #include <cmath>
+#include <functional>
+#include <map>
 #include <semaphore>
+#include <sstream>
+#include <thread>
 
 namespace Corvane::EngineCore {
 namespace {
@@ -37,6 +42,203 @@ TEST(Log, WritesStampedLinesAtOnce)
     EXPECT_THAT(Testing::ReadText(folder / "log"),
                 testing::MatchesRegex(stamp + " !!! 100%s\n" + stamp + " XXX x{2047}\n"));
     std::fclose(stream);
+}
+
+using Lines = std::vector<std::string>;
+
+// The lines of a log file, each with its stamp checked and taken off.
+class LogFile {
+public:
+    LogFile() : m_stream(std::fopen((m_folder / "log").c_str(), "w")) { Log::SetFile(m_stream); }
+    LogFile(const LogFile&) = delete;
+    LogFile& operator=(const LogFile&) = delete;
+    ~LogFile() { Close(); }
+
+    Lines Close()
+    {
+        if (!m_stream)
+            return {};
+        Log::SetFile(nullptr);
+        std::fclose(std::exchange(m_stream, nullptr));
+        Lines lines;
+        std::istringstream text(Testing::ReadText(m_folder / "log"));
+        for (std::string line; std::getline(text, line);) {
+            EXPECT_THAT(line, testing::MatchesRegex(R"(\[[01][0-9]/[0-3][0-9] [0-9]{2}:[0-9]{2}:[0-9]{2}\] .*)"));
+            lines.push_back(line.substr(line.find("] ") + 2));
+        }
+        return lines;
+    }
+
+private:
+    Testing::TemporaryFolder m_folder;
+    std::FILE* m_stream;
+};
+
+TEST(Log, ALineThatComesAgainAndAgainGoesOutOnceAndThenHowManyTimesMore)
+{
+    LogFile file;
+    const Testing::LogCapture capture;
+    constexpr const char* kInUse = "Could not create component : tag 't' already in use";
+    for (int i = 0; i < 300'000; ++i)
+        Log::WarningF(LogCategory::None, "Could not create component : tag '%s' already in use", "t");
+    Log::Message(LogCategory::Game, "next");
+    for (int i = 0; i < 1'001; ++i)
+        Log::Warning(LogCategory::None, kInUse);
+
+    EXPECT_EQ(capture.Problems(), (Lines{kInUse, "(the last line came 299,999 times more)", kInUse}));
+    EXPECT_EQ(capture.Messages(), Lines{"next"});
+    // Closing the file is the end: what is still counted is written then.
+    EXPECT_EQ(file.Close(),
+              (Lines{std::string("!!! ") + kInUse, "!!! (the last line came 299,999 times more)", "... next",
+                     std::string("!!! ") + kInUse, "!!! (the last line came 1,000 times more)"}));
+    EXPECT_EQ(capture.Problems().back(), "(the last line came 1,000 times more)");
+}
+
+TEST(Log, OnlyTheSameTextAtTheSameLevelInTheSameCategoryIsTheSameLine)
+{
+    const std::string longText(3000, 'x');
+    const std::string otherLongText = longText.substr(1) + 'y';
+    const auto times = [](int count, const std::function<void()>& write) {
+        for (int i = 0; i < count; ++i)
+            write();
+    };
+    const auto warn = [](const std::string& text) { Log::Warning(LogCategory::Game, text.c_str()); };
+    const struct {
+        const char* name;
+        std::function<void()> write;
+        Lines lines;
+    } cases[] = {
+        {"once more is written again", [&] { times(2, [&] { warn("a"); }); }, {"!!! a", "!!! a"}},
+        {"the end of a frame counts",
+         [&] {
+             times(3, [&] { warn("a"); });
+             Log::FlushRepeats();
+         },
+         {"!!! a", "!!! (the last line came 2 times more)"}},
+        {"after its count a line is new",
+         [&] {
+             times(3, [&] { warn("a"); });
+             Log::FlushRepeats();
+             warn("a");
+             Log::FlushRepeats();
+         },
+         {"!!! a", "!!! (the last line came 2 times more)", "!!! a"}},
+        {"another level",
+         [&] {
+             warn("a");
+             Log::Error(LogCategory::Game, "a");
+         },
+         {"!!! a", "XXX a"}},
+        {"another category",
+         [&] {
+             warn("a");
+             Log::Warning(LogCategory::Sound, "a");
+         },
+         {"!!! a", "!!! a"}},
+        {"another text",
+         [&] {
+             warn("a");
+             warn("ab");
+             warn("a");
+         },
+         {"!!! a", "!!! ab", "!!! a"}},
+        {"a long text",
+         [&] { times(2, [&] { warn(longText); }); },
+         {"!!! " + longText, "!!! (the last line came 1 time more)"}},
+        {"long texts alike in what is kept",
+         [&] {
+             warn(longText);
+             warn(otherLongText);
+         },
+         {"!!! " + longText, "!!! " + otherLongText}},
+    };
+    for (const auto& [name, write, lines] : cases) {
+        SCOPED_TRACE(name);
+        LogFile file;
+        write();
+        EXPECT_EQ(file.Close(), lines);
+    }
+}
+
+// A host that shows only what scripts say shows the count of a script's line, and not that of the engine's.
+TEST(Log, TheCountOfAScriptsLineIsTheScriptsAndAnEnginesTheEngines)
+{
+    static std::vector<std::pair<std::string, bool>> seen;
+    seen.clear();
+    Log::SetMessageCallback([](LogCategory, const char* text) { seen.emplace_back(text, Log::IsScriptLine()); });
+    {
+        const Log::ScriptLine scriptLine;
+        for (int i = 0; i < 3; ++i)
+            Log::Message(LogCategory::Scripting, "said");
+    }
+    Log::Message(LogCategory::Scripting, "said");
+    for (int i = 0; i < 2; ++i)
+        Log::Message(LogCategory::Scripting, "said");
+    {
+        const Log::ScriptLine scriptLine;
+        Log::Message(LogCategory::Scripting, "said");
+    }
+    Log::SetMessageCallback(nullptr);
+    const std::vector<std::pair<std::string, bool>> expected = {{"said", true},
+                                                                {"(the last line came 2 times more)", true},
+                                                                {"said", false},
+                                                                {"(the last line came 2 times more)", false},
+                                                                {"said", true}};
+    EXPECT_EQ(seen, expected);
+}
+
+TEST(Log, ALineThatACallbackLogsGoesToTheFileAlone)
+{
+    LogFile file;
+    Log::SetErrorCallback([](LogCategory, const char* text) {
+        if (text == std::string_view("outer"))
+            Log::Error(LogCategory::Game, "inner");
+    });
+    Log::Error(LogCategory::Game, "outer");
+    Log::SetErrorCallback(nullptr);
+    EXPECT_EQ(file.Close(), (Lines{"XXX inner", "XXX outer"}));
+}
+
+TEST(LogThreads, NoLineThatThreadsRepeatIsLost)
+{
+    constexpr int kThreads = 4;
+    constexpr int kLines = 20'000;
+    LogFile file;
+    const Testing::LogCapture callbacksToo;
+    {
+        std::vector<std::jthread> threads;
+        for (int t = 0; t < kThreads; ++t) {
+            threads.emplace_back([t] {
+                for (int i = 0; i < kLines; ++i)
+                    i % 1000 == 999 ? Log::MessageF(LogCategory::Game, "thread %d", t)
+                                    : Log::Warning(LogCategory::Game, "same");
+            });
+        }
+    }
+    // Each line stands for itself, and each count for that many more of the line before it.
+    const auto count = [](const Lines& lines) {
+        constexpr std::string_view kCount = "!!! (the last line came ";
+        std::map<std::string, int> counts;
+        std::string last;
+        for (const std::string& line : lines) {
+            int repeats = 0;
+            if (line.starts_with(kCount)) {
+                for (const char c : line.substr(kCount.size()))
+                    if (c >= '0' && c <= '9')
+                        repeats = repeats * 10 + (c - '0');
+                    else if (c != ',')
+                        break;
+                counts[last] += repeats;
+            } else {
+                counts[last = line] += 1;
+            }
+        }
+        return counts;
+    };
+    std::map<std::string, int> expected = {{"!!! same", kThreads * kLines * 999 / 1000}};
+    for (int t = 0; t < kThreads; ++t)
+        expected["... thread " + std::to_string(t)] = kLines / 1000;
+    EXPECT_EQ(count(file.Close()), expected);
 }
 
 TEST(Timer, MeasuresFromItsLastReset)
