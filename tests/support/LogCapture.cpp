@@ -22,14 +22,19 @@ void Collect(LogCategory, const char* text)
     lines.emplace_back(text);
 }
 
+// Installing the callbacks again also makes the log forget its last line, which the lines cleared held.
+void Install()
+{
+    Log::SetMessageCallback(Collect<messages>);
+    Log::SetWarningCallback(Collect<problems>);
+    Log::SetErrorCallback(Collect<problems>);
+}
+
 } // namespace
 
 LogCapture::LogCapture()
 {
     Clear();
-    Log::SetMessageCallback(Collect<messages>);
-    Log::SetWarningCallback(Collect<problems>);
-    Log::SetErrorCallback(Collect<problems>);
 }
 
 LogCapture::~LogCapture()
@@ -41,12 +46,14 @@ LogCapture::~LogCapture()
 
 LogCapture::Lines LogCapture::Messages() const
 {
+    Log::FlushRepeats();
     const std::scoped_lock lock(mutex);
     return messages;
 }
 
 LogCapture::Lines LogCapture::Problems() const
 {
+    Log::FlushRepeats();
     const std::scoped_lock lock(mutex);
     return problems;
 }
@@ -59,6 +66,7 @@ bool LogCapture::Contains(std::string_view text) const
 
 void LogCapture::Clear()
 {
+    Install();
     const std::scoped_lock lock(mutex);
     messages.clear();
     problems.clear();

@@ -15,11 +15,13 @@ public:
     LogCapture& operator=(const LogCapture&) = delete;
     ~LogCapture();
 
+    // Read as at the end of a frame: a line that came again and again is followed by its count.
     Lines Messages() const;
     // Warnings and errors, in the order in which they came.
     Lines Problems() const;
     // Whether a line of any level holds the text.
     bool Contains(std::string_view text) const;
+    // What comes next is new, even the line that came last.
     void Clear();
 };
 

@@ -98,7 +98,8 @@ TEST_F(SystemPackage, AnswersAsADeviceWithoutSensorsOrAClientWould)
         {"system.enableHeadingUpdates(true), system.areHeadingUpdatesEnabled()", "false,false"},
         {"system.launch('a', 'none'), system.isInstalled('a'), system.getInstallationStatus('a')", "false,false,0"},
     });
-    EXPECT_EQ(log.Problems(), LogCapture::Lines(3, "Pack install system not available..."));
+    EXPECT_EQ(log.Problems(),
+              (LogCapture::Lines{"Pack install system not available...", "(the last line came 2 times more)"}));
 }
 
 using InputPackage = ScriptFixture;

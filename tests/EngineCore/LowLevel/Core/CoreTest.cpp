@@ -85,13 +85,13 @@ TEST(Log, ALineThatComesAgainAndAgainGoesOutOnceAndThenHowManyTimesMore)
     for (int i = 0; i < 1'001; ++i)
         Log::Warning(LogCategory::None, kInUse);
 
-    EXPECT_EQ(capture.Problems(), (Lines{kInUse, "(the last line came 299,999 times more)", kInUse}));
-    EXPECT_EQ(capture.Messages(), Lines{"next"});
     // Closing the file is the end: what is still counted is written then.
     EXPECT_EQ(file.Close(),
               (Lines{std::string("!!! ") + kInUse, "!!! (the last line came 299,999 times more)", "... next",
                      std::string("!!! ") + kInUse, "!!! (the last line came 1,000 times more)"}));
-    EXPECT_EQ(capture.Problems().back(), "(the last line came 1,000 times more)");
+    EXPECT_EQ(capture.Problems(), (Lines{kInUse, "(the last line came 299,999 times more)", kInUse,
+                                         "(the last line came 1,000 times more)"}));
+    EXPECT_EQ(capture.Messages(), Lines{"next"});
 }
 
 TEST(Log, OnlyTheSameTextAtTheSameLevelInTheSameCategoryIsTheSameLine)
