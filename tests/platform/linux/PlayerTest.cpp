@@ -370,6 +370,55 @@ TEST_F(PlayerTest, EveryWayToStopSavesForTheNextRun)
     EXPECT_TRUE(fs::exists(fs::directory_iterator(folder / "data/corvane")->path() / "Saves/Runs.qms"));
 }
 
+// However often a script makes the same warning, in a frame or until a stop, the terminal and the log file show it once
+// and then how many times more it came.
+TEST_F(PlayerTest, AWarningMadeInALoopIsWrittenOnceAndThenHowManyTimesMoreItCame)
+{
+    const std::string make = "hud.newComponent(application.getCurrentUser(), hud.kComponentTypeContainer, 't')";
+    const std::string loop = " for i = 1, 300000 do " + make + " end";
+    const std::string inUse = "Could not create component : tag 't' already in use\n";
+    const std::string logFolder = "data/corvane";
+    const auto readLog = [&] { return ReadText(fs::directory_iterator(folder / logFolder)->path() / "VZRClient.log"); };
+    const std::string stamp = R"(\[[0-9/: ]{14}\] )";
+
+    SaveGame(MakeGamePack(MainModel().Handler("onInit", make + loop + " log.message('next')")));
+    const Outcome once = Run("--headless --size 16x16 --frames 2 Game");
+    ASSERT_EQ(once.status, 0) << once.errors;
+    EXPECT_EQ(once.errors, inUse + "(the last line came 299,999 times more)\nnext\n");
+    std::string logFile = readLog();
+    EXPECT_THAT(logFile, testing::ContainsRegex(stamp + "!!! " + inUse + stamp +
+                                                R"(!!! \(the last line came 299,999 times more\))" + "\n" + stamp +
+                                                R"(\.\.\. next)" + "\n"));
+    EXPECT_LT(logFile.size(), 16'000u);
+
+    // Each frame's count comes at its end; the count of a loop without end, at the stop.
+    WriteText(folder / "stop.sh", R"("$@" & player=$!
+        until grep -q '^ready' errors.txt; do sleep 0.02; done; sleep 0.5; kill -TERM $player; wait $player)");
+    fs::remove_all(folder / "data");
+    SaveGame(MakeGamePack(MainModel()
+                              .Number("frames")
+                              .Handler("onInit", make)
+                              .Handler("onEnterFrame", R"(this.frames(this.frames() + 1)
+                                  if this.frames() <= 2 then )" +
+                                                           loop +
+                                                           " elseif this.frames() == 3 then log.message('ready') "
+                                                           "else while true do " +
+                                                           make + " end end")
+                              .Handler("onApplicationWillQuit", "log.message('farewell')")));
+    const Outcome stopped = Run("--headless --size 16x16 Game", "sh stop.sh");
+    ASSERT_EQ(stopped.status, 0) << stopped.errors;
+    const std::string count = "(the last line came 299,999 times more)\n";
+    ASSERT_THAT(stopped.errors, testing::StartsWith(inUse + count + inUse + count + "ready\n"));
+    const std::string untilTheStop = stopped.errors.substr(stopped.errors.find("ready\n") + 6);
+    EXPECT_THAT(untilTheStop,
+                testing::ContainsRegex("^" + inUse + R"(\(the last line came [0-9,]+ times more\))" + "\n"));
+    EXPECT_THAT(untilTheStop, HasSubstr("farewell\n"));
+    logFile = readLog();
+    EXPECT_THAT(logFile.substr(logFile.find("... ready\n")),
+                testing::ContainsRegex(R"(!!! \(the last line came [0-9,]+ times more\))" + std::string("\n")));
+    EXPECT_LT(logFile.size(), 16'000u);
+}
+
 constexpr const char* kFarewell = "application.saveCurrentUserEnvironment() log.message('farewell')";
 constexpr const char* kReady = "application.loadCurrentUserEnvironment('Runs') log.message('ready')";
 constexpr const char* kBounce = "user.sendEvent(application.getCurrentUser(), 'Main', 'onBounce')";
