@@ -1,6 +1,7 @@
 // The engine's only diagnostic channel. A line goes to its level's callback, then to the log file. Any thread may log.
 // A line that comes again and again in a row, at the same level, goes out once; how many times more it came follows,
 // as a line of its own at that level, before the next other line, at FlushRepeats, when a sink changes, or at exit.
+// A line that came only once more is written again instead.
 #pragma once
 
 #include <cstdint>
@@ -38,7 +39,6 @@ using Callback = void (*)(LogCategory category, const char* text);
 void SetFile(std::FILE* stream);
 
 // Callbacks run one at a time, in the order of the lines. A line that a callback logs goes to the file alone.
-
 void SetErrorCallback(Callback callback);
 void SetWarningCallback(Callback callback);
 void SetMessageCallback(Callback callback);
