@@ -120,6 +120,23 @@ std::vector<Place> LocateSources(std::span<const fs::path> sources, const Place&
     return places;
 }
 
+bool IsMarked(const fs::path& folder)
+{
+    std::error_code error;
+    return fs::is_regular_file(fs::symlink_status(folder / kMark, error));
+}
+
+// The nearest folder that holds the pack and that a workshop made, which any workshop given it empties.
+std::optional<fs::path> MarkedFolderAbove(const fs::path& pack)
+{
+    for (fs::path folder = pack.parent_path();; folder = folder.parent_path()) {
+        if (IsMarked(folder))
+            return folder;
+        if (folder == folder.parent_path())
+            return std::nullopt;
+    }
+}
+
 fs::path CheckPack(const fs::path& given, const Place& work, std::span<const Place> sources,
                    std::span<const fs::path> sourceNames)
 {
@@ -132,6 +149,9 @@ fs::path CheckPack(const fs::path& given, const Place& work, std::span<const Pla
     for (size_t i = 0; i < sources.size(); ++i)
         if (Within(*pack, sources[i]))
             RefusePack(given, "it lies in " + sourceNames[i].string() + ", which the game's files are read from");
+    if (const std::optional<fs::path> marked = MarkedFolderAbove(pack->resolved))
+        RefusePack(given,
+                   "it lies in " + marked->string() + ", a work folder that a workshop empties when it is given it");
 
     const fs::file_status status = fs::symlink_status(pack->resolved, error);
     if (error && error != std::errc::no_such_file_or_directory && error != std::errc::not_a_directory)
@@ -200,7 +220,7 @@ WorkFolder::WorkFolder(const fs::path& given, std::span<const fs::path> sources,
         const bool empty = fs::is_empty(folder, error);
         if (error)
             Refuse(folder, error.message());
-        if (!empty && !fs::is_regular_file(fs::symlink_status(folder / kMark, error)))
+        if (!empty && !IsMarked(folder))
             Refuse(folder, "it holds files, and no workshop made it");
     }
     fs::create_directories(folder, error);

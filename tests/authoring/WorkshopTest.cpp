@@ -156,6 +156,10 @@ TEST(Workshop, RefusesPathsThatOverlapAndAPackThatWouldReplaceAnotherFileBeforeI
         MakeGame(workshop, "Main");
         workshop.Pack(at("old.qmk"));
     }
+    // Another game's work folder, which its next run empties.
+    {
+        Workshop other(at("Other"));
+    }
     WriteText(at("Scripts/Boat.lua"), "function Boat.onInit()\nend\n");
     WriteText(at("Work/Moved/Boat.lua"), "function Boat.onInit()\nend\n");
     fs::copy_file(at("old.qmk"), at("Work/game.qmk"));
@@ -187,6 +191,8 @@ TEST(Workshop, RefusesPathsThatOverlapAndAPackThatWouldReplaceAnotherFileBeforeI
         {"Work", "Scripts", "ToWork/game.qmk", "it lies in the work folder"},
         {"Work", "Scripts", "Work/New/game.qmk", "it lies in the work folder"},
         {"Work", "Scripts", "Work", "it lies in the work folder"},
+        {"Work", "Scripts", "Other/game.qmk", "a work folder that a workshop empties"},
+        {"Work", "Scripts", "Other/New/game.qmk", "a work folder that a workshop empties"},
         {"Work", "Scripts", "Scripts/game.qmk", "it lies in Scripts"},
         {"Work", "Scripts", "ToScripts/Boat.lua", "it lies in Scripts"},
         {"Work", "Scripts", "mine.txt", "is not a pack"},
