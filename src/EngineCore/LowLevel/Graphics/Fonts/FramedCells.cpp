@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 
 namespace Corvane::EngineCore {
 namespace {
@@ -22,10 +23,15 @@ CellFrame ChooseCellFrame(uint32_t cell, uint32_t columns, uint32_t maxSide)
 }
 
 void FrameCell(std::span<const uint8_t> source, uint32_t sourceWidth, uint32_t x, uint32_t y, const FramedImage& target,
-               uint32_t targetX, uint32_t targetY)
+               uint32_t targetX, uint32_t targetY, float inkWidth)
 {
     const uint32_t strideX = target.x.stride;
     const uint32_t strideY = target.y.stride;
+    // The columns that the ink reaches into, and those whose middles it covers, at least one: a column mostly past it
+    // takes the colour of the one before, which filtering would otherwise blend in at up to half its weight.
+    const float ink = std::clamp(inkWidth, 0.0f, float(target.x.cell));
+    const auto inked = uint32_t(std::ceil(ink));
+    const uint32_t coloured = std::max(1u, uint32_t(std::floor(ink + 0.5f)));
     for (uint32_t row = 0; row < strideY; ++row) {
         const uint32_t inY = std::clamp(row, target.y.border, target.y.border + target.y.cell - 1) - target.y.border;
         const bool borderRow = inY + target.y.border != row;
@@ -36,9 +42,11 @@ void FrameCell(std::span<const uint8_t> source, uint32_t sourceWidth, uint32_t x
         for (uint32_t column = 0; column < strideX; ++column, to += kBytesPerTexel) {
             const uint32_t inX =
                 std::clamp(column, target.x.border, target.x.border + target.x.cell - 1) - target.x.border;
-            std::copy_n(from + inX * kBytesPerTexel, kBytesPerTexel, to);
-            if (borderRow || inX + target.x.border != column)
+            std::copy_n(from + std::min(inX, coloured - 1) * kBytesPerTexel, kBytesPerTexel, to);
+            if (borderRow || inX + target.x.border != column || inX >= inked)
                 to[kAlpha] = 0;
+            else if (const float within = ink - float(inX); within < 1)
+                to[kAlpha] = uint8_t(std::lround(to[kAlpha] * within));
         }
     }
 }

@@ -29,7 +29,10 @@ struct FramedImage {
 
 // Copies the cell at column `x` and row `y` (from the bottom) of the RGBA image `source` into the square at
 // `targetX` and `targetY` of `target`. Its border texels take the colour of the nearest texel of the cell, and alpha 0.
+// So do the texels of its columns that lie past `inkWidth` (in texels from its left edge), where a glyph narrower than
+// its cell ends; the column that it ends in keeps the share of its alpha that lies within. A glyph's quad can then
+// reach past its width as past its cell's edges, and whatever else its cell holds is never drawn.
 void FrameCell(std::span<const uint8_t> source, uint32_t sourceWidth, uint32_t x, uint32_t y, const FramedImage& target,
-               uint32_t targetX, uint32_t targetY);
+               uint32_t targetX, uint32_t targetY, float inkWidth = float(UINT32_MAX));
 
 } // namespace Corvane::EngineCore

@@ -146,10 +146,13 @@ bool GFXFont::MakeFramedTexture()
         !device->GetBackend().ReadTexture(*m_texture, source))
         return false;
 
+    // A glyph fills the part of its cell that its width gives it, and the rest of the cell is not drawn.
     const FramedImage target{framed, framedWidth, m_framed.x, m_framed.y};
     for (uint32_t y = 0; y < side; ++y) {
-        for (uint32_t x = 0; x < side; ++x)
-            FrameCell(source, width, x, y, target, x, y);
+        for (uint32_t x = 0; x < side; ++x) {
+            const uint8_t glyphWidth = m_widths[(side - 1 - y) * side + x];
+            FrameCell(source, width, x, y, target, x, y, float(glyphWidth) / kFullWidth * float(m_framed.x.cell));
+        }
     }
     m_framed.texture = GetFactory().CreateTemporaryResource<GFXTexture>();
     const uint8_t levelCount = m_texture->GetMipLevelCount() > 1 ? GFXTexture::kFullMipChain : 1;

@@ -224,12 +224,10 @@ private:
             place.textureHigh = (border + place.textureHigh * cell) / stride;
             return place;
         };
-        // A side grows where the glyph reaches its cell's edge and the border lies beyond. Inside the cell, past a
-        // glyph narrower than its cell or where a clip cuts it, the texels are the cell's own: a texture font's may
-        // hold anything there, and a side stays where it ends. A dynamic font's cell is clear past the glyph's
-        // bitmap, whose last column its width cuts, so that its right side grows as well.
-        const bool clearPastWidth = m_font.GetFontType() == GFXFontType::Dynamic;
-        const AxisPlace x = place(0, width, true, clearPastWidth || !(width < 1), page.x, pixels.x);
+        // A side grows where what lies beyond it is clear: past a glyph's width, which a texture font's framed copy
+        // clears and a dynamic font's cell is clear past the glyph's bitmap, and at its cell's edges. Where a clip cuts
+        // the glyph, the rows beyond are its own, and that side stays where it is cut.
+        const AxisPlace x = place(0, width, true, true, page.x, pixels.x);
         const AxisPlace y = place(bottom, top, !(bottom > 0), !(top < 1), page.y, pixels.y);
         m_layout.m_glyphs.Add(
             {origin + Vector2(x.quadLow, y.quadLow) * cellSize, origin + Vector2(x.quadHigh, y.quadHigh) * cellSize,

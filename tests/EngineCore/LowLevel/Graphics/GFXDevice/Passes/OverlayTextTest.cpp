@@ -297,6 +297,54 @@ TEST_P(OverlayTexts, AGlyphNarrowerThanItsCellEndsAtItsWidth)
     }
 }
 
+// A glyph's cell may hold more past its width, such as the next glyph's overhang: here green, beside eight columns of
+// red, with a width of a little over eight. None of it is drawn, and the glyph fades over the pixel that its right
+// edge falls in, as over the one that its left edge does: wherever it stands, it has the ink of its width.
+TEST_P(OverlayTexts, AGlyphFadesAtItsWidthAndShowsNothingOfItsCellBeyond)
+{
+    constexpr int kCell = 16;
+    constexpr int kSide = 16 * kCell;
+    constexpr uint8_t kWidth = 128;
+    std::vector<GFXColor> texels(kSide * kSide);
+    const int left = 'T' % 16 * kCell;
+    const int bottom = (15 - 'T' / 16) * kCell;
+    for (int y = 0; y < kCell; ++y)
+        for (int x = 0; x < kCell; ++x)
+            texels[(bottom + y) * kSide + left + x] = x < 8 ? kRed : kGreen;
+    std::array<uint8_t, 256> widths;
+    widths.fill(255);
+    widths['T'] = kWidth;
+    WriteBytes(home / "Resources/Textures/Atlas.tga", MagickEncode(Bitmap::Gradient(16, 16, 4), "tga"));
+    ByteBuilder().Header(2).U32(1, 0).Str("Atlas").Raw(widths).Save(home / "Resources/Fonts/Overhang.fnt");
+    font = Resource::GetFactory().GetResource<GFXFont>("Overhang");
+    ASSERT_TRUE(font);
+    font->SetTexture(MakeTexture(kSide, kSide, texels));
+
+    const float pixel = 2.0f / kSize;
+    constexpr int kFullPixel = 254;
+    for (const float scale : {1.0f, 1.5f, 0.75f}) {
+        for (const float fraction : {0.0f, 0.25f, 0.5f, 0.75f}) {
+            const float x0 = 20 + fraction;
+            const float y0 = 10;
+            const float side = kCell * scale;
+            device.Clear(true, false, false);
+            ASSERT_TRUE(overlay.DrawOverlayText({.min = Vector2(x0, y0) * pixel - Vector2(1, 1),
+                                                 .max = Vector2(x0 + 2 * side, y0 + 2 * side) * pixel - Vector2(1, 1),
+                                                 .text = "T",
+                                                 .font = font.Get(),
+                                                 .height = 0.5f}));
+            const Picture picture = ReadPicture();
+            int ink = 0;
+            for (int x = 0; x < kSize; ++x)
+                ink += picture.At(x, int(y0 + side * 1.5f))[0];
+            const double wanted = kWidth / 255.0 * side * kFullPixel;
+            EXPECT_NEAR(ink, wanted, 0.01 * wanted) << scale << ", " << x0;
+            EXPECT_EQ(std::ranges::count_if(picture.pixels, [](Pixel texel) { return texel[1] > 0; }), 0)
+                << scale << ", " << x0;
+        }
+    }
+}
+
 // The device draws a font from a copy of its texture: a texture whose pixels change where it stands, under the same
 // device object and size, is copied again.
 TEST_P(OverlayTexts, AFontDrawsWhatItsTextureHoldsNow)
