@@ -97,6 +97,10 @@ bool GFXFont::AddGlyphPage()
     m_dirtyCells.reset();
     if (!m_pagePixels.Resize(size_t(m_pageSize) * m_pageSize * kBytesPerPixel))
         return false;
+    // Clear, in the glyphs' own white: filtering blends the colour of clear texels into a glyph's edges, which black
+    // would darken wherever they fall between pixels.
+    for (size_t texel = 0; texel < m_pagePixels.GetCount(); texel += kBytesPerPixel)
+        std::fill_n(&m_pagePixels[texel], 3, uint8_t(255));
 
     // Empty, and so clear in every square, borders and all.
     m_pageFrame = ChooseCellFrame(GetCellSize(), kGridSide, device->GetCapabilities().maxTextureSize);

@@ -434,8 +434,9 @@ TEST_P(OverlayTexts, DynamicGlyphsStandOnTheBaseline)
 }
 
 // A dynamic font's cell is clear past its glyph, and the glyph's right side fades into it as its left side fades into
-// the border: moved by a fraction of a pixel, a narrow glyph keeps its ink. Where the glyph ended at its width, the
-// pixel that its last column falls in was left out at half a pixel, and 'l' lost a tenth of its ink.
+// the border: moved by a fraction of a pixel, a narrow glyph keeps the ink that it has at a whole one. Where the glyph
+// ended at its width, the pixel that its last column falls in was left out at half a pixel, and 'l' lost a tenth of
+// its ink; where the clear texels were black, its right edge faded through grey, and it lost 7 %.
 TEST_P(OverlayTexts, ADynamicGlyphKeepsItsInkBetweenPixels)
 {
     MakeDynamicFontFile(512).Save(home / "Resources/Fonts/Sans.fnt");
@@ -457,10 +458,10 @@ TEST_P(OverlayTexts, ADynamicGlyphKeepsItsInkBetweenPixels)
                 sum += drawn[0];
             return double(sum);
         };
-        const double quarter = ink(0.25f);
-        EXPECT_GT(quarter, 0) << text;
-        EXPECT_NEAR(ink(0.5f), quarter, 0.03 * quarter) << text;
-        EXPECT_NEAR(ink(0.75f), quarter, 0.03 * quarter) << text;
+        const double whole = ink(0);
+        EXPECT_GT(whole, 0) << text;
+        for (const float fraction : {0.25f, 0.5f, 0.75f})
+            EXPECT_NEAR(ink(fraction), whole, 0.03 * whole) << text << " at " << fraction;
     }
 }
 
