@@ -1,6 +1,7 @@
 // Prints how the engine compares with a bare OpenGL ES loop. Every measurement has a process of its own, so that none
 // inherits another's memory or warm driver.
-//   corvane-bench WORK-FOLDER                  makes the games and times both contestants
+//   corvane-bench WORK-FOLDER [SAMPLE]         makes the games and times both contestants; and the sample game's pack,
+//                                              when given, as the player plays it headless
 //   corvane-bench --count bare|engine N WORK   plays a few frames for callgrind, which run.sh starts, to count the
 //                                              instructions of the main thread in CountFrames
 
@@ -8,6 +9,7 @@
 #include "BareLoop.h"
 #include "EngineCore/LowLevel/Core/Log.h"
 #include "authoring/HeadlessClient.h"
+#include "platform/linux/CommandLine.h"
 #include "platform/linux/FrameCapture.h"
 #include "platform/linux/HeadlessSurface.h"
 
@@ -86,18 +88,30 @@ void RunInOwnProcess(Work work)
     Require(status == 0, "a measurement failed");
 }
 
+// Both contestants' frames end when the picture is read back, for the two pictures to be compared. The sample's end as
+// the player's do, presented: what the surface waits for there is part of the frame.
+struct Screen {
+    Linux::ScreenSize size = kScreen;
+    path screenshot; // empty when the frame is presented
+};
+
 template <class Contestant, class... Arguments>
-Figures Time(const path& screenshot, const Arguments&... arguments)
+Figures Time(const Screen& kind, const Arguments&... arguments)
 {
     const double start = NowMs();
-    const auto surface = Linux::CreateHeadlessSurface(kScreen, Linux::GLESVersion::ES2);
+    const auto surface = Linux::CreateHeadlessSurface(kind.size, Linux::GLESVersion::ES2);
     Require(surface != nullptr, "no OpenGL ES 2.0 context");
     Contestant contestant(arguments...);
     Linux::FrameCapture capture;
     const auto timeFrame = [&] {
         const double before = NowMs();
         Require(contestant.RunFrame(), "a frame failed");
-        capture.Read(*surface);
+        if (kind.screenshot.empty()) {
+            surface->Resolve();
+            surface->Present();
+        } else {
+            capture.Read(*surface);
+        }
         return NowMs() - before;
     };
 
@@ -117,7 +131,7 @@ Figures Time(const path& screenshot, const Arguments&... arguments)
     rusage usage;
     getrusage(RUSAGE_SELF, &usage);
     figures.peakMB = usage.ru_maxrss / 1024.0;
-    Require(capture.Save(screenshot), "the screenshot cannot be written");
+    Require(kind.screenshot.empty() || capture.Save(kind.screenshot), "the screenshot cannot be written");
     return figures;
 }
 
@@ -150,17 +164,36 @@ void Count(const Arguments&... arguments)
 }
 
 template <class Contestant, class... Arguments>
-Figures Measure(const path& screenshot, const Arguments&... arguments)
+Figures Measure(const Screen& screen, const Arguments&... arguments)
 {
     static auto* const shared = static_cast<Figures*>(
         mmap(nullptr, sizeof(Figures), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
-    RunInOwnProcess([&] { *shared = Time<Contestant>(screenshot, arguments...); });
+    RunInOwnProcess([&] { *shared = Time<Contestant>(screen, arguments...); });
     return *shared;
 }
 
 Figures MeasureGame(const path& folder)
 {
-    return Measure<Authoring::HeadlessClient>(folder / "Frame.bmp", folder / "Cubes.qmk", folder / "home", kScreen);
+    return Measure<Authoring::HeadlessClient>({.screenshot = folder / "Frame.bmp"}, folder / "Cubes.qmk",
+                                              folder / "home", kScreen);
+}
+
+// The first visit warns that there is no logbook yet, and starts the one that the timed visits load.
+void VisitSample(const path& pack, const path& work)
+{
+    RunInOwnProcess([&] {
+        EngineCore::Log::SetWarningCallback([](EngineCore::LogCategory, const char*) {});
+        const auto surface = Linux::CreateHeadlessSurface(kScreen, Linux::GLESVersion::ES2);
+        Require(surface != nullptr, "no OpenGL ES 2.0 context");
+        Require(Authoring::HeadlessClient(pack, work / "sample-home", kScreen).RunFrame(), "a frame failed");
+    });
+}
+
+// At the player's default size.
+Figures MeasureSample(const path& pack, const path& work)
+{
+    const Linux::ScreenSize size = Linux::CommandLine().size;
+    return Measure<Authoring::HeadlessClient>({.size = size, .screenshot = {}}, pack, work / "sample-home", size);
 }
 
 // Figures mean nothing unless both draw the same. Rounding may move the odd pixel across an edge.
@@ -205,8 +238,9 @@ int main(int argc, char** argv)
         return EXIT_SUCCESS;
     }
 
-    Require(argc == 2, "usage: corvane-bench WORK-FOLDER");
+    Require(argc == 2 || argc == 3, "usage: corvane-bench WORK-FOLDER [SAMPLE]");
     const path work = std::filesystem::absolute(argv[1]);
+    const path sample = argc == 3 ? std::filesystem::absolute(argv[2]) : path();
     RunInOwnProcess([&] {
         for (const int count : {2000, 8000, 20000})
             MakeTurningCubes({count}, work / ("turning-" + std::to_string(count)));
@@ -215,20 +249,25 @@ int main(int argc, char** argv)
         MakeFallingCubes({2000}, work / "falling-2000");
     });
 
+    if (!sample.empty())
+        VisitSample(sample, work);
+
     KeepFreedMemory();
-    Figures bare, bareMany, turning, turningMany, turningMost, fleeting, fleetingMany, falling;
+    Figures bare, bareMany, turning, turningMany, turningMost, fleeting, fleetingMany, falling, played;
     for (int round = 0; round < kRoundCount; ++round) {
-        bare.KeepBest(Measure<BareLoop>(work / "turning-2000/Bare.bmp", CubeField{2000}));
+        bare.KeepBest(Measure<BareLoop>({.screenshot = work / "turning-2000/Bare.bmp"}, CubeField{2000}));
         turning.KeepBest(MeasureGame(work / "turning-2000"));
         turningMany.KeepBest(MeasureGame(work / "turning-8000"));
-        bareMany.KeepBest(Measure<BareLoop>(work / "turning-20000/Bare.bmp", CubeField{20000}));
+        bareMany.KeepBest(Measure<BareLoop>({.screenshot = work / "turning-20000/Bare.bmp"}, CubeField{20000}));
         turningMost.KeepBest(MeasureGame(work / "turning-20000"));
         fleeting.KeepBest(MeasureGame(work / "fleeting-2000"));
         fleetingMany.KeepBest(MeasureGame(work / "fleeting-20000"));
         falling.KeepBest(MeasureGame(work / "falling-2000"));
+        if (!sample.empty())
+            played.KeepBest(MeasureSample(sample, work));
     }
 
-    Measure<BareLoop>(work / "turning-8000/Bare.bmp", CubeField{8000});
+    Measure<BareLoop>({.screenshot = work / "turning-8000/Bare.bmp"}, CubeField{8000});
     for (const path& folder : {work / "turning-2000", work / "turning-8000", work / "turning-20000"})
         Require(AreAlike(folder / "Bare.bmp", folder / "Frame.bmp"), "the two pictures differ");
 
@@ -242,6 +281,12 @@ int main(int argc, char** argv)
                                         {"creating and destroying 20,000", fleetingMany},
                                         {"engine, 2,000 falling, 20 labels", falling}})
         std::printf("%-36s %10.2f %16.1f %10.1f\n", name, figures.frameMs, figures.firstFrameMs, figures.peakMB);
+    if (!sample.empty()) {
+        const Linux::ScreenSize size = Linux::CommandLine().size;
+        const std::string name =
+            "sample, headless at " + std::to_string(size.width) + "x" + std::to_string(size.height);
+        std::printf("%-36s %10.2f %16.1f %10.1f\n", name.c_str(), played.frameMs, played.firstFrameMs, played.peakMB);
+    }
 
     std::puts("");
     Report("frame of 2,000 cubes, times the bare loop's", turning.frameMs / bare.frameMs, 1.3);

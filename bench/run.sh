@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Measures the engine against a bare OpenGL ES loop. The packs and both pictures stay in build/bench/work.
+# Measures the engine against a bare OpenGL ES loop, and times the sample game's frames as the player plays it headless.
+# The packs and both pictures stay in build/bench/work.
 # Then counts, with callgrind, the instructions that the main thread spends on a cube in a frame, for each
 # contestant at 2,000 and 20,000 cubes: a figure that does not depend on what else the machine is doing.
 #   bench/run.sh           both
@@ -8,10 +9,10 @@ set -euo pipefail
 source "$(dirname "$0")/../scripts/common.sh"
 
 install_missing_packages
-build release corvane-bench
+build release corvane-bench sample
 bench=$root/build/bench/corvane-bench
 work=$root/build/bench/work
-[ "${1:-}" = --count ] || "$bench" "$work"
+[ "${1:-}" = --count ] || "$bench" "$work" "$root/build/samples/Lagoon/VZRMain.qmk"
 
 # count CONTESTANT N: instructions per cube and frame
 count() {
