@@ -13,7 +13,8 @@ GAME is a pack, or a folder with VZRMain.qmk and perhaps VZRStartup.qmk.
   --gles1             OpenGL ES 1.1; otherwise 2.0, falling back to 1.1
   --home DIR          configuration, log, saves and cache; by default one folder
                       per game under $XDG_DATA_HOME/corvane
-  --headless          no display needed; unpaced, and every frame is drawn and finished
+  --headless          no display needed; unpaced, and every frame is drawn: the
+                      driver draws one while the next is made, and no more
   --frames N          stop after N drawn frames
   --screenshot FILE   the last frame, as .bmp, .tga or .jpg
   --fixed-fps N       every frame moves the game's time on by exactly 1/N s, so

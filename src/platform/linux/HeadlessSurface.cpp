@@ -3,10 +3,31 @@
 #define EGL_NO_X11
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
+#include <GLES2/gl2.h>
+#include <algorithm>
+#include <string_view>
 
 namespace Corvane::Linux {
 
 namespace {
+
+bool HasExtension(EGLDisplay display, std::string_view name)
+{
+    const char* const list = eglQueryString(display, EGL_EXTENSIONS);
+    for (std::string_view rest = list ? list : ""; !rest.empty();) {
+        const size_t end = std::min(rest.find(' '), rest.size());
+        if (rest.substr(0, end) == name)
+            return true;
+        rest.remove_prefix(std::min(end + 1, rest.size()));
+    }
+    return false;
+}
+
+template <class Function>
+Function Load(const char* name)
+{
+    return reinterpret_cast<Function>(eglGetProcAddress(name));
+}
 
 // Kept for the process. Terminating it would unload the driver, which is slow to load and does not free everything.
 EGLDisplay GetDisplay()
@@ -24,6 +45,8 @@ public:
 
     ~HeadlessSurface() override
     {
+        if (m_drawing != EGL_NO_SYNC_KHR)
+            m_destroySync(m_display, m_drawing);
         SetSampleCount(0);
         eglMakeCurrent(m_display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
         eglDestroyContext(m_display, m_context);
@@ -50,18 +73,52 @@ public:
             return false;
         m_surface = eglCreatePbufferSurface(m_display, config, size);
         m_context = eglCreateContext(m_display, config, EGL_NO_CONTEXT, version);
-        return m_surface && m_context && eglMakeCurrent(m_display, m_surface, m_surface, m_context);
+        if (!m_surface || !m_context || !eglMakeCurrent(m_display, m_surface, m_surface, m_context))
+            return false;
+
+        m_flush = Load<PFNGLFLUSHPROC>("glFlush");
+        m_finish = Load<PFNGLFINISHPROC>("glFinish");
+        if (HasExtension(m_display, "EGL_KHR_fence_sync")) {
+            m_clientWaitSync = Load<PFNEGLCLIENTWAITSYNCKHRPROC>("eglClientWaitSyncKHR");
+            m_destroySync = Load<PFNEGLDESTROYSYNCKHRPROC>("eglDestroySyncKHR");
+            if (m_clientWaitSync && m_destroySync)
+                m_createSync = Load<PFNEGLCREATESYNCKHRPROC>("eglCreateSyncKHR");
+        }
+        return m_flush && m_finish;
     }
 
     void* GetGLFunction(const char* name) const override { return reinterpret_cast<void*>(eglGetProcAddress(name)); }
 
-    // Nothing shows the frame, so without this the driver could put off drawing it for ever.
-    void Present() override { eglWaitClient(); }
+    // Nothing shows the frame or paces the next. Left alone, the driver queues the frames that the engine hands it as
+    // fast as they come, and holds memory for each until it has drawn them; finishing each frame before the next is
+    // begun would leave the engine idle while the driver draws. So the driver draws one frame while the engine makes
+    // the next, as with a swap chain of two: the end of a frame waits until the one before has been drawn.
+    void Present() override
+    {
+        const EGLSyncKHR made = m_createSync ? m_createSync(m_display, EGL_SYNC_FENCE_KHR, nullptr) : EGL_NO_SYNC_KHR;
+        m_flush();
+        bool isCaughtUp = made != EGL_NO_SYNC_KHR;
+        if (m_drawing != EGL_NO_SYNC_KHR) {
+            isCaughtUp =
+                isCaughtUp && m_clientWaitSync(m_display, m_drawing, 0, EGL_FOREVER_KHR) == EGL_CONDITION_SATISFIED_KHR;
+            m_destroySync(m_display, m_drawing);
+        }
+        m_drawing = made;
+        // Without a fence, or with one that could not be waited for, the frame is drawn before the next is begun.
+        if (!isCaughtUp)
+            m_finish();
+    }
 
 private:
     EGLDisplay m_display = GetDisplay();
     EGLSurface m_surface = EGL_NO_SURFACE;
     EGLContext m_context = EGL_NO_CONTEXT;
+    PFNGLFLUSHPROC m_flush = nullptr;
+    PFNGLFINISHPROC m_finish = nullptr;
+    PFNEGLCREATESYNCKHRPROC m_createSync = nullptr; // null without fences: then every frame is finished
+    PFNEGLCLIENTWAITSYNCKHRPROC m_clientWaitSync = nullptr;
+    PFNEGLDESTROYSYNCKHRPROC m_destroySync = nullptr;
+    EGLSyncKHR m_drawing = EGL_NO_SYNC_KHR; // signalled once the frame that the driver draws now is drawn
 };
 
 } // namespace
