@@ -432,6 +432,10 @@ std::vector<std::pair<std::string, Authoring::AIModelWriter>> GamesThatHoldTheir
     const auto sound = [&](const std::string& onInit) {
         return MainModel().Handler("onInit", onInit).Handler("onApplicationWillQuit", farewell);
     };
+    // The user handler that holds the frame.
+    const auto bouncing = [&](const std::string& onBounce) {
+        return sound(ready + " " + kBounce).Handler("onBounce", onBounce);
+    };
     const std::string manyBounces = "application.setOption(application.kOptionMaxEventBouncesPerFrame, 1e9) ";
     std::vector<std::pair<std::string, Authoring::AIModelWriter>> games = {
         {"a frame time of 1e300", sound("application.setMinFrameTime(1e300) " + ready)},
@@ -442,6 +446,22 @@ std::vector<std::pair<std::string, Authoring::AIModelWriter>> GamesThatHoldTheir
         {"onInit", sound(ready + kEndless)},
         {"a chunk's top level", sound("").Function("f", "end " + ready + kEndless + " local function g()")},
         {"the farewell", MainModel().Handler("onInit", ready).Handler("onApplicationWillQuit", farewell + kEndless)},
+        // Slow calls, to the engine or to Lua's library, in a loop of few instructions.
+        {"string.rep of 1 MB", bouncing("while true do local s = string.rep('x', 1000000) end")},
+        {"string.rep of 10 MB", bouncing("while true do local s = string.rep('x', 10000000) end")},
+        {"xml.createFromString", bouncing("local text = '<a>' .. string.rep('<b/>', 100000) .. '</a>' "
+                                          "while true do xml.createFromString(this.document(), text) end")
+                                     .XML("document")},
+        {"collectgarbage", sound("heap = {} for i = 1, 2e6 do heap[i] = {} end " + ready + " " + kBounce)
+                               .Handler("onBounce", "while true do collectgarbage() end")},
+        // Scripts that wait for their events in a loop of dispatches.
+        {"flushAIEvents", bouncing("while true do user.sendEvent(this.getUser(), 'Main', 'onPing') "
+                                   "application.flushAIEvents() end")
+                              .Handler("onPing", "")},
+        {"flushAIEvents until ready", bouncing("this.sendEvent('onEcho') "
+                                               "while not this.ready() do application.flushAIEvents() end")
+                                          .Boolean("ready")
+                                          .Handler("onEcho", "this.sendEvent('onEcho')")},
     };
     if (withSlowHandlers) {
         // The loop is timed against the clock's seconds first, so that a handler takes about 150 ms.

@@ -1,9 +1,13 @@
 #include "EngineCore/External/LUA/LuaInterrupt.h"
 
+#include "EngineCore/External/LUA/ErrorText.h"
+
 #include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <ctime>
+#include <string>
+#include <string_view>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -11,8 +15,12 @@ namespace Corvane::EngineCore::LuaInterrupt {
 
 namespace {
 
-// Between two readings of the clock while a deadline nears: some microseconds of a script.
+// Between two readings of the clock while a deadline nears: some microseconds of a script. A function of the engine's
+// or of Lua's own library that returns to a script reads it too, as a slow one may take long.
 constexpr int kInstructionsBetweenLooks = 1000;
+constexpr int kHookMask = LUA_MASKCOUNT | LUA_MASKRET;
+// Past the deadline, what a call of the engine's may still run: this long, and two counts of instructions.
+constexpr int64_t kCallGrace = 5'000'000;
 constexpr int kMaxStates = 16;
 // Nothing else in the process asks for it, and a stray one is ignored by default.
 constexpr int kSignal = SIGURG;
@@ -42,7 +50,15 @@ void Hook(lua_State* state, lua_Debug* frame);
 
 void SetHook(lua_State* state, int instructions)
 {
-    lua_sethook(state, Hook, LUA_MASKCOUNT, instructions);
+    lua_sethook(state, Hook, kHookMask, instructions);
+}
+
+// Setting a hook starts its count anew: one that is set already is left to run out, or a script that runs fewer
+// instructions between two requests than a count would never be reached.
+void SetHookUnlessSet(lua_State* state)
+{
+    if (lua_gethookmask(state) == 0)
+        SetHook(state, kInstructionsBetweenLooks);
 }
 
 // On the thread of the scripts, in a signal handler or not.
@@ -50,9 +66,9 @@ void SetHooks()
 {
     for (std::atomic<lua_State*>& slot : states)
         if (lua_State* state = slot.load())
-            SetHook(state, kInstructionsBetweenLooks);
+            SetHookUnlessSet(state);
     if (lua_State* coroutine = runningCoroutine.load())
-        SetHook(coroutine, kInstructionsBetweenLooks);
+        SetHookUnlessSet(coroutine);
 }
 
 void OnSignal(int)
@@ -74,13 +90,44 @@ void SetHooksFromAnyThread()
         syscall(SYS_tgkill, getpid(), thread, kSignal);
 }
 
-// The call of the engine's in which the hook last raised its error. Main thread only.
-uint64_t endingCall = UINT64_MAX;
+// The call of the engine's that the hook last looked at, under which deadline, and what it may still run.
+// Main thread only.
+struct Ending {
+    uint32_t call = 0;
+    int64_t deadline = kNoDeadline;
+    int64_t graceEnd = 0;
+    int counts = 0; // the counts of instructions that it has run out
+    bool ended = false;
+};
+Ending ending;
 
-// Past the deadline, a call that has begun since the last error gets a few instructions more, so that what the engine
-// runs next can define its functions and short handlers end by themselves.
-void Hook(lua_State* state, lua_Debug*)
+// Whether the call of the engine's that runs now is to end. Every call runs for kCallGrace and two counts of
+// instructions at least, so that what the engine runs after a script that it ended can define its functions, and
+// short handlers end by themselves; past the deadline, none runs longer. The calls that a script makes, as the
+// handlers of a dispatch that it asks for, run in its own time.
+bool IsEnding(int64_t end, bool counted)
 {
+    const int64_t now = Now();
+    if (ending.call != callsBegun || ending.deadline != end)
+        ending = {callsBegun, end, now + kCallGrace};
+    ending.counts += counted;
+    if (now >= end && !ending.ended)
+        ending.ended = counted ? ending.counts >= 2 : now >= ending.graceEnd;
+    return ending.ended;
+}
+
+// Only a return to a script is a place to look: a function that the engine called itself is part of its own work.
+bool ReturnsToScript(lua_State* state)
+{
+    lua_Debug caller;
+    return lua_getstack(state, 1, &caller) && lua_getinfo(state, "S", &caller) && std::string_view(caller.what) != "C";
+}
+
+void Hook(lua_State* state, lua_Debug* frame)
+{
+    const bool counted = frame->event == LUA_HOOKCOUNT;
+    if (!counted && (frame->event != LUA_HOOKRET || !ReturnsToScript(state)))
+        return;
     if (looking.exchange(false))
         if (void (*look)() = lookout.load())
             look();
@@ -92,18 +139,17 @@ void Hook(lua_State* state, lua_Debug*)
             SetHook(state, kInstructionsBetweenLooks);
         return;
     }
-    const uint32_t call = callsBegun;
-    if (Now() < end || call != endingCall) {
-        endingCall = Now() < end ? UINT64_MAX : call;
+    if (!IsEnding(end, counted)) {
+        // A call that follows one that was ended counts its instructions as the others do.
         if (lua_gethookcount(state) != kInstructionsBetweenLooks)
             SetHook(state, kInstructionsBetweenLooks);
         return;
     }
     // At every instruction from now on, so that a script that catches the error cannot go on either.
     SetHook(state, 1);
-    luaL_where(state, 0);
-    lua_pushliteral(state, "interrupted, because the game is stopping");
-    lua_concat(state, 2);
+    // The place is the script's: at a return, the function that returns is not.
+    std::string place = DescribeLuaFunction(state, counted ? 0 : 1);
+    PushText(state, place.append(place.empty() ? "" : ": ").append("interrupted, because the game is stopping"));
     lua_error(state);
 }
 
@@ -125,6 +171,12 @@ void EndScriptsAt(int64_t end)
 void LiftDeadline()
 {
     deadline.store(kNoDeadline);
+}
+
+bool IsPastDeadline()
+{
+    const int64_t end = deadline.load();
+    return end != kNoDeadline && Now() >= end;
 }
 
 void LookIn()
@@ -151,7 +203,7 @@ bool Register(lua_State* state)
         lua_State* empty = nullptr;
         if (slot.compare_exchange_strong(empty, state)) {
             if (IsAsked())
-                SetHook(state, kInstructionsBetweenLooks);
+                SetHookUnlessSet(state);
             return true;
         }
     }
@@ -172,7 +224,7 @@ lua_State* EnterCoroutine(lua_State* coroutine)
     lua_State* outer = runningCoroutine.load(std::memory_order_relaxed);
     runningCoroutine.store(coroutine);
     if (IsAsked())
-        SetHook(coroutine, kInstructionsBetweenLooks);
+        SetHookUnlessSet(coroutine);
     return outer;
 }
 
@@ -180,15 +232,19 @@ lua_State* EnterCoroutine(lua_State* coroutine)
 void LeaveCoroutine(lua_State* outer)
 {
     runningCoroutine.store(outer);
-    if (outer && IsAsked() && lua_gethookmask(outer) == 0)
-        SetHook(outer, kInstructionsBetweenLooks);
+    if (outer && IsAsked())
+        SetHookUnlessSet(outer);
 }
 
-void MarkCall(bool outermost)
+void MarkCall()
 {
     ++callsBegun;
-    if (outermost)
-        MarkOutermostCallEnd();
+}
+
+void MarkOutermostCallBegin()
+{
+    MarkCall();
+    MarkOutermostCallEnd();
 }
 
 void MarkOutermostCallEnd()

@@ -6,6 +6,8 @@
 #include "EngineCore/External/LUA/Lua.h"
 #include "EngineCore/LowLevel/Core/Log.h"
 
+#include <string_view>
+
 namespace Corvane::EngineCore {
 
 namespace {
@@ -115,7 +117,10 @@ bool LuaState::CallOnTop(int argumentCount)
         handler = function;
     }
     const bool outermost = m_callsInProgress == 0;
-    LuaInterrupt::MarkCall(outermost);
+    if (outermost)
+        LuaInterrupt::MarkOutermostCallBegin();
+    else if (!IsScriptRunning())
+        LuaInterrupt::MarkCall();
     ++m_callsInProgress;
     const int status = lua_pcall(state, argumentCount, 0, handler);
     --m_callsInProgress;
@@ -127,6 +132,18 @@ bool LuaState::CallOnTop(int argumentCount)
     else if (handler == function)
         lua_settop(state, function - 1);
     return status == 0;
+}
+
+bool LuaState::IsScriptRunning() const
+{
+    lua_State* state = Get();
+    lua_Debug frame;
+    for (int level = 0; lua_getstack(state, level, &frame); ++level) {
+        lua_getinfo(state, "S", &frame);
+        if (std::string_view(frame.what) != "C")
+            return true;
+    }
+    return false;
 }
 
 void LuaState::KeepError(int function, int status)

@@ -65,7 +65,7 @@ public:
     // below the function.
     bool CallFromFrameBottom(int argumentCount)
     {
-        LuaInterrupt::MarkCall(true);
+        LuaInterrupt::MarkOutermostCallBegin();
         ++m_callsInProgress;
         const int status = lua_pcall(Get(), argumentCount, 0, kFrameHandler);
         --m_callsInProgress;
@@ -110,6 +110,8 @@ private:
     bool Run(Task task);
 
     bool HandlerLiesBelow(int function) const;
+    // Whether a Lua function runs below the engine's call that begins: the script that made it.
+    bool IsScriptRunning() const;
     // Takes the error of a failed call from the top, and drops all from the called function up.
     void KeepError(int function, int status);
 

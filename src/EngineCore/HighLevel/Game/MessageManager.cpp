@@ -340,7 +340,8 @@ void DelayedMessages::Retire(uint32_t index)
 // A dispatch inside a handler goes on from the outer one's position, and takes what it delivers out of the queue.
 // A stop request ends a dispatch that runs, and leaves the rest waiting; a long one lets the host look for a request
 // now and then. One that begins while the request stands, as the game's farewell does, delivers what waits and no more
-// bounces than a game gets by default.
+// bounces than a game gets by default, and nothing once the scripts' time has run out (StopRequest::IsOverdue), as a
+// script that waits for its events in a loop of dispatches would otherwise go on.
 void MessageManager::DispatchMessages()
 {
     const uint32_t start = m_readPosition;
@@ -352,7 +353,7 @@ void MessageManager::DispatchMessages()
     StopRequest::LongTask task;
 
     ++m_dispatchDepth;
-    while (m_readPosition < m_queue.GetSize() && (stopping || !StopRequest::IsRaised())) {
+    while (m_readPosition < m_queue.GetSize() && (stopping ? !StopRequest::IsOverdue() : !StopRequest::IsRaised())) {
         if ((pastFirstBounce || m_readPosition > firstBounce) && ++bounces >= bounceLimit)
             break;
         DeliverNext();

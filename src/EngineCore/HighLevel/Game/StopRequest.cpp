@@ -166,6 +166,11 @@ void StopRequest::BeginFarewell()
         LuaInterrupt::EndScriptsAt(LuaInterrupt::Now() + ToNanoseconds(kFarewellTime));
 }
 
+bool StopRequest::IsOverdue()
+{
+    return IsRaised() && LuaInterrupt::IsPastDeadline();
+}
+
 int StopRequest::GetDescriptor()
 {
     return descriptor;

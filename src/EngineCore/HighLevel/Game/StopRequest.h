@@ -29,6 +29,9 @@ public:
     static int GetDescriptor();
     // The engine begins to end: the request that stands gives the scripts that say farewell kFarewellTime from now.
     static void BeginFarewell();
+    // Whether the scripts' time has run out: the request has stood for kGrace, or the farewell has had its time. What
+    // runs a script from now on gives way. Main thread only.
+    static bool IsOverdue();
 
     // While the engine holds the main thread, the host's events wait. A pause longer than a tenth of a second calls the
     // lookout as it begins, whenever `descriptor` (-1 for none) can be read, and ten times a second; so do a long

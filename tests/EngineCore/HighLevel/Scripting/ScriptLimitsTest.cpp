@@ -106,6 +106,39 @@ TEST_F(ScriptLimitsTest, AStopEndsAScriptThatWouldRunForEver)
     }
 }
 
+// A script that spends its time in slow calls, or waits in a loop of dispatches for events that never let it go, ends
+// as soon after the deadline as the call that runs returns.
+TEST_F(ScriptLimitsTest, AStopEndsALoopOfSlowCallsAndOfDispatches)
+{
+    const char* const slowCalls[] = {
+        "while true do local s = string.rep('x', 1000000) end",
+        "while true do local s = string.rep('x', 10000000) end",
+        "local text = '<a>' .. string.rep('<b/>', 100000) .. '</a>' "
+        "while true do xml.createFromString(this.document(), text) end",
+        "local t = {} for i = 1, 3e5 do t[i] = {} end while true do collectgarbage() end",
+        "while true do this.sendEvent('onPing') application.flushAIEvents() end",
+        "this.sendEvent('onEcho') while not this.ready() do application.flushAIEvents() end",
+    };
+    for (int run = 0; const char* code : slowCalls) {
+        SCOPED_TRACE(code);
+        const LogCapture log;
+        AIInstance& instance = AddUserAI(AIModelWriter("Slow" + std::to_string(++run))
+                                             .XML("document")
+                                             .Boolean("ready")
+                                             .Handler("onPing", "")
+                                             .Handler("onEcho", "this.sendEvent('onEcho')")
+                                             .Handler("onRun", code));
+        const auto start = std::chrono::steady_clock::now();
+        RaiseStopIn(0.2);
+        InGame([&] { EXPECT_FALSE(instance.CallHandler("onRun")); });
+        const double took = SecondsSince(start);
+        StopRequest::Clear();
+        EXPECT_GT(took, 0.2 + StopRequest::kGrace - 0.02);
+        EXPECT_LT(took, 0.2 + StopRequest::kGrace + 0.3);
+        EXPECT_THAT(log.Problems(), testing::Contains(HasSubstr("interrupted, because the game is stopping")));
+    }
+}
+
 // The farewell's scripts get their own time, counted from its beginning, and a script that ends by itself is left be.
 TEST_F(ScriptLimitsTest, TheFarewellGetsItsOwnTimeAfterAStop)
 {
