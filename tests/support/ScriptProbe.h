@@ -1,5 +1,6 @@
 // The script package `probe`, through which a test sees its scripts run. One at a time.
 // probe.trace(...) records its arguments, and probe.engine() runs whatever the test has put in `engineCall`.
+// probe.userdata() gives a full userdata, which scripts cannot make themselves.
 #pragma once
 
 #include "EngineCore/External/LUA/Lua.h"
@@ -40,8 +41,10 @@ private:
     }
 
     static int CallEngine(lua_State*) { return s_running->engineCall(), 0; }
+    static int MakeUserdata(lua_State* state) { return lua_newuserdata(state, 1), 1; }
 
-    static constexpr EngineCore::ScriptAPIFunction kFunctions[] = {{"trace", Trace}, {"engine", CallEngine}};
+    static constexpr EngineCore::ScriptAPIFunction kFunctions[] = {
+        {"trace", Trace}, {"engine", CallEngine}, {"userdata", MakeUserdata}};
     static constexpr EngineCore::ScriptAPIConstant kConstants[] = {{"kHalf", 0.5f}, {"kWord", "word"}};
     static constexpr EngineCore::ScriptAPIPackage kPackage{"probe", kFunctions, kConstants};
     static inline ScriptProbe* s_running = nullptr;

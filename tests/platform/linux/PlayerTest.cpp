@@ -462,6 +462,11 @@ std::vector<std::pair<std::string, Authoring::AIModelWriter>> GamesThatHoldTheir
                                                "while not this.ready() do application.flushAIEvents() end")
                                           .Boolean("ready")
                                           .Handler("onEcho", "this.sendEvent('onEcho')")},
+        // What Lua runs where no hook does.
+        {"an error handler", bouncing("while true do xpcall(function() while true do end end, "
+                                      "function() while true do end end) end")},
+        {"a finalizer", sound(ready + " local p = newproxy(true) getmetatable(p).__gc = function() while true do end "
+                                      "end p = nil collectgarbage()")},
     };
     if (withSlowHandlers) {
         // The loop is timed against the clock's seconds first, so that a handler takes about 150 ms.

@@ -93,10 +93,13 @@ int PCall(lua_State* state)
     return CallWithHandler(state);
 }
 
-// Upvalue: the script's message handler.
+// Upvalue: the script's message handler. An error that ends the scripts as the game stops is raised where Lua runs no
+// hook, as it does the handler: past the deadline, the handler does not run, and the error goes on.
 int DescribeErrorToScript(lua_State* state)
 {
     DescribeError(state);
+    if (LuaInterrupt::IsPastDeadline())
+        return 1;
     lua_pushvalue(state, lua_upvalueindex(1));
     lua_insert(state, 1);
     lua_call(state, 1, 1);
@@ -309,8 +312,9 @@ constexpr luaL_Reg kReplacements[] = {
 // These take the ScriptFiles as their upvalue.
 constexpr luaL_Reg kFileLoaders[] = {{"dofile", DoFile}, {"loadfile", LoadFile}, {"require", Require}};
 
-// Unknown to Lua 5.0, and `load` would let a chunk past the loader's checks.
-constexpr const char* kRemovals[] = {"load", "select"};
+// Unknown to Lua 5.0, and `load` would let a chunk past the loader's checks. A finalizer of `newproxy`'s runs where
+// no hook does, and could hold the game for ever.
+constexpr const char* kRemovals[] = {"load", "newproxy", "select"};
 
 } // namespace
 

@@ -48,7 +48,7 @@ TEST_F(LuaStateTest, TheLibrariesBehaveAsInLua50)
         {"local weak = setmetatable({}, { __mode = 'v' }) collectgarbage() weak[1] = {}"
          "collectgarbage(1e6) print(weak[1] ~= nil) collectgarbage(0) print(weak[1])",
          "true\nnil\n"},
-        {"print(getmetatable(''), load, io, os)", "nil\tnil\tnil\tnil\n"},
+        {"print(getmetatable(''), load, select, newproxy, io, os)", "nil\tnil\tnil\tnil\tnil\tnil\n"},
         {"print(string.gsub('a-b-c', '%a', function(c) if c == 'b' then return 'B' end end))", "-B-\t3\n"},
         {"for word in string.gfind('to be', '%a+') do print(word) end", "to\nbe\n"},
         {"print(string.byte('abc', 1, 3), string.byte('abc'))", "97\t97\n"},

@@ -107,8 +107,8 @@ TEST_F(ScriptLimitsTest, AStopEndsAScriptThatWouldRunForEver)
 }
 
 // A script that spends its time in slow calls, or waits in a loop of dispatches for events that never let it go, ends
-// as soon after the deadline as the call that runs returns.
-TEST_F(ScriptLimitsTest, AStopEndsALoopOfSlowCallsAndOfDispatches)
+// as soon after the deadline as the call that runs returns; and an error handler of its own does not hold it either.
+TEST_F(ScriptLimitsTest, AStopEndsALoopOfSlowCallsOfDispatchesAndOfErrorHandlers)
 {
     const char* const slowCalls[] = {
         "while true do local s = string.rep('x', 1000000) end",
@@ -118,6 +118,8 @@ TEST_F(ScriptLimitsTest, AStopEndsALoopOfSlowCallsAndOfDispatches)
         "local t = {} for i = 1, 3e5 do t[i] = {} end while true do collectgarbage() end",
         "while true do this.sendEvent('onPing') application.flushAIEvents() end",
         "this.sendEvent('onEcho') while not this.ready() do application.flushAIEvents() end",
+        "while true do xpcall(function() while true do end end, function() while true do end end) end",
+        "while true do xpcall(error, function() while true do end end) end",
     };
     for (int run = 0; const char* code : slowCalls) {
         SCOPED_TRACE(code);

@@ -63,7 +63,7 @@ public:
     }
     HandleKind GetHandleKind(uint32_t index) const;
     // Null unless it is a handle of that kind whose target still exists. From Lua, any userdata is taken for a handle:
-    // a full one, which scripts can make, gives its address, which is far beyond the handles.
+    // a full one gives its address, which is far beyond the handles.
     void* Resolve(uint32_t index, HandleKind kind) const
     {
         AIStack* stack = AIStack::GetCurrent();

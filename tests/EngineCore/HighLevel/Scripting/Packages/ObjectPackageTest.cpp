@@ -209,10 +209,10 @@ TEST_F(ObjectPackageTest, AMissingObjectOrAHandleOfAnotherKindGivesNeutralResult
     EXPECT_EQ(Run("show(object.getHashCode(get('known')))"), "800000ab");
 }
 
-// Scripts can make full userdata, whose address must not pass for a handle.
+// A full userdata's address must not pass for a handle.
 TEST_F(ObjectPackageTest, AFullUserdataInPlaceOfAnObjectGivesNeutralResults)
 {
-    EXPECT_EQ(Run("local o = newproxy() object.translate(o, 1, 1, 1, G) object.rotate(o, 0, 90, 0, L)"
+    EXPECT_EQ(Run("local o = probe.userdata() object.translate(o, 1, 1, 1, G) object.rotate(o, 0, 90, 0, L)"
                   "show(object.getHashCode(o), object.getScale(o)) show(object.getTranslation(o, G))"),
               "00000000,1,1,1 0,0,0");
 }
