@@ -1,3 +1,4 @@
+#include "EngineCore/External/LUA/LuaInterrupt.h"
 #include "EngineCore/HighLevel/Game/StopRequest.h"
 #include "support/GameFixture.h"
 
@@ -209,15 +210,25 @@ TEST_F(MessageManagerTest, AStopEndsTheDispatchAndLeavesTheFarewellTheDefaultBou
     EXPECT_EQ(Step(), "519 520");
 }
 
-// The host may see a request only among its events, which wait while the dispatch holds the main thread.
+// The host may see a request only among its events, which wait while the dispatch holds the main thread. The watch of
+// scripts may look in too, from within a delivery; those looks are its own, and left alone here.
 TEST_F(MessageManagerTest, ALongDispatchLetsTheHostLookForARequestToStop)
 {
+    struct Look {
+        int delivered;
+        double after; // seconds since the frame began
+    };
     struct Host {
         int delivered = 0;
-        std::vector<int> looks; // how many had been delivered
+        std::chrono::steady_clock::time_point start;
+        std::vector<Look> looks;
     } host;
-    const auto lookout = [](void* host) {
-        static_cast<Host*>(host)->looks.push_back(static_cast<Host*>(host)->delivered);
+    const auto lookout = [](void* data) {
+        auto& host = *static_cast<Host*>(data);
+        if (LuaInterrupt::GetOutermostCallMarks() % 2 == 1)
+            return;
+        const std::chrono::duration<double> after = std::chrono::steady_clock::now() - host.start;
+        host.looks.push_back({host.delivered, after.count()});
         StopRequest::Raise();
     };
     StopRequest::SetLookout({lookout, &host}, -1);
@@ -226,13 +237,15 @@ TEST_F(MessageManagerTest, ALongDispatchLetsTheHostLookForARequestToStop)
                                             "probe.engine() if n < 1000000 then this.sendEvent('onPing', n + 1) end"));
     game->SetOption(GameOption::MaxEventBouncesPerFrame, 1'000'000'000);
     Send(user, "Echo", "onPing", 0.0f);
+    host.start = std::chrono::steady_clock::now();
     Step();
     StopRequest::SetLookout({}, -1);
     StopRequest::Clear();
-    // After a tenth of a second, and once: the dispatch ended there.
+    // After a tenth of a second, and once, between two deliveries: the dispatch ended there.
     ASSERT_EQ(host.looks.size(), 1u);
-    EXPECT_GT(host.looks[0], 32);
-    EXPECT_EQ(host.looks[0], host.delivered);
+    EXPECT_GE(host.looks[0].after, 0.1);
+    EXPECT_GT(host.looks[0].delivered, 0);
+    EXPECT_EQ(host.looks[0].delivered, host.delivered);
     EXPECT_LT(host.delivered, 1000000);
 }
 
