@@ -80,7 +80,7 @@ The language is that of Lua 5.0, run by Lua 5.1:
 - Of Lua's libraries there are the base library with `coroutine`, and Lua 5.0's `string` functions as rows of the
   engine's `string` package. Strings have no methods: write `string.len(s)`, not `s:len()`.
 - `math`, `table` and `debug` are the engine's packages: there is no `table.insert` or `math.pi` (`math.kPi` is
-  there). There is no `os`, `io`, `load` or `select`.
+  there). There is no `os`, `io`, `load`, `newproxy` or `select`.
 - Numbers in the source are the nearest 32-bit floats, as are the numbers that functions give; arithmetic runs in
   doubles.
 
