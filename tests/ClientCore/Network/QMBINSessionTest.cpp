@@ -58,9 +58,39 @@ std::vector<Bytes> SplitFrames(const Bytes& stream)
     return frames;
 }
 
+// A server's welcome that lists its session "Default" with its count of users, and gives the client its id.
+Bytes Welcome(uint32_t user, uint32_t userCount)
+{
+    return Frame(kTag, 'S', user, 4, ByteBuilder().U32(1).Str("Default\0"sv).U32(userCount).U8('U').U32(user));
+}
+
 bool Holds(const std::vector<Bytes>& frames, const Bytes& frame)
 {
     return std::ranges::find(frames, frame) != frames.end();
+}
+
+// Runs a frame, 2 ms apart, until the condition holds after it or five seconds have passed.
+bool Repeat(const std::function<void()>& frame, const std::function<bool()>& condition)
+{
+    for (int attempt = 0; attempt < 2500; ++attempt) {
+        frame();
+        if (condition())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return false;
+}
+
+// Runs a frame as fast as it goes until the condition holds after it or five seconds have passed.
+bool Unpaced(const std::function<void()>& frame, const std::function<bool()>& condition)
+{
+    using namespace std::chrono_literals;
+    for (const auto start = std::chrono::steady_clock::now(); std::chrono::steady_clock::now() - start < 5s;) {
+        frame();
+        if (condition())
+            return true;
+    }
+    return false;
 }
 
 // A peer program, and what it received.
@@ -123,13 +153,12 @@ protected:
     // Updates the network, as frames do, until the condition holds or five seconds have passed.
     bool Pump(const std::function<bool()>& condition)
     {
-        for (int attempt = 0; attempt < 2500; ++attempt) {
-            network.Update();
-            if (condition())
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return false;
+        return Repeat([this] { network.Update(); }, condition);
+    }
+    // Waits, with no update, for the connection thread to bring the condition about, for five seconds at the most.
+    static bool WaitFor(const std::function<bool()>& condition)
+    {
+        return Repeat([] {}, condition);
     }
     // Updates for a while, for what should not happen to have had its chance.
     void Settle()
@@ -147,15 +176,21 @@ protected:
 
     static ByteBuilder Hello(uint32_t key = kKey) { return ByteBuilder().U32(key); }
     static ByteBuilder Join() { return std::move(ByteBuilder().U32(kKey).Str("Default\0"sv)); }
-    Bytes Welcome(uint32_t user, uint32_t userCount) const
-    {
-        return Frame(kTag, 'S', user, 4, ByteBuilder().U32(1).Str("Default\0"sv).U32(userCount).U8('U').U32(user));
-    }
     static Bytes SceneChanged(uint32_t user, uint32_t sceneID)
     {
         return Frame(kTag, 'S', user, 16, ByteBuilder().U32(sceneID));
     }
 
+    // A client, from the address, that greets claiming the id and is welcomed under `user`, one of `userCount`.
+    std::unique_ptr<Peer> GreetClient(uint32_t claimed, uint32_t user, uint32_t userCount,
+                                      const std::string& address = "127.0.0.1")
+    {
+        std::unique_ptr<Peer> peer = MakePeer();
+        EXPECT_TRUE(peer->Connect(session->GetListenPort(), address));
+        peer->Send(Frame('S', claimed, 4, Hello()));
+        EXPECT_TRUE(Pump([&] { return Holds(peer->Frames(), Welcome(user, userCount)); })) << "claiming " << claimed;
+        return peer;
+    }
     // A client that greets, joins and enters a scene, in pieces of `chunk` bytes, under the tag; it is given `user`.
     std::unique_ptr<Peer> JoinClient(uint32_t user, uint32_t userCount, uint32_t sceneID, std::string_view tag,
                                      size_t chunk)
@@ -178,6 +213,57 @@ protected:
         const Authoring::GameWriter file{.name = name, .applicationID = kKey};
         WriteText(home / file.GetPath(), file.Build());
         return kernel.GetGameFactory()->CreateGame(file.name);
+    }
+
+    // This engine as a client of a server that a peer plays: the name under which a script chooses it.
+    static std::string NameOf(const Peer& server) { return "127.0.0.1:" + std::to_string(server.GetPort()); }
+    // The server listens, and the client chooses it, as a script does, and greets it.
+    testing::AssertionResult Choose(Peer& server)
+    {
+        if (!server.Listen())
+            return testing::AssertionFailure() << "the server does not listen";
+        kernel.GetNetworkInfos()->SelectServer(NameOf(server));
+        if (!Pump([&] { return !server.Received().empty(); }))
+            return testing::AssertionFailure() << "no greeting";
+        return testing::AssertionSuccess();
+    }
+    // The same, and the server welcomes the greeting with the id 12.
+    testing::AssertionResult Connect(Peer& server)
+    {
+        if (testing::AssertionResult greeted = Choose(server); !greeted)
+            return greeted;
+        server.Send(Welcome(12, 1));
+        const EngineCore::NetworkInfos& chosen = *kernel.GetNetworkInfos();
+        if (!Pump([&] { return chosen.currentServerStatus == ConnectionStatus::Connected; }))
+            return testing::AssertionFailure() << "not connected after the welcome";
+        return testing::AssertionSuccess();
+    }
+    // Sends what the connection thread reads, and the main thread, which does not update meanwhile, does not.
+    static void SendUnread(Peer& server, const Bytes& bytes)
+    {
+        server.Send(bytes);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    // The server drops the main link, and the clock moves past the retry once the failure is counted: the link closes
+    // before that, and the wait for the retry begins with the count.
+    testing::AssertionResult DropAndRetry(Peer& server)
+    {
+        const QMBINRequest& main = *session->GetMainRequest();
+        server.Command("drop");
+        if (!WaitFor([&] { return !main.IsLinked() && main.GetFailureCount() == 1; }))
+            return testing::AssertionFailure() << "the lost link was not counted as one failure";
+        GetClock().Advance(QMBINConnectionManager::kRetrySeconds + 0.1);
+        return testing::AssertionSuccess();
+    }
+    // Waits for the connection thread to make the main link, then for it to say so, which the main thread hears of
+    // at its next update.
+    testing::AssertionResult LinkMade()
+    {
+        const QMBINRequest& main = *session->GetMainRequest();
+        if (!WaitFor([&] { return main.IsLinked(); }))
+            return testing::AssertionFailure() << "no link";
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        return testing::AssertionSuccess();
     }
 
     NetworkManager network;
@@ -311,10 +397,7 @@ TEST_F(QMBINSessionThreads, ClientsInScenesFiveFiveAndNineHearWhatIsMeantForThem
 TEST_F(QMBINSessionThreads, AGreetingKeepsItsIdOnlyWhenNobodyElseHoldsIt)
 {
     session->CreateServer(ServerProcess::FindFreePort());
-    const std::unique_ptr<Peer> first = MakePeer();
-    ASSERT_TRUE(first->Connect(session->GetListenPort()));
-    first->Send(Frame('S', 0, 4, Hello()));
-    EXPECT_TRUE(Pump([&] { return Holds(first->Frames(), Welcome(6, 1)); }));
+    const std::unique_ptr<Peer> first = GreetClient(0, 6, 1);
 
     const std::unique_ptr<Peer> second = MakePeer();
     ASSERT_TRUE(second->Connect(session->GetListenPort()));
@@ -326,29 +409,17 @@ TEST_F(QMBINSessionThreads, AGreetingKeepsItsIdOnlyWhenNobodyElseHoldsIt)
     EXPECT_EQ(second->Frames().back(), Welcome(7, 2));
 
     // The first one's id, claimed from another address.
-    const std::unique_ptr<Peer> elsewhere = MakePeer();
-    ASSERT_TRUE(elsewhere->Connect(session->GetListenPort(), "127.0.0.2"));
-    elsewhere->Send(Frame('S', 6, 4, Hello()));
-    EXPECT_TRUE(Pump([&] { return Holds(elsewhere->Frames(), Welcome(8, 3)); }));
+    const std::unique_ptr<Peer> elsewhere = GreetClient(6, 8, 3, "127.0.0.2");
 
     // The first one comes back, from its own address, once it is gone.
     first->Kill();
     EXPECT_TRUE(Pump([&] { return manager.GetGameUser(6) == nullptr; }));
-    const std::unique_ptr<Peer> back = MakePeer();
-    ASSERT_TRUE(back->Connect(session->GetListenPort()));
-    back->Send(Frame('S', 6, 4, Hello()));
-    EXPECT_TRUE(Pump([&] { return Holds(back->Frames(), Welcome(6, 3)); }));
+    const std::unique_ptr<Peer> back = GreetClient(6, 6, 3);
     EXPECT_EQ(manager.GetGameUserCount(), 3u);
 
     // From the same address as its holder, a live id is not to be had either, nor is the id that means none.
-    const std::unique_ptr<Peer> twin = MakePeer();
-    ASSERT_TRUE(twin->Connect(session->GetListenPort()));
-    twin->Send(Frame('S', 6, 4, Hello()));
-    EXPECT_TRUE(Pump([&] { return Holds(twin->Frames(), Welcome(9, 4)); }));
-    const std::unique_ptr<Peer> none = MakePeer();
-    ASSERT_TRUE(none->Connect(session->GetListenPort()));
-    none->Send(Frame('S', 0xFFFFFFFF, 4, Hello()));
-    EXPECT_TRUE(Pump([&] { return Holds(none->Frames(), Welcome(10, 5)); }));
+    const std::unique_ptr<Peer> twin = GreetClient(6, 9, 4);
+    const std::unique_ptr<Peer> none = GreetClient(0xFFFFFFFF, 10, 5);
     EXPECT_EQ(manager.GetGameUser(0xFFFFFFFF), nullptr);
 
     // After 20 s of silence the host pings each client.
@@ -389,13 +460,12 @@ TEST_F(QMBINSessionThreads, AClientsVoiceConnectionSpeaksForItsUserAndMakesNoOth
         clientManager.SetGame(clientGame.Get());
         QMBINConnectionManager& client = *clientNetwork.GetQMBINManager();
         const auto unpaced = [&](const std::function<bool()>& condition) {
-            for (const auto start = std::chrono::steady_clock::now(); std::chrono::steady_clock::now() - start < 5s;) {
-                network.Update();
-                clientNetwork.Update();
-                if (condition())
-                    return true;
-            }
-            return false;
+            return Unpaced(
+                [&] {
+                    network.Update();
+                    clientNetwork.Update();
+                },
+                condition);
         };
 
         client.SetHost(String("127.0.0.1"), session->GetListenPort());
@@ -546,14 +616,7 @@ TEST_F(QMBINSessionThreads, TwoPlayersBehindOneAddressAreEachHeardAsThemselves)
             }
             std::this_thread::sleep_for(1ms);
         };
-        const auto until = [&](const std::function<bool()>& condition) {
-            for (const auto start = std::chrono::steady_clock::now(); std::chrono::steady_clock::now() - start < 5s;) {
-                frame();
-                if (condition())
-                    return true;
-            }
-            return false;
-        };
+        const auto until = [&](const std::function<bool()>& condition) { return Unpaced(frame, condition); };
         for (EngineClient* client : clients) {
             client->Session().SetHost(String("127.0.0.1"), session->GetListenPort());
             ++joined;
@@ -677,16 +740,14 @@ TEST_F(QMBINSessionThreads, AClientThatComesBackOrMovesOnAfterItSpokeIsHeardUnde
     ASSERT_EQ(elsewhere.manager.GetLocalUserID(), 0u);
     client.Player().AddUserToSoundDiffusionList(0);
     const auto both = [&](const std::function<bool()>& condition) {
-        for (int attempt = 0; attempt < 2500; ++attempt) {
-            network.Update();
-            elsewhere.network.Update();
-            microphone.Speak(client, 0x33);
-            client.network.Update();
-            if (condition())
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return false;
+        return Repeat(
+            [&] {
+                network.Update();
+                elsewhere.network.Update();
+                microphone.Speak(client, 0x33);
+                client.network.Update();
+            },
+            condition);
     };
     const auto heardBy = [](GameManager& host, uint32_t id) {
         return [&host, id] {
@@ -773,10 +834,8 @@ TEST_F(QMBINSessionThreads, AClientGreetsJoinsAndComesBackAfterADroppedLink)
 {
     auto& clock = GetClock();
     const std::unique_ptr<Peer> server = MakePeer();
-    ASSERT_TRUE(server->Listen());
+    ASSERT_TRUE(Choose(*server));
     EngineCore::NetworkInfos& chosen = *kernel.GetNetworkInfos();
-    const std::string name = "127.0.0.1:" + std::to_string(server->GetPort());
-    chosen.SelectServer(name);
     const Bytes hello = Frame(kTag, 'S', 0, 4, Hello());
     EXPECT_TRUE(Pump([&] { return server->Received() == hello; }));
 
@@ -870,11 +929,7 @@ TEST_F(QMBINSessionThreads, AClientComesBackFiveSecondsAfterAServersBadFrame)
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
         const std::unique_ptr<Peer> server = MakePeer();
-        ASSERT_TRUE(server->Listen());
-        chosen.SelectServer("127.0.0.1:" + std::to_string(server->GetPort()));
-        ASSERT_TRUE(Pump([&] { return !server->Received().empty(); }));
-        server->Send(Welcome(12, 1));
-        ASSERT_TRUE(Pump([&] { return chosen.currentServerStatus == ConnectionStatus::Connected; }));
+        ASSERT_TRUE(Connect(*server));
         ASSERT_TRUE(chosen.SelectSession(chosen.currentServerId, "Default"));
         ASSERT_TRUE(Pump([&] { return Holds(server->Frames(), Frame(kTag, 'S', 12, 1, Join())); }));
         server->Send(Frame('S', 12, 1, Join()));
@@ -920,10 +975,8 @@ TEST_F(QMBINSessionThreads, AClientComesBackFiveSecondsAfterAServersBadFrame)
 TEST_F(QMBINSessionThreads, AWelcomeWithoutAnIdConnectsAndListsItsSessions)
 {
     const std::unique_ptr<Peer> server = MakePeer();
-    ASSERT_TRUE(server->Listen());
+    ASSERT_TRUE(Choose(*server));
     EngineCore::NetworkInfos& chosen = *kernel.GetNetworkInfos();
-    chosen.SelectServer("127.0.0.1:" + std::to_string(server->GetPort()));
-    EXPECT_TRUE(Pump([&] { return !server->Received().empty(); }));
     const uint32_t localID = manager.GetLocalUserID();
     server->Send(Frame('S', 12, 4, ByteBuilder().U32(1).Str("Lobby\0"sv).U32(3)));
     EXPECT_TRUE(Pump([&] { return chosen.currentServerStatus == ConnectionStatus::Connected; }));
@@ -941,15 +994,11 @@ TEST_F(QMBINSessionThreads, AClientSentElsewhereWaitsForTheNewServersWelcome)
 {
     const std::unique_ptr<Peer> first = MakePeer();
     const std::unique_ptr<Peer> second = MakePeer();
-    ASSERT_TRUE(first->Listen());
     ASSERT_TRUE(second->Listen());
-    EngineCore::NetworkInfos& chosen = *kernel.GetNetworkInfos();
-    chosen.SelectServer("127.0.0.1:" + std::to_string(first->GetPort()));
-    ASSERT_TRUE(Pump([&] { return !first->Received().empty(); }));
+    ASSERT_TRUE(Choose(*first));
     const uint32_t held = manager.GetLocalUserID();
-    first->Send(Welcome(12, 1));
     // Read by the connection, and not yet by the main thread.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    SendUnread(*first, Welcome(12, 1));
     session->SetHost(String("127.0.0.1"), second->GetPort());
     ASSERT_TRUE(Pump([&] { return !second->Received().empty(); }));
     Settle();
@@ -962,95 +1011,91 @@ TEST_F(QMBINSessionThreads, AClientSentElsewhereWaitsForTheNewServersWelcome)
     EXPECT_TRUE(session->CanSpeak());
 }
 
+// A player of this engine's own who speaks all along, as a microphone does, and lets user 3 hear it: the client of a
+// server that a peer plays, which is told whom the player speaks to.
+class SpeakingPlayer {
+public:
+    static constexpr uint32_t kListener = 3;
+
+    SpeakingPlayer(EngineCore::SNDDevice& sound, EngineCore::Ref<EngineCore::Game> game, Peer& server)
+        : m_microphone(sound), m_client(std::move(game), 0), m_server(server)
+    {
+        m_microphone.Start();
+        m_client.Player().AddUserToSoundDiffusionList(kListener);
+        m_list = Frame(m_client.Session().GetWriterTag(), 'S', 12, 64, ByteBuilder().U32(0, 1, kListener));
+    }
+    // Updates the client, which speaks each time, until the condition holds or five seconds have passed.
+    bool Speaking(const std::function<bool()>& condition)
+    {
+        return Repeat(
+            [this] {
+                m_microphone.Speak(m_client, 0x44);
+                m_client.network.Update();
+            },
+            condition);
+    }
+    // Points the client at the server, which welcomes its greeting with the id 12: the server is told the list once.
+    testing::AssertionResult Welcomed()
+    {
+        m_client.Session().SetHost(String("127.0.0.1"), m_server.GetPort());
+        if (!Speaking([&] { return !m_server.Received().empty(); }))
+            return testing::AssertionFailure() << "no greeting";
+        m_server.Send(Welcome(12, 1));
+        if (!Speaking([&] { return Lists() == 1u; }))
+            return testing::AssertionFailure() << "the list was sent " << Lists() << " times after the welcome";
+        return testing::AssertionSuccess();
+    }
+    // How many times the server was told whom user 12 speaks to.
+    size_t Lists() const { return size_t(std::ranges::count(m_server.Frames(), m_list)); }
+
+private:
+    SharedMicrophone m_microphone;
+    EngineClient m_client;
+    Peer& m_server;
+    Bytes m_list;
+};
+
 // A server that makes its player for a user when the user joins, not when it greets, hears the list of a player who
 // speaks all along: the list goes again after the welcome and after the join, once each, and not with every frame.
 TEST_F(QMBINSessionThreads, AServerHearsTheListOfWhoHearsAClientAfterItsWelcomeAndItsJoin)
 {
-    SharedMicrophone microphone(*kernel.GetSNDDevice());
     const std::unique_ptr<Peer> server = MakePeer();
     ASSERT_TRUE(server->Listen());
-    EngineClient client(MakeGame("Player"), 0);
-    microphone.Start();
-    constexpr uint32_t kListener = 3;
-    client.Player().AddUserToSoundDiffusionList(kListener);
-    const auto speaking = [&](const std::function<bool()>& condition) {
-        for (int attempt = 0; attempt < 2500; ++attempt) {
-            microphone.Speak(client, 0x44);
-            client.network.Update();
-            if (condition())
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return false;
-    };
-    const Bytes list = Frame(client.Session().GetWriterTag(), 'S', 12, 64, ByteBuilder().U32(0, 1, kListener));
-    const auto lists = [&] { return size_t(std::ranges::count(server->Frames(), list)); };
-    client.Session().SetHost(String("127.0.0.1"), server->GetPort());
-    ASSERT_TRUE(speaking([&] { return !server->Received().empty(); }));
-    server->Send(Welcome(12, 1));
-    EXPECT_TRUE(speaking([&] { return lists() == 1u; }));
+    SpeakingPlayer player(*kernel.GetSNDDevice(), MakeGame("Player"), *server);
+    ASSERT_TRUE(player.Welcomed());
     server->Send(Frame('S', 12, 1, Join()));
-    EXPECT_TRUE(speaking([&] { return lists() == 2u; }));
+    EXPECT_TRUE(player.Speaking([&] { return player.Lists() == 2u; }));
     for (int frame = 0; frame < 100; ++frame)
-        speaking([] { return true; });
+        player.Speaking([] { return true; });
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_EQ(lists(), 2u);
+    EXPECT_EQ(player.Lists(), 2u);
 }
 
 // A server that makes its player for a user who greets with an id of its own only when the user enters a scene, and
 // tells the user so, hears the list then: the client that greets under the id held from before joins no session.
 TEST_F(QMBINSessionThreads, AServerHearsTheListOfWhoHearsAClientOnceItTellsItTheClientsScene)
 {
-    SharedMicrophone microphone(*kernel.GetSNDDevice());
     const std::unique_ptr<Peer> server = MakePeer();
     ASSERT_TRUE(server->Listen());
-    EngineClient client(MakeGame("Player"), 0);
-    microphone.Start();
-    client.Player().AddUserToSoundDiffusionList(3);
-    const auto speaking = [&](const std::function<bool()>& condition) {
-        for (int attempt = 0; attempt < 2500; ++attempt) {
-            microphone.Speak(client, 0x44);
-            client.network.Update();
-            if (condition())
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return false;
-    };
-    const Bytes list = Frame(client.Session().GetWriterTag(), 'S', 12, 64, ByteBuilder().U32(0, 1, 3));
-    const auto lists = [&] { return size_t(std::ranges::count(server->Frames(), list)); };
-    client.Session().SetHost(String("127.0.0.1"), server->GetPort());
-    ASSERT_TRUE(speaking([&] { return !server->Received().empty(); }));
-    server->Send(Welcome(12, 1));
-    ASSERT_TRUE(speaking([&] { return lists() == 1u; }));
+    SpeakingPlayer player(*kernel.GetSNDDevice(), MakeGame("Player"), *server);
+    ASSERT_TRUE(player.Welcomed());
     server->Send(Frame('S', 12, 16, ByteBuilder().U32(9)));
-    EXPECT_TRUE(speaking([&] { return lists() == 2u; }));
+    EXPECT_TRUE(player.Speaking([&] { return player.Lists() == 2u; }));
 }
 
 // A welcome that the main thread had not read yet when the link dropped came on the old link: the greeting on the new
 // one asks for the id that it gave, and the client speaks only once the new link's welcome has come.
 TEST_F(QMBINSessionThreads, AWelcomeLeftUnreadOnALostLinkIsReadBeforeTheNextGreeting)
 {
-    auto& clock = GetClock();
-    const auto waitFor = [](const std::function<bool()>& condition) {
-        for (int attempt = 0; attempt < 2500 && !condition(); ++attempt)
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        return condition();
-    };
     const std::unique_ptr<Peer> server = MakePeer();
-    ASSERT_TRUE(server->Listen());
-    kernel.GetNetworkInfos()->SelectServer("127.0.0.1:" + std::to_string(server->GetPort()));
+    ASSERT_TRUE(Choose(*server));
     const Bytes hello = Frame(kTag, 'S', 0, 4, Hello());
     ASSERT_TRUE(Pump([&] { return server->Received() == hello; }));
 
     // Read by the connection, and not by the main thread, which only runs again once the link is made anew.
-    server->Send(Welcome(12, 1));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    QMBINRequest& main = *session->GetMainRequest();
-    server->Command("drop");
-    ASSERT_TRUE(waitFor([&] { return !main.IsLinked() && main.GetFailureCount() == 1; }));
-    clock.Advance(QMBINConnectionManager::kRetrySeconds + 0.1);
-    ASSERT_TRUE(waitFor([&] { return main.IsLinked(); }));
+    SendUnread(*server, Welcome(12, 1));
+    ASSERT_TRUE(DropAndRetry(*server));
+    ASSERT_TRUE(WaitFor([&] { return session->GetMainRequest()->IsLinked(); }));
     ASSERT_TRUE(Pump([&] { return server->Frames().size() >= 2; }));
     EXPECT_EQ(server->Frames().at(1), Frame(kTag, 'S', 12, 4, Hello()).Get());
     Settle();
@@ -1066,28 +1111,15 @@ TEST_F(QMBINSessionThreads, AWelcomeLeftUnreadOnALostLinkIsReadBeforeTheNextGree
 // the greeting asks for the id of the welcome that the old link left unread, and the new one's welcome counts.
 TEST_F(QMBINSessionThreads, WhatANewLinkBringsBeforeTheGreetingIsReadAfterIt)
 {
-    auto& clock = GetClock();
-    const auto waitFor = [](const std::function<bool()>& condition) {
-        for (int attempt = 0; attempt < 2500 && !condition(); ++attempt)
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        return condition();
-    };
     const std::unique_ptr<Peer> server = MakePeer();
-    ASSERT_TRUE(server->Listen());
-    kernel.GetNetworkInfos()->SelectServer("127.0.0.1:" + std::to_string(server->GetPort()));
+    ASSERT_TRUE(Choose(*server));
     ASSERT_TRUE(Pump([&] { return server->Received() == Frame(kTag, 'S', 0, 4, Hello()).Get(); }));
 
     // Neither welcome is read by the main thread until the link is made anew.
-    server->Send(Welcome(12, 1));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    QMBINRequest& main = *session->GetMainRequest();
-    server->Command("drop");
-    ASSERT_TRUE(waitFor([&] { return !main.IsLinked() && main.GetFailureCount() == 1; }));
-    clock.Advance(QMBINConnectionManager::kRetrySeconds + 0.1);
-    ASSERT_TRUE(waitFor([&] { return main.IsLinked(); }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    server->Send(Welcome(20, 2));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    SendUnread(*server, Welcome(12, 1));
+    ASSERT_TRUE(DropAndRetry(*server));
+    ASSERT_TRUE(LinkMade());
+    SendUnread(*server, Welcome(20, 2));
 
     ASSERT_TRUE(Pump([&] { return server->Frames().size() >= 2; }));
     EXPECT_EQ(server->Frames().at(1), Frame(kTag, 'S', 12, 4, Hello()).Get());
@@ -1122,21 +1154,13 @@ TEST_F(QMBINSessionThreads, AClientGreetsOnceOnALinkThatItKeepsWhileTheConnectio
              session->SearchServers(QMBINRequest::kPeerPort);
          }},
     };
-    const auto waitFor = [](const std::function<bool()>& condition) {
-        for (int attempt = 0; attempt < 2500 && !condition(); ++attempt)
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        return condition();
-    };
-    QMBINRequest& main = *session->GetMainRequest();
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
         const uint32_t held = manager.GetLocalUserID();
         const std::unique_ptr<Peer> server = MakePeer();
         ASSERT_TRUE(server->Listen());
         session->SetHost(String("127.0.0.1"), server->GetPort());
-        ASSERT_TRUE(waitFor([&] { return main.IsLinked(); }));
-        // Time for the thread to say so, after the link.
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        ASSERT_TRUE(LinkMade());
         test.keep(*server);
         EXPECT_TRUE(Pump([&] { return !server->Received().empty(); }));
         Settle();
@@ -1152,13 +1176,6 @@ TEST_F(QMBINSessionThreads, AClientGreetsOnceOnALinkThatItKeepsWhileTheConnectio
 // the next server hears the client's first greeting alone, once.
 TEST_F(QMBINSessionThreads, AClientGreetsOnceOnALinkMadeAgainAndNeverForALinkItLeft)
 {
-    auto& clock = GetClock();
-    const auto waitFor = [](const std::function<bool()>& condition) {
-        for (int attempt = 0; attempt < 2500 && !condition(); ++attempt)
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        return condition();
-    };
-    QMBINRequest& main = *session->GetMainRequest();
     const std::unique_ptr<Peer> server = MakePeer();
     const std::unique_ptr<Peer> next = MakePeer();
     ASSERT_TRUE(server->Listen());
@@ -1167,27 +1184,20 @@ TEST_F(QMBINSessionThreads, AClientGreetsOnceOnALinkMadeAgainAndNeverForALinkItL
     ASSERT_TRUE(Pump([&] { return !server->Received().empty(); }));
     server->Send(Welcome(12, 1));
     ASSERT_TRUE(Pump([&] { return session->CanSpeak(); }));
-    const auto dropAndRelink = [&] {
-        server->Command("drop");
-        // The link closes before its failure is counted, and the wait for the retry begins with the count.
-        ASSERT_TRUE(waitFor([&] { return !main.IsLinked() && main.GetFailureCount() == 1; }));
-        clock.Advance(QMBINConnectionManager::kRetrySeconds + 0.1);
-        ASSERT_TRUE(waitFor([&] { return main.IsLinked(); }));
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    };
 
     const Bytes hello = Frame(kTag, 'S', 12, 4, Hello());
-    dropAndRelink();
+    ASSERT_TRUE(DropAndRetry(*server));
+    ASSERT_TRUE(LinkMade());
     session->SetHost(String("127.0.0.1"), server->GetPort());
     EXPECT_TRUE(Pump([&] { return server->Frames().size() >= 3; }));
     Settle();
     EXPECT_EQ(server->Frames(),
               (std::vector<Bytes>{Frame(kTag, 'S', 0, 4, Hello()).Get(), hello, SceneChanged(12, sceneA)}));
 
-    dropAndRelink();
+    ASSERT_TRUE(DropAndRetry(*server));
+    ASSERT_TRUE(LinkMade());
     session->SetHost(String("127.0.0.1"), next->GetPort());
-    ASSERT_TRUE(waitFor([&] { return main.IsLinked(); }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_TRUE(LinkMade());
     EXPECT_TRUE(Pump([&] { return !next->Received().empty(); }));
     Settle();
     EXPECT_EQ(next->Frames(), std::vector<Bytes>{hello});
@@ -1198,33 +1208,23 @@ TEST_F(QMBINSessionThreads, AClientGreetsOnceOnALinkMadeAgainAndNeverForALinkItL
 // shows no server all the same.
 TEST_F(QMBINSessionThreads, AClientThatGaveUpShowsNoServerAlsoWhenAServerCouldNotBeMadeMeanwhile)
 {
-    auto& clock = GetClock();
-    const auto waitFor = [](const std::function<bool()>& condition) {
-        for (int attempt = 0; attempt < 2500 && !condition(); ++attempt)
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        return condition();
-    };
     const std::unique_ptr<Peer> server = MakePeer();
     const std::unique_ptr<Peer> taken = MakePeer();
-    ASSERT_TRUE(server->Listen());
     ASSERT_TRUE(taken->Listen());
-    EngineCore::NetworkInfos& chosen = *kernel.GetNetworkInfos();
-    chosen.SelectServer("127.0.0.1:" + std::to_string(server->GetPort()));
-    ASSERT_TRUE(Pump([&] { return !server->Received().empty(); }));
-    server->Send(Welcome(12, 1));
-    ASSERT_TRUE(Pump([&] { return chosen.currentServerStatus == ConnectionStatus::Connected; }));
+    ASSERT_TRUE(Connect(*server));
 
     QMBINRequest& main = *session->GetMainRequest();
     server->Command("unlisten");
     server->Command("drop");
+    // Each failure counted before the clock moves past its retry.
     for (uint32_t failures = 1; failures <= QMBINConnectionManager::kMaxReconnects + 1; ++failures) {
-        ASSERT_TRUE(waitFor([&] { return main.GetFailureCount() == failures; })) << failures;
-        clock.Advance(QMBINConnectionManager::kRetrySeconds + 0.1);
+        ASSERT_TRUE(WaitFor([&] { return main.GetFailureCount() == failures; })) << failures;
+        GetClock().Advance(QMBINConnectionManager::kRetrySeconds + 0.1);
     }
-    ASSERT_TRUE(waitFor([&] { return main.HasGivenUp() && !session->IsRunning(); }));
+    ASSERT_TRUE(WaitFor([&] { return main.HasGivenUp() && !session->IsRunning(); }));
     session->CreateServer(taken->GetPort());
     EXPECT_FALSE(session->IsServing());
-    EXPECT_TRUE(Pump([&] { return chosen.currentServerStatus == ConnectionStatus::None; }));
+    EXPECT_TRUE(Pump([&] { return kernel.GetNetworkInfos()->currentServerStatus == ConnectionStatus::None; }));
 }
 
 // A server's frames, each round damaged as the pack's files are: its welcome, another user's arrival, a message, a
@@ -1251,11 +1251,9 @@ TEST_F(QMBINSessionThreads, DamagedStreamsFromAServerCrashNothing)
             .Raw(Frame('S', 5, 2, {}));
 
     const std::unique_ptr<Peer> server = MakePeer();
-    ASSERT_TRUE(server->Listen());
+    ASSERT_TRUE(Choose(*server));
     EngineCore::NetworkInfos& chosen = *kernel.GetNetworkInfos();
-    const std::string name = "127.0.0.1:" + std::to_string(server->GetPort());
-    chosen.SelectServer(name);
-    ASSERT_TRUE(Pump([&] { return !server->Received().empty(); }));
+    const std::string name = NameOf(*server);
     auto& clock = GetClock();
     const uint32_t first = Damage::FirstRound();
     for (uint32_t round = first; round - first < Damage::RoundCount(); ++round) {
@@ -1290,10 +1288,8 @@ TEST_F(QMBINSessionThreads, DamagedStreamsFromAServerCrashNothing)
 TEST_F(QMBINSessionThreads, AClientToldThatItLeftDisconnects)
 {
     const std::unique_ptr<Peer> server = MakePeer();
-    ASSERT_TRUE(server->Listen());
+    ASSERT_TRUE(Choose(*server));
     EngineCore::NetworkInfos& chosen = *kernel.GetNetworkInfos();
-    chosen.SelectServer("127.0.0.1:" + std::to_string(server->GetPort()));
-    EXPECT_TRUE(Pump([&] { return !server->Received().empty(); }));
     server->Send(ByteBuilder()
                      .Raw(Frame('S', 12, 4, ByteBuilder().U32(1).Str("Default\0"sv).U32(2).U8('U').U32(12)))
                      .Raw(Frame('S', 5, 16, ByteBuilder().U32(9))));
