@@ -876,9 +876,11 @@ TEST_F(QMBINSessionThreads, AClientGreetsJoinsAndComesBackAfterADroppedLink)
     EXPECT_NEAR(record.meanRoundTrip, 0.3f, 1e-4f);
     EXPECT_NEAR(chosen.averagePingDelay, 0.3f, 1e-4f);
 
-    // The link drops: five seconds later the client is back, greets, joins and says where it is.
+    // The link drops: five seconds later the client is back, greets, joins and says where it is. The clock moves
+    // only once the loss is counted, so that the wait for the retry has begun.
+    const QMBINRequest& main = *session->GetMainRequest();
     server->Command("drop");
-    Settle();
+    EXPECT_TRUE(Pump([&] { return !main.IsLinked() && main.GetFailureCount() == 1; }));
     clock.Advance(QMBINConnectionManager::kRetrySeconds + 0.1);
     const Bytes again = ByteBuilder()
                             .Raw(Frame(kTag, 'S', 12, 4, Hello()))
@@ -894,8 +896,8 @@ TEST_F(QMBINSessionThreads, AClientGreetsJoinsAndComesBackAfterADroppedLink)
     // With the server gone for good, two more tries fail and the client gives up.
     server->Command("unlisten");
     server->Command("drop");
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        Settle();
+    for (uint32_t attempt = 1; attempt <= 3; ++attempt) {
+        EXPECT_TRUE(Pump([&] { return !main.IsLinked() && main.GetFailureCount() == attempt; })) << attempt;
         clock.Advance(QMBINConnectionManager::kRetrySeconds + 0.1);
     }
     EXPECT_TRUE(Pump([&] { return chosen.currentServerStatus == ConnectionStatus::None; }));
@@ -935,11 +937,12 @@ TEST_F(QMBINSessionThreads, AClientComesBackFiveSecondsAfterAServersBadFrame)
         server->Send(Frame('S', 12, 1, Join()));
         ASSERT_TRUE(Pump([&] { return chosen.currentSessionStatus == ConnectionStatus::Connected; }));
 
+        const QMBINRequest& main = *session->GetMainRequest();
         server->Send(test.bad);
         Settle();
         if (test.serverDrops)
             server->Command("drop");
-        Settle();
+        ASSERT_TRUE(Pump([&] { return !main.IsLinked() && main.GetFailureCount() == 1; }));
         const size_t heard = server->Received().size();
         clock.Advance(QMBINConnectionManager::kRetrySeconds - 0.5);
         Settle();
