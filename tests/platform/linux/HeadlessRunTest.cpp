@@ -27,7 +27,9 @@ namespace fs = std::filesystem;
 // ready, and saves and says farewell when it is stopped.
 void SaveLabelGame(const fs::path& pack)
 {
-    Authoring::PackWriter writer = MakeGamePack(MainModel().Number("frames").Handler("onInit", R"(
+    Authoring::PackWriter writer = MakeGamePack(MainModel()
+                                                    .Number("frames")
+                                                    .Handler("onInit", R"(
         application.loadCurrentUserEnvironment("Runs")
         for i = 1, 5 do
             local label = hud.newComponent(application.getCurrentUser(), hud.kComponentTypeLabel, "Label" .. i)
@@ -46,7 +48,8 @@ void SaveLabelGame(const fs::path& pack)
         application.setCurrentUserEnvironmentVariable("frames", this.frames())
         application.saveCurrentUserEnvironment()
         log.message("farewell"))"));
-    writer.Add("Resources/Fonts/Sans.fnt", Authoring::FontWriter("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf").Build());
+    writer.Add("Resources/Fonts/Sans.fnt",
+               Authoring::FontWriter("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf").Build());
     WriteBytes(pack, writer.Build());
 }
 
@@ -119,8 +122,8 @@ protected:
     TemporaryFolder folder;
 };
 
-// A driver that is not kept to the frames that the engine makes queues them, and holds memory for each until it has drawn
-// it, which may be at the end of the run.
+// A driver that is not kept to the frames that the engine makes queues them, and holds memory for each until it has
+// drawn it, which may be at the end of the run.
 TEST_F(HeadlessRunTest, AGameDrawnForLongHoldsNoMoreMemoryThanAShortRun)
 {
     std::vector<double> peaks;
