@@ -136,10 +136,16 @@ void WriteRepeats()
     repeatedScriptLine = outer;
 }
 
-// Writes what is pending and forgets the last line, for sinks that have not seen it.
+// Writes what is pending and forgets the last line, for sinks that have not seen it. From a callback, which holds the
+// lock already, nothing is pending but the line that it is given.
 template <class Change>
 void ChangeSinks(Change change)
 {
+    if (isWriting) {
+        change();
+        lastLine.level = nullptr;
+        return;
+    }
     const std::scoped_lock lock(streamMutex);
     isWriting = true;
     WriteRepeats();
@@ -222,6 +228,9 @@ void Message(LogCategory category, const char* text)
 
 void FlushRepeats()
 {
+    // A callback is given the count, or a line after it.
+    if (isWriting)
+        return;
     const std::scoped_lock lock(streamMutex);
     isWriting = true;
     WriteRepeats();

@@ -38,7 +38,8 @@ using Callback = void (*)(LogCategory category, const char* text);
 // Not owned; null for none. Once this returns, the previous stream is no longer written to.
 void SetFile(std::FILE* stream);
 
-// Callbacks run one at a time, in the order of the lines. A line that a callback logs goes to the file alone.
+// Callbacks run one at a time, in the order of the lines. A line that a callback logs goes to the file alone; a change
+// of sinks or a flush that it asks for is done at once, and a callback may end the process.
 void SetErrorCallback(Callback callback);
 void SetWarningCallback(Callback callback);
 void SetMessageCallback(Callback callback);

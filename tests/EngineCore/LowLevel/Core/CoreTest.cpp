@@ -13,6 +13,7 @@
 #include <semaphore>
 #include <sstream>
 #include <thread>
+#include <unistd.h>
 
 namespace Corvane::EngineCore {
 namespace {
@@ -197,6 +198,61 @@ TEST(Log, ALineThatACallbackLogsGoesToTheFileAlone)
     Log::Error(LogCategory::Game, "outer");
     Log::SetErrorCallback(nullptr);
     EXPECT_EQ(file.Close(), (Lines{"XXX inner", "XXX outer"}));
+}
+
+// A host may switch its callbacks off, close the file or end the process from within a callback, as it could before
+// the log kept the lines of callbacks in order: the log does what it is asked at once rather than wait on itself.
+TEST(Log, ACallbackMayChangeTheLogOrEndTheProcess)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    static int calls;
+    using Callback = void (*)(LogCategory, const char*);
+    const struct {
+        const char* name;
+        Callback callback;
+        int status; // the calls that it had: a, the count of two more and b make 3
+    } cases[] = {
+        {"switches itself off",
+         [](LogCategory, const char*) {
+             ++calls;
+             Log::SetWarningCallback(nullptr);
+         },
+         1},
+        {"closes the file",
+         [](LogCategory, const char*) {
+             ++calls;
+             Log::SetFile(nullptr);
+         },
+         4}, // after each change of sinks, the line is new to them
+        {"counts what came again",
+         [](LogCategory, const char*) {
+             ++calls;
+             Log::FlushRepeats();
+         },
+         3},
+        {"ends the process at the count",
+         [](LogCategory, const char* text) {
+             if (std::string_view(text) == "(the last line came 2 times more)")
+                 std::exit(100);
+         },
+         100},
+    };
+    for (const auto& [name, callback, status] : cases) {
+        SCOPED_TRACE(name);
+        // A log that waited on itself would hold the process until the alarm.
+        EXPECT_EXIT(
+            {
+                alarm(5);
+                Log::SetFile(stderr);
+                Log::SetWarningCallback(callback);
+                for (const char* text : {"a", "a", "a", "b"})
+                    Log::Warning(LogCategory::Game, text);
+                Log::SetWarningCallback(nullptr);
+                Log::SetFile(nullptr);
+                std::exit(calls);
+            },
+            testing::ExitedWithCode(status), "");
+    }
 }
 
 TEST(LogThreads, NoLineThatThreadsRepeatIsLost)
