@@ -1,7 +1,7 @@
 // The engine's only diagnostic channel. A line goes to its level's callback, then to the log file. Any thread may log.
 // A line that comes again and again in a row, at the same level, goes out once; how many times more it came follows,
 // as a line of its own at that level, before the next other line, at FlushRepeats, when a sink changes, or at exit.
-// A line that came only once more is written again instead.
+// A line of at most 2,047 characters that came only once more is written again instead.
 #pragma once
 
 #include <cstdint>
@@ -39,7 +39,9 @@ using Callback = void (*)(LogCategory category, const char* text);
 void SetFile(std::FILE* stream);
 
 // Callbacks run one at a time, in the order of the lines. A line that a callback logs goes to the file alone; a change
-// of sinks or a flush that it asks for is done at once, and a callback may end the process.
+// of sinks or a flush that it asks for is done at once, and a callback may end the process. Every other thread that
+// logs waits while a callback runs, so a callback never waits for another thread, nor for a lock that a thread may hold
+// while it logs.
 void SetErrorCallback(Callback callback);
 void SetWarningCallback(Callback callback);
 void SetMessageCallback(Callback callback);
