@@ -255,6 +255,19 @@ TEST(Log, ACallbackMayChangeTheLogOrEndTheProcess)
     }
 }
 
+TEST(Log, WhatCameAgainIsCountedWhenTheProcessEnds)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            Log::SetFile(stderr);
+            for (int i = 0; i < 3; ++i)
+                Log::Warning(LogCategory::Game, "a");
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "\\] !!! a\n.*\\] !!! \\(the last line came 2 times more\\)");
+}
+
 TEST(LogThreads, NoLineThatThreadsRepeatIsLost)
 {
     constexpr int kThreads = 4;
