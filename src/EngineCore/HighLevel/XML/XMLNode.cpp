@@ -14,6 +14,14 @@ uint32_t IndexOf(const Array<Owned<T>>& items, const T* item)
     return found == items.end() ? kNoIndex : static_cast<uint32_t>(found - items.begin());
 }
 
+// Past a thousand items the engine's arrays grow by a fixed step, so that a long run of appends would cost the square
+// of its length. A node's children and attributes double instead: a text may hold any number of either.
+template <class T>
+bool MakeRoomForOneMore(Array<T>& items)
+{
+    return items.GetCount() < items.GetCapacity() || items.Reserve(std::max<uint32_t>(items.GetCount(), 4));
+}
+
 template <class T>
 bool RemoveAt(Array<T>& items, uint32_t index)
 {
@@ -84,12 +92,14 @@ XMLNode* XMLNode::InsertChildAt(uint32_t index, Owned<XMLNode> node)
 {
     if (!node || !m_value.IsEmpty() || CountAncestors() + 1 + node->CountLevels() > kMaxLevels)
         return nullptr;
-    return Adopt(index, std::move(node));
+    return Adopt(std::min(index, GetChildCount()), std::move(node));
 }
 
 XMLNode* XMLNode::Adopt(uint32_t index, Owned<XMLNode> node)
 {
     if (!node)
+        return nullptr;
+    if (!MakeRoomForOneMore(m_children))
         return nullptr;
     node->m_parent = this;
     return m_children.InsertAt(index, std::move(node)) ? GetChildAt(index) : nullptr;
@@ -124,7 +134,9 @@ XMLAttr* XMLNode::AddAttribute(std::string_view name, std::string_view value)
 
 XMLAttr* XMLNode::AppendAttribute(Owned<XMLAttr> attribute)
 {
-    return attribute ? GetAttributeAt(m_attributes.Add(std::move(attribute))) : nullptr;
+    if (!attribute || !MakeRoomForOneMore(m_attributes))
+        return nullptr;
+    return GetAttributeAt(m_attributes.Add(std::move(attribute)));
 }
 
 bool XMLNode::RemoveAttributeAt(uint32_t index)
@@ -149,6 +161,8 @@ Owned<XMLNode> XMLNode::CloneWithoutChildren() const
     if (!copy)
         return nullptr;
     copy->SetValue(m_value);
+    if (!copy->m_attributes.Reserve(GetAttributeCount()))
+        return nullptr;
     for (const Owned<XMLAttr>& attribute : m_attributes) {
         if (!copy->AddAttribute(attribute->name, attribute->value))
             return nullptr;
@@ -159,6 +173,8 @@ Owned<XMLNode> XMLNode::CloneWithoutChildren() const
 Owned<XMLNode> XMLNode::Clone() const
 {
     Owned<XMLNode> copy = CloneWithoutChildren();
+    if (copy && !copy->m_children.Reserve(GetChildCount()))
+        return nullptr;
     for (const Owned<XMLNode>& child : m_children) {
         if (!copy || !copy->Adopt(child->Clone()))
             return nullptr;

@@ -215,6 +215,26 @@ TEST(XMLNode, InsertsFindsAndRemoves)
     EXPECT_EQ(Outline(root), "(b@k='text' c a)");
 }
 
+// The parser, copies and scripts all add children one after the other, so each must cost the same whatever the count:
+// the storage of children and attributes moves a number of times that grows with the logarithm of the count.
+TEST(XMLNode, AChildOrAnAttributeCostsTheSameWhateverTheCount)
+{
+    constexpr int kCount = 200'000;
+    XMLNode node;
+    int childMoves = 0, attributeMoves = 0;
+    for (int i = 0; i < kCount; ++i) {
+        const void* children = node.GetChildren().data();
+        const void* attributes = node.GetAttributes().data();
+        ASSERT_TRUE(node.AppendChild("c") && node.AddAttribute("a", ""));
+        childMoves += node.GetChildren().data() != children;
+        attributeMoves += node.GetAttributes().data() != attributes;
+    }
+    EXPECT_LE(childMoves, 20);
+    EXPECT_LE(attributeMoves, 20);
+    EXPECT_EQ(node.GetChildCount(), uint32_t(kCount));
+    EXPECT_EQ(node.GetAttributeCount(), uint32_t(kCount));
+}
+
 TEST(XMLNode, CopiesItselfItsAncestorsAndItsDescendants)
 {
     XMLObject xml, copy;
