@@ -61,6 +61,8 @@ public:
     {
         return AppendChild(CreateNode(name, value));
     }
+    // An index past the last child appends.
+    XMLNode* InsertChildAt(uint32_t index, Owned<XMLNode> node);
     XMLNode* InsertChildBefore(const XMLNode* reference, Owned<XMLNode> node);
     XMLNode* InsertChildAfter(const XMLNode* reference, Owned<XMLNode> node);
     XMLNode* AppendChildCopy(const XMLNode& original) { return AppendChild(original.Clone()); }
@@ -107,7 +109,6 @@ private:
     friend class XMLParser;
 
     XMLNode* FindChild(std::string_view name, uint32_t start) const;
-    XMLNode* InsertChildAt(uint32_t index, Owned<XMLNode> node);
     // Without the checks of `InsertChildAt`: a parsed element may have both text and children.
     XMLNode* Adopt(uint32_t index, Owned<XMLNode> node);
     XMLNode* Adopt(Owned<XMLNode> node) { return Adopt(GetChildCount(), std::move(node)); }

@@ -38,12 +38,11 @@ XMLNode* GetElementNextSibling(XMLNode& element) { return element.GetNextSibling
 String ToString(XMLNode& element) { return element.WriteToString(); }
 // clang-format on
 
-// Any index but 0 inserts behind the child that has it.
+// Any index but 0 inserts behind the child that has it. By index, since looking the child up again walks the children.
 XMLNode* Insert(XMLNode& parent, uint32_t index, Owned<XMLNode> child)
 {
-    const XMLNode* reference = parent.GetChildAt(index);
-    return index == 0 ? parent.InsertChildBefore(reference, std::move(child))
-                      : parent.InsertChildAfter(reference, std::move(child));
+    const uint32_t behind = index < kNoIndex ? index + 1 : index;
+    return parent.InsertChildAt(index == 0 ? 0 : behind, std::move(child));
 }
 
 XMLNode* AppendElementChild(XMLNode& parent, string_view name, string_view value)
