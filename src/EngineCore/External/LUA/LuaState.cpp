@@ -5,6 +5,7 @@
 #include "EngineCore/External/LUA/LUAMemoryWrapper.h"
 #include "EngineCore/External/LUA/Lua.h"
 #include "EngineCore/LowLevel/Core/Log.h"
+#include "EngineCore/LowLevel/Core/Memory/ScriptMemory.h"
 
 #include <string_view>
 
@@ -33,13 +34,17 @@ void* LuaState::Allocate(void* budget, void* block, size_t oldSize, size_t newSi
     if (newSize == 0) {
         LUAMemoryWrapper::Free(block, oldSize);
         inUse -= oldSize;
+        ScriptMemory::CountLua(-ptrdiff_t(oldSize));
         return nullptr;
     }
-    if (newSize > oldSize && newSize - oldSize > kMemoryLimit - inUse)
+    // The engine's values for the scripts count too.
+    if (newSize > oldSize && !ScriptMemory::HasRoomFor(newSize - oldSize))
         return nullptr;
     void* moved = LUAMemoryWrapper::Realloc(block, oldSize, newSize);
-    if (moved)
+    if (moved) {
         inUse += newSize - oldSize;
+        ScriptMemory::CountLua(ptrdiff_t(newSize - oldSize));
+    }
     return moved;
 }
 

@@ -4,6 +4,7 @@
 
 #include "EngineCore/External/LUA/Lua.h"
 #include "EngineCore/External/LUA/LuaInterrupt.h"
+#include "EngineCore/LowLevel/Core/Memory/ScriptMemory.h"
 #include "EngineCore/LowLevel/Core/Text/String.h"
 
 #include <cstdint>
@@ -15,8 +16,9 @@ struct ScriptFiles;
 
 class LuaState {
 public:
-    // More than any sound game holds. Past it an allocation fails as Lua's memory error does, in the script that asked.
-    static constexpr size_t kMemoryLimit = size_t(1) << 30;
+    // Past it an allocation fails as Lua's memory error does, in the script that asked. What the engine holds for the
+    // scripts' values counts too.
+    static constexpr size_t kMemoryLimit = ScriptMemory::kBound;
 
     LuaState() = default;
     LuaState(const LuaState&) = delete; // the state's allocator keeps its address

@@ -57,7 +57,9 @@ AIVariable::AIVariable(const AIVariable& other) : m_status(other.m_status)
 
 AIVariable::AIVariable(AIVariable&& other) noexcept
     : m_value(std::exchange(other.m_value, Value())), m_status(other.m_status)
-{}
+{
+    m_textBytes.Swap(other.m_textBytes);
+}
 
 AIVariable::~AIVariable()
 {
@@ -74,6 +76,7 @@ AIVariable& AIVariable::operator=(AIVariable&& other) noexcept
     // The other may lie inside the old content, which therefore goes last.
     AIVariable incoming(std::move(other));
     m_value.swap(incoming.m_value);
+    m_textBytes.Swap(incoming.m_textBytes);
     m_status = incoming.m_status;
     return *this;
 }
@@ -107,6 +110,13 @@ void AIVariable::SetType(Type type)
     case Type::XML: m_value = CreateDocument(); break;
     default: m_value.emplace<std::monostate>(); break;
     }
+    CountText();
+}
+
+void AIVariable::CountText()
+{
+    const String* text = std::get_if<String>(&m_value);
+    m_textBytes.Set(text ? text->GetLength() : 0);
 }
 
 // --- Texts and containers
@@ -122,11 +132,12 @@ void AIVariable::SetStringValue(std::string_view text)
 {
     if (String* own = std::get_if<String>(&m_value)) {
         *own = text;
-        return;
+    } else {
+        String copy(text);
+        InvalidateHandles();
+        m_value = std::move(copy);
     }
-    String copy(text);
-    InvalidateHandles();
-    m_value = std::move(copy);
+    CountText();
 }
 
 void AIVariable::SetTableValue(const AITable& table)
@@ -156,8 +167,10 @@ void AIVariable::SetXMLObjectValue(const XMLObject& document)
 
     // The document may lie inside the table that this value is now, so that table stays until the copy is made.
     AIVariable previous;
-    if (GetType() != Type::XML)
+    if (GetType() != Type::XML) {
         previous.m_value.swap(m_value);
+        previous.m_textBytes.Swap(m_textBytes);
+    }
 
     SetType(Type::XML);
     if (XMLObject* own = GetXMLObjectValue()) {

@@ -4,6 +4,7 @@
 
 #include "EngineCore/LowLevel/Core/Containers/HashTable.h"
 #include "EngineCore/LowLevel/Core/Memory/Owned.h"
+#include "EngineCore/LowLevel/Core/Memory/ScriptMemory.h"
 
 #include <variant>
 
@@ -14,8 +15,9 @@ class File;
 class Object;
 class XMLObject;
 
-using AITable = Array<AIVariable>;
-using AIHashTable = StringHashTable<AIVariable>;
+// What they hold counts against the scripts' bound (ScriptMemory), and so does the text of every value.
+using AITable = Array<AIVariable, MemoryTag::ScriptValues>;
+using AIHashTable = StringHashTable<AIVariable, MemoryTag::ScriptValues>;
 
 class AIVariable {
 public:
@@ -111,9 +113,12 @@ private:
     }
 
     void InvalidateHandles() const;
+    // After every change of the content.
+    void CountText();
 
     Value m_value;
     uint16_t m_status = 0;
+    ScriptMemory::Share m_textBytes;
 };
 
 } // namespace Corvane::EngineCore

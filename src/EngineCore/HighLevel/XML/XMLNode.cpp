@@ -39,6 +39,7 @@ Owned<XMLNode> XMLNode::CreateNode(std::string_view name, std::string_view value
     if (node) {
         node->m_name = name;
         node->m_value = value;
+        node->CountBytes();
     }
     return node;
 }
@@ -47,6 +48,7 @@ void XMLNode::SetValue(std::string_view value)
 {
     const bool isBlank = value.find_first_not_of(" \t\r\n") == std::string_view::npos;
     m_value = isBlank ? std::string_view() : value;
+    CountBytes();
 }
 
 XMLNode* XMLNode::FindChild(std::string_view name, uint32_t start) const
@@ -102,7 +104,9 @@ XMLNode* XMLNode::Adopt(uint32_t index, Owned<XMLNode> node)
     if (!MakeRoomForOneMore(m_children))
         return nullptr;
     node->m_parent = this;
-    return m_children.InsertAt(index, std::move(node)) ? GetChildAt(index) : nullptr;
+    const bool inserted = m_children.InsertAt(index, std::move(node));
+    CountBytes();
+    return inserted ? GetChildAt(index) : nullptr;
 }
 
 bool XMLNode::RemoveChildAt(uint32_t index)
@@ -129,14 +133,16 @@ const char* XMLNode::GetAttributeValue(const char* name) const
 
 XMLAttr* XMLNode::AddAttribute(std::string_view name, std::string_view value)
 {
-    return AppendAttribute(MakeOwned<XMLAttr>(MemoryTag::General, XMLAttr{String(name), String(value)}));
+    return AppendAttribute(MakeOwned<XMLAttr>(MemoryTag::General, name, value));
 }
 
 XMLAttr* XMLNode::AppendAttribute(Owned<XMLAttr> attribute)
 {
     if (!attribute || !MakeRoomForOneMore(m_attributes))
         return nullptr;
-    return GetAttributeAt(m_attributes.Add(std::move(attribute)));
+    const uint32_t index = m_attributes.Add(std::move(attribute));
+    CountBytes();
+    return GetAttributeAt(index);
 }
 
 bool XMLNode::RemoveAttributeAt(uint32_t index)
@@ -153,6 +159,7 @@ void XMLNode::RemoveAll()
 {
     m_attributes.RemoveAll(true);
     m_children.RemoveAll(true);
+    CountBytes();
 }
 
 Owned<XMLNode> XMLNode::CloneWithoutChildren() const
@@ -204,6 +211,7 @@ bool XMLNode::Become(Owned<XMLNode> other)
     m_children = std::move(other->m_children);
     for (const Owned<XMLNode>& child : m_children)
         child->m_parent = this;
+    CountBytes();
     return true;
 }
 

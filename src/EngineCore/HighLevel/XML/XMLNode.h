@@ -5,17 +5,28 @@
 #include "EngineCore/HighLevel/XML/XMLSettings.h"
 #include "EngineCore/LowLevel/Core/Containers/Array.h"
 #include "EngineCore/LowLevel/Core/Memory/Owned.h"
+#include "EngineCore/LowLevel/Core/Memory/ScriptMemory.h"
 
 namespace Corvane::EngineCore {
 
 class XMLDoc;
 
+// What nodes and attributes hold counts against the scripts' bound (ScriptMemory), whoever holds the document.
 struct XMLAttr {
+    XMLAttr(std::string_view name, std::string_view value) : name(name), value(value) { CountBytes(); }
+    XMLAttr(const XMLAttr&) = delete;
+    XMLAttr& operator=(const XMLAttr&) = delete;
+
     String name;
     String value;
 
     bool IsEmpty() const { return name.IsEmpty() && value.IsEmpty(); }
     String WriteToString(const XMLWriteOptions& options = {}) const;
+    // After a change of the name or the value.
+    void CountBytes() { m_bytes.Set(sizeof(XMLAttr) + name.GetLength() + value.GetLength()); }
+
+private:
+    ScriptMemory::Share m_bytes;
 };
 
 class XMLNode {
@@ -25,7 +36,7 @@ public:
     // Parsing, writing, copying and freeing all recurse, so neither a text nor a script may nest elements without end.
     static constexpr uint32_t kMaxNesting = 1000;
 
-    explicit XMLNode(Kind kind = Kind::Element) : m_kind(kind) {}
+    explicit XMLNode(Kind kind = Kind::Element) : m_kind(kind) { CountBytes(); }
     XMLNode(const XMLNode&) = delete;
     XMLNode& operator=(const XMLNode&) = delete;
 
@@ -36,7 +47,11 @@ public:
 
     Kind GetKind() const { return m_kind; }
     const String& GetName() const { return m_name; }
-    void SetName(std::string_view name) { m_name = name; }
+    void SetName(std::string_view name)
+    {
+        m_name = name;
+        CountBytes();
+    }
     // An element's text, or the body of a comment, CDATA section or document type.
     const String& GetValue() const { return m_value; }
     // White space alone empties the value.
@@ -116,6 +131,12 @@ private:
     bool Become(Owned<XMLNode> other);
     uint32_t CountAncestors() const;
     uint32_t CountLevels() const;
+    // After a change of what the node holds itself; its attributes and children count for themselves.
+    void CountBytes()
+    {
+        const size_t slots = size_t(m_attributes.GetCapacity()) + m_children.GetCapacity();
+        m_bytes.Set(sizeof(XMLNode) + m_name.GetLength() + m_value.GetLength() + slots * sizeof(Owned<XMLNode>));
+    }
 
     Kind m_kind;
     mutable uint32_t m_lastFoundChild = 0;
@@ -124,6 +145,7 @@ private:
     String m_value;
     Array<Owned<XMLAttr>> m_attributes;
     Array<Owned<XMLNode>> m_children;
+    ScriptMemory::Share m_bytes;
 };
 
 } // namespace Corvane::EngineCore

@@ -131,7 +131,7 @@ bool XMLParser::ReadChild(XMLNode& parent, uint32_t depth)
     if (const Outcome outcome = ReadMarkup(&parent); outcome != Outcome::Absent)
         return outcome == Outcome::Read;
 
-    Owned<XMLNode> child = MakeOwned<XMLNode>();
+    Owned<XMLNode> child = HasRoomForNode() ? MakeOwned<XMLNode>() : nullptr;
     if (!child)
         return FailForMemory();
     if (!ReadElement(*child, depth))
@@ -158,7 +158,7 @@ bool XMLParser::ReadAttributes(XMLNode& node)
         const size_t nameLength = m_rest.find_first_of(" =");
         if (nameLength == kNowhere && !mayEndWithText)
             return Fail(XMLErrorCode::BadAttribute, "attribute has error ");
-        XMLAttr* attribute = node.AddAttribute(Tidy(Take(nameLength)), {});
+        XMLAttr* attribute = HasRoomForNode() ? node.AddAttribute(Tidy(Take(nameLength)), {}) : nullptr;
         if (!attribute)
             return FailForMemory();
         SkipSpaces();
@@ -176,6 +176,7 @@ bool XMLParser::ReadAttributeValue(XMLAttr& attribute, bool mayEndWithText)
     if (length == kNowhere && !mayEndWithText)
         return FailAsCutShort();
     attribute.value = Decode(Take(length));
+    attribute.CountBytes();
     Skip(quote);
     return true;
 }
@@ -199,7 +200,8 @@ bool XMLParser::ReadRawMarkup(const XMLMarkup& markup, XMLNode* holder)
     const std::string_view body = Take(m_rest.find(markup.closing));
     if (!Skip(markup.closing))
         return FailAsCutShort();
-    return !holder || holder->Adopt(XMLNode::CreateNode(markup.name, Tidy(body), markup.kind)) || FailForMemory();
+    return !holder || (HasRoomForNode() && holder->Adopt(XMLNode::CreateNode(markup.name, Tidy(body), markup.kind))) ||
+           FailForMemory();
 }
 
 // Instructions belong to the document, wherever they stand.
@@ -287,6 +289,12 @@ bool XMLParser::Fail(XMLErrorCode code, const char* message)
 bool XMLParser::FailAsCutShort()
 {
     return Fail(XMLErrorCode::NotClosed, kNotClosed);
+}
+
+// Documents count against the scripts' bound, which a text of many small elements would pass long before its own size.
+bool XMLParser::HasRoomForNode() const
+{
+    return ScriptMemory::HasRoomForValues(sizeof(XMLNode));
 }
 
 bool XMLParser::FailForMemory()

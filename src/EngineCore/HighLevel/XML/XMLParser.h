@@ -46,6 +46,7 @@ private:
     void ReportProgress() const;
     bool Fail(XMLErrorCode code, const char* message);
     bool FailAsCutShort();
+    bool HasRoomForNode() const;
     bool FailForMemory();
 
     std::string_view m_rest;

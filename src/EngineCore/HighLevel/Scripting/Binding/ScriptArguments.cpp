@@ -120,6 +120,28 @@ void ReportFault(lua_State* state, uint32_t index, ArgumentKind kind, const char
 
 } // namespace
 
+void ScriptCall::ReportMemory(lua_State* state)
+{
+    constexpr size_t kBoundMB = ScriptMemory::kBound >> 20;
+    lua_Debug frame;
+    if (!state || !lua_getstack(state, 0, &frame)) {
+        Log::WarningF(LogCategory::Scripting,
+                      "A plug-in's call : not enough memory (the game's scripts may hold %zu MB).", kBoundMB);
+        return;
+    }
+    lua_getinfo(state, "nf", &frame);
+    const lua_CFunction function = lua_tocfunction(state, -1);
+    lua_pop(state, 1);
+    const std::string calledAs = frame.name ? frame.name : "?";
+    const auto [package, row] = FindRow(function, calledAs);
+    const std::string name = row ? std::string(package->GetName()) + '.' + row->name : calledAs;
+    std::string place = DescribeLuaFunction(state, 1);
+    if (place.empty())
+        place = "a call from the engine";
+    Log::WarningF(LogCategory::Scripting, "%s : not enough memory (the game's scripts may hold %zu MB), in %s.",
+                  name.c_str(), kBoundMB, place.c_str());
+}
+
 void ScriptCall::CheckArguments(lua_State* state, std::span<const ArgumentKind> kinds)
 {
     for (uint32_t i = 0; i < kinds.size(); ++i) {

@@ -84,6 +84,16 @@ std::optional<std::string_view> ScriptCall::GetWholeText(uint32_t index) const
     return std::nullopt;
 }
 
+size_t ScriptCall::GetTextSize(uint32_t index) const
+{
+    if (m_state) {
+        const int at = GetStackIndex(index);
+        return lua_type(m_state, at) == LUA_TSTRING ? lua_objlen(m_state, at) : 0;
+    }
+    const char* text = VZRX::GetStringValue(GetNative(index));
+    return text ? std::strlen(text) : 0;
+}
+
 bool ScriptCall::GetBoolean(uint32_t index) const
 {
     if (m_state)

@@ -5,6 +5,7 @@
 #include "EngineCore/HighLevel/AI/AIStack.h"
 #include "EngineCore/HighLevel/Scripting/LuaValues.h"
 #include "EngineCore/LowLevel/Core/Math/Vector3.h"
+#include "EngineCore/LowLevel/Core/Memory/ScriptMemory.h"
 
 #include <optional>
 #include <span>
@@ -53,6 +54,8 @@ public:
     // The text with all its bytes, null for a value that has none. A Lua text may hold a zero byte, where it would end
     // short as a C text: such a text is refused, and the script is told, rather than read as a shorter one.
     std::optional<std::string_view> GetWholeText(uint32_t index) const;
+    // The bytes of a string, without reading them: at least what GetText gives. 0 for any other value.
+    size_t GetTextSize(uint32_t index) const;
     // Only nil and false are false.
     bool GetBoolean(uint32_t index) const;
 
@@ -114,6 +117,26 @@ public:
             CheckText(m_state, index);
     }
 
+    // Whether the engine may hold that many bytes more for the scripts' values (ScriptMemory). When not, a warning
+    // names the function and the handler that called it, and the function gives its failure result. The warning comes
+    // once, until the scripts have given back a good part of what they held.
+    bool HasRoomFor(size_t bytes) const
+    {
+        if (!ScriptMemory::HasRoomForValues(bytes)) [[unlikely]] {
+            RefuseForMemory();
+            return false;
+        }
+        if (s_refusedForMemory) [[unlikely]]
+            s_refusedForMemory = ScriptMemory::GetHeld() > ScriptMemory::kValueBound - ScriptMemory::kBound / 16;
+        return true;
+    }
+    // The same for a refusal that the function met on its own.
+    void RefuseForMemory() const
+    {
+        if (!std::exchange(s_refusedForMemory, true))
+            ReportMemory(m_state);
+    }
+
     // For more than a handful of results: how many of them there is room for.
     uint32_t ReserveResults(uint32_t wanted);
     int GetResultCount() const { return m_resultCount; }
@@ -124,6 +147,7 @@ private:
     [[gnu::cold]] static void CheckArguments(lua_State* state, std::span<const ArgumentKind> kinds);
     [[gnu::cold]] static void CheckLastArgument(lua_State* state, std::span<const ArgumentKind> kinds);
     [[gnu::cold]] static void CheckText(lua_State* state, uint32_t index);
+    [[gnu::cold]] static void ReportMemory(lua_State* state);
     // The native forms of what every binding reads are given a copy of the call, or what they change of it. Given its
     // address, the compiler would keep the fields of each binding's call in memory, and read them again after each of
     // its Lua calls.
@@ -139,6 +163,8 @@ private:
         return int(index < m_argumentCount ? index : m_argumentCount + uint32_t(m_resultCount)) + 1;
     }
 
+    static inline bool s_refusedForMemory = false; // scripts run on the main thread
+
     lua_State* m_state = nullptr; // null in a native call
     const VZRX::AIVariable* m_arguments = nullptr;
     VZRX::AIVariable* m_results = nullptr;
@@ -152,6 +178,7 @@ struct ScriptValue {
     float GetNumber() const { return call->GetNumber(index); }
     const char* GetText() const { return call->GetText(index); }
     std::optional<std::string_view> GetWholeText() const { return call->GetWholeText(index); }
+    size_t GetTextSize() const { return call->GetTextSize(index); }
     bool GetBoolean() const { return call->GetBoolean(index); }
     HandleKind GetHandleKind() const { return call->GetHandleKind(index); }
 

@@ -78,6 +78,11 @@ bool AssignVariable(AIVariable& variable, ScriptValue value)
     return false;
 }
 
+size_t GetBytesToStore(ScriptValue value)
+{
+    return value.GetType() == ScriptCall::Type::String ? value.GetTextSize() + 1 : 0;
+}
+
 void AssignElement(AIVariable& element, ScriptValue value)
 {
     switch (value.GetType()) {

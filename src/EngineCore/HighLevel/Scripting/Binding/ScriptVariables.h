@@ -27,6 +27,12 @@ struct ScriptType<ElementResult> {
     static void Push(ScriptCall& call, ElementResult result);
 };
 
+// What storing the value makes the engine hold: the text of a string, with its end. Containers are not stored.
+size_t GetBytesToStore(ScriptValue value);
+// What a new element or entry takes beside its value.
+inline constexpr size_t kElementBytes = sizeof(AIVariable);
+inline constexpr size_t kEntryBytes = sizeof(AIVariable) + sizeof(String);
+
 // A model's variable keeps its type. False, with nothing changed, for a value that does not suit it.
 bool AssignVariable(AIVariable& variable, ScriptValue value);
 // An element takes the value's type. Nil becomes a reference to no object; a handle that is no object's changes

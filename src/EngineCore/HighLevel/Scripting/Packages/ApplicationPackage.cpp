@@ -237,6 +237,9 @@ ElementResult GetVariable(CurrentUser user, string_view name)
 void SetVariable(CurrentUser user, string_view name, ScriptValue value)
 {
     using Type = ScriptCall::Type;
+    const bool isNew = !user->GetEnvironment().variables.Contains(name);
+    if (!value.call->HasRoomFor((isNew ? name.size() + 1 + kEntryBytes : 0) + GetBytesToStore(value)))
+        return;
     AIVariable* variable = user->GetOrAddEnvironmentVariable(name);
     if (const Type type = value.GetType(); type != Type::Number && type != Type::String && type != Type::Boolean)
         Log::Warning(LogCategory::Scripting, "application.setCurrentUserEnvironmentVariable : invalid variable type.");

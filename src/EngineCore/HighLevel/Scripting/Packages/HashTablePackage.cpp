@@ -25,13 +25,16 @@ std::string_view GetKeyAt(AIHashTable& table, uint32_t index)
 
 void Set(AIHashTable& table, const char* key, ScriptValue value)
 {
-    if (const uint32_t index = Find(table, key); index != kNoIndex)
+    if (const uint32_t index = Find(table, key); index != kNoIndex && value.call->HasRoomFor(GetBytesToStore(value)))
         AssignElement(table.GetAt(index), value);
 }
 
 void Add(AIHashTable& table, const char* key, ScriptValue value)
 {
-    if (key && table.AddEmpty(key))
+    if (!key || table.Contains(key))
+        return;
+    const size_t bytes = std::strlen(key) + 1 + kEntryBytes + GetBytesToStore(value);
+    if (value.call->HasRoomFor(bytes) && table.AddEmpty(key))
         Set(table, key, value);
 }
 

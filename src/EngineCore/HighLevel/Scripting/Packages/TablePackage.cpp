@@ -37,20 +37,34 @@ void GetRangeAt(ScriptCall& call, AITable& table, uint32_t first, uint32_t count
 
 void SetAt(AITable& table, uint32_t index, ScriptValue value)
 {
-    if (index < table.GetCount())
+    if (index < table.GetCount() && value.call->HasRoomFor(GetBytesToStore(value)))
         AssignElement(table[index], value);
 }
 
 void SetRangeAt(AITable& table, uint32_t first, ScriptValues values)
 {
-    for (uint32_t i = 0; i < values.GetCount() && uint64_t(first) + i < table.GetCount(); ++i)
+    const uint32_t count =
+        uint32_t(std::min<uint64_t>(values.GetCount(), table.GetCount() - std::min(first, table.GetCount())));
+    size_t bytes = 0;
+    for (uint32_t i = 0; i < count; ++i)
+        bytes += GetBytesToStore(values[i]);
+    if (count == 0 || !values.call->HasRoomFor(bytes))
+        return;
+    for (uint32_t i = 0; i < count; ++i)
         AssignElement(table[first + i], values[i]);
 }
 
 void InsertAt(AITable& table, uint32_t index, ScriptValue value)
 {
-    if (table.InsertEmptyAt(index))
+    if (index <= table.GetCount() && value.call->HasRoomFor(kElementBytes + GetBytesToStore(value)) &&
+        table.InsertEmptyAt(index))
         AssignElement(table[index], value);
+}
+
+bool Reserve(ScriptCall& call, AITable& table, uint32_t count)
+{
+    const uint64_t missing = count - std::min<uint64_t>(count, table.GetCapacity() - table.GetCount());
+    return call.HasRoomFor(size_t(missing * kElementBytes)) && table.Reserve(count);
 }
 
 // clang-format off
@@ -111,7 +125,7 @@ constexpr ScriptAPIFunction kFunctions[] = {
     Row<&Shuffle>("shuffle", "", "hTable"),
     Row<&Reverse>("reverse", "", "hTable"),
     Row<&Swap>("swap", "", "hTable, nIndex0, nIndex1"),
-    Row<&AITable::Reserve>("reserve", "bOK", "hTable, nCount"),
+    Row<&Reserve>("reserve", "bOK", "hTable, nCount"),
     Row<&GetRangeAt>("getRangeAt", "...", "hTable, nIndex, nCount"),
     Row<&SetRangeAt>("setRangeAt", "", "hTable, nIndex, ..."),
 };

@@ -38,6 +38,22 @@ XMLNode* GetElementNextSibling(XMLNode& element) { return element.GetNextSibling
 String ToString(XMLNode& element) { return element.WriteToString(); }
 // clang-format on
 
+// What the engine will hold for a new node or attribute, or for a copy of a branch.
+size_t GetNodeBytes(string_view name, string_view value)
+{
+    return sizeof(XMLNode) + sizeof(Owned<XMLNode>) + name.size() + value.size() + 2;
+}
+
+size_t GetBranchBytes(const XMLNode& node)
+{
+    size_t bytes = GetNodeBytes(node.GetName().View(), node.GetValue().View());
+    for (const Owned<XMLAttr>& attribute : node.GetAttributes())
+        bytes += sizeof(XMLAttr) + sizeof(Owned<XMLAttr>) + attribute->name.GetLength() + attribute->value.GetLength();
+    for (const Owned<XMLNode>& child : node.GetChildren())
+        bytes += GetBranchBytes(*child);
+    return bytes;
+}
+
 // Any index but 0 inserts behind the child that has it. By index, since looking the child up again walks the children.
 XMLNode* Insert(XMLNode& parent, uint32_t index, Owned<XMLNode> child)
 {
@@ -45,19 +61,37 @@ XMLNode* Insert(XMLNode& parent, uint32_t index, Owned<XMLNode> child)
     return parent.InsertChildAt(index == 0 ? 0 : behind, std::move(child));
 }
 
-XMLNode* AppendElementChild(XMLNode& parent, string_view name, string_view value)
+XMLNode* AppendElementChild(ScriptCall& call, XMLNode& parent, string_view name, string_view value)
 {
-    return parent.AppendChild(name, value);
+    return call.HasRoomFor(GetNodeBytes(name, value)) ? parent.AppendChild(name, value) : nullptr;
 }
 
-XMLNode* InsertElementChildAt(XMLNode& parent, uint32_t index, string_view name, string_view value)
+XMLNode* InsertElementChildAt(ScriptCall& call, XMLNode& parent, uint32_t index, string_view name, string_view value)
 {
-    return Insert(parent, index, XMLNode::CreateNode(name, value));
+    return call.HasRoomFor(GetNodeBytes(name, value)) ? Insert(parent, index, XMLNode::CreateNode(name, value))
+                                                      : nullptr;
 }
 
-XMLNode* InsertElementChildElementAt(XMLNode& parent, uint32_t index, const XMLNode& original)
+XMLNode* AppendElementChildElement(ScriptCall& call, XMLNode& parent, const XMLNode& original)
 {
-    return Insert(parent, index, original.Clone());
+    return call.HasRoomFor(GetBranchBytes(original)) ? parent.AppendChildCopy(original) : nullptr;
+}
+
+XMLNode* InsertElementChildElementAt(ScriptCall& call, XMLNode& parent, uint32_t index, const XMLNode& original)
+{
+    return call.HasRoomFor(GetBranchBytes(original)) ? Insert(parent, index, original.Clone()) : nullptr;
+}
+
+void SetElementName(ScriptCall& call, XMLNode& element, string_view name)
+{
+    if (call.HasRoomFor(name.size()))
+        element.SetName(name);
+}
+
+void SetElementValue(ScriptCall& call, XMLNode& element, string_view value)
+{
+    if (call.HasRoomFor(value.size()))
+        element.SetValue(value);
 }
 
 void RemoveElementChild(XMLNode& parent, const XMLNode* child)
@@ -79,9 +113,22 @@ void RemoveElementChildAt(XMLNode& parent, uint32_t index)
 // clang-format off
 string_view GetAttributeName(XMLAttr& attribute) { return attribute.name; }
 string_view GetAttributeValue(XMLAttr& attribute) { return attribute.value; }
-void SetAttributeName(XMLAttr& attribute, string_view name) { attribute.name = name; }
-void SetAttributeValue(XMLAttr& attribute, string_view value) { attribute.value = value; }
 // clang-format on
+
+template <String XMLAttr::*Text>
+void SetAttributeText(ScriptCall& call, XMLAttr& attribute, string_view text)
+{
+    if (!call.HasRoomFor(text.size()))
+        return;
+    attribute.*Text = text;
+    attribute.CountBytes();
+}
+
+XMLAttr* AppendElementAttribute(ScriptCall& call, XMLNode& element, string_view name, string_view value)
+{
+    const size_t bytes = sizeof(XMLAttr) + sizeof(Owned<XMLAttr>) + name.size() + value.size() + 2;
+    return call.HasRoomFor(bytes) ? element.AddAttribute(name, value) : nullptr;
+}
 
 void RemoveElementAttribute(XMLNode& element, const XMLAttr* attribute)
 {
@@ -120,12 +167,14 @@ void Empty(XMLObject& document)
     EnsureRootElement(document);
 }
 
-bool CreateFromString(XMLObject& document, const char* text)
+bool CreateFromString(ScriptCall& call, XMLObject& document, const char* text)
 {
     const bool hasText = text && *text;
     if (hasText)
         BeginNewContent(document);
     const bool parsed = hasText && document.CreateFromString(text);
+    if (!parsed && document.HasError() && document.GetError().code == XMLErrorCode::OutOfMemory)
+        call.RefuseForMemory();
     EnsureRootElement(document);
     return parsed;
 }
@@ -180,9 +229,9 @@ float GetReceiveStatus(Kernel& kernel, XMLObject& document)
 constexpr ScriptAPIFunction kFunctions[] = {
     Row<&GetRootElement>("getRootElement", "hXMLElement", "hXML"),
     Row<&XMLNode::GetName>("getElementName", "sName", "hXMLElement"),
-    Row<&XMLNode::SetName>("setElementName", "", "hXMLElement, sName"),
+    Row<&SetElementName>("setElementName", "", "hXMLElement, sName"),
     Row<&XMLNode::GetValue>("getElementValue", "sValue", "hXMLElement"),
-    Row<&XMLNode::SetValue>("setElementValue", "", "hXMLElement, sValue"),
+    Row<&SetElementValue>("setElementValue", "", "hXMLElement, sValue"),
     Row<&XMLNode::GetChildCount>("getElementChildCount", "nCount", "hXMLElement"),
     Row<&XMLNode::GetChildAt>("getElementChildAt", "hXMLElement", "hXMLElement, nChild"),
     Row<&XMLNode::GetAttributeCount>("getElementAttributeCount", "nCount", "hXMLElement"),
@@ -195,17 +244,17 @@ constexpr ScriptAPIFunction kFunctions[] = {
     Row<&GetElementNextSiblingWithName>("getElementNextSiblingWithName", "hXMLElement", "hXMLElement, sName"),
     Row<&AppendElementChild>("appendElementChild", "hXMLElement", "hXMLElement, sName, sValue"),
     Row<&InsertElementChildAt>("insertElementChildAt", "hXMLElement", "hXMLElement, nIndex, sName, sValue"),
-    Row<&XMLNode::AppendChildCopy>("appendElementChildElement", "hXMLElement", "hXMLElement, hChild"),
+    Row<&AppendElementChildElement>("appendElementChildElement", "hXMLElement", "hXMLElement, hChild"),
     Row<&InsertElementChildElementAt>("insertElementChildElementAt", "hXMLElement", "hXMLElement, nIndex, hChild"),
     Row<&RemoveElementChildAt>("removeElementChildAt", "", "hXMLElement, nIndex"),
     Row<&RemoveElementChild>("removeElementChild", "", "hXMLElement, hChild"),
-    Row<&XMLNode::AddAttribute>("appendElementAttribute", "hXMLAttribute", "hXMLElement, sName, sValue"),
+    Row<&AppendElementAttribute>("appendElementAttribute", "hXMLAttribute", "hXMLElement, sName, sValue"),
     Row<&RemoveElementAttributeAt>("removeElementAttributeAt", "", "hXMLElement, nIndex"),
     Row<&RemoveElementAttribute>("removeElementAttribute", "", "hXMLElement, hAttribute"),
     Row<&GetAttributeName>("getAttributeName", "sName", "hXMLAttribute"),
-    Row<&SetAttributeName>("setAttributeName", "", "hXMLAttribute, sName"),
+    Row<&SetAttributeText<&XMLAttr::name>>("setAttributeName", "", "hXMLAttribute, sName"),
     Row<&GetAttributeValue>("getAttributeValue", "sValue", "hXMLAttribute"),
-    Row<&SetAttributeValue>("setAttributeValue", "", "hXMLAttribute, sValue"),
+    Row<&SetAttributeText<&XMLAttr::value>>("setAttributeValue", "", "hXMLAttribute, sValue"),
     Row<&Empty>("empty", "", "hXML"),
     Row<&ToString>("toString", "sValue", "hXMLElement"),
     Row<&CreateFromString>("createFromString", "bOK", "hXML, sValue"),

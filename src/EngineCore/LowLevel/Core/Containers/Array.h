@@ -3,6 +3,7 @@
 #pragma once
 
 #include "EngineCore/LowLevel/Core/Memory/Memory.h"
+#include "EngineCore/LowLevel/Core/Memory/ScriptMemory.h"
 
 #include <cassert>
 #include <initializer_list>
@@ -148,7 +149,7 @@ public:
         Truncate(0);
         if (releaseMemory) {
             Memory::FreeArray(m_items, false);
-            m_capacity = 0;
+            CountCapacity(0);
         }
     }
 
@@ -213,8 +214,15 @@ private:
         std::destroy(begin(), end());
         Memory::FreeArray(m_items, false);
         m_items = items;
-        m_capacity = uint32_t(capacity);
+        CountCapacity(capacity);
         return true;
+    }
+
+    void CountCapacity(size_t capacity)
+    {
+        if constexpr (Tag == MemoryTag::ScriptValues)
+            ScriptMemory::CountValues((int64_t(capacity) - int64_t(m_capacity)) * int64_t(sizeof(T)));
+        m_capacity = uint32_t(capacity);
     }
 
     [[gnu::noinline]] uint32_t GrowAndAdd(T&& item)

@@ -13,6 +13,22 @@ namespace Corvane::EngineCore {
 template <class Key, class Value, MemoryTag Tag = MemoryTag::General, class KeyView = Key, class Less = std::less<>>
 class HashTable {
 public:
+    HashTable() = default;
+    HashTable(const HashTable& other) : m_keys(other.m_keys), m_values(other.m_values) { CountKeys(0, GetCount(), 1); }
+    HashTable(HashTable&& other) noexcept = default;
+    HashTable& operator=(const HashTable& other) { return *this = HashTable(other); }
+    // The keys that this table held go with the table that took them, which counts them off.
+    HashTable& operator=(HashTable&& other) noexcept
+    {
+        if (&other == this)
+            return *this;
+        HashTable old(std::move(*this));
+        m_keys = std::move(other.m_keys);
+        m_values = std::move(other.m_values);
+        return *this;
+    }
+    ~HashTable() { CountKeys(0, GetCount(), -1); }
+
     uint32_t GetCount() const { return m_keys.GetCount(); }
     bool IsEmpty() const { return m_keys.IsEmpty(); }
 
@@ -57,7 +73,7 @@ public:
         if (HoldsAt(index, key) || !m_keys.InsertAt(index, Key(key)))
             return false;
         if (m_values.InsertAt(index, std::move(value)))
-            return true;
+            return CountKeys(index, index + 1, 1), true;
         m_keys.RemoveAt(index);
         return false;
     }
@@ -80,6 +96,7 @@ public:
             return false;
         // The value dies once the table is whole again, because its destructor may look at the table.
         [[maybe_unused]] const Value removed = std::move(m_values[index]);
+        CountKeys(index, index + 1, -1);
         m_keys.RemoveAt(index);
         m_values.RemoveAt(index);
         return true;
@@ -91,8 +108,10 @@ public:
     {
         uint32_t kept = 0;
         for (uint32_t i = 0; i < GetCount(); ++i) {
-            if (predicate(GetKeyAt(i), GetAt(i)))
+            if (predicate(GetKeyAt(i), GetAt(i))) {
+                CountKeys(i, i + 1, -1);
                 continue;
+            }
             m_keys.Swap(kept, i);
             m_values.Swap(kept++, i);
         }
@@ -102,6 +121,7 @@ public:
 
     void RemoveAll(bool releaseMemory = false)
     {
+        CountKeys(0, GetCount(), -1);
         m_keys.RemoveAll(releaseMemory);
         m_values.RemoveAll(releaseMemory);
     }
@@ -110,6 +130,17 @@ public:
     bool Reserve(size_t additional) { return m_keys.Reserve(additional) && m_values.Reserve(additional); }
 
 private:
+    // The texts of the keys of scripts' values count against the scripts' bound, as the arrays do.
+    void CountKeys([[maybe_unused]] uint32_t first, [[maybe_unused]] uint32_t end, [[maybe_unused]] int sign) const
+    {
+        if constexpr (Tag == MemoryTag::ScriptValues && std::is_same_v<Key, String>) {
+            int64_t bytes = 0;
+            for (uint32_t i = first; i < end; ++i)
+                bytes += m_keys[i].GetLength();
+            ScriptMemory::CountValues(sign * bytes);
+        }
+    }
+
     bool HoldsAt(uint32_t insertionIndex, KeyView key) const
     {
         return insertionIndex < GetCount() && !Less()(key, m_keys[insertionIndex]);

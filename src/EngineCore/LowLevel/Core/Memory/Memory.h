@@ -29,6 +29,7 @@ enum class MemoryTag : uint8_t {
     Terrain,
     Textures,
     EditorScripting,
+    ScriptValues, // the tables and hash tables of scripts' values, which also count against the scripts' bound
 };
 
 namespace Memory {

@@ -1,0 +1,133 @@
+// What the engine holds for the scripts' values counts against the bound of their memory, so that a game that keeps
+// storing cannot take all of the player's.
+#include "EngineCore/LowLevel/Core/Memory/ScriptMemory.h"
+#include "EngineCore/HighLevel/XML/XMLObject.h"
+#include "support/GameFixture.h"
+#include "support/LogCapture.h"
+
+#include <sys/resource.h>
+
+namespace Corvane::Testing {
+namespace {
+
+using namespace EngineCore;
+using testing::HasSubstr;
+
+constexpr size_t kMegabyte = 1 << 20;
+
+long PeakKilobytes()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+class ScriptMemoryTest : public GameFixture {};
+
+constexpr const char* kVariables = "local list = application.getCurrentUserAIVariable('Main', 'list') "
+                                   "local map = application.getCurrentUserAIVariable('Main', 'map') "
+                                   "local document = application.getCurrentUserAIVariable('Main', 'document') ";
+
+// Each stores 4 GB of texts of a megabyte, and then once more; the rows past the bound store nothing.
+TEST_F(ScriptMemoryTest, StoringTextsWithoutEndFailsAtTheBoundOnceToldAndTheGameGoesOn)
+{
+    struct Case {
+        const char* row;
+        const char* store; // of `s`, the i-th time
+        const char* count;
+        const char* empty;
+    };
+    const Case cases[] = {
+        {"hashtable.add", "hashtable.add(map, 'k' .. i, s)", "hashtable.getSize(map)", "hashtable.empty(map)"},
+        {"hashtable.set", "hashtable.add(map, 'k' .. i, 1) hashtable.set(map, 'k' .. i, s)",
+         "(function() local n = 0 for j = 0, hashtable.getSize(map) - 1 do "
+         "if hashtable.getAt(map, j) ~= 1 then n = n + 1 end end return n end)()",
+         "hashtable.empty(map)"},
+        {"table.add", "table.add(list, s)", "table.getSize(list)", "table.empty(list)"},
+        {"table.insertAt", "table.insertAt(list, 0, s)", "table.getSize(list)", "table.empty(list)"},
+        {"application.setCurrentUserEnvironmentVariable", "application.setCurrentUserEnvironmentVariable('v' .. i, s)",
+         "application.getCurrentUserEnvironmentVariableCount()", "application.clearCurrentUserEnvironment()"},
+        {"xml.appendElementChild", "xml.appendElementChild(xml.getRootElement(document), 'e', s)",
+         "xml.getElementChildCount(xml.getRootElement(document))", "xml.empty(document)"},
+    };
+    AddUserAI(AIModelWriter("Main")
+                  .Number("frames")
+                  .Table("list")
+                  .HashTable("map")
+                  .XML("document")
+                  .Handler("onEnterFrame", "this.frames(this.frames() + 1) probe.trace(this.frames())"));
+    EXPECT_EQ(Step(1), "");
+    const size_t valuesBefore = ScriptMemory::GetValueBytes();
+
+    int frames = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.row);
+        const LogCapture log;
+        const std::string fill = std::string(kVariables) + "local s = string.rep('x', 1048576) for i = 1, 4096 do " +
+                                 c.store + " end probe.trace(" + c.count + ")";
+        AIInstance& instance = *GetUser().GetAIController().AddAIInstance(
+            LoadAI(AIModelWriter("Fill" + std::to_string(frames))
+                       .Handler("onFill", fill)
+                       .Handler("onEmpty", std::string(kVariables) + c.empty)));
+        InGame([&] { EXPECT_TRUE(instance.CallHandler("onFill")); });
+        const std::string trace = TakeTrace();
+        ASSERT_FALSE(trace.empty());
+        const auto stored = uint32_t(std::stoul(trace));
+        // The texts of the scripts' own Lua take a little of the bound.
+        EXPECT_GT(stored, 900u);
+        EXPECT_LT(stored, 1024u);
+        EXPECT_LE(ScriptMemory::GetHeld(), ScriptMemory::kValueBound + kMegabyte);
+        EXPECT_LT(PeakKilobytes(), 2500L << 10);
+
+        // The game goes on, and it is told once, of the row and of the handler.
+        EXPECT_EQ(Step(2), std::to_string(frames + 1) + " " + std::to_string(frames + 2));
+        frames += 2;
+        const std::string warning = std::string(c.row) + " : not enough memory";
+        EXPECT_EQ(std::ranges::count_if(
+                      log.Problems(), [&](const std::string& line) { return line.find(warning) != std::string::npos; }),
+                  1);
+        EXPECT_THAT(log.Problems(), testing::Contains(HasSubstr("[Handler] Fill")));
+
+        // What was held is given back, to the byte.
+        InGame([&] { EXPECT_TRUE(instance.CallHandler("onEmpty")); });
+        InGame([&] { GetUser().GetAIController().RemoveAIInstance(1); });
+        EXPECT_LT(ScriptMemory::GetValueBytes(), valuesBefore + kMegabyte);
+    }
+}
+
+// Every owner of values gives back all that it counted: texts, tables, hash tables with their keys, documents.
+TEST_F(ScriptMemoryTest, ValuesCountWhatTheyHoldAndGiveItAllBack)
+{
+    const auto heldMB = [before = ScriptMemory::GetValueBytes()] {
+        return double(ScriptMemory::GetValueBytes() - before) / kMegabyte;
+    };
+    {
+        const AIVariable text(std::string(kMegabyte, 'x'));
+        EXPECT_NEAR(heldMB(), 1, 0.01);
+
+        AIVariable table, map;
+        table.SetType(AIVariable::Type::Table);
+        for (int i = 0; i < 10; ++i)
+            table.GetTableValue()->Add(text);
+        map.SetType(AIVariable::Type::HashTable);
+        map.GetHashTableValue()->Add(std::string(kMegabyte, 'k'), text);
+        EXPECT_NEAR(heldMB(), 13, 0.01);
+        AIVariable copies[] = {table, map, AIVariable(std::move(map))};
+        EXPECT_NEAR(heldMB(), 25, 0.01);
+
+        XMLObject document;
+        ASSERT_TRUE(document.CreateFromString(("<a b='" + std::string(kMegabyte, 'v') + "'><c/></a>").c_str()));
+        ASSERT_TRUE(document.GetRootElement()->AppendChild("d", std::string(kMegabyte, 'w')));
+        EXPECT_NEAR(heldMB(), 27, 0.01);
+        document.GetRootElement()->RemoveAttributeAt(0);
+        EXPECT_NEAR(heldMB(), 26, 0.01);
+
+        table.SetStringValue("short");
+        copies[0] = AIVariable();
+        EXPECT_NEAR(heldMB(), 6, 0.01);
+    }
+    EXPECT_EQ(heldMB(), 0);
+}
+
+} // namespace
+} // namespace Corvane::Testing
