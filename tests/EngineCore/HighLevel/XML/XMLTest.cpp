@@ -233,6 +233,18 @@ TEST(XMLNode, AChildOrAnAttributeCostsTheSameWhateverTheCount)
     EXPECT_LE(attributeMoves, 20);
     EXPECT_EQ(node.GetChildCount(), uint32_t(kCount));
     EXPECT_EQ(node.GetAttributeCount(), uint32_t(kCount));
+
+    // The parser's storage grows the same way, so that it has as much room left as the count again, at most.
+    std::string text = "<a>";
+    for (int i = 0; i < kCount; ++i)
+        text += "<b/>";
+    XMLObject xml;
+    ASSERT_TRUE(xml.CreateFromString((text + "</a>").c_str()));
+    XMLNode& root = *xml.GetRootElement();
+    const void* parsed = root.GetChildren().data();
+    for (int i = 0; i < kCount / 10; ++i)
+        ASSERT_TRUE(root.AppendChild("b"));
+    EXPECT_EQ(root.GetChildren().data(), parsed);
 }
 
 TEST(XMLNode, CopiesItselfItsAncestorsAndItsDescendants)
