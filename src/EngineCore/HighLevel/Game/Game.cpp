@@ -3,6 +3,7 @@
 
 #include "EngineCore/HighLevel/AI/AIModel.h"
 #include "EngineCore/HighLevel/Game/GameFactory.h"
+#include "EngineCore/HighLevel/Game/StopRequest.h"
 #include "EngineCore/HighLevel/HUD/HUDTree.h"
 #include "EngineCore/HighLevel/Model/ObjectModelFactory.h"
 #include "EngineCore/HighLevel/Scene/Scene.h"
@@ -108,6 +109,7 @@ void Game::Stop()
 {
     if (m_state != State::Stopped) {
         const CurrentGameScope scope(*this);
+        const StopRequest::Farewell farewell;
         m_messages.Clear();
         SendApplicationMessage("onApplicationWillQuit");
         m_messages.DispatchMessages();

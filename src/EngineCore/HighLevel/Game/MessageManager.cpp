@@ -341,19 +341,22 @@ void DelayedMessages::Retire(uint32_t index)
 // A stop request ends a dispatch that runs, and leaves the rest waiting; a long one lets the host look for a request
 // now and then. One that begins while the request stands, as the game's farewell does, delivers what waits and no more
 // bounces than a game gets by default, and nothing once the scripts' time has run out (StopRequest::IsOverdue), as a
-// script that waits for its events in a loop of dispatches would otherwise go on.
+// script that waits for its events in a loop of dispatches would otherwise go on. The farewell's goes on so too when
+// the request comes while it runs.
 void MessageManager::DispatchMessages()
 {
     const uint32_t start = m_readPosition;
     uint32_t firstBounce = m_queue.GetSize();
     bool pastFirstBounce = false; // once what lay before it has left the queue
     const bool stopping = StopRequest::IsRaised();
+    const bool givesWayWhenOverdue = stopping || StopRequest::IsFarewell();
     const uint32_t bounceLimit = stopping ? std::min(m_bounceLimit, kDefaultBounceLimit) : m_bounceLimit;
     uint32_t bounces = 0;
     StopRequest::LongTask task;
 
     ++m_dispatchDepth;
-    while (m_readPosition < m_queue.GetSize() && (stopping ? !StopRequest::IsOverdue() : !StopRequest::IsRaised())) {
+    while (m_readPosition < m_queue.GetSize() &&
+           (givesWayWhenOverdue ? !StopRequest::IsOverdue() : !StopRequest::IsRaised())) {
         if ((pastFirstBounce || m_readPosition > firstBounce) && ++bounces >= bounceLimit)
             break;
         DeliverNext();

@@ -3,6 +3,7 @@
 #include "EngineCore/External/LUA/LuaInterrupt.h"
 #include "EngineCore/LowLevel/Core/Timer.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -33,7 +34,10 @@ int64_t ToNanoseconds(double seconds)
 // Made before main, since a signal handler may not make it.
 const int descriptor = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
 std::atomic<bool> raised = false;
-static_assert(std::atomic<bool>::is_always_lock_free, "a signal handler sets it");
+// The beginning of the farewell that a game says, 0 while none is said.
+std::atomic<int64_t> farewellBeginning = 0;
+static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int64_t>::is_always_lock_free,
+              "a signal handler uses them");
 
 // Main thread only. Without the descriptors that it needs, a pause wakes for the request alone.
 struct Watch {
@@ -139,8 +143,12 @@ void Drain(int readable)
 void StopRequest::Raise()
 {
     const int interruptedError = errno;
-    if (!raised.exchange(true))
-        LuaInterrupt::EndScriptsAt(LuaInterrupt::Now() + ToNanoseconds(kGrace));
+    if (!raised.exchange(true)) {
+        int64_t end = LuaInterrupt::Now() + ToNanoseconds(kGrace);
+        if (const int64_t farewell = farewellBeginning.load(); farewell != 0)
+            end = std::max(end, farewell + ToNanoseconds(kFarewellTime));
+        LuaInterrupt::EndScriptsAt(end);
+    }
     const uint64_t one = 1;
     if (descriptor >= 0) {
         [[maybe_unused]] const auto written = write(descriptor, &one, sizeof one);
@@ -164,6 +172,22 @@ void StopRequest::BeginFarewell()
 {
     if (IsRaised())
         LuaInterrupt::EndScriptsAt(LuaInterrupt::Now() + ToNanoseconds(kFarewellTime));
+}
+
+StopRequest::Farewell::Farewell() : m_outer(farewellBeginning.load())
+{
+    if (m_outer == 0)
+        farewellBeginning.store(LuaInterrupt::Now());
+}
+
+StopRequest::Farewell::~Farewell()
+{
+    farewellBeginning.store(m_outer);
+}
+
+bool StopRequest::IsFarewell()
+{
+    return farewellBeginning.load(std::memory_order_relaxed) != 0;
 }
 
 bool StopRequest::IsOverdue()

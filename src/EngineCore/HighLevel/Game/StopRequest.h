@@ -29,6 +29,20 @@ public:
     static int GetDescriptor();
     // The engine begins to end: the request that stands gives the scripts that say farewell kFarewellTime from now.
     static void BeginFarewell();
+    // While one lives, a game says farewell: a request that comes meanwhile gives its scripts kFarewellTime from the
+    // farewell's beginning (kGrace at least), as one that came before it would have, and its dispatch goes on
+    // delivering until that time has run out. Main thread only.
+    class Farewell {
+    public:
+        Farewell();
+        ~Farewell();
+        Farewell(const Farewell&) = delete;
+        Farewell& operator=(const Farewell&) = delete;
+
+    private:
+        int64_t m_outer; // the beginning of the one that this one is within, or 0
+    };
+    static bool IsFarewell();
     // Whether the scripts' time has run out: the request has stood for kGrace, or the farewell has had its time. What
     // runs a script from now on gives way. Main thread only.
     static bool IsOverdue();

@@ -156,6 +156,22 @@ TEST_F(ScriptLimitsTest, TheFarewellGetsItsOwnTimeAfterAStop)
     EXPECT_NEAR(SecondsSince(start), StopRequest::kFarewellTime, 0.1);
 }
 
+// A stop that comes while a game says farewell by itself, as it does once a script has asked it to quit, leaves the
+// farewell the time that it would have had after a stop, counted from its beginning, and the handlers after the one
+// that was running when the stop came still say farewell.
+TEST_F(ScriptLimitsTest, AStopDuringTheFarewellLeavesItItsOwnTime)
+{
+    engineCall = [] { std::this_thread::sleep_for(150ms); };
+    AddUserAI(AIModelWriter("First").Handler(
+        "onApplicationWillQuit", "probe.trace('first') probe.engine() probe.engine() probe.trace('saved')"));
+    AddUserAI(AIModelWriter("Second").Handler("onApplicationWillQuit", "probe.trace('second') while true do end"));
+    RaiseStopIn(0.05);
+    const auto start = std::chrono::steady_clock::now();
+    game->Stop();
+    EXPECT_NEAR(SecondsSince(start), StopRequest::kFarewellTime, 0.1);
+    EXPECT_EQ(TakeTrace(), "first saved second");
+}
+
 // The stop of a signal that another thread took, and the window's close that the watch finds while a script holds the
 // main thread, both reach the script there.
 class ScriptLimitsThreads : public ScriptLimitsTest {};
