@@ -2,6 +2,7 @@
 
 #include "EngineCore/External/LUA/ErrorText.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -21,6 +22,9 @@ constexpr int kInstructionsBetweenLooks = 1000;
 constexpr int kHookMask = LUA_MASKCOUNT | LUA_MASKRET;
 // Past the deadline, what a call of the engine's may still run: this long, and two counts of instructions.
 constexpr int64_t kCallGrace = 5'000'000;
+// What the calls that begin past the deadline may run in all, beyond their counts, so that a frame of many handlers
+// that each loop on slow calls ends as soon as one would.
+constexpr int64_t kGraceAfterDeadline = 50'000'000;
 constexpr int kMaxStates = 16;
 // Nothing else in the process asks for it, and a stray one is ignored by default.
 constexpr int kSignal = SIGURG;
@@ -101,15 +105,15 @@ struct Ending {
 };
 Ending ending;
 
-// Whether the call of the engine's that runs now is to end. Every call runs for kCallGrace and two counts of
-// instructions at least, so that what the engine runs after a script that it ended can define its functions, and
-// short handlers end by themselves; past the deadline, none runs longer. The calls that a script makes, as the
-// handlers of a dispatch that it asks for, run in its own time.
+// Whether the call of the engine's that runs now is to end. Every call runs for two counts of instructions at least,
+// and for kCallGrace until kGraceAfterDeadline has passed since the deadline, so that what the engine runs after a
+// script that it ended can define its functions, and short handlers end by themselves; past the deadline, none runs
+// longer. The calls that a script makes, as the handlers of a dispatch that it asks for, run in its own time.
 bool IsEnding(int64_t end, bool counted)
 {
     const int64_t now = Now();
     if (ending.call != callsBegun || ending.deadline != end)
-        ending = {callsBegun, end, now + kCallGrace};
+        ending = {callsBegun, end, std::min(now + kCallGrace, end + kGraceAfterDeadline)};
     ending.counts += counted;
     if (now >= end && !ending.ended)
         ending.ended = counted ? ending.counts >= 2 : now >= ending.graceEnd;

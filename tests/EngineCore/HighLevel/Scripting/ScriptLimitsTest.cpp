@@ -141,6 +141,23 @@ TEST_F(ScriptLimitsTest, AStopEndsALoopOfSlowCallsOfDispatchesAndOfErrorHandlers
     }
 }
 
+// The handlers that the frame runs after the deadline share what they may still run, so that a frame of many objects
+// whose handlers each loop on slow calls ends as soon as one would.
+TEST_F(ScriptLimitsTest, AStopEndsAFrameOfManyHandlersThatLoopOnSlowCalls)
+{
+    const Ref<AIModel> model =
+        LoadAI(AIModelWriter("Busy").Handler("onEnterFrame", "while true do local s = string.rep('x', 100000) end"));
+    for (int i = 0; i < 300; ++i)
+        Spawn(model.Get());
+    Step(); // it starts them
+    const LogCapture log;
+    const auto start = std::chrono::steady_clock::now();
+    RaiseStopIn(0.1);
+    Step();
+    EXPECT_LT(SecondsSince(start), 0.1 + StopRequest::kGrace + 0.3);
+    EXPECT_THAT(log.Problems(), testing::Contains(HasSubstr("interrupted, because the game is stopping")));
+}
+
 // The farewell's scripts get their own time, counted from its beginning, and a script that ends by itself is left be.
 TEST_F(ScriptLimitsTest, TheFarewellGetsItsOwnTimeAfterAStop)
 {
