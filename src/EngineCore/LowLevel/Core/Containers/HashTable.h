@@ -5,6 +5,7 @@
 #include "EngineCore/LowLevel/Core/Containers/Array.h"
 #include "EngineCore/LowLevel/Core/Text/String.h"
 
+#include <algorithm>
 #include <functional>
 
 namespace Corvane::EngineCore {
@@ -102,12 +103,13 @@ public:
         return true;
     }
 
-    // One pass over all entries. The predicate takes a key and its value.
+    // One pass over the entries from `first` on, which is all of them by default. The predicate takes a key and its
+    // value.
     template <class Predicate>
-    void RemoveIf(Predicate predicate)
+    void RemoveIf(Predicate predicate, uint32_t first = 0)
     {
-        uint32_t kept = 0;
-        for (uint32_t i = 0; i < GetCount(); ++i) {
+        uint32_t kept = std::min(first, GetCount());
+        for (uint32_t i = kept; i < GetCount(); ++i) {
             if (predicate(GetKeyAt(i), GetAt(i))) {
                 CountKeys(i, i + 1, -1);
                 continue;

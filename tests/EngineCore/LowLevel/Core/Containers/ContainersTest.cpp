@@ -80,9 +80,16 @@ TEST(HashTable, RemovalKeepsKeysWithTheirValuesAndFreesTheRest)
 
     EXPECT_TRUE(table.Remove(3));
     EXPECT_FALSE(table.Remove(3));
-    table.RemoveIf([](uint32_t key, const auto&) { return key % 2 == 0; });
+    for (uint32_t key = 6; key < 10; ++key)
+        table.Add(key, MakeOwned<uint32_t>({}, key * 10));
+    // From the fourth entry on, which is 4: 0 and 2 stay.
+    table.RemoveIf([](uint32_t key, const auto&) { return key % 2 == 0; }, 3);
+    EXPECT_THAT(Items(table.GetKeys()), ElementsAre(0, 1, 2, 5, 7, 9));
+    table.RemoveIf([](uint32_t key, const auto&) { return key % 2 == 0 || key > 6; });
     EXPECT_THAT(Items(table.GetKeys()), ElementsAre(1, 5));
     EXPECT_EQ(**table.Get(5), 50u);
+    table.RemoveIf([](uint32_t, const auto&) { return true; }, 7);
+    EXPECT_THAT(Items(table.GetKeys()), ElementsAre(1, 5));
 
     table.RemoveAll(true);
     EXPECT_EQ(Memory::GetUsedMemory(), bytesBefore);
