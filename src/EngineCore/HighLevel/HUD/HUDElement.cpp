@@ -36,7 +36,7 @@ HUDElement* HUDElement::FromHandle(HUDHandle handle)
 HUDElement::~HUDElement()
 {
     if (m_parent)
-        m_parent->m_children.Remove(this);
+        HUDTree::RemoveFromBack(m_parent->m_children, this);
     ReleaseKind();
     while (!m_children.IsEmpty())
         GetTree().DestroyComponent(m_children.GetLast());

@@ -433,6 +433,7 @@ private:
     int16_t m_sliderValue = 0;
     uint16_t m_webViewID = 0xFFFF;
     bool m_holdsCapture = false; // only a granted hold is given back
+    bool m_modal = false;        // among the tree's modal components
 };
 
 } // namespace Corvane::EngineCore

@@ -4,6 +4,9 @@
 
 #include "EngineCore/LowLevel/Core/Log.h"
 
+#include <algorithm>
+#include <utility>
+
 namespace Corvane::EngineCore {
 
 namespace {
@@ -31,7 +34,31 @@ template <class T>
 uint32_t HUDRegistry::Register<T>::IndexOf(const T& object) const
 {
     const uint32_t* serial = m_serials.Get(object.GetHandle().token);
-    return serial ? m_bySerial.SearchIndex(*serial) : kNoIndex;
+    const uint32_t index = serial && *serial != kDeadSerial ? m_bySerial.SearchIndex(*serial) : kNoIndex;
+    return index != kNoIndex && m_bySerial.GetAt(index).object.get() == &object ? index : kNoIndex;
+}
+
+template <class T>
+void HUDRegistry::Register<T>::DropDead()
+{
+    if (m_firstDead != kNoIndex)
+        m_bySerial.RemoveIf([](uint32_t, const Entry& entry) { return !entry.object; },
+                            std::exchange(m_firstDead, kNoIndex));
+    if (m_firstDeadSerial != kNoIndex)
+        m_serials.RemoveIf([](uint32_t, uint32_t serial) { return serial == kDeadSerial; },
+                           std::exchange(m_firstDeadSerial, kNoIndex));
+    if (m_firstDeadTag != kNoIndex)
+        m_tags.RemoveIf([](const String&, const T* object) { return !object; },
+                        std::exchange(m_firstDeadTag, kNoIndex));
+}
+
+HUDRegistry::Batch::~Batch()
+{
+    if (--m_registry.m_batchDepth != 0)
+        return;
+    m_registry.m_components.DropDead();
+    m_registry.m_actions.DropDead();
+    m_registry.m_timers.DropDead();
 }
 
 template <class T>
@@ -44,7 +71,7 @@ const String* HUDRegistry::Register<T>::GetTag(const T& object) const
 template <class T>
 T* HUDRegistry::Create(Register<T>& objects, const Names& names, const char* tag, Owned<T> object)
 {
-    if (tag && objects.m_tags.Contains(tag)) {
+    if (tag && objects.Find(tag)) {
         Log::WarningF(LogCategory::None, names.tagInUse, tag);
         return nullptr;
     }
@@ -60,7 +87,11 @@ T* HUDRegistry::Create(Register<T>& objects, const Names& names, const char* tag
         return nullptr;
     }
     ++m_nextSerial;
-    if (tag && !objects.m_tags.Add(tag, created)) {
+    // A dead object's tag may still hold its place while a batch runs.
+    T** deadTag = tag ? objects.m_tags.Get(tag) : nullptr;
+    if (deadTag)
+        *deadTag = created;
+    if (tag && !deadTag && !objects.m_tags.Add(tag, created)) {
         Log::WarningF(LogCategory::None, names.cannotTag, tag);
     } else if (tag) {
         typename Register<T>::Entry& entry = *objects.m_bySerial.Get(serial);
@@ -100,20 +131,30 @@ void HUDRegistry::Destroy(Register<T>& objects, T& object)
     const uint32_t index = objects.IndexOf(object);
     if (index == kNoIndex)
         return;
+    const Batch batch(*this);
     // A script that holds a handle to it finds nothing from here on.
     AIStack::InvalidateHandles(&object);
-    const typename Register<T>::Entry& entry = objects.m_bySerial.GetAt(index);
-    if (entry.tagged)
-        objects.m_tags.Remove(entry.tag.View());
-    objects.m_serials.Remove(object.GetHandle().token);
-    objects.m_bySerial.RemoveAt(index);
+    typename Register<T>::Entry& entry = objects.m_bySerial.GetAt(index);
+    objects.m_firstDead = std::min(objects.m_firstDead, index);
+    const uint32_t serial = objects.m_serials.SearchIndex(object.GetHandle().token);
+    objects.m_serials.GetAt(serial) = Register<T>::kDeadSerial;
+    objects.m_firstDeadSerial = std::min(objects.m_firstDeadSerial, serial);
+    if (const uint32_t tag = entry.tagged ? objects.m_tags.SearchIndex(entry.tag.View()) : kNoIndex; tag != kNoIndex) {
+        objects.m_tags.GetAt(tag) = nullptr;
+        objects.m_firstDeadTag = std::min(objects.m_firstDeadTag, tag);
+    }
+    // Dies before the batch ends: what its destructor destroys belongs to the same batch.
+    [[maybe_unused]] const Owned<T> dying = std::move(entry.object);
 }
 
 template <class T>
 void HUDRegistry::DestroyAll(Register<T>& objects)
 {
-    while (objects.GetCount() != 0)
-        Destroy(objects, *objects.GetAt(objects.GetCount() - 1));
+    const Batch batch(*this);
+    for (uint32_t i = objects.GetCount(); i-- > 0;) {
+        if (T* object = objects.GetAt(i))
+            Destroy(objects, *object);
+    }
 }
 
 void HUDRegistry::Destroy(HUDElement& component)

@@ -13,7 +13,7 @@ namespace Corvane::EngineCore {
 
 class HUDRegistry {
 public:
-    // The objects of one kind.
+    // The objects of one kind. While a batch of destroys runs, the dead hold their places and give null.
     template <class T>
     class Register {
     public:
@@ -23,6 +23,7 @@ public:
         T* Find(const char* tag) const;
         // Null for an untagged object; the empty text is a tag of its own.
         const String* GetTag(const T& object) const;
+        // A dead object's tag gives null while a batch runs.
         const StringHashTable<T*>& GetTags() const { return m_tags; }
 
     private:
@@ -34,11 +35,33 @@ public:
             bool tagged = false;
         };
 
+        static constexpr uint32_t kDeadSerial = 0; // serials count from 1
+
         uint32_t IndexOf(const T& object) const;
+        // Drops the entries of the objects that died in a batch, in one pass over each table from the first of them.
+        void DropDead();
 
         IntegerHashTable<Entry> m_bySerial;   // in the order of creation
         IntegerHashTable<uint32_t> m_serials; // by token
         StringHashTable<T*> m_tags;
+        // The lowest places that hold the dead of a batch, or kNoIndex.
+        uint32_t m_firstDead = kNoIndex;
+        uint32_t m_firstDeadSerial = kNoIndex;
+        uint32_t m_firstDeadTag = kNoIndex;
+    };
+
+    // While one lives, a destroyed object leaves its entries behind, dead, and they all go in one pass when the last
+    // batch ends: many objects then go in time that grows with their count, in whatever order they go. Every destroy
+    // is a batch of its own, so a container's subtree is one.
+    class [[nodiscard]] Batch {
+    public:
+        explicit Batch(HUDRegistry& registry) : m_registry(registry) { ++registry.m_batchDepth; }
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+        ~Batch();
+
+    private:
+        HUDRegistry& m_registry;
     };
 
     // The warnings of one kind of object.
@@ -53,7 +76,7 @@ public:
     HUDAction* CreateAction(HUDTree& tree, const char* tag);
     HUDTimer* CreateTimer(HUDTree& tree, const char* tag);
 
-    // The object dies once the registry is whole again, for a destructor that looks at it.
+    // The object is gone from the registry by the time its destructor runs, for a destructor that looks at it.
     void Destroy(HUDElement& component);
     void Destroy(HUDAction& action);
     void Destroy(HUDTimer& timer);
@@ -70,14 +93,15 @@ private:
     template <class T>
     T* Create(Register<T>& objects, const Names& names, const char* tag, Owned<T> object);
     template <class T>
-    static void Destroy(Register<T>& objects, T& object);
+    void Destroy(Register<T>& objects, T& object);
     template <class T>
-    static void DestroyAll(Register<T>& objects);
+    void DestroyAll(Register<T>& objects);
 
     Register<HUDElement> m_components;
     Register<HUDAction> m_actions;
     Register<HUDTimer> m_timers;
     uint32_t m_nextSerial = 1;
+    uint32_t m_batchDepth = 0;
 };
 
 } // namespace Corvane::EngineCore

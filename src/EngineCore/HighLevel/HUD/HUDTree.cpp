@@ -97,16 +97,50 @@ void HUDTree::InsertRoot(HUDElement& component)
     m_roots.InsertAt(FindInsertionIndex(m_roots, component.GetZOrder()), &component);
 }
 
+bool HUDTree::RemoveFromBack(Array<HUDElement*>& list, const HUDElement* component)
+{
+    for (uint32_t i = list.GetCount(); i-- > 0;) {
+        if (list[i] == component) {
+            list.RemoveAt(i);
+            return true;
+        }
+    }
+    return false;
+}
+
 void HUDTree::DestroyComponent(HUDElement* component)
 {
     if (!Owns(component))
         return;
-    DetachFromOutput(*component);
-    RemoveRoot(*component);
-    m_modals.Remove(component);
+    // One in a container is neither a root nor in an output.
+    if (!component->GetParent()) {
+        DetachFromOutput(*component);
+        DropRoot(*component);
+    }
+    if (std::exchange(component->m_modal, false))
+        RemoveFromBack(m_modals, component);
     ForgetComponent(*component);
-    // Its destructor leaves its container and destroys its children.
+    // Its destructor leaves its container and destroys its children, last first.
     m_registry.Destroy(*component);
+}
+
+void HUDTree::DropRoot(HUDElement& component)
+{
+    if (!m_collectingRoots || m_droppedRoots.Add(&component) == kNoIndex)
+        RemoveRoot(component);
+}
+
+// The dead are looked up by address, and the roots that stay keep their order.
+void HUDTree::DropCollectedRoots()
+{
+    m_collectingRoots = false;
+    if (m_droppedRoots.GetCount() == 1) {
+        RemoveRoot(*m_droppedRoots[0]);
+    } else if (!m_droppedRoots.IsEmpty()) {
+        std::ranges::sort(m_droppedRoots);
+        m_roots.RemoveIf([&](const HUDElement* root) { return std::ranges::binary_search(m_droppedRoots, root); });
+    }
+    m_droppedRoots.RemoveAll();
 }
 
 void HUDTree::ForgetComponent(const HUDElement& component)
@@ -154,8 +188,11 @@ void HUDTree::DestroyTemplateInstance(std::string_view prefix)
         components.Add(component->GetHandle());
     collect(m_registry.GetActions(), actions);
     collect(m_registry.GetTimers(), timers);
+    const HUDRegistry::Batch batch(m_registry);
+    m_collectingRoots = true;
     for (uint32_t i = components.GetCount(); i-- > 0;)
         DestroyComponent(HUDElement::FromHandle(components[i]));
+    DropCollectedRoots();
     for (uint32_t i = actions.GetCount(); i-- > 0;)
         DestroyAction(actions[i]);
     for (uint32_t i = timers.GetCount(); i-- > 0;)
@@ -165,9 +202,14 @@ void HUDTree::DestroyTemplateInstance(std::string_view prefix)
 void HUDTree::Clear()
 {
     DestroyAllOutputs();
-    while (!m_roots.IsEmpty())
-        DestroyComponent(m_roots.GetLast());
+    for (HUDElement* modal : m_modals)
+        modal->m_modal = false;
     m_modals.RemoveAll();
+    {
+        const HUDRegistry::Batch batch(m_registry);
+        while (!m_roots.IsEmpty())
+            DestroyComponent(m_roots.GetLast());
+    }
     m_actions.Clear();
     m_actionsToStart.RemoveAll();
     m_registry.DestroyAllActions();
@@ -248,12 +290,17 @@ bool HUDTree::SetFocus(HUDElement* component)
 
 bool HUDTree::EnterModalMode(HUDElement* component)
 {
-    return Owns(component) && !m_modals.Contains(component) && m_modals.Add(component) != kNoIndex;
+    if (!Owns(component) || component->m_modal || m_modals.Add(component) == kNoIndex)
+        return false;
+    component->m_modal = true;
+    return true;
 }
 
 bool HUDTree::LeaveModalMode(HUDElement* component)
 {
-    m_modals.Remove(component);
+    // Only a component found there is looked at: this one may be of another tree.
+    if (m_modals.Remove(component))
+        component->m_modal = false;
     return true;
 }
 

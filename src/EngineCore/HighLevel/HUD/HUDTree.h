@@ -181,8 +181,13 @@ private:
         Hit underCursor;
     };
 
+    // A list holds a component once. The search runs from the end, where the newest lie and a teardown begins.
+    static bool RemoveFromBack(Array<HUDElement*>& list, const HUDElement* component);
     void InsertRoot(HUDElement& component);
-    void RemoveRoot(HUDElement& component) { m_roots.Remove(&component); }
+    void RemoveRoot(HUDElement& component) { RemoveFromBack(m_roots, &component); }
+    // At once, or, while many go together, in one pass at the end.
+    void DropRoot(HUDElement& component);
+    void DropCollectedRoots();
     void ForgetComponent(const HUDElement& component);
     void DestroyOutputAt(uint32_t index);
     void DestroyAllOutputs();
@@ -210,6 +215,8 @@ private:
     HUDActionScheduler m_actions{*this};
     Array<HUDElement*> m_roots;   // not in a container nor an output
     bool m_rootsUnsorted = false; // since a component came back from an output
+    bool m_collectingRoots = false;
+    Array<HUDElement*> m_droppedRoots; // destroyed, and still in the roots until the batch ends
     Array<HUDElement*> m_modals;
     StringHashTable<Owned<HUDOutput>> m_outputs;
 

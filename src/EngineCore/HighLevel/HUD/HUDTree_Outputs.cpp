@@ -48,7 +48,8 @@ void HUDTree::DetachFromOutput(HUDElement& component)
         Array<HUDElement*>& components = m_outputs.GetAt(i)->components;
         if (!components.Remove(&component))
             continue;
-        if (!m_roots.Contains(&component) && m_roots.Add(&component) != kNoIndex)
+        // A component in an output is never also a root.
+        if (m_roots.Add(&component) != kNoIndex)
             m_rootsUnsorted = true;
         if (components.IsEmpty())
             DestroyOutputAt(i);
@@ -61,7 +62,7 @@ void HUDTree::DestroyOutputAt(uint32_t index)
     if (index >= m_outputs.GetCount())
         return;
     for (HUDElement* component : m_outputs.GetAt(index)->components) {
-        if (!m_roots.Contains(component) && m_roots.Add(component) != kNoIndex)
+        if (m_roots.Add(component) != kNoIndex)
             m_rootsUnsorted = true;
     }
     m_outputs.RemoveAt(index);

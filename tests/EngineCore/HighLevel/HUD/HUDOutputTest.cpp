@@ -99,6 +99,32 @@ TEST_F(HUDOutputTest, AnyChangeOfZOrderSortsTheRootsThatAComponentCameBackTo)
     }
 }
 
+TEST_F(HUDOutputTest, AnInstanceThatGoesLeavesTheOutputsAndRootsWithTheirOthersInOrder)
+{
+    HUDElement& first = *tree->CreateComponent(Kind::Label, "keep.first");
+    HUDElement& shown = *tree->CreateComponent(Kind::Label, "menu.shown");
+    HUDElement& mirrored = *tree->CreateComponent(Kind::Label, "menu.mirrored");
+    HUDElement& stays = *tree->CreateComponent(Kind::Label, "keep.mirrored");
+    HUDElement& alone = *tree->CreateComponent(Kind::Label, "menu.alone");
+    HUDElement& last = *tree->CreateComponent(Kind::Label, "keep.last");
+    ASSERT_TRUE(tree->SetComponentOffscreenOutput(mirrored, "Mirror"));
+    ASSERT_TRUE(tree->SetComponentOffscreenOutput(stays, "Mirror"));
+    ASSERT_TRUE(tree->SetComponentOffscreenOutput(alone, "Screen"));
+    ASSERT_THAT(tree->GetRootElements(), ElementsAre(&first, &shown, &last));
+
+    tree->DestroyTemplateInstance("menu");
+    EXPECT_THAT(tree->GetRootElements(), ElementsAre(&first, &last));
+    EXPECT_THAT(Attached("Mirror"), ElementsAre(&stays));
+    EXPECT_EQ(tree->GetOutputs().Get("Screen"), nullptr);
+    EXPECT_EQ(tree->GetRegistry().GetComponents().GetCount(), 3u);
+
+    // Clearing returns the attached one to the roots before all go.
+    tree->Clear();
+    EXPECT_TRUE(tree->GetOutputs().IsEmpty());
+    EXPECT_TRUE(tree->GetRootElements().empty());
+    EXPECT_EQ(tree->GetRegistry().GetComponents().GetCount(), 0u);
+}
+
 TEST_F(HUDOutputTest, AWebComponentGetsNoViewFromAnEmptyWebDevice)
 {
     HUDElement& web = *tree->CreateComponent(Kind::WebView);

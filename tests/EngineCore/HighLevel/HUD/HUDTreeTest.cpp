@@ -204,6 +204,77 @@ TEST_F(HUDTreeTest, ModalModeStacksEachComponentOnceAndClearForgetsEverything)
     EXPECT_TRUE(tree->GetBindings().empty());
 }
 
+// Many objects that go at once leave the others as a single destroy would: in their order of creation, of drawing,
+// of modal mode and within their containers, with their tags, while the tags of the dead are free again.
+TEST_F(HUDTreeTest, ObjectsThatGoTogetherLeaveTheOthersInTheirOrders)
+{
+    // Instance and others alternate in every list, with z-orders that make the drawing order differ from creation.
+    HUDElement& box = Make(Kind::Container, "box");
+    std::vector<HUDElement*> made;
+    for (int i = 0; i < 12; ++i) {
+        const std::string tag = (i % 2 ? "menu." : "keep.") + std::to_string(i);
+        HUDElement& component = Make(i % 3 ? Kind::Label : Kind::Container, tag.c_str());
+        component.SetZOrder(uint8_t(200 - i % 4 * 30));
+        if (i % 4 == 1 || i % 4 == 2)
+            box.SetContainer(component);
+        if (i % 3 == 0) {
+            EXPECT_TRUE(tree->EnterModalMode(&component));
+        }
+        made.push_back(&component);
+    }
+    // A kept child of an instance's container goes with its container.
+    HUDElement& inside = Make(Kind::Label, "inside");
+    made[3]->SetContainer(inside);
+    const HUDHandle insideHandle = inside.GetHandle();
+    for (int i = 0; i < 6; ++i) {
+        tree->CreateAction(((i % 2 ? "menu.a" : "keep.a") + std::to_string(i)).c_str());
+        tree->CreateTimer(((i % 2 ? "keep.t" : "menu.t") + std::to_string(i)).c_str());
+    }
+    const auto registered = [&](const auto& objects) {
+        std::vector<std::string> tags;
+        for (uint32_t i = 0; i < objects.GetCount(); ++i)
+            tags.emplace_back(objects.GetTag(*objects.GetAt(i))->CStr());
+        return tags;
+    };
+    ASSERT_THAT(RootTags(), ElementsAre("menu.3", "menu.7", "menu.11", "box", "keep.8", "keep.4", "keep.0"));
+    ASSERT_THAT(TagsOf(box.GetChildren()), ElementsAre("keep.2", "keep.6", "keep.10", "menu.1", "menu.5", "menu.9"));
+
+    tree->DestroyTemplateInstance("menu");
+    EXPECT_THAT(registered(tree->GetRegistry().GetComponents()),
+                ElementsAre("box", "keep.0", "keep.2", "keep.4", "keep.6", "keep.8", "keep.10"));
+    EXPECT_THAT(RootTags(), ElementsAre("box", "keep.8", "keep.4", "keep.0"));
+    EXPECT_THAT(TagsOf(box.GetChildren()), ElementsAre("keep.2", "keep.6", "keep.10"));
+    EXPECT_THAT(TagsOf(tree->GetModalElements()), ElementsAre("keep.0", "keep.6"));
+    EXPECT_THAT(registered(tree->GetRegistry().GetActions()), ElementsAre("keep.a0", "keep.a2", "keep.a4"));
+    EXPECT_THAT(registered(tree->GetRegistry().GetTimers()), ElementsAre("keep.t1", "keep.t3", "keep.t5"));
+    EXPECT_EQ(HUDElement::FromHandle(insideHandle), nullptr);
+    EXPECT_EQ(tree->GetElementFromTag("inside"), nullptr);
+    EXPECT_EQ(tree->GetElementFromTag("menu.3"), nullptr);
+    EXPECT_EQ(tree->GetElementFromTag("keep.6"), made[6]);
+    EXPECT_TRUE(tree->CheckValidity());
+
+    // A container whose children lie apart among the others, and then one component alone.
+    HUDElement& again = Make(Kind::Label, "menu.3");
+    EXPECT_EQ(tree->GetElementFromTag("menu.3"), &again);
+    tree->DestroyComponent(&box);
+    EXPECT_THAT(registered(tree->GetRegistry().GetComponents()), ElementsAre("keep.0", "keep.4", "keep.8", "menu.3"));
+    EXPECT_THAT(TagsOf(tree->GetModalElements()), ElementsAre("keep.0"));
+    tree->DestroyComponent(made[4]);
+    EXPECT_THAT(RootTags(), ElementsAre("menu.3", "keep.8", "keep.0"));
+    EXPECT_THAT(registered(tree->GetRegistry().GetComponents()), ElementsAre("keep.0", "keep.8", "menu.3"));
+
+    // A component out of modal mode may enter it again; one made after a clear takes a tag of the old ones.
+    EXPECT_TRUE(tree->LeaveModalMode(made[0]));
+    EXPECT_TRUE(tree->EnterModalMode(made[0]));
+    tree->Clear();
+    EXPECT_TRUE(tree->GetModalElements().empty());
+    HUDElement& fresh = Make(Kind::Label, "keep.0");
+    EXPECT_TRUE(tree->EnterModalMode(&fresh));
+    EXPECT_NE(tree->CreateAction("keep.a0"), nullptr);
+    EXPECT_THAT(registered(tree->GetRegistry().GetComponents()), ElementsAre("keep.0"));
+    EXPECT_THAT(log.Problems(), ElementsAre());
+}
+
 TEST_F(HUDTreeTest, AnActionThatIsDestroyedIsNoLongerFoundWhereItWasSet)
 {
     HUDElement& button = Make(Kind::Button);
