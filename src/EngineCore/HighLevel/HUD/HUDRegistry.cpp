@@ -41,15 +41,20 @@ uint32_t HUDRegistry::Register<T>::IndexOf(const T& object) const
 template <class T>
 void HUDRegistry::Register<T>::DropDead()
 {
-    if (m_firstDead != kNoIndex)
-        m_bySerial.RemoveIf([](uint32_t, const Entry& entry) { return !entry.object; },
-                            std::exchange(m_firstDead, kNoIndex));
-    if (m_firstDeadSerial != kNoIndex)
-        m_serials.RemoveIf([](uint32_t, uint32_t serial) { return serial == kDeadSerial; },
-                           std::exchange(m_firstDeadSerial, kNoIndex));
-    if (m_firstDeadTag != kNoIndex)
-        m_tags.RemoveIf([](const String&, const T* object) { return !object; },
-                        std::exchange(m_firstDeadTag, kNoIndex));
+    const uint32_t dead = std::exchange(m_deadCount, 0);
+    const uint32_t first = std::exchange(m_firstDead, kNoIndex);
+    const uint32_t firstSerial = std::exchange(m_firstDeadSerial, kNoIndex);
+    const uint32_t firstTag = std::exchange(m_firstDeadTag, kNoIndex);
+    if (dead == 1) {
+        m_bySerial.RemoveAt(first);
+        m_serials.RemoveAt(firstSerial);
+        m_tags.RemoveAt(firstTag); // nothing for an untagged one
+    } else if (dead > 1) {
+        m_bySerial.RemoveIf([](uint32_t, const Entry& entry) { return !entry.object; }, first);
+        m_serials.RemoveIf([](uint32_t, uint32_t serial) { return serial == kDeadSerial; }, firstSerial);
+        if (firstTag != kNoIndex)
+            m_tags.RemoveIf([](const String&, const T* object) { return !object; }, firstTag);
+    }
 }
 
 HUDRegistry::Batch::~Batch()
@@ -135,6 +140,7 @@ void HUDRegistry::Destroy(Register<T>& objects, T& object)
     // A script that holds a handle to it finds nothing from here on.
     AIStack::InvalidateHandles(&object);
     typename Register<T>::Entry& entry = objects.m_bySerial.GetAt(index);
+    ++objects.m_deadCount;
     objects.m_firstDead = std::min(objects.m_firstDead, index);
     const uint32_t serial = objects.m_serials.SearchIndex(object.GetHandle().token);
     objects.m_serials.GetAt(serial) = Register<T>::kDeadSerial;

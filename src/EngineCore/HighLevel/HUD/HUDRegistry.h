@@ -38,13 +38,15 @@ public:
         static constexpr uint32_t kDeadSerial = 0; // serials count from 1
 
         uint32_t IndexOf(const T& object) const;
-        // Drops the entries of the objects that died in a batch, in one pass over each table from the first of them.
+        // Drops the entries of the objects that died in a batch: one pass over each table from the first of them, or,
+        // for one alone, its removal.
         void DropDead();
 
         IntegerHashTable<Entry> m_bySerial;   // in the order of creation
         IntegerHashTable<uint32_t> m_serials; // by token
         StringHashTable<T*> m_tags;
-        // The lowest places that hold the dead of a batch, or kNoIndex.
+        // How many died in the batch, and the lowest places that hold them, or kNoIndex.
+        uint32_t m_deadCount = 0;
         uint32_t m_firstDead = kNoIndex;
         uint32_t m_firstDeadSerial = kNoIndex;
         uint32_t m_firstDeadTag = kNoIndex;
