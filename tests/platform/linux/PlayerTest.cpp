@@ -35,6 +35,14 @@ constexpr auto kAtOnce = 30s; // the leak check alone takes seconds on a busy ma
 constexpr auto kAtOnce = 2s;
 #endif
 
+// A single engine call is not cut short, and an unoptimised build with its sanitizers makes each several times slower:
+// the games that loop on slow calls make each call this many times smaller there.
+#ifdef NDEBUG
+constexpr int kSlowCallShrink = 1;
+#else
+constexpr int kSlowCallShrink = 5;
+#endif
+
 template <class T>
 Ref<T> MakeNamed(const char* name)
 {
@@ -449,10 +457,13 @@ std::vector<std::pair<std::string, Authoring::AIModelWriter>> GamesThatHoldTheir
         // Slow calls, to the engine or to Lua's library, in a loop of few instructions.
         {"string.rep of 1 MB", bouncing("while true do local s = string.rep('x', 1000000) end")},
         {"string.rep of 10 MB", bouncing("while true do local s = string.rep('x', 10000000) end")},
-        {"xml.createFromString", bouncing("local text = '<a>' .. string.rep('<b/>', 100000) .. '</a>' "
-                                          "while true do xml.createFromString(this.document(), text) end")
-                                     .XML("document")},
-        {"collectgarbage", sound("heap = {} for i = 1, 2e6 do heap[i] = {} end " + ready + " " + kBounce)
+        {"xml.createFromString",
+         bouncing("local text = '<a>' .. string.rep('<b/>', " + std::to_string(100000 / kSlowCallShrink) +
+                  ") .. '</a>' "
+                  "while true do xml.createFromString(this.document(), text) end")
+             .XML("document")},
+        {"collectgarbage", sound("heap = {} for i = 1, " + std::to_string(2000000 / kSlowCallShrink) +
+                                 " do heap[i] = {} end " + ready + " " + kBounce)
                                .Handler("onBounce", "while true do collectgarbage() end")},
         // Scripts that wait for their events in a loop of dispatches.
         {"flushAIEvents", bouncing("while true do user.sendEvent(this.getUser(), 'Main', 'onPing') "

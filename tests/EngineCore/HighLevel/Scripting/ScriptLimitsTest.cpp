@@ -145,6 +145,13 @@ TEST_F(ScriptLimitsTest, AStopEndsALoopOfSlowCallsOfDispatchesAndOfErrorHandlers
 // whose handlers each loop on slow calls ends as soon as one would.
 TEST_F(ScriptLimitsTest, AStopEndsAFrameOfManyHandlersThatLoopOnSlowCalls)
 {
+    // Each handler still begins, and an unoptimised build with its sanitizers begins them several times slower; a
+    // frame that gave each its own grace took seconds even in an optimised one.
+#ifdef NDEBUG
+    constexpr double kAfterGrace = 0.3;
+#else
+    constexpr double kAfterGrace = 0.9;
+#endif
     const Ref<AIModel> model =
         LoadAI(AIModelWriter("Busy").Handler("onEnterFrame", "while true do local s = string.rep('x', 100000) end"));
     for (int i = 0; i < 300; ++i)
@@ -154,7 +161,7 @@ TEST_F(ScriptLimitsTest, AStopEndsAFrameOfManyHandlersThatLoopOnSlowCalls)
     const auto start = std::chrono::steady_clock::now();
     RaiseStopIn(0.1);
     Step();
-    EXPECT_LT(SecondsSince(start), 0.1 + StopRequest::kGrace + 0.3);
+    EXPECT_LT(SecondsSince(start), 0.1 + StopRequest::kGrace + kAfterGrace);
     EXPECT_THAT(log.Problems(), testing::Contains(HasSubstr("interrupted, because the game is stopping")));
 }
 
