@@ -95,6 +95,37 @@ TEST_F(ScriptMemoryTest, StoringTextsWithoutEndFailsAtTheBoundOnceToldAndTheGame
     }
 }
 
+// Past the bound a row may still store what takes no more than it gives back, so that a game can go on and free memory,
+// also while its Lua holds the memory that values leave to it.
+TEST_F(ScriptMemoryTest, AtTheBoundARowThatStoresNoMoreThanItReplacesStillStores)
+{
+    AddUserAI(AIModelWriter("Main").Table("list").HashTable("map").XML("document"));
+    EXPECT_EQ(Step(1), "");
+    const LogCapture log;
+    const std::string replace =
+        std::string(kVariables) +
+        "local s = string.rep('x', 1048576) local t = string.rep('z', 1048576) "
+        "table.add(list, s) table.add(list, s) table.add(list, s) "
+        "application.setCurrentUserEnvironmentVariable('v', s) "
+        "local root = xml.getRootElement(document) local e = xml.appendElementChild(root, 'e', s) "
+        "local a = xml.appendElementAttribute(root, 'a', s) "
+        "for i = 1, 1100 do hashtable.add(map, 'k' .. i, s) end "
+        "local reserve = string.rep('y', 16 * 1048576) "
+        "hashtable.set(map, 'k1', 0) hashtable.set(map, 'k2', t) "
+        "table.setAt(list, 0, false) table.setAt(list, 1, t) table.setRangeAt(list, 2, t) "
+        "application.setCurrentUserEnvironmentVariable('v', t) "
+        "xml.setElementValue(e, t) xml.setAttributeValue(a, t) "
+        "probe.trace(string.sub(tostring(hashtable.get(map, 'k1')), 1, 1), string.sub(hashtable.get(map, 'k2'), 1, 1), "
+        "tostring(table.getAt(list, 0)), string.sub(table.getAt(list, 1), 1, 1), "
+        "string.sub(table.getAt(list, 2), 1, 1), "
+        "string.sub(application.getCurrentUserEnvironmentVariable('v'), 1, 1), "
+        "string.sub(xml.getElementValue(e), 1, 1), string.sub(xml.getAttributeValue(a), 1, 1)) "
+        "hashtable.empty(map) table.empty(list) application.clearCurrentUserEnvironment() xml.empty(document)";
+    EXPECT_EQ(RunScript(replace), "0,z,false,z,z,z,z,z");
+    EXPECT_TRUE(log.Contains("hashtable.add : not enough memory"));
+    EXPECT_EQ(Step(1), "");
+}
+
 // Every owner of values gives back all that it counted: texts, tables, hash tables with their keys, documents.
 TEST_F(ScriptMemoryTest, ValuesCountWhatTheyHoldAndGiveItAllBack)
 {

@@ -119,9 +119,12 @@ public:
 
     // Whether the engine may hold that many bytes more for the scripts' values (ScriptMemory). When not, a warning
     // names the function and the handler that called it, and the function gives its failure result. The warning comes
-    // once, until the scripts have given back a good part of what they held.
+    // once, until the scripts have given back a good part of what they held. What takes no more is never refused, so
+    // that scripts can overwrite what they hold to give it back, also while their Lua holds what values leave to it.
     bool HasRoomFor(size_t bytes) const
     {
+        if (bytes == 0)
+            return true;
         if (!ScriptMemory::HasRoomForValues(bytes)) [[unlikely]] {
             RefuseForMemory();
             return false;

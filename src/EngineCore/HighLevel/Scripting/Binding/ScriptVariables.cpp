@@ -83,6 +83,11 @@ size_t GetBytesToStore(ScriptValue value)
     return value.GetType() == ScriptCall::Type::String ? value.GetTextSize() + 1 : 0;
 }
 
+size_t GetBytesToReplace(const AIVariable& element, ScriptValue value)
+{
+    return ScriptMemory::GetGrowth(element.GetStringValue().GetLength(), GetBytesToStore(value));
+}
+
 void AssignElement(AIVariable& element, ScriptValue value)
 {
     switch (value.GetType()) {

@@ -29,6 +29,8 @@ struct ScriptType<ElementResult> {
 
 // What storing the value makes the engine hold: the text of a string, with its end. Containers are not stored.
 size_t GetBytesToStore(ScriptValue value);
+// What storing the value in place of the element adds to that.
+size_t GetBytesToReplace(const AIVariable& element, ScriptValue value);
 // What a new element or entry takes beside its value.
 inline constexpr size_t kElementBytes = sizeof(AIVariable);
 inline constexpr size_t kEntryBytes = sizeof(AIVariable) + sizeof(String);

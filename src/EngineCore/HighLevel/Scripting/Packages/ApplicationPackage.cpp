@@ -237,8 +237,10 @@ ElementResult GetVariable(CurrentUser user, string_view name)
 void SetVariable(CurrentUser user, string_view name, ScriptValue value)
 {
     using Type = ScriptCall::Type;
-    const bool isNew = !user->GetEnvironment().variables.Contains(name);
-    if (!value.call->HasRoomFor((isNew ? name.size() + 1 + kEntryBytes : 0) + GetBytesToStore(value)))
+    const AIVariable* existing = user->GetEnvironment().variables.Get(name);
+    const size_t bytes =
+        existing ? GetBytesToReplace(*existing, value) : name.size() + 1 + kEntryBytes + GetBytesToStore(value);
+    if (!value.call->HasRoomFor(bytes))
         return;
     AIVariable* variable = user->GetOrAddEnvironmentVariable(name);
     if (const Type type = value.GetType(); type != Type::Number && type != Type::String && type != Type::Boolean)

@@ -25,7 +25,8 @@ std::string_view GetKeyAt(AIHashTable& table, uint32_t index)
 
 void Set(AIHashTable& table, const char* key, ScriptValue value)
 {
-    if (const uint32_t index = Find(table, key); index != kNoIndex && value.call->HasRoomFor(GetBytesToStore(value)))
+    const uint32_t index = Find(table, key);
+    if (index != kNoIndex && value.call->HasRoomFor(GetBytesToReplace(table.GetAt(index), value)))
         AssignElement(table.GetAt(index), value);
 }
 

@@ -37,7 +37,7 @@ void GetRangeAt(ScriptCall& call, AITable& table, uint32_t first, uint32_t count
 
 void SetAt(AITable& table, uint32_t index, ScriptValue value)
 {
-    if (index < table.GetCount() && value.call->HasRoomFor(GetBytesToStore(value)))
+    if (index < table.GetCount() && value.call->HasRoomFor(GetBytesToReplace(table[index], value)))
         AssignElement(table[index], value);
 }
 
@@ -47,7 +47,7 @@ void SetRangeAt(AITable& table, uint32_t first, ScriptValues values)
         uint32_t(std::min<uint64_t>(values.GetCount(), table.GetCount() - std::min(first, table.GetCount())));
     size_t bytes = 0;
     for (uint32_t i = 0; i < count; ++i)
-        bytes += GetBytesToStore(values[i]);
+        bytes += GetBytesToReplace(table[first + i], values[i]);
     if (count == 0 || !values.call->HasRoomFor(bytes))
         return;
     for (uint32_t i = 0; i < count; ++i)

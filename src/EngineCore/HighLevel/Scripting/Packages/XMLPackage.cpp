@@ -84,13 +84,13 @@ XMLNode* InsertElementChildElementAt(ScriptCall& call, XMLNode& parent, uint32_t
 
 void SetElementName(ScriptCall& call, XMLNode& element, string_view name)
 {
-    if (call.HasRoomFor(name.size()))
+    if (call.HasRoomFor(ScriptMemory::GetGrowth(element.GetName().GetLength(), name.size() + 1)))
         element.SetName(name);
 }
 
 void SetElementValue(ScriptCall& call, XMLNode& element, string_view value)
 {
-    if (call.HasRoomFor(value.size()))
+    if (call.HasRoomFor(ScriptMemory::GetGrowth(element.GetValue().GetLength(), value.size() + 1)))
         element.SetValue(value);
 }
 
@@ -118,7 +118,7 @@ string_view GetAttributeValue(XMLAttr& attribute) { return attribute.value; }
 template <String XMLAttr::*Text>
 void SetAttributeText(ScriptCall& call, XMLAttr& attribute, string_view text)
 {
-    if (!call.HasRoomFor(text.size()))
+    if (!call.HasRoomFor(ScriptMemory::GetGrowth((attribute.*Text).GetLength(), text.size() + 1)))
         return;
     attribute.*Text = text;
     attribute.CountBytes();

@@ -62,6 +62,12 @@ inline bool HasRoomForValues(size_t bytes)
     return held <= kValueBound && bytes <= kValueBound - held;
 }
 
+// What storing `stored` bytes in place of `held` adds.
+inline size_t GetGrowth(size_t held, size_t stored)
+{
+    return stored > held ? stored - held : 0;
+}
+
 // The bytes that one owner of values holds: they follow its content as it changes, and are given back when the owner
 // goes. A copy of the owner counts its own; a move takes them along (Swap).
 class Share {
