@@ -291,10 +291,10 @@ bool XMLParser::FailAsCutShort()
     return Fail(XMLErrorCode::NotClosed, kNotClosed);
 }
 
-// Documents count against the scripts' bound, which a text of many small elements would pass long before its own size.
+// A script's text of many small elements would pass the scripts' bound long before its own size does.
 bool XMLParser::HasRoomForNode() const
 {
-    return ScriptMemory::HasRoomForValues(sizeof(XMLNode));
+    return !m_info.withinScriptBound || ScriptMemory::HasRoomForValues(sizeof(XMLNode));
 }
 
 bool XMLParser::FailForMemory()

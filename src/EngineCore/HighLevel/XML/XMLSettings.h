@@ -44,6 +44,9 @@ struct ParseInfo {
     XMLEntityTable entities = kDefaultXMLEntities;
     char escapeCharacter = '\\'; // keeps the "<" or quote behind it from ending a value, and stays in that value
     bool forceParse = false;     // skip closing tags of the wrong name
+    // Make no node past what the scripts' values may hold (ScriptMemory): for the scripts' own parses, not for the
+    // engine's documents, such as a saved environment.
+    bool withinScriptBound = false;
 
     XMLError error;
 };

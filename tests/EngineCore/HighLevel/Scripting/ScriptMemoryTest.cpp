@@ -126,6 +126,29 @@ TEST_F(ScriptMemoryTest, AtTheBoundARowThatStoresNoMoreThanItReplacesStillStores
     EXPECT_EQ(Step(1), "");
 }
 
+// The bound holds the scripts' documents, not the engine's: a saved environment or a server's answer is read whole.
+TEST_F(ScriptMemoryTest, TheEngineReadsItsOwnDocumentsWhateverTheScriptsHold)
+{
+    AddUserAI(AIModelWriter("Main").XML("document"));
+    EXPECT_EQ(Step(1), "");
+    // A row that stores below the bound lets the next refusal be told.
+    EXPECT_EQ(RunScript(std::string(kVariables) + "xml.setElementValue(xml.getRootElement(document), 'x')"), "");
+    // As if the scripts' values held all that they may.
+    struct Filled {
+        Filled() { ScriptMemory::CountValues(int64_t(ScriptMemory::kValueBound)); }
+        ~Filled() { ScriptMemory::CountValues(-int64_t(ScriptMemory::kValueBound)); }
+    } filled;
+
+    XMLObject environment;
+    EXPECT_TRUE(environment.CreateFromString(R"(<VE i="0" n="save"><V t="1" n="score">3</V></VE>)"));
+    EXPECT_EQ(environment.GetRootElement()->GetChildCount(), 1u);
+
+    const LogCapture log;
+    EXPECT_EQ(RunScript(std::string(kVariables) + "probe.trace(xml.createFromString(document, '<a><b/></a>'))"),
+              "false");
+    EXPECT_TRUE(log.Contains("xml.createFromString : not enough memory"));
+}
+
 // Every owner of values gives back all that it counted: texts, tables, hash tables with their keys, documents.
 TEST_F(ScriptMemoryTest, ValuesCountWhatTheyHoldAndGiveItAllBack)
 {

@@ -167,14 +167,25 @@ void Empty(XMLObject& document)
     EnsureRootElement(document);
 }
 
+// The scripts' parses stop at their bound, and say so.
+template <class Parse>
+bool ParseWithinBound(ScriptCall& call, XMLObject& document, Parse parse)
+{
+    ParseInfo& info = document.GetParseInfo();
+    info.withinScriptBound = true;
+    const bool parsed = parse();
+    info.withinScriptBound = false;
+    if (!parsed && document.HasError() && document.GetError().code == XMLErrorCode::OutOfMemory)
+        call.RefuseForMemory();
+    return parsed;
+}
+
 bool CreateFromString(ScriptCall& call, XMLObject& document, const char* text)
 {
     const bool hasText = text && *text;
     if (hasText)
         BeginNewContent(document);
-    const bool parsed = hasText && document.CreateFromString(text);
-    if (!parsed && document.HasError() && document.GetError().code == XMLErrorCode::OutOfMemory)
-        call.RefuseForMemory();
+    const bool parsed = hasText && ParseWithinBound(call, document, [&] { return document.CreateFromString(text); });
     EnsureRootElement(document);
     return parsed;
 }
@@ -212,14 +223,14 @@ float GetSendStatus(Kernel& kernel, XMLObject& document)
 }
 
 // Parses the file anew each time that it finds it complete.
-float GetReceiveStatus(Kernel& kernel, XMLObject& document)
+float GetReceiveStatus(ScriptCall& call, Kernel& kernel, XMLObject& document)
 {
     const String name = GetCacheName(document);
     if (const float status = kernel.GetCacheFileStatus(name); status != kComplete)
         return status;
 
     BeginNewContent(document);
-    if (document.CreateFromFile(name.CStr()))
+    if (ParseWithinBound(call, document, [&] { return document.CreateFromFile(name.CStr()); }))
         return kComplete;
     Log::WarningF(LogCategory::Loading, "Parse XML failed : %s",
                   document.HasError() ? document.GetError().message : "unknown error");
