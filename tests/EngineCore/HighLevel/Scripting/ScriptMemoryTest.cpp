@@ -126,6 +126,28 @@ TEST_F(ScriptMemoryTest, AtTheBoundARowThatStoresNoMoreThanItReplacesStillStores
     EXPECT_EQ(Step(1), "");
 }
 
+// A variable that takes a copy of a table, a hash table or a document stores all that it holds once more.
+TEST_F(ScriptMemoryTest, CopyingAContainerIntoAVariablePastTheBoundStoresNothing)
+{
+    AIInstance& main =
+        AddUserAI(AIModelWriter("Main").Table("list").Table("first").Table("second").Table("third").Handler(
+            "onCopy", "this.third(this.list()) probe.trace(table.getSize(this.third()))"));
+    EXPECT_EQ(Step(1), "");
+    const LogCapture log;
+    const std::string copy = std::string(kVariables) +
+                             "local s = string.rep('x', 1048576) for i = 1, 400 do table.add(list, s) end "
+                             "probe.trace(application.setCurrentUserAIVariable('Main', 'first', list), "
+                             "application.setCurrentUserAIVariable('Main', 'second', list), "
+                             "table.getSize(application.getCurrentUserAIVariable('Main', 'first')), "
+                             "table.getSize(application.getCurrentUserAIVariable('Main', 'second')))";
+    EXPECT_EQ(RunScript(copy), "true,false,400,0");
+    InGame([&] { EXPECT_TRUE(main.CallHandler("onCopy")); });
+    EXPECT_EQ(TakeTrace(), "0");
+    EXPECT_LE(ScriptMemory::GetHeld(), ScriptMemory::kBound);
+    EXPECT_LT(PeakKilobytes(), 2500L << 10);
+    EXPECT_TRUE(log.Contains("application.setCurrentUserAIVariable : not enough memory"));
+}
+
 // The bound holds the scripts' documents, not the engine's: a saved environment or a server's answer is read whole.
 TEST_F(ScriptMemoryTest, TheEngineReadsItsOwnDocumentsWhateverTheScriptsHold)
 {

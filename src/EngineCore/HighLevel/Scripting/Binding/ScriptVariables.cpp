@@ -3,6 +3,7 @@
 #include "EngineCore/HighLevel/AI/AIController.h"
 #include "EngineCore/HighLevel/AI/AIInstance.h"
 #include "EngineCore/HighLevel/AI/AIModel.h"
+#include "EngineCore/HighLevel/XML/XMLObject.h"
 
 namespace Corvane::EngineCore {
 
@@ -10,13 +11,31 @@ namespace {
 
 using Type = AIVariable::Type;
 
+size_t GetBytesOfCopy(const AITable& table)
+{
+    size_t bytes = size_t(table.GetCount()) * kElementBytes;
+    for (const AIVariable& item : table)
+        bytes += GetBytesOfCopy(item);
+    return bytes;
+}
+
+size_t GetBytesOfCopy(const AIHashTable& table)
+{
+    size_t bytes = size_t(table.GetCount()) * kEntryBytes;
+    for (uint32_t i = 0; i < table.GetCount(); ++i)
+        bytes += table.GetKeyAt(i).GetLength() + GetBytesOfCopy(table.GetAt(i));
+    return bytes;
+}
+
+// The variable's old content goes as the copy comes.
 template <class Container>
 bool CopyContainer(AIVariable& variable, ScriptValue value, void (AIVariable::*set)(const Container&))
 {
     const Container* source = ScriptTarget<Container>::Find(*value.call, value.index);
-    if (source)
-        (variable.*set)(*source);
-    return source != nullptr;
+    if (!source || !value.call->HasRoomFor(ScriptMemory::GetGrowth(GetBytesOfCopy(variable), GetBytesOfCopy(*source))))
+        return false;
+    (variable.*set)(*source);
+    return true;
 }
 
 // By the full name only. It is messages that may leave the folder out.
@@ -60,7 +79,7 @@ bool AssignVariable(AIVariable& variable, ScriptValue value)
             return variable.SetNumberValue(value.GetNumber()), true;
         break;
     case Type::String:
-        if (const char* text = value.GetText())
+        if (const char* text = value.GetText(); text && value.call->HasRoomFor(GetBytesToReplace(variable, value)))
             return variable.SetStringValue(text), true;
         break;
     case Type::Boolean:
@@ -76,6 +95,28 @@ bool AssignVariable(AIVariable& variable, ScriptValue value)
     case Type::XML: return CopyContainer(variable, value, &AIVariable::SetXMLObjectValue);
     }
     return false;
+}
+
+size_t GetBytesOfCopy(const AIVariable& value)
+{
+    if (const AITable* table = value.GetTableValue())
+        return GetBytesOfCopy(*table);
+    if (const AIHashTable* table = value.GetHashTableValue())
+        return GetBytesOfCopy(*table);
+    if (const XMLObject* document = value.GetXMLObjectValue())
+        return GetBytesOfCopy(*document);
+    return value.GetStringValue().GetLength();
+}
+
+size_t GetBytesOfCopy(const XMLNode& branch)
+{
+    size_t bytes =
+        sizeof(XMLNode) + sizeof(Owned<XMLNode>) + branch.GetName().GetLength() + branch.GetValue().GetLength();
+    for (const Owned<XMLAttr>& attribute : branch.GetAttributes())
+        bytes += sizeof(XMLAttr) + sizeof(Owned<XMLAttr>) + attribute->name.GetLength() + attribute->value.GetLength();
+    for (const Owned<XMLNode>& child : branch.GetChildren())
+        bytes += GetBytesOfCopy(*child);
+    return bytes;
 }
 
 size_t GetBytesToStore(ScriptValue value)

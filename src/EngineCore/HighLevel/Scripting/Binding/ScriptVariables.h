@@ -6,6 +6,7 @@
 namespace Corvane::EngineCore {
 
 class AIController;
+class XMLNode;
 
 // As a result: a model's variable. A container gives a handle to the variable's own, which scripts change in place.
 struct VariableResult {
@@ -31,11 +32,15 @@ struct ScriptType<ElementResult> {
 size_t GetBytesToStore(ScriptValue value);
 // What storing the value in place of the element adds to that.
 size_t GetBytesToReplace(const AIVariable& element, ScriptValue value);
+// What a copy of a value, or of an XML branch, makes the engine hold.
+size_t GetBytesOfCopy(const AIVariable& value);
+size_t GetBytesOfCopy(const XMLNode& branch);
 // What a new element or entry takes beside its value.
 inline constexpr size_t kElementBytes = sizeof(AIVariable);
 inline constexpr size_t kEntryBytes = sizeof(AIVariable) + sizeof(String);
 
-// A model's variable keeps its type. False, with nothing changed, for a value that does not suit it.
+// A model's variable keeps its type. False, with nothing changed, for a value that does not suit it, or that the
+// scripts' bound has no room for.
 bool AssignVariable(AIVariable& variable, ScriptValue value);
 // An element takes the value's type. Nil becomes a reference to no object; a handle that is no object's changes
 // nothing.

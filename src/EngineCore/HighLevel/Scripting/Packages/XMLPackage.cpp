@@ -2,7 +2,7 @@
 #include "EngineCore/HighLevel/Scripting/Packages/Packages.h"
 
 #include "EngineCore/HighLevel/AI/AIStack.h"
-#include "EngineCore/HighLevel/Scripting/Binding/ScriptTargets.h"
+#include "EngineCore/HighLevel/Scripting/Binding/ScriptVariables.h"
 #include "EngineCore/HighLevel/XML/XMLObject.h"
 #include "EngineCore/Kernel/Kernel.h"
 #include "EngineCore/LowLevel/Core/Files/Buffer.h"
@@ -38,20 +38,10 @@ XMLNode* GetElementNextSibling(XMLNode& element) { return element.GetNextSibling
 String ToString(XMLNode& element) { return element.WriteToString(); }
 // clang-format on
 
-// What the engine will hold for a new node or attribute, or for a copy of a branch.
+// What the engine will hold for a new node.
 size_t GetNodeBytes(string_view name, string_view value)
 {
     return sizeof(XMLNode) + sizeof(Owned<XMLNode>) + name.size() + value.size() + 2;
-}
-
-size_t GetBranchBytes(const XMLNode& node)
-{
-    size_t bytes = GetNodeBytes(node.GetName().View(), node.GetValue().View());
-    for (const Owned<XMLAttr>& attribute : node.GetAttributes())
-        bytes += sizeof(XMLAttr) + sizeof(Owned<XMLAttr>) + attribute->name.GetLength() + attribute->value.GetLength();
-    for (const Owned<XMLNode>& child : node.GetChildren())
-        bytes += GetBranchBytes(*child);
-    return bytes;
 }
 
 // Any index but 0 inserts behind the child that has it. By index, since looking the child up again walks the children.
@@ -74,12 +64,12 @@ XMLNode* InsertElementChildAt(ScriptCall& call, XMLNode& parent, uint32_t index,
 
 XMLNode* AppendElementChildElement(ScriptCall& call, XMLNode& parent, const XMLNode& original)
 {
-    return call.HasRoomFor(GetBranchBytes(original)) ? parent.AppendChildCopy(original) : nullptr;
+    return call.HasRoomFor(GetBytesOfCopy(original)) ? parent.AppendChildCopy(original) : nullptr;
 }
 
 XMLNode* InsertElementChildElementAt(ScriptCall& call, XMLNode& parent, uint32_t index, const XMLNode& original)
 {
-    return call.HasRoomFor(GetBranchBytes(original)) ? Insert(parent, index, original.Clone()) : nullptr;
+    return call.HasRoomFor(GetBytesOfCopy(original)) ? Insert(parent, index, original.Clone()) : nullptr;
 }
 
 void SetElementName(ScriptCall& call, XMLNode& element, string_view name)
