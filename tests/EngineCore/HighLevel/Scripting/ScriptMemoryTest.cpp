@@ -126,6 +126,24 @@ TEST_F(ScriptMemoryTest, AtTheBoundARowThatStoresNoMoreThanItReplacesStillStores
     EXPECT_EQ(Step(1), "");
 }
 
+// A script that adds to a table without end pays the same for each element whatever the count: the elements move a
+// number of times that grows with the logarithm of the count.
+TEST_F(ScriptMemoryTest, ATableThatAScriptAddsToMovesItsElementsSeldom)
+{
+    AIInstance& main = AddUserAI(
+        AIModelWriter("Main").Table("list").Handler("onAdd", "for i = 1, 1000 do table.add(this.list(), i) end"));
+    EXPECT_EQ(Step(1), "");
+    const AITable& list = *main.GetVariable("list")->GetTableValue();
+    int moves = 0;
+    for (int round = 0; round < 200; ++round) {
+        const void* before = list.GetData();
+        InGame([&] { EXPECT_TRUE(main.CallHandler("onAdd")); });
+        moves += list.GetData() != before;
+    }
+    EXPECT_EQ(list.GetCount(), 200'000u);
+    EXPECT_LE(moves, 20);
+}
+
 // A variable that takes a copy of a table, a hash table or a document stores all that it holds once more.
 TEST_F(ScriptMemoryTest, CopyingAContainerIntoAVariablePastTheBoundStoresNothing)
 {

@@ -54,10 +54,22 @@ void SetRangeAt(AITable& table, uint32_t first, ScriptValues values)
         AssignElement(table[first + i], values[i]);
 }
 
+// Past a thousand elements the engine's arrays grow by a fixed step, so that a script adding without end would pay the
+// square of the count. A script's table doubles instead, as far as the scripts' bound leaves room.
+void MakeRoomForOneMore(AITable& table)
+{
+    if (table.GetCount() < table.GetCapacity())
+        return;
+    const size_t room = ScriptMemory::GetRoomForValues() / kElementBytes;
+    table.Reserve(std::clamp<size_t>(room, 1, std::max(table.GetCount(), 4u)));
+}
+
 void InsertAt(AITable& table, uint32_t index, ScriptValue value)
 {
-    if (index <= table.GetCount() && value.call->HasRoomFor(kElementBytes + GetBytesToStore(value)) &&
-        table.InsertEmptyAt(index))
+    if (index > table.GetCount() || !value.call->HasRoomFor(kElementBytes + GetBytesToStore(value)))
+        return;
+    MakeRoomForOneMore(table);
+    if (table.InsertEmptyAt(index))
         AssignElement(table[index], value);
 }
 

@@ -62,6 +62,13 @@ inline bool HasRoomForValues(size_t bytes)
     return held <= kValueBound && bytes <= kValueBound - held;
 }
 
+// How many bytes values may take more.
+inline size_t GetRoomForValues()
+{
+    const size_t held = GetHeld();
+    return held < kValueBound ? kValueBound - held : 0;
+}
+
 // What storing `stored` bytes in place of `held` adds.
 inline size_t GetGrowth(size_t held, size_t stored)
 {
