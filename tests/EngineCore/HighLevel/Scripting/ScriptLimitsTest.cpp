@@ -110,18 +110,26 @@ TEST_F(ScriptLimitsTest, AStopEndsAScriptThatWouldRunForEver)
 // as soon after the deadline as the call that runs returns; and an error handler of its own does not hold it either.
 TEST_F(ScriptLimitsTest, AStopEndsALoopOfSlowCallsOfDispatchesAndOfErrorHandlers)
 {
-    const char* const slowCalls[] = {
+    // A single call is not cut short, and an unoptimised build with its sanitizers makes each several times slower:
+    // its documents are smaller.
+#ifdef NDEBUG
+    const std::string siblings = "100000";
+#else
+    const std::string siblings = "20000";
+#endif
+    const std::string slowCalls[] = {
         "while true do local s = string.rep('x', 1000000) end",
         "while true do local s = string.rep('x', 10000000) end",
-        "local text = '<a>' .. string.rep('<b/>', 100000) .. '</a>' "
-        "while true do xml.createFromString(this.document(), text) end",
+        "local text = '<a>' .. string.rep('<b/>', " + siblings +
+            ") .. '</a>' "
+            "while true do xml.createFromString(this.document(), text) end",
         "local t = {} for i = 1, 3e5 do t[i] = {} end while true do collectgarbage() end",
         "while true do this.sendEvent('onPing') application.flushAIEvents() end",
         "this.sendEvent('onEcho') while not this.ready() do application.flushAIEvents() end",
         "while true do xpcall(function() while true do end end, function() while true do end end) end",
         "while true do xpcall(error, function() while true do end end) end",
     };
-    for (int run = 0; const char* code : slowCalls) {
+    for (int run = 0; const std::string& code : slowCalls) {
         SCOPED_TRACE(code);
         const LogCapture log;
         AIInstance& instance = AddUserAI(AIModelWriter("Slow" + std::to_string(++run))
