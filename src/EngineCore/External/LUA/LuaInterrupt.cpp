@@ -94,28 +94,32 @@ void SetHooksFromAnyThread()
         syscall(SYS_tgkill, getpid(), thread, kSignal);
 }
 
-// The call of the engine's that the hook last looked at, under which deadline, and what it may still run.
-// Main thread only.
+// The call of the engine's that the hook last looked at past the deadline, under which deadline, and what it may
+// still run. Main thread only.
 struct Ending {
     uint32_t call = 0;
     int64_t deadline = kNoDeadline;
     int64_t graceEnd = 0;
-    int counts = 0; // the counts of instructions that it has run out
+    int counts = 0; // the counts of instructions that it has run out since
     bool ended = false;
 };
 Ending ending;
 
-// Whether the call of the engine's that runs now is to end. Every call runs for two counts of instructions at least,
-// and for kCallGrace until kGraceAfterDeadline has passed since the deadline, so that what the engine runs after a
-// script that it ended can define its functions, and short handlers end by themselves; past the deadline, none runs
-// longer. The calls that a script makes, as the handlers of a dispatch that it asks for, run in its own time.
+// Whether the call of the engine's that runs now is to end. Past the deadline, every call runs for two counts of
+// instructions at least, and for kCallGrace until kGraceAfterDeadline has passed since the deadline, so that what the
+// engine runs after a script that it ended can define its functions, and short handlers end by themselves; none runs
+// longer. Both count from the call's first look past the deadline: a look before it, as the one at the first
+// instruction of the call that follows an ended one, would leave a farewell whose save returns late no grace. The calls
+// that a script makes, as the handlers of a dispatch that it asks for, run in its own time.
 bool IsEnding(int64_t end, bool counted)
 {
     const int64_t now = Now();
+    if (now < end)
+        return false;
     if (ending.call != callsBegun || ending.deadline != end)
         ending = {callsBegun, end, std::min(now + kCallGrace, end + kGraceAfterDeadline)};
     ending.counts += counted;
-    if (now >= end && !ending.ended)
+    if (!ending.ended)
         ending.ended = counted ? ending.counts >= 2 : now >= ending.graceEnd;
     return ending.ended;
 }

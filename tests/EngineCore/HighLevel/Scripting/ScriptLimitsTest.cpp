@@ -188,6 +188,30 @@ TEST_F(ScriptLimitsTest, TheFarewellGetsItsOwnTimeAfterAStop)
     EXPECT_NEAR(SecondsSince(start), StopRequest::kFarewellTime, 0.1);
 }
 
+// A farewell whose save holds it past its time, as a busy disk can, still runs the line after the save, whether or not
+// the stop ended a script before it: that one left its hook at every instruction, which looked at the farewell's first
+// one long before the deadline, and the farewell had no grace left when the save returned.
+TEST_F(ScriptLimitsTest, AFarewellGoesOnBrieflyAfterASaveThatOutlastsItsTime)
+{
+    for (const bool afterAnEndedScript : {false, true}) {
+        SCOPED_TRACE(afterAnEndedScript ? "after a script that the stop ended" : "after none");
+        AIInstance& instance =
+            AddUserAI(AIModelWriter(afterAnEndedScript ? "Ended" : "Sound")
+                          .Handler("onLoop", "while true do end")
+                          .Handler("onApplicationWillQuit", "probe.engine() probe.trace('farewell')"));
+        RaiseStopIn(0.01);
+        std::this_thread::sleep_for(20ms);
+        if (afterAnEndedScript)
+            InGame([&] { EXPECT_FALSE(instance.CallHandler("onLoop")); });
+        StopRequest::BeginFarewell();
+        const auto saved = std::chrono::steady_clock::now() + std::chrono::duration<double>(StopRequest::kFarewellTime);
+        engineCall = [saved] { std::this_thread::sleep_until(saved + 10ms); };
+        InGame([&] { instance.CallHandler("onApplicationWillQuit"); });
+        EXPECT_EQ(TakeTrace(), "farewell");
+        StopRequest::Clear();
+    }
+}
+
 // A stop that comes while a game says farewell by itself, as it does once a script has asked it to quit, leaves the
 // farewell the time that it would have had after a stop, counted from its beginning, and the handlers after the one
 // that was running when the stop came still say farewell.
