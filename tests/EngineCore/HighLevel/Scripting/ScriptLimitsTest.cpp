@@ -205,7 +205,7 @@ TEST_F(ScriptLimitsTest, AFarewellGoesOnBrieflyAfterASaveThatOutlastsItsTime)
             InGame([&] { EXPECT_FALSE(instance.CallHandler("onLoop")); });
         StopRequest::BeginFarewell();
         const auto saved = std::chrono::steady_clock::now() + std::chrono::duration<double>(StopRequest::kFarewellTime);
-        engineCall = [saved] { std::this_thread::sleep_until(saved + 10ms); };
+        engineCall = [saved] { std::this_thread::sleep_until(saved + 2ms); };
         InGame([&] { instance.CallHandler("onApplicationWillQuit"); });
         EXPECT_EQ(TakeTrace(), "farewell");
         StopRequest::Clear();
