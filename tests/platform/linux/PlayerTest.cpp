@@ -43,6 +43,14 @@ constexpr int kSlowCallShrink = 1;
 constexpr int kSlowCallShrink = 5;
 #endif
 
+// A stop ends the player within a second; an unoptimised build with its sanitizers runs what remains of the frame, the
+// farewell and the shutdown several times slower.
+#ifdef NDEBUG
+constexpr int kStopMilliseconds = 1000;
+#else
+constexpr int kStopMilliseconds = 2000;
+#endif
+
 template <class T>
 Ref<T> MakeNamed(const char* name)
 {
@@ -427,7 +435,9 @@ TEST_F(PlayerTest, AWarningMadeInALoopIsWrittenOnceAndThenHowManyTimesMoreItCame
     EXPECT_LT(logFile.size(), 16'000u);
 }
 
-constexpr const char* kFarewell = "application.saveCurrentUserEnvironment() log.message('farewell')";
+// It says farewell before it saves: a save syncs its file to the disk, which on a busy one can outlast the farewell's
+// time, so that a line after it would not run. The save is seen on the disk.
+constexpr const char* kFarewell = "log.message('farewell') application.saveCurrentUserEnvironment()";
 constexpr const char* kReady = "application.loadCurrentUserEnvironment('Runs') log.message('ready')";
 constexpr const char* kBounce = "user.sendEvent(application.getCurrentUser(), 'Main', 'onBounce')";
 constexpr const char* kEndless = " while true do end";
@@ -513,7 +523,7 @@ TEST_F(PlayerTest, ASignalEndsAFrameThatWouldNeverEnd)
             const Outcome outcome = Run("--headless --size 16x16 Game", std::string("sh stop.sh ") + signal);
             EXPECT_EQ(outcome.status, 0) << outcome.errors;
             EXPECT_THAT(outcome.errors, HasSubstr("farewell"));
-            EXPECT_LT(std::stoi(ReadText(folder / "took.txt")), 1000);
+            EXPECT_LT(std::stoi(ReadText(folder / "took.txt")), kStopMilliseconds);
             EXPECT_TRUE(fs::exists(fs::directory_iterator(folder / "data/corvane")->path() / "Saves/Runs.qms"));
         }
     }
@@ -560,7 +570,7 @@ x.XFlush(display)
         const Outcome outcome = Run("--size 16x16 Game", "xvfb-run -a env LSAN_OPTIONS=detect_leaks=0 sh close.sh");
         EXPECT_EQ(outcome.status, 0) << outcome.errors;
         EXPECT_THAT(outcome.errors, HasSubstr("farewell"));
-        EXPECT_LT(std::stoi(ReadText(folder / "took.txt")), 1000);
+        EXPECT_LT(std::stoi(ReadText(folder / "took.txt")), kStopMilliseconds);
         EXPECT_TRUE(fs::exists(fs::directory_iterator(folder / "data/corvane")->path() / "Saves/Runs.qms"));
     }
 }
