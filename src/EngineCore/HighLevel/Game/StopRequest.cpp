@@ -174,10 +174,17 @@ void StopRequest::BeginFarewell()
         LuaInterrupt::EndScriptsAt(LuaInterrupt::Now() + ToNanoseconds(kFarewellTime));
 }
 
+// A request that came before the farewell began, as a window's close between the frame that asked to quit and the next
+// one, which says the farewell, leaves it the same time. The beginning is stored first, so that a request that comes
+// meanwhile sees it.
 StopRequest::Farewell::Farewell() : m_outer(farewellBeginning.load())
 {
-    if (m_outer == 0)
-        farewellBeginning.store(LuaInterrupt::Now());
+    if (m_outer != 0)
+        return;
+    const int64_t beginning = LuaInterrupt::Now();
+    farewellBeginning.store(beginning);
+    if (IsRaised())
+        LuaInterrupt::EndScriptsAt(beginning + ToNanoseconds(kFarewellTime));
 }
 
 StopRequest::Farewell::~Farewell()

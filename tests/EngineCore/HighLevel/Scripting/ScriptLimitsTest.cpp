@@ -228,6 +228,23 @@ TEST_F(ScriptLimitsTest, AStopDuringTheFarewellLeavesItItsOwnTime)
     EXPECT_EQ(TakeTrace(), "first saved second");
 }
 
+// A stop that comes after a script asked the game to quit, and before the next frame says farewell, as a window closed
+// between two frames does, leaves the farewell the same time.
+TEST_F(ScriptLimitsTest, AStopBetweenAQuitAndItsFarewellLeavesTheFarewellItsOwnTime)
+{
+    engineCall = [] { std::this_thread::sleep_for(150ms); };
+    AddUserAI(AIModelWriter("First").Handler(
+        "onApplicationWillQuit", "probe.trace('first') probe.engine() probe.engine() probe.trace('saved')"));
+    AddUserAI(AIModelWriter("Second").Handler("onApplicationWillQuit", "probe.trace('second') while true do end"));
+    game->RequestQuit();
+    StopRequest::Raise();
+    const auto start = std::chrono::steady_clock::now();
+    game->RunOneFrame();
+    EXPECT_FALSE(game->IsRunning());
+    EXPECT_NEAR(SecondsSince(start), StopRequest::kFarewellTime, 0.1);
+    EXPECT_EQ(TakeTrace(), "first saved second");
+}
+
 // The stop of a signal that another thread took, and the window's close that the watch finds while a script holds the
 // main thread, both reach the script there.
 class ScriptLimitsThreads : public ScriptLimitsTest {};
