@@ -120,8 +120,16 @@ TEST_F(ClientNetworkTest, ADownloadPausedAndResumedHasTheFilesBytes)
                             false);
         ASSERT_TRUE(RunFramesUntil([&] { return kernel.GetCacheFileStatus(name) > 0.2f; }));
         kernel.PauseCacheFileReceiving(name);
-        RunFrames(20);
-        const float paused = kernel.GetCacheFileStatus(name);
+        // The bytes that the network thread held when the pause came are still delivered, once: on a busy machine
+        // that can be some frames later, so the pause has taken hold when the status stops moving for a while.
+        float paused = kernel.GetCacheFileStatus(name);
+        int still = 0;
+        ASSERT_TRUE(RunFramesUntil([&] {
+            const float status = kernel.GetCacheFileStatus(name);
+            still = status == paused ? still + 1 : 0;
+            paused = status;
+            return still >= 10;
+        }));
         for (int frame = 0; frame < 40; ++frame) {
             ClientEngine_RunOneFrame();
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
