@@ -36,6 +36,9 @@ const int descriptor = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
 std::atomic<bool> raised = false;
 // The beginning of the farewell that a game says, 0 while none is said.
 std::atomic<int64_t> farewellBeginning = 0;
+// Whether the request that stands has given a farewell its time: once is enough, so that games that say farewell one
+// after another cannot hold the end for half a second each.
+std::atomic<bool> farewellTimeGiven = false;
 static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int64_t>::is_always_lock_free,
               "a signal handler uses them");
 
@@ -145,8 +148,10 @@ void StopRequest::Raise()
     const int interruptedError = errno;
     if (!raised.exchange(true)) {
         int64_t end = LuaInterrupt::Now() + ToNanoseconds(kGrace);
-        if (const int64_t farewell = farewellBeginning.load(); farewell != 0)
+        if (const int64_t farewell = farewellBeginning.load(); farewell != 0) {
             end = std::max(end, farewell + ToNanoseconds(kFarewellTime));
+            farewellTimeGiven.store(true);
+        }
         LuaInterrupt::EndScriptsAt(end);
     }
     const uint64_t one = 1;
@@ -164,6 +169,7 @@ bool StopRequest::IsRaised()
 void StopRequest::Clear()
 {
     raised.store(false);
+    farewellTimeGiven.store(false);
     LuaInterrupt::LiftDeadline();
     Drain(descriptor);
 }
@@ -175,15 +181,15 @@ void StopRequest::BeginFarewell()
 }
 
 // A request that came before the farewell began, as a window's close between the frame that asked to quit and the next
-// one, which says the farewell, leaves it the same time. The beginning is stored first, so that a request that comes
-// meanwhile sees it.
+// one, which says the farewell, leaves the first farewell after it the same time. The beginning is stored first, so
+// that a request that comes meanwhile sees it.
 StopRequest::Farewell::Farewell() : m_outer(farewellBeginning.load())
 {
     if (m_outer != 0)
         return;
     const int64_t beginning = LuaInterrupt::Now();
     farewellBeginning.store(beginning);
-    if (IsRaised())
+    if (IsRaised() && !farewellTimeGiven.exchange(true))
         LuaInterrupt::EndScriptsAt(beginning + ToNanoseconds(kFarewellTime));
 }
 

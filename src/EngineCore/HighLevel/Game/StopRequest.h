@@ -29,9 +29,9 @@ public:
     static int GetDescriptor();
     // The engine begins to end: the request that stands gives the scripts that say farewell kFarewellTime from now.
     static void BeginFarewell();
-    // While one lives, a game says farewell: a request that stands as it begins, or comes meanwhile, gives its scripts
-    // kFarewellTime from the farewell's beginning (kGrace at least), and its dispatch goes on delivering until that
-    // time has run out. Main thread only.
+    // While one lives, a game says farewell: a request that comes meanwhile, or stands as it begins and has given no
+    // farewell its time yet, gives its scripts kFarewellTime from the farewell's beginning (kGrace at least), and its
+    // dispatch goes on delivering until that time has run out. Main thread only.
     class Farewell {
     public:
         Farewell();

@@ -82,6 +82,30 @@ TEST(StopRequestTest, AShortPauseLeavesTheHostAlone)
     EXPECT_FALSE(StopRequest::IsRaised());
 }
 
+// A stop that stands as a farewell begins gives that farewell its time, and only that one: the games that say farewell
+// after it have what is left, so that the end does not wait half a second for each of them.
+TEST(StopRequestTest, AStopGivesOneFarewellItsTime)
+{
+    StopRequest::Raise();
+    {
+        const StopRequest::Farewell first;
+        std::this_thread::sleep_for(std::chrono::duration<double>(StopRequest::kGrace) + 100ms);
+        EXPECT_FALSE(StopRequest::IsOverdue());
+    }
+    std::this_thread::sleep_for(std::chrono::duration<double>(StopRequest::kFarewellTime));
+    {
+        const StopRequest::Farewell second;
+        EXPECT_TRUE(StopRequest::IsOverdue());
+    }
+    StopRequest::Clear();
+    StopRequest::Raise();
+    {
+        const StopRequest::Farewell afterAnotherStop;
+        EXPECT_FALSE(StopRequest::IsOverdue());
+    }
+    StopRequest::Clear();
+}
+
 // A signal's handler runs on whichever thread the system chose.
 TEST(StopRequestThreads, ARequestFromAnotherThreadEndsAPause)
 {
