@@ -2,6 +2,7 @@
 
 #include "EngineCore/HighLevel/AI/AIModel.h"
 #include "EngineCore/HighLevel/AI/AIStack.h"
+#include "EngineCore/HighLevel/Game/StopRequest.h"
 #include "EngineCore/HighLevel/Scripting/LuaBridge.h"
 
 namespace Corvane::EngineCore {
@@ -73,10 +74,18 @@ void AIInstance::RemoveAllInstances()
     s_running.RemoveAll(true);
 }
 
+// Once a stop's deadline has passed, a frame begins no more handlers of its own, so that only the one that runs then
+// can hold the end, with its grace; those that a running script's calls begin are part of that script. The farewell
+// comes after the frame, and has its own time. Only while a request stands does a handler look further.
+bool AIInstance::IsTooLateToBegin(const AIStack& stack)
+{
+    return s_running.IsEmpty() && stack.IsInFrame() && StopRequest::IsOverdue();
+}
+
 // Whoever runs the call makes this instance the current one.
 inline bool AIInstance::BeginCall(AIStack* stack)
 {
-    if (!m_active || !stack || s_running.Add(this) == kNoIndex)
+    if (!m_active || !stack || (StopRequest::IsRaised() && IsTooLateToBegin(*stack)) || s_running.Add(this) == kNoIndex)
         return false;
     if (!stack->IsRegistered(*m_model))
         stack->RegisterAIModel(*m_model);
@@ -132,6 +141,9 @@ bool AIInstance::Start()
 {
     if (m_started)
         return true;
+    // Not started at all, rather than started without its first handlers.
+    if (const AIStack* stack = AIStack::GetCurrent(); stack && StopRequest::IsRaised() && IsTooLateToBegin(*stack))
+        return false;
     const Operation operation;
     m_started = true;
 

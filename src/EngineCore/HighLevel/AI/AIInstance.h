@@ -51,7 +51,7 @@ public:
     // Reads one list. False when it stops early, at a name that cannot be overridden or at a broken value.
     [[nodiscard]] bool LoadVariableOverrides(File& file);
 
-    // The first update, activation, event or state change starts the instance.
+    // The first update, activation, event or state change starts the instance. False when a stop leaves it unstarted.
     bool Start();
     bool Update();
     void Activate();
@@ -74,6 +74,7 @@ public:
 private:
     class Operation;
 
+    static bool IsTooLateToBegin(const AIStack& stack);
     bool BeginCall(AIStack* stack);
     void EndCall();
     template <class Invoke>

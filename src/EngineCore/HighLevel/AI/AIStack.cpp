@@ -13,6 +13,8 @@
 #include "EngineCore/LowLevel/Core/Files/GamePaths.h"
 #include "EngineCore/LowLevel/Core/Log.h"
 
+#include <utility>
+
 namespace Corvane::EngineCore {
 
 namespace {
@@ -173,7 +175,7 @@ bool AIStack::RunString(std::string_view source)
     return m_bridge && m_bridge->RunString(source);
 }
 
-AIStack::Frame::Frame(AIStack& stack) : m_stack(stack)
+AIStack::Frame::Frame(AIStack& stack) : m_stack(stack), m_outer(std::exchange(stack.m_inFrame, true))
 {
     if (m_stack.m_bridge)
         m_stack.m_bridge->GetLuaState().BeginFrame();
@@ -181,6 +183,7 @@ AIStack::Frame::Frame(AIStack& stack) : m_stack(stack)
 
 AIStack::Frame::~Frame()
 {
+    m_stack.m_inFrame = m_outer;
     if (m_stack.m_bridge)
         m_stack.m_bridge->GetLuaState().EndFrame();
 }

@@ -75,7 +75,9 @@ public:
 
     private:
         AIStack& m_stack;
+        bool m_outer; // whether a frame of this stack was running already
     };
+    bool IsInFrame() const { return m_inFrame; }
 
     // Errors in handlers are not logged; this is the text of the latest.
     const String& GetLastError() const;
@@ -105,6 +107,7 @@ private:
     ScriptHandles m_handles;
     NativePlugins m_plugins;
     float m_poolUsageAfterCollection = 0;
+    bool m_inFrame = false;
     Owned<LuaBridge> m_bridge; // null when no Lua state could be opened
     StringHashTable<bool, MemoryTag::AI> m_toldPlaces;
 };

@@ -33,7 +33,6 @@ int64_t ToNanoseconds(double seconds)
 
 // Made before main, since a signal handler may not make it.
 const int descriptor = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-std::atomic<bool> raised = false;
 // The beginning of the farewell that a game says, 0 while none is said.
 std::atomic<int64_t> farewellBeginning = 0;
 // Whether the request that stands has given a farewell its time: once is enough, so that games that say farewell one
@@ -146,7 +145,7 @@ void Drain(int readable)
 void StopRequest::Raise()
 {
     const int interruptedError = errno;
-    if (!raised.exchange(true)) {
+    if (!s_raised.exchange(true)) {
         int64_t end = LuaInterrupt::Now() + ToNanoseconds(kGrace);
         if (const int64_t farewell = farewellBeginning.load(); farewell != 0) {
             end = std::max(end, farewell + ToNanoseconds(kFarewellTime));
@@ -161,14 +160,9 @@ void StopRequest::Raise()
     errno = interruptedError;
 }
 
-bool StopRequest::IsRaised()
-{
-    return raised.load(std::memory_order_relaxed);
-}
-
 void StopRequest::Clear()
 {
-    raised.store(false);
+    s_raised.store(false);
     farewellTimeGiven.store(false);
     LuaInterrupt::LiftDeadline();
     Drain(descriptor);

@@ -1,12 +1,13 @@
 // The request that the running game end soon, as a host makes it when the user interrupts or terminates the process or
 // closes its window. Once raised it stays so until cleared: the pause that paces the frames gives way to it, a message
-// dispatch that is running stops delivering, and a script that is running ends with an error after kGrace. So do the
-// scripts that the frame runs after it, once they have run for a moment; the farewell's get kFarewellTime. One for the
-// process.
+// dispatch that is running stops delivering, and a script that is running ends with an error after kGrace. From then
+// on the frame begins no more handlers, and the scripts that the engine runs besides end once they have run for a
+// moment; the farewell's get kFarewellTime. One for the process.
 #pragma once
 
 #include "EngineCore/LowLevel/Core/Hook.h"
 
+#include <atomic>
 #include <cstdint>
 
 namespace Corvane::EngineCore {
@@ -22,7 +23,8 @@ public:
 
     // Async-signal-safe, and callable from any thread.
     static void Raise();
-    static bool IsRaised();
+    // Inline, as the frame asks before each handler that it begins.
+    static bool IsRaised() { return s_raised.load(std::memory_order_relaxed); }
     // For what the process runs next. Main thread only.
     static void Clear();
     // Can be read while the request is raised; -1 when the system had none to give, and pauses then run their course.
@@ -75,6 +77,10 @@ public:
 
         int64_t m_nextLook; // in nanoseconds of the system's clock
     };
+
+private:
+    static inline std::atomic<bool> s_raised = false;
+    static_assert(std::atomic<bool>::is_always_lock_free, "a signal handler sets it");
 };
 
 } // namespace Corvane::EngineCore
