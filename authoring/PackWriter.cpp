@@ -8,6 +8,7 @@
 #include <random>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <ucl/ucl.h>
@@ -180,6 +181,9 @@ bool PackWriter::Save(const std::filesystem::path& path) const
         return false;
     // Written beside the pack under a name of its own, in a file made anew, so that no file or link of that name is
     // written through; an old pack stays whole until the new one is.
+    // A pack that is replaced keeps who may read it.
+    struct stat old {};
+    const bool replaces = stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode);
     std::random_device random;
     const std::string stem = "." + path.filename().string().substr(0, kMaxStemSize) + ".";
     for (int attempt = 0; attempt < kPartAttempts; ++attempt) {
@@ -191,7 +195,9 @@ bool PackWriter::Save(const std::filesystem::path& path) const
             continue;
         if (file < 0)
             return false;
-        const bool written = WriteAll(file, pack) && fsync(file) == 0;
+        const bool written = WriteAll(file, pack) &&
+                             (!replaces || fchmod(file, old.st_mode & (S_IRWXU | S_IRWXG | S_IRWXO)) == 0) &&
+                             fsync(file) == 0;
         if (close(file) == 0 && written && rename(part.c_str(), path.c_str()) == 0)
             return true;
         unlink(part.c_str());

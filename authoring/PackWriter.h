@@ -30,7 +30,8 @@ public:
 
     // No bytes when an entry could not be compressed or the pack would pass 4 GiB.
     Bytes Build() const;
-    // Replaces a file of that name, or the link, whole once the new pack is written; nothing else is touched.
+    // Replaces a file of that name, or the link, whole once the new pack is written, with the permissions of the file
+    // that it replaces; nothing else is touched.
     bool Save(const std::filesystem::path& path) const;
 
 private:

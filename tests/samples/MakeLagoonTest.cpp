@@ -115,6 +115,18 @@ TEST_F(MakeLagoonTest, RefusesPathsThatWouldCostTheUserFilesAndLeavesEveryOneAsI
     }
 }
 
+TEST_F(MakeLagoonTest, ARebuiltPackKeepsThePermissionsOfTheOldOne)
+{
+    const auto permissions = [&](const char* pack) { return fs::status(user.Path() / pack).permissions(); };
+    ASSERT_EQ(Make("S", "W", "game.qmk").status, 0);
+    for (const fs::perms kept : {fs::perms::owner_read | fs::perms::owner_write, fs::perms::owner_read}) {
+        fs::permissions(user.Path() / "game.qmk", kept);
+        ASSERT_EQ(Make("S", "W", "game.qmk").status, 0);
+        EXPECT_EQ(permissions("game.qmk"), kept);
+    }
+    ExpectWhole("game.qmk", "W");
+}
+
 TEST_F(MakeLagoonTest, WritesThePackUnderANameOfItsOwnAndNeverThroughALink)
 {
     WriteText(user / "out.qmk.part", "mine");
