@@ -13,6 +13,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace Corvane::Authoring {
@@ -140,6 +141,9 @@ std::optional<fs::path> MarkedFolderAbove(const fs::path& pack)
 fs::path CheckPack(const fs::path& given, const Place& work, std::span<const Place> sources,
                    std::span<const fs::path> sourceNames)
 {
+    // "Game/" or "Game/." names a folder, which the pack would not be written in but beside, under its name.
+    if (!given.empty() && (!given.has_filename() || given.filename() == "." || given.filename() == ".."))
+        RefusePack(given, "it is spelled as a folder");
     std::error_code error;
     const std::optional<Place> pack = Locate(given, error);
     if (!pack)
@@ -166,6 +170,47 @@ fs::path CheckPack(const fs::path& given, const Place& work, std::span<const Pla
             RefusePack(given, "it is a file that is not a pack, which the pack would replace");
     }
     return pack->resolved;
+}
+
+// Which mount a file lies on. A bind mount of a folder of the same disk differs only in its mount.
+struct Mount {
+    uint32_t deviceMajor = 0;
+    uint32_t deviceMinor = 0;
+    std::optional<uint64_t> id; // where the system tells it
+
+    bool operator==(const Mount&) const = default;
+};
+
+std::optional<Mount> MountOf(const fs::path& path)
+{
+    struct statx status {};
+    if (statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_MNT_ID, &status) != 0)
+        return std::nullopt;
+    return Mount{.deviceMajor = status.stx_dev_major,
+                 .deviceMinor = status.stx_dev_minor,
+                 .id = status.stx_mask & STATX_MNT_ID ? std::optional(uint64_t(status.stx_mnt_id)) : std::nullopt};
+}
+
+// Emptying the folder would empty what is mounted in it too, another disk or a folder mounted from elsewhere, and
+// then fail on the mount point: nothing in it may lie on another mount.
+void RefuseOtherMounts(const fs::path& folder)
+{
+    const std::optional<Mount> own = MountOf(folder);
+    if (!own)
+        Refuse(folder, std::strerror(errno));
+    std::error_code error;
+    for (fs::recursive_directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
+        const std::optional<Mount> mount = MountOf(entry->path());
+        if (!mount)
+            Refuse(folder, entry->path().string() + ": " + std::strerror(errno));
+        if (*mount != *own)
+            Refuse(folder,
+                   "it holds " + entry->path().string() +
+                       ", which is mounted from elsewhere and whose files emptying it would lose",
+                   "Unmount it, or give another folder");
+    }
+    if (error)
+        Refuse(folder, error.message());
 }
 
 // Closes the descriptor unless it is let go of.
@@ -222,6 +267,7 @@ WorkFolder::WorkFolder(const fs::path& given, std::span<const fs::path> sources,
             Refuse(folder, error.message());
         if (!empty && !IsMarked(folder))
             Refuse(folder, "it holds files, and no workshop made it");
+        RefuseOtherMounts(folder);
     }
     fs::create_directories(folder, error);
     if (error)

@@ -4,6 +4,7 @@
 
 #include <gmock/gmock.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <future>
@@ -60,13 +61,19 @@ class MakeLagoonTest : public testing::Test {
 protected:
     MakeLagoonTest() { fs::copy(SourcePath("samples/Lagoon/Scripts"), user.Path() / "S"); }
 
-    // Runs the tool in the user's folder, as `make-lagoon SCRIPTS WORK PACK`.
-    Outcome Make(const std::string& scripts, const std::string& work, const std::string& pack) const
+    // Runs the tool in the user's folder, as `make-lagoon SCRIPTS WORK PACK`, after the shell commands of `setUp`
+    // where they are given, in a mount namespace of its own.
+    Outcome Make(const std::string& scripts, const std::string& work, const std::string& pack,
+                 const std::string& setUp = "") const
     {
-        const std::string said = logs / pack;
-        fs::create_directories(fs::path(said).parent_path());
-        const std::string command = "cd '" + user.Path().string() + "' && '" CORVANE_MAKE_LAGOON "' '" + scripts +
-                                    "' '" + work + "' '" + pack + "' >'" + said + "' 2>&1";
+        const std::string said = logs / ("said" + std::to_string(++m_runs));
+        std::string launcher;
+        if (!setUp.empty()) {
+            WriteText(logs / "setup.sh", "set -e\n" + setUp + "\nexec \"$@\"\n");
+            launcher = "unshare -m sh '" + logs / "setup.sh" + "' ";
+        }
+        const std::string command = "cd '" + user.Path().string() + "' && " + launcher + "'" CORVANE_MAKE_LAGOON "' '" +
+                                    scripts + "' '" + work + "' '" + pack + "' >'" + said + "' 2>&1";
         const int status = std::system(command.c_str());
         return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadText(said)};
     }
@@ -82,6 +89,9 @@ protected:
 
     TemporaryFolder user;
     TemporaryFolder logs;
+
+private:
+    mutable std::atomic<int> m_runs = 0;
 };
 
 TEST_F(MakeLagoonTest, RefusesPathsThatWouldCostTheUserFilesAndLeavesEveryOneAsItWas)
@@ -105,6 +115,8 @@ TEST_F(MakeLagoonTest, RefusesPathsThatWouldCostTheUserFilesAndLeavesEveryOneAsI
         {"S", "W", "S/game.qmk", "will not write the pack S/game.qmk: it lies in S"},
         {"S", "W", "S/Boat.lua", "will not write the pack S/Boat.lua: it lies in S"},
         {"S", "W", "mine.txt", "will not write the pack mine.txt: it is a file that is not a pack"},
+        {"S", "W", "newdir/", "will not write the pack newdir/: it is spelled as a folder"},
+        {"S", "W", "newdir/.", "will not write the pack newdir/.: it is spelled as a folder"},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(std::string(test.scripts) + " " + test.work + " " + test.pack);
@@ -113,6 +125,28 @@ TEST_F(MakeLagoonTest, RefusesPathsThatWouldCostTheUserFilesAndLeavesEveryOneAsI
         EXPECT_THAT(run.said, testing::StartsWith(std::string("make-lagoon: ") + test.why));
         EXPECT_EQ(ReadFolder(user.Path()), before);
     }
+}
+
+// Emptying the work folder would reach into what is mounted in it: a copy of the scripts bound there from elsewhere,
+// or a disk of its own.
+TEST_F(MakeLagoonTest, RefusesAWorkFolderThatHoldsAMountBeforeItChangesAnything)
+{
+    if (std::system("unshare -m true 2>/dev/null") != 0)
+        GTEST_SKIP() << "this machine gives no private mount namespace (unshare -m), which a test of a mount needs";
+    ASSERT_EQ(Make("S", "W", "old.qmk").status, 0);
+    fs::copy(user.Path() / "S", user.Path() / "Copy");
+    fs::create_directories(user.Path() / "W/Games/m");
+    const Files before = ReadFolder(user.Path());
+
+    for (const char* setUp : {"mount --bind Copy W/Games/m", "mount -t tmpfs none W/Games/m; echo x >W/Games/m/x"}) {
+        SCOPED_TRACE(setUp);
+        const Outcome run = Make("S", "W", "new.qmk", setUp);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_THAT(run.said, testing::StartsWith("make-lagoon: will not use the work folder "));
+        EXPECT_THAT(run.said, testing::HasSubstr("W/Games/m, which is mounted from elsewhere"));
+        EXPECT_EQ(ReadFolder(user.Path()), before);
+    }
+    EXPECT_EQ(ReadFolder(user.Path() / "Copy"), ReadFolder(user.Path() / "S"));
 }
 
 TEST_F(MakeLagoonTest, ARebuiltPackKeepsThePermissionsOfTheOldOne)
