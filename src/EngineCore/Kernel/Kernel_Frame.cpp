@@ -70,7 +70,7 @@ bool Kernel::RunOneFrame()
         SetCurrentGame(nullptr);
     }
     // A line that a frame repeated is counted in the log by the frame's end, not only when another line comes.
-    Log::FlushRepeats();
+    Log::EndFrame();
     return succeeded;
 }
 

@@ -17,6 +17,7 @@
 
 #include <chrono>
 #include <random>
+#include <regex>
 #include <sstream>
 #include <sys/wait.h>
 
@@ -407,7 +408,8 @@ TEST_F(PlayerTest, AWarningMadeInALoopIsWrittenOnceAndThenHowManyTimesMoreItCame
                                                 R"(\.\.\. next)" + "\n"));
     EXPECT_LT(logFile.size(), 16'000u);
 
-    // Each frame's count comes at its end; the count of a loop without end, at the stop.
+    // The first frame's count comes at its end, the second's, of the same line, with the next line; the count of a
+    // loop without end, at the stop.
     WriteText(folder / "stop.sh", R"("$@" & player=$!
         until grep -q '^ready' errors.txt; do sleep 0.02; done; sleep 0.5; kill -TERM $player; wait $player)");
     fs::remove_all(folder / "data");
@@ -423,8 +425,9 @@ TEST_F(PlayerTest, AWarningMadeInALoopIsWrittenOnceAndThenHowManyTimesMoreItCame
                               .Handler("onApplicationWillQuit", "log.message('farewell')")));
     const Outcome stopped = Run("--headless --size 16x16 Game", "sh stop.sh");
     ASSERT_EQ(stopped.status, 0) << stopped.errors;
-    const std::string count = "(the last line came 299,999 times more)\n";
-    ASSERT_THAT(stopped.errors, testing::StartsWith(inUse + count + inUse + count + "ready\n"));
+    ASSERT_THAT(stopped.errors, testing::StartsWith(inUse + "(the last line came 299,999 times more)\n"
+                                                            "(the last line came 300,000 times more, 600,000 in all)\n"
+                                                            "ready\n"));
     const std::string untilTheStop = stopped.errors.substr(stopped.errors.find("ready\n") + 6);
     EXPECT_THAT(untilTheStop,
                 testing::ContainsRegex("^" + inUse + R"(\(the last line came [0-9,]+ times more\))" + "\n"));
@@ -433,6 +436,49 @@ TEST_F(PlayerTest, AWarningMadeInALoopIsWrittenOnceAndThenHowManyTimesMoreItCame
     EXPECT_THAT(logFile.substr(logFile.find("... ready\n")),
                 testing::ContainsRegex(R"(!!! \(the last line came [0-9,]+ times more\))" + std::string("\n")));
     EXPECT_LT(logFile.size(), 16'000u);
+}
+
+// A handler that sends itself an event on every delivery goes past the limit of bounces in every frame: its log grows
+// by a line now and then, which says how many times the warning came, and not by a line a frame.
+TEST_F(PlayerTest, AWarningOfEveryFrameIsCountedNowAndThen)
+{
+    constexpr int kFrames = 2000;
+    SaveGame(MakeGamePack(
+        MainModel()
+            .Number("frames")
+            .Number("bouncing")
+            .Handler("onInit", "this.sendEvent('onBounce')")
+            .Handler("onBounce", R"(if this.bouncing() == 0 then this.bouncing(this.frames() + 1) end
+                                                      this.sendEvent('onBounce'))")
+            .Handler("onEnterFrame", "this.frames(this.frames() + 1)")
+            .Handler("onApplicationWillQuit", "log.message('frames ', this.bouncing(), ' to ', this.frames())")));
+    const Outcome outcome = Run("--headless --size 16x16 --frames " + std::to_string(kFrames) + " Game");
+    ASSERT_EQ(outcome.status, 0) << outcome.errors;
+    const std::string log = ReadText(fs::directory_iterator(folder / "data/corvane")->path() / "VZRClient.log");
+    EXPECT_LT(log.size(), 20'000u);
+
+    // The warning once, or again, or how many times more: together, once in each frame from the first bounce on. Each
+    // frame delivers the messages before it enters the frame, which the game counts.
+    const std::string limit = "New messages limit per frame reached, delaying some messages to next frame\n";
+    int times = 0;
+    int lines = 0;
+    std::istringstream text(log);
+    for (std::string line; std::getline(text, line);) {
+        line += '\n';
+        if (line.ends_with("!!! " + limit)) {
+            ++times;
+            ++lines;
+        } else if (const size_t count = line.find("!!! (the last line came "); count != std::string::npos) {
+            times += std::stoi(std::regex_replace(line.substr(count + 24), std::regex("[, ].*\n|,"), ""));
+            ++lines;
+        }
+    }
+    std::smatch frames;
+    ASSERT_TRUE(std::regex_search(outcome.errors, frames, std::regex("frames ([0-9]+) to ([0-9]+)\n")))
+        << outcome.errors;
+    EXPECT_GT(std::stoi(frames[2]), kFrames - 10);
+    EXPECT_EQ(times, std::stoi(frames[2]) - std::stoi(frames[1]) + 1) << log;
+    EXPECT_LT(lines, 20) << log;
 }
 
 // It says farewell before it saves: a save syncs its file to the disk, which on a busy one can outlast the farewell's

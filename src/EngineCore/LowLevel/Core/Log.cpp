@@ -17,6 +17,9 @@ namespace Corvane::EngineCore::Log {
 namespace {
 
 constexpr size_t kMaxFormattedSize = 2048;
+// A line that comes in frame after frame has its count written after twice as many frames each time, up to a minute at
+// 60 frames a second.
+constexpr uint32_t kMaxFramesBetweenCounts = 3600;
 
 struct Level {
     const char* mark;
@@ -37,7 +40,11 @@ struct LastLine {
     bool script = false;
     size_t length = 0;
     uint64_t hash = 0;
-    uint64_t repeats = 0;
+    uint64_t repeats = 0; // since the line, or what was last written of its repeats
+    uint64_t times = 0;   // since the line was written, the line included
+    bool told = false;    // whether its repeats were written before
+    uint32_t framesSinceTold = 0;
+    uint32_t framesToWait = 1;
     char text[kMaxFormattedSize]{};
 };
 constinit LastLine lastLine;
@@ -79,6 +86,10 @@ void KeepLastLine(const Level& level, LogCategory category, bool script, std::st
     last.length = text.size();
     last.hash = kept == text.size() ? 0 : HashOf(text);
     last.repeats = 0;
+    last.times = 1;
+    last.told = false;
+    last.framesSinceTold = 0;
+    last.framesToWait = 1;
     std::memcpy(last.text, text.data(), kept);
 }
 
@@ -113,7 +124,8 @@ std::string_view GroupDigits(uint64_t number, std::span<char, 32> buffer)
     return {start, size_t(buffer.data() + buffer.size() - start)};
 }
 
-// A line that came once more is simply written again; after a count, the count is the last line.
+// A line that came once more is simply written again. The line stays the last one, so that what comes of it after is
+// counted on; a count after another one says too how many times the line came in all.
 void WriteRepeats()
 {
     LastLine& last = lastLine;
@@ -123,16 +135,20 @@ void WriteRepeats()
     if (last.repeats == 1 && last.length < sizeof last.text) {
         last.text[last.length] = '\0';
         WriteLine(*last.level, last.category, last.text);
-        last.repeats = 0;
     } else {
         std::array<char, 32> digits;
-        char text[96];
+        std::array<char, 32> allDigits;
+        char text[128];
         const std::string_view count = GroupDigits(last.repeats, digits);
-        std::snprintf(text, sizeof text, "(the last line came %.*s time%s more)", int(count.size()), count.data(),
-                      last.repeats == 1 ? "" : "s");
+        const std::string_view all = GroupDigits(last.times, allDigits);
+        std::snprintf(text, sizeof text, "(the last line came %.*s time%s more%s%.*s%s)", int(count.size()),
+                      count.data(), last.repeats == 1 ? "" : "s", last.told ? ", " : "",
+                      last.told ? int(all.size()) : 0, all.data(), last.told ? " in all" : "");
         WriteLine(*last.level, last.category, text);
-        last.level = nullptr;
     }
+    last.repeats = 0;
+    last.told = true;
+    last.framesSinceTold = 0;
     repeatedScriptLine = outer;
 }
 
@@ -168,6 +184,7 @@ void Write(const Level& level, LogCategory category, const char* text)
     const std::scoped_lock lock(streamMutex);
     if (IsLastLine(level, category, script, view)) {
         ++lastLine.repeats;
+        ++lastLine.times;
         return;
     }
     isWriting = true;
@@ -232,6 +249,23 @@ void FlushRepeats()
     if (isWriting)
         return;
     const std::scoped_lock lock(streamMutex);
+    isWriting = true;
+    WriteRepeats();
+    isWriting = false;
+}
+
+void EndFrame()
+{
+    if (isWriting)
+        return;
+    const std::scoped_lock lock(streamMutex);
+    LastLine& last = lastLine;
+    if (!last.level)
+        return;
+    last.framesSinceTold += last.framesSinceTold < UINT32_MAX;
+    if (last.repeats == 0 || last.framesSinceTold < last.framesToWait)
+        return;
+    last.framesToWait = std::min(2 * last.framesToWait, kMaxFramesBetweenCounts);
     isWriting = true;
     WriteRepeats();
     isWriting = false;

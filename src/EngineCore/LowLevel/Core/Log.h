@@ -1,7 +1,9 @@
 // The engine's only diagnostic channel. A line goes to its level's callback, then to the log file. Any thread may log.
 // A line that comes again and again in a row, at the same level, goes out once; how many times more it came follows,
-// as a line of its own at that level, before the next other line, at FlushRepeats, when a sink changes, or at exit.
-// A line of at most 2,047 characters that came only once more is written again instead.
+// as a line of its own at that level, before the next other line, at the end of a frame, when a sink changes, or at
+// exit. A line of at most 2,047 characters that came only once more is written again instead. The counts of a line
+// that goes on coming add up: each says how many times more it came since the one before, and after the first, how
+// many times it came in all.
 #pragma once
 
 #include <cstdint>
@@ -50,8 +52,11 @@ void Error(LogCategory category, const char* text);
 void Warning(LogCategory category, const char* text);
 void Message(LogCategory category, const char* text);
 
-// Writes how many times the last line came again, if it came again since it was written. Called at the end of a frame.
+// Writes how many times the last line came again, if it came again since it or its last count was written.
 void FlushRepeats();
+// The end of a frame: writes that count too, at once the first time, and then after twice as many frames each time
+// while the same line goes on coming, so that a line of every frame adds a line to the log now and then.
+void EndFrame();
 
 // The text is cut after 2,047 characters.
 [[gnu::format(printf, 2, 3)]] void ErrorF(LogCategory category, const char* format, ...);

@@ -116,7 +116,7 @@ TEST(Log, OnlyTheSameTextAtTheSameLevelInTheSameCategoryIsTheSameLine)
              Log::FlushRepeats();
          },
          {"!!! a", "!!! (the last line came 2 times more)"}},
-        {"after its count a line is new",
+        {"once more after its count is written again",
          [&] {
              times(3, [&] { warn("a"); });
              Log::FlushRepeats();
@@ -159,6 +159,63 @@ TEST(Log, OnlyTheSameTextAtTheSameLevelInTheSameCategoryIsTheSameLine)
         write();
         EXPECT_EQ(file.Close(), lines);
     }
+}
+
+// A game that warns in every frame, as one whose events bounce past the limit does, or that loops on a warning in
+// every frame, adds a line to its log now and then, and the counts say how many times the line came.
+TEST(Log, ALineThatComesEveryFrameIsCountedNowAndThen)
+{
+    const auto frames = [](int count, int perFrame) {
+        for (int frame = 0; frame < count; ++frame) {
+            for (int i = 0; i < perFrame; ++i)
+                Log::Warning(LogCategory::Scripting, "limit");
+            Log::EndFrame();
+        }
+    };
+    const struct {
+        const char* name;
+        std::function<void()> write;
+        Lines lines;
+    } cases[] = {
+        {"once a frame",
+         [&] { frames(20, 1); },
+         {"!!! limit", "!!! limit", "!!! (the last line came 2 times more, 4 in all)",
+          "!!! (the last line came 4 times more, 8 in all)", "!!! (the last line came 8 times more, 16 in all)",
+          "!!! (the last line came 4 times more, 20 in all)"}},
+        {"in a loop of every frame",
+         [&] { frames(4, 1000); },
+         {"!!! limit", "!!! (the last line came 999 times more)",
+          "!!! (the last line came 2,000 times more, 3,000 in all)",
+          "!!! (the last line came 1,000 times more, 4,000 in all)"}},
+        // Its count comes by the frames that it would have waited, not only with the next line.
+        {"until it stops",
+         [&] {
+             frames(5, 1);
+             frames(3, 0);
+             Log::Message(LogCategory::Game, "next");
+         },
+         {"!!! limit", "!!! limit", "!!! (the last line came 2 times more, 4 in all)", "!!! limit", "... next"}},
+        {"told, then once more",
+         [&] {
+             frames(1, 3);
+             frames(1, 1);
+             Log::Message(LogCategory::Game, "next");
+         },
+         {"!!! limit", "!!! (the last line came 2 times more)", "!!! limit", "... next"}},
+    };
+    for (const auto& [name, write, lines] : cases) {
+        SCOPED_TRACE(name);
+        LogFile file;
+        write();
+        EXPECT_EQ(file.Close(), lines);
+    }
+
+    // A game of an hour at 60 frames a second.
+    LogFile file;
+    frames(216'000, 1);
+    const Lines hour = file.Close();
+    EXPECT_LT(hour.size(), 80u);
+    EXPECT_THAT(hour.back(), testing::EndsWith(" times more, 216,000 in all)"));
 }
 
 // A host that shows only what scripts say shows the count of a script's line, and not that of the engine's.
