@@ -434,10 +434,10 @@ TEST_F(GameFoldersTest, ALuaFileNamedWithAZeroByteIsNotRun)
 {
     WriteText(home / "mine.lua", "runs = runs + 1 return 7");
     const std::string after = "/../../" + outside.Path().filename().string() + "/x";
-    // Each message names the whole text, its zero byte written out.
+    // Each message names the whole text, its zero byte written out, and the place of the call.
     const std::string shown = "mine.lua\\0" + after;
     const auto refused = [](const std::string& function, const std::string& path) {
-        return function + " : '" + path + "' is outside the game's folders";
+        return function + " : '" + path + "' is a path with a zero byte in it, in [Handler] Main.onLuaZero (line 1).";
     };
     EXPECT_THAT(Call("onLuaZero", std::vector<std::string>{"mine.lua", after}),
                 testing::UnorderedElementsAre(refused("loadfile", shown), refused("dofile", shown),

@@ -187,7 +187,7 @@ std::optional<std::string> ReadFile(const char* path)
 std::optional<String> ResolveFile(lua_State* state, std::string_view path, std::string_view function)
 {
     const auto* files = static_cast<const ScriptFiles*>(lua_touserdata(state, lua_upvalueindex(1)));
-    return files ? files->resolve(path, function) : std::nullopt;
+    return files ? files->resolve(state, path, function) : std::nullopt;
 }
 
 // The path is the script's whole text: one with a zero byte in it is refused where it is resolved, not cut there.

@@ -31,9 +31,17 @@ void InvalidateContents(ScriptHandles& handles, const XMLNode& node)
     }
 }
 
-// A game's scripts load Lua files from its own folders alone, as they read every other file.
-std::optional<String> ResolveScriptFile(std::string_view path, std::string_view function)
+// A game's scripts load Lua files from its own folders alone, as they read every other file. A path with a zero byte
+// in it, which the system would cut there, is refused as a script's text argument is, at the place of the call.
+std::optional<String> ResolveScriptFile(lua_State* state, std::string_view path, std::string_view function)
 {
+    if (path.find('\0') != std::string_view::npos) {
+        const std::string place = DescribeLuaFunction(state, 1);
+        WarnRefusalF(LogCategory::Scripting, "%.*s : '%s' is a path with a zero byte in it, in %s.",
+                     int(function.size()), function.data(), ShowText(path).c_str(),
+                     place.empty() ? "a call from the engine" : place.c_str());
+        return std::nullopt;
+    }
     const Kernel& kernel = Kernel::GetInstance();
     const Game* game = kernel.GetCurrentGame();
     const GameFolders folders{.home = kernel.GetHomeDirectory().View(),

@@ -28,7 +28,7 @@ protected:
                                                {"gsub", LuaString::GSub}, {nullptr, nullptr}};
 
         static constexpr ScriptFiles kAnyFile{
-            [](std::string_view path, std::string_view) { return std::optional<String>(path); }};
+            [](lua_State*, std::string_view path, std::string_view) { return std::optional<String>(path); }};
         EXPECT_TRUE(lua.Open(&kAnyFile));
         lua.RunProtected([this](lua_State* state) {
             luaL_register(state, "string", kString);
