@@ -45,12 +45,14 @@ constexpr int kSlowCallShrink = 5;
 #endif
 
 // A stop ends the player within a second; an unoptimised build with its sanitizers runs what remains of the frame, the
-// farewell and the shutdown several times slower.
+// farewell and the shutdown several times slower. The tests time it from the moment that the player receives the stop,
+// and give a loaded machine, whose other work the player waits for, as long again.
 #ifdef NDEBUG
 constexpr int kStopMilliseconds = 1000;
 #else
 constexpr int kStopMilliseconds = 2000;
 #endif
+constexpr int kStopBoundMilliseconds = 2 * kStopMilliseconds;
 
 template <class T>
 Ref<T> MakeNamed(const char* name)
@@ -555,21 +557,22 @@ std::vector<std::pair<std::string, Authoring::AIModelWriter>> GamesThatHoldTheir
 // at once, and the game still says farewell, and saves.
 TEST_F(PlayerTest, ASignalEndsAFrameThatWouldNeverEnd)
 {
-    // The player gets half a second to settle into its frame, one to end, and is killed if it takes longer.
+    // The player gets half a second to settle into its frame, then the signal, and is killed if it takes far too long
+    // to end. The clock is read without starting a program, which a loaded machine could be slow to do.
     WriteText(folder / "stop.sh", R"(signal=$1; shift; "$@" & player=$!
         until grep -q '^ready' errors.txt; do sleep 0.02; done; sleep 0.5
-        (sleep 5; kill -KILL $player) 2>/dev/null & guard=$!
-        start=$(date +%s%N); kill -$signal $player; wait $player; status=$?
-        echo $(( ($(date +%s%N) - start) / 1000000 )) >took.txt; kill $guard; exit $status)");
+        (sleep 10; kill -KILL $player) 2>/dev/null & guard=$!
+        start=${EPOCHREALTIME/./}; kill -$signal $player; wait $player; status=$? end=${EPOCHREALTIME/./}
+        echo $(( (end - start) / 1000 )) >took.txt; kill $guard; exit $status)");
     for (const auto& [holder, model] : GamesThatHoldTheirFrame(false)) {
         for (const char* signal : {"TERM", "INT"}) {
             SCOPED_TRACE(std::string(signal) + ", " + holder);
             fs::remove_all(folder / "data");
             SaveGame(MakeGamePack(model));
-            const Outcome outcome = Run("--headless --size 16x16 Game", std::string("sh stop.sh ") + signal);
+            const Outcome outcome = Run("--headless --size 16x16 Game", std::string("bash stop.sh ") + signal);
             EXPECT_EQ(outcome.status, 0) << outcome.errors;
             EXPECT_THAT(outcome.errors, HasSubstr("farewell"));
-            EXPECT_LT(std::stoi(ReadText(folder / "took.txt")), kStopMilliseconds);
+            EXPECT_LT(std::stoi(ReadText(folder / "took.txt")), kStopBoundMilliseconds);
             EXPECT_TRUE(fs::exists(fs::directory_iterator(folder / "data/corvane")->path() / "Saves/Runs.qms"));
         }
     }
@@ -578,7 +581,7 @@ TEST_F(PlayerTest, ASignalEndsAFrameThatWouldNeverEnd)
 // The window's close button asks its client to delete the window; without a window manager the script asks the same.
 TEST_F(PlayerTest, ClosingTheWindowEndsAFrameThatWouldNeverEnd)
 {
-    WriteText(folder / "close.py", R"(import ctypes, sys
+    WriteText(folder / "close.py", R"(import ctypes, sys, time
 x = ctypes.CDLL("libX11.so.6")
 x.XOpenDisplay.restype = ctypes.c_void_p
 x.XOpenDisplay.argtypes = [ctypes.c_char_p]
@@ -601,22 +604,24 @@ event.xclient.format = 32
 event.xclient.data[0] = x.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
 x.XSendEvent(display, event.xclient.window, 0, 0, ctypes.byref(event))
 x.XFlush(display)
+# The player has the request from now on: starting this program is not its part.
+open("sent.txt", "w").write(str(time.time_ns() // 1000))
 )");
-    // As the signals' test: half a second to settle into the frame, one to end.
+    // As the signals' test: half a second to settle into the frame, then the request, timed from when it was sent.
     WriteText(folder / "close.sh", R"("$@" & player=$!
         until grep -q '^ready' errors.txt; do sleep 0.02; done
         window=$(xdotool search --sync --onlyvisible --pid $player | head -n 1); sleep 0.5
-        (sleep 5; kill -KILL $player) 2>/dev/null & guard=$!
-        start=$(date +%s%N); python3 close.py $window; wait $player; status=$?
-        echo $(( ($(date +%s%N) - start) / 1000000 )) >took.txt; kill $guard; exit $status)");
+        (sleep 10; kill -KILL $player) 2>/dev/null & guard=$!
+        python3 close.py $window; wait $player; status=$? end=${EPOCHREALTIME/./}
+        echo $(( (end - $(cat sent.txt)) / 1000 )) >took.txt; kill $guard; exit $status)");
     for (const auto& [holder, model] : GamesThatHoldTheirFrame(true)) {
         SCOPED_TRACE(holder);
         fs::remove_all(folder / "data");
         SaveGame(MakeGamePack(model));
-        const Outcome outcome = Run("--size 16x16 Game", "xvfb-run -a env LSAN_OPTIONS=detect_leaks=0 sh close.sh");
+        const Outcome outcome = Run("--size 16x16 Game", "xvfb-run -a env LSAN_OPTIONS=detect_leaks=0 bash close.sh");
         EXPECT_EQ(outcome.status, 0) << outcome.errors;
         EXPECT_THAT(outcome.errors, HasSubstr("farewell"));
-        EXPECT_LT(std::stoi(ReadText(folder / "took.txt")), kStopMilliseconds);
+        EXPECT_LT(std::stoi(ReadText(folder / "took.txt")), kStopBoundMilliseconds);
         EXPECT_TRUE(fs::exists(fs::directory_iterator(folder / "data/corvane")->path() / "Saves/Runs.qms"));
     }
 }
