@@ -300,6 +300,15 @@ TEST_F(ClientEngineTest, TheHostOpensWebAndMailAddressesAlone)
                                               "http://[]:80/",
                                               "http://[::1/etc/passwd",
                                               "https://me@[a.example",
+                                              "http://[ ]/",
+                                              R"(http://evil\@/etc/passwd)",
+                                              R"(https://x\@:443/etc/passwd)",
+                                              R"(http://host.example\@evil.example/)",
+                                              R"(http://host.example\evil.example/)",
+                                              "http:// /x",
+                                              "http://a@ /etc/passwd",
+                                              "http://%20/x",
+                                              "http://a.example%2F/x",
                                               "mailto:",
                                               " http://a.example/",
                                               "http://a.example/\tb"};
@@ -312,19 +321,22 @@ TEST_F(ClientEngineTest, TheHostOpensWebAndMailAddressesAlone)
     std::string calls = R"(system.openURL("http://a.example/", "") system.openURL("", "_top")
         system.openURL("https://a.example/b?c=d e", "_blank") system.openURL("mailto:me@a.example?subject=Hi", "")
         system.openURL("HTTPS://A.example/", "") system.openURL("http://me@[::1]:8080/a@b", "")
+        system.openURL("https://b\195\188cher.example/a\\b", "") system.openURL("mailto:Jo Ann <jo@a.example>", "")
         system.openURL("mailto:me@a.example?subject=attach&body=attach%3Dx", "")
         system.openURL("mailto:me@a.example?subject=Why?&body=attachment", ""))";
     for (const auto& list : {refused, attaching}) {
         for (const std::string& address : list) // twice each, told once
-            calls += " for i = 1, 2 do system.openURL(\"" + address + "\", '') end";
+            calls += " for i = 1, 2 do system.openURL([=[" + address + "]=], '') end";
     }
     const auto model = MainModel().Handler("onInit", calls);
     log.Clear();
     ClientEngine_StartUp(nullptr, SavePack(MakeGamePack(model)).c_str(), nullptr);
     RunFrames(2);
-    EXPECT_EQ(opened, "http://a.example/ in _self;https://a.example/b?c=d e in _blank;"
+    // Escaped, as every opener gets them.
+    EXPECT_EQ(opened, "http://a.example/ in _self;https://a.example/b?c=d%20e in _blank;"
                       "mailto:me@a.example?subject=Hi in _self;https://A.example/ in _self;"
-                      "http://me@[::1]:8080/a@b in _self;"
+                      "http://me@[::1]:8080/a@b in _self;https://b%C3%BCcher.example/a%5Cb in _self;"
+                      "mailto:Jo%20Ann%20%3Cjo@a.example%3E in _self;"
                       "mailto:me@a.example?subject=attach&body=attach%3Dx in _self;"
                       "mailto:me@a.example?subject=Why?&body=attachment in _self;");
     std::vector<testing::Matcher<std::string>> warnings;

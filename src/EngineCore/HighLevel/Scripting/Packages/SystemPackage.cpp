@@ -137,6 +137,52 @@ float GetHeading(LocationManager& sensors)
 
 // Addresses
 
+int HexDigit(char c)
+{
+    c = char(std::tolower(uint8_t(c)));
+    return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+}
+
+// A text with its %XX escapes decoded, as a mail program and a browser read a field or a host.
+std::string Unescape(string_view text)
+{
+    std::string decoded;
+    for (size_t at = 0; at < text.size(); ++at) {
+        if (text[at] == '%' && at + 2 < text.size() && HexDigit(text[at + 1]) >= 0 && HexDigit(text[at + 2]) >= 0) {
+            decoded += char(HexDigit(text[at + 1]) * 16 + HexDigit(text[at + 2]));
+            at += 2;
+        } else {
+            decoded += text[at];
+        }
+    }
+    return decoded;
+}
+
+// An address as every opener gets it: each byte that no address may hold (a blank, a control, one beyond ASCII, a
+// quote, a backslash and the like) written as a %XX escape; its separators and the escapes that it has already stay.
+std::string EscapeAddress(string_view address)
+{
+    constexpr string_view kForbidden = "\"<>\\^`{|}";
+    constexpr string_view kDigits = "0123456789ABCDEF";
+    std::string escaped;
+    for (const unsigned char byte : address) {
+        if (byte > ' ' && byte <= '~' && kForbidden.find(char(byte)) == kForbidden.npos)
+            escaped += char(byte);
+        else
+            escaped += {'%', kDigits[byte >> 4], kDigits[byte & 15]};
+    }
+    return escaped;
+}
+
+// An address as a warning names it: on one line, each zero byte written as \0 and each line's end as \n or \r.
+std::string ShowAddress(string_view address)
+{
+    std::string shown;
+    for (const char c : address)
+        c == '\0' ? shown += "\\0" : c == '\n' ? shown += "\\n" : c == '\r' ? shown += "\\r" : shown += c;
+    return shown;
+}
+
 // Whether a mail's fields ask for a file to be attached: a mail program attaches it from the disk as it is named.
 // The fields follow the first "?" and are split at "&", and at each later "?" as some mail programs split them. A
 // field's name is read as a mail program reads it: in any case, with its %XX escapes decoded, and up to a zero byte
@@ -146,53 +192,50 @@ bool AttachesFile(string_view mail)
     const size_t query = mail.find('?');
     if (query == mail.npos)
         return false;
-    const auto hex = [](char c) -> int {
-        c = char(std::tolower(uint8_t(c)));
-        return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
-    };
     for (string_view fields = mail.substr(query + 1); !fields.empty();) {
         const size_t end = std::min(fields.find_first_of("&?"), fields.size());
         const string_view field = fields.substr(0, end);
         fields.remove_prefix(std::min(end + 1, fields.size()));
-        std::string name;
-        for (size_t at = 0; at < field.size() && field[at] != '='; ++at) {
-            char c = field[at];
-            if (c == '%' && at + 2 < field.size() && hex(field[at + 1]) >= 0 && hex(field[at + 2]) >= 0) {
-                c = char(hex(field[at + 1]) * 16 + hex(field[at + 2]));
-                at += 2;
-            }
-            if (c == '\0')
-                break;
-            name += char(std::tolower(uint8_t(c)));
-        }
+        std::string name = Unescape(field.substr(0, field.find('=')));
+        name.resize(std::min(name.find('\0'), name.size()));
+        std::ranges::transform(name, name.begin(), [](char c) { return char(std::tolower(uint8_t(c))); });
         if (name == "attach" || name == "attachment")
             return true;
     }
     return false;
 }
 
-// Whether what follows a web address's scheme names a host: after "//", past the user's name that ends in its last
-// "@", up to a port's ":" (or inside the brackets of an IPv6 address, which close before the path), and before the
-// path, the query or the fragment. A browser takes a backslash for a slash there. An address without a host names no
-// page on the web, and what the desktop makes of "http://@/etc/passwd" or "http://[::1/etc/passwd" is its own affair.
+// Whether what follows an escaped web address's scheme names a host, as a browser reads it: after "//", past the
+// user's name that ends in its last "@", up to a port's ":" (or inside the brackets of an IPv6 address), and before
+// the path, the query or the fragment. The host is read with its escapes decoded: one that is empty or blank, or
+// holds a character that no host may hold, names no page on the web, and what the desktop makes of
+// "http://@/etc/passwd" or "http://%20/x" is its own affair.
 bool NamesHost(string_view rest)
 {
     if (!rest.starts_with("//"))
         return false;
     string_view authority = rest.substr(2);
-    authority = authority.substr(0, authority.find_first_of("/\\?#"));
+    authority = authority.substr(0, authority.find_first_of("/?#"));
     if (const size_t at = authority.rfind('@'); at != authority.npos)
         authority.remove_prefix(at + 1);
     if (authority.starts_with('[')) {
         const size_t end = authority.find(']');
-        return end != authority.npos && end > 1;
+        const string_view inside = authority.substr(1, end == authority.npos ? 0 : end - 1);
+        return !inside.empty() &&
+               std::ranges::all_of(inside, [](char c) { return HexDigit(c) >= 0 || c == ':' || c == '.'; });
     }
-    return !authority.empty() && authority.front() != ':';
+    constexpr string_view kNotInHost = "#%/:<>?@[\\]^|";
+    const std::string host = Unescape(authority.substr(0, authority.find(':')));
+    return !host.empty() && std::ranges::none_of(host, [&](char c) {
+        return uint8_t(c) <= ' ' || c == 0x7F || kNotInHost.find(c) != kNotInHost.npos;
+    });
 }
 
 // A web page or a mail is what a game opens: any other address, a local file's above all, the desktop would open as
-// it opens the file, and a file that the game has written may be a program. The scheme goes on in lower case, as the
-// desktop knows it.
+// it opens the file, and a file that the game has written may be a program. What goes on is the address escaped, as
+// the opener gets it, and checked in that form, with the scheme in lower case, as the desktop knows it. A backslash
+// before a web address's path is refused: a browser takes it for a slash, which ends the host, while escaped it is a
+// character of the user's name or of the host, so that the address names two hosts.
 std::optional<String> GetWebOrMailAddress(string_view address)
 {
     const size_t colon = address.find(':');
@@ -201,10 +244,13 @@ std::optional<String> GetWebOrMailAddress(string_view address)
     String scheme(address.substr(0, colon));
     scheme.ToLower();
     const string_view rest = address.substr(colon + 1);
+    const std::string escaped = EscapeAddress(rest);
     const bool web = scheme == "http" || scheme == "https";
-    if (web ? !NamesHost(rest) : scheme != "mailto" || rest.empty())
+    if (web && rest.substr(0, rest.find_first_of("/?#", 2)).find('\\') != rest.npos)
         return std::nullopt;
-    return scheme + ':' + rest;
+    if (web ? !NamesHost(escaped) : scheme != "mailto" || rest.empty())
+        return std::nullopt;
+    return scheme + ':' + string_view(escaped);
 }
 
 void OpenURL(Kernel& kernel, const String& url, const String& target)
@@ -214,9 +260,10 @@ void OpenURL(Kernel& kernel, const String& url, const String& target)
     const std::optional<String> address = GetWebOrMailAddress(url.View());
     if (!address)
         WarnRefusalF(LogCategory::Scripting, "system.openURL : '%s' is not the address of a web page or a mail",
-                     url.CStr());
+                     ShowAddress(url.View()).c_str());
     else if (address->View().starts_with("mailto:") && AttachesFile(address->View())) // hands the file over as well
-        WarnRefusalF(LogCategory::Scripting, "system.openURL : '%s' is a mail that attaches a file", url.CStr());
+        WarnRefusalF(LogCategory::Scripting, "system.openURL : '%s' is a mail that attaches a file",
+                     ShowAddress(url.View()).c_str());
     else
         kernel.OpenURL(*address, target);
 }
