@@ -10,7 +10,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
+#include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <memory>
 #include <poll.h>
 #include <spawn.h>
@@ -63,9 +66,10 @@ namespace Corvane::Linux {
 namespace {
 
 using EngineCore::LogCategory;
-using EngineCore::WarnRefusalF;
+using EngineCore::RefusalLog;
 
 constexpr const char* kOpener = "xdg-open";
+constexpr LogCategory kCategory = LogCategory::Scripting;
 // Of an address that the log names: the reason comes after it, and a line is cut at 2 KB.
 constexpr int kMaxToldAddress = 512;
 
@@ -77,45 +81,25 @@ constexpr std::pair<int, const char*> kOpenerFailures[] = {
     {4, "the program that it chose failed"},
 };
 
-// Only what no address may hold; its separators and the escapes that it has already stay.
-std::string EscapeAddress(std::string_view address)
-{
-    constexpr std::string_view kForbidden = "\"<>\\^`{|}";
-    constexpr std::string_view kDigits = "0123456789ABCDEF";
-    std::string escaped;
-    for (const unsigned char byte : address) {
-        if (byte > ' ' && byte <= '~' && kForbidden.find(char(byte)) == kForbidden.npos)
-            escaped += char(byte);
-        else
-            escaped += {'%', kDigits[byte >> 4], kDigits[byte & 15]};
-    }
-    return escaped;
-}
-
 // The opener fails to start for every address alike, but for one that is too long: one argument of a program holds
 // at most 128 KB on Linux.
-void TellUnstarted(int error, std::string_view address)
+void TellUnstarted(RefusalLog& told, int error, std::string_view address)
 {
-    constexpr LogCategory kCategory = LogCategory::Scripting;
     if (error == E2BIG)
-        WarnRefusalF(kCategory,
-                     "system.openURL : an address of %zu bytes is too long for the desktop's opener, "
-                     "xdg-open: '%s...'",
-                     address.size(), std::string(address.substr(0, 64)).c_str());
+        told.WarnF(kCategory,
+                   "system.openURL : an address of %zu bytes is too long for the desktop's opener, xdg-open: '%s...'",
+                   address.size(), std::string(address.substr(0, 64)).c_str());
     else if (error == ENOENT)
-        WarnRefusalF(kCategory, "system.openURL : the desktop has no opener: xdg-open is not on the PATH, and no "
-                                "address opens");
+        told.Warn(kCategory, "system.openURL : the desktop has no opener: xdg-open is not on the PATH, and no "
+                             "address opens");
     else
-        WarnRefusalF(kCategory,
-                     "system.openURL : the desktop's opener, xdg-open, cannot be started (%s), and no "
-                     "address opens",
-                     strerrordesc_np(error));
+        told.WarnF(kCategory,
+                   "system.openURL : the desktop's opener, xdg-open, cannot be started (%s), and no address opens",
+                   strerrordesc_np(error));
 }
 
-void TellFailed(const std::string& address, int status)
+void TellFailed(RefusalLog& told, const std::string& address, int status)
 {
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
-        return;
     char why[64];
     if (WIFSIGNALED(status)) {
         std::snprintf(why, sizeof why, "it was ended by signal %d", WTERMSIG(status));
@@ -127,8 +111,8 @@ void TellFailed(const std::string& address, int status)
         else
             std::snprintf(why, sizeof why, "it ended with status %d", code);
     }
-    WarnRefusalF(LogCategory::Scripting, "system.openURL : the desktop's opener, xdg-open, did not open '%.*s%s': %s",
-                 kMaxToldAddress, address.c_str(), address.size() > kMaxToldAddress ? "..." : "", why);
+    told.WarnF(kCategory, "system.openURL : the desktop's opener, xdg-open, did not open '%.*s%s': %s", kMaxToldAddress,
+               address.c_str(), address.size() > kMaxToldAddress ? "..." : "", why);
 }
 
 } // namespace
@@ -143,27 +127,37 @@ DesktopOpener::~DesktopOpener()
         eventfd_write(m_wake, 1);
         m_waiter.join();
     }
-    for (const Started& started : m_started)
-        close(started.process);
+    for (const Started& started : m_started) {
+        waitpid(started.id, nullptr, WNOHANG);
+        if (started.process >= 0)
+            close(started.process);
+    }
     if (m_wake >= 0)
         close(m_wake);
 }
 
 void DesktopOpener::Open(std::string_view address)
 {
-    std::string escaped = EscapeAddress(address);
-    char* arguments[] = {const_cast<char*>(kOpener), escaped.data(), nullptr};
+    bool full = false;
+    {
+        const std::scoped_lock lock(m_mutex);
+        full = m_started.size() >= kMaxRunning;
+    }
+    if (full)
+        return m_told.WarnF(kCategory,
+                            "system.openURL : the desktop's opener, xdg-open, is opening %zu addresses still: no "
+                            "other opens until one of them is done",
+                            kMaxRunning);
+    if (!StartWaiting())
+        return TellUnstarted(m_told, errno, address);
+
+    std::string argument(address);
+    char* arguments[] = {const_cast<char*>(kOpener), argument.data(), nullptr};
     pid_t id = 0;
     if (const int error = posix_spawnp(&id, kOpener, nullptr, nullptr, arguments, environ))
-        return TellUnstarted(error, address);
-    // One that cannot be waited for stays a zombie until the player ends.
+        return TellUnstarted(m_told, error, address);
+    // Without a descriptor of its end, the waiting thread looks for it now and then.
     const int process = int(syscall(SYS_pidfd_open, id, 0));
-    if (process < 0)
-        return;
-    if (!StartWaiting()) {
-        close(process);
-        return;
-    }
     const std::scoped_lock lock(m_mutex);
     m_started.push_back({process, id, std::string(address)});
     eventfd_write(m_wake, 1);
@@ -173,8 +167,7 @@ bool DesktopOpener::StartWaiting()
 {
     if (m_waiter.joinable())
         return true;
-    m_wake = eventfd(0, EFD_CLOEXEC);
-    if (m_wake < 0)
+    if (m_wake < 0 && (m_wake = eventfd(0, EFD_CLOEXEC)) < 0)
         return false;
     m_waiter = std::thread(&DesktopOpener::WaitForOpeners, this);
     return true;
@@ -182,50 +175,51 @@ bool DesktopOpener::StartWaiting()
 
 void DesktopOpener::WaitForOpeners()
 {
+    // Often enough that an opener without a descriptor of its end is soon done with.
+    constexpr int kLookMilliseconds = 200;
     std::vector<pollfd> watched;
+    std::vector<Ended> ended;
     for (;;) {
+        bool unwatched = false;
         {
             const std::scoped_lock lock(m_mutex);
             if (m_ending)
                 return;
             watched.assign(1, {m_wake, POLLIN, 0});
-            for (const Started& started : m_started)
-                watched.push_back({started.process, POLLIN, 0});
+            for (const Started& started : m_started) {
+                if (started.process >= 0)
+                    watched.push_back({started.process, POLLIN, 0});
+                unwatched |= started.process < 0;
+            }
         }
-        if (poll(watched.data(), watched.size(), -1) < 0) {
-            if (errno == EINTR)
-                continue;
-            return;
-        }
+        if (poll(watched.data(), watched.size(), unwatched ? kLookMilliseconds : -1) < 0 && errno != EINTR)
+            poll(nullptr, 0, kLookMilliseconds); // short of memory: looks again in a while
         if (eventfd_t wakes = 0; watched[0].revents & POLLIN)
             eventfd_read(m_wake, &wakes);
-        for (size_t at = 1; at < watched.size(); ++at) {
-            if (watched[at].revents)
-                Finish(watched[at].fd);
-        }
+        TakeEnded(ended);
+        for (const Ended& failed : ended)
+            TellFailed(m_told, failed.address, failed.status);
+        ended.clear();
     }
 }
 
-void DesktopOpener::Finish(int process)
+// Waits for each opener by its own process, so that the player's other children are left to whoever started them.
+void DesktopOpener::TakeEnded(std::vector<Ended>& failed)
 {
-    Started started;
-    {
-        const std::scoped_lock lock(m_mutex);
-        const auto found = std::ranges::find(m_started, process, &Started::process);
-        if (found == m_started.end())
-            return;
-        started = std::move(*found);
-        m_started.erase(found);
-    }
-    // It has ended: this waits for no more than the system's notice of that.
-    int status = 0;
-    pid_t waited = 0;
-    while ((waited = waitpid(started.id, &status, 0)) < 0 && errno == EINTR) {
-    }
-    const bool ended = waited == started.id;
-    close(started.process);
-    if (ended)
-        TellFailed(started.address, status);
+    const std::scoped_lock lock(m_mutex);
+    std::erase_if(m_started, [&](Started& started) {
+        int status = 0;
+        pid_t waited = 0;
+        while ((waited = waitpid(started.id, &status, WNOHANG)) < 0 && errno == EINTR) {
+        }
+        if (waited == 0)
+            return false;
+        if (started.process >= 0)
+            close(started.process);
+        if (waited == started.id && !(WIFEXITED(status) && WEXITSTATUS(status) == 0))
+            failed.push_back({std::move(started.address), status});
+        return true;
+    });
 }
 
 } // namespace Corvane::Linux

@@ -179,7 +179,7 @@ void RefusalLog::Warn(LogCategory category, const char* text)
             m_told.AddEmpty(text); // short of memory, it is told again next time
     }
     if (last)
-        Log::WarningF(category, "%u refused paths were told : the next are refused untold", kMaxTold);
+        Log::WarningF(category, "%u %s were told : %s", kMaxTold, m_toldName, m_untold);
     else
         Log::Warning(category, text);
 }
@@ -189,6 +189,16 @@ void RefusalLog::Forget()
     const std::scoped_lock lock(m_mutex);
     m_told.RemoveAll(true);
     m_full = false;
+}
+
+void RefusalLog::WarnF(LogCategory category, const char* format, ...)
+{
+    char text[2048];
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(text, sizeof(text), format, arguments);
+    va_end(arguments);
+    Warn(category, text);
 }
 
 void WarnRefusalF(LogCategory category, const char* format, ...)

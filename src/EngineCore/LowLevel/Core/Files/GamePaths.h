@@ -37,18 +37,28 @@ std::optional<String> ResolveGamePath(std::string_view path, PathUse use, const 
 bool CheckNameStaysInFolder(std::string_view name, std::string_view kind);
 
 // The refusals of a game's paths that were told, so that a game that names one path each frame, as it polls a file's
-// status, writes one line for it and not one a frame. The file context keeps it, and the kernel empties it as a new
-// game is made. The paths come from the game, so that only so many are told; past them, one line says that the next
-// go untold. Any thread.
+// status, writes one line for it and not one a frame. The file context keeps one, and the kernel empties it as a new
+// game is made; a service that tells failures of its own keeps another, so that they use up no allowance of the
+// paths. The texts come from the game, so that only so many are told; past them, one line says that the next go
+// untold. Any thread.
 class RefusalLog {
 public:
+    // The line past the allowance says "256 <told> were told : <untold>".
+    explicit RefusalLog(const char* told = "refused paths", const char* untold = "the next are refused untold")
+        : m_toldName(told), m_untold(untold)
+    {}
+
     // Logs the warning unless its very text was told since the log was last emptied.
     void Warn(LogCategory category, const char* text);
+    // The same for a formatted text, cut as a log line is.
+    [[gnu::format(printf, 3, 4)]] void WarnF(LogCategory category, const char* format, ...);
     void Forget();
 
     static constexpr uint32_t kMaxTold = 256;
 
 private:
+    const char* m_toldName;
+    const char* m_untold;
     Mutex m_mutex;
     StringHashTable<bool> m_told;
     bool m_full = false;
