@@ -16,7 +16,6 @@
 #include <fcntl.h>
 #include <memory>
 #include <poll.h>
-#include <spawn.h>
 #include <string>
 #include <sys/eventfd.h>
 #include <sys/syscall.h>
@@ -80,6 +79,68 @@ constexpr std::pair<int, const char*> kOpenerFailures[] = {
     {3, "it found no program to open it with"},
     {4, "the program that it chose failed"},
 };
+
+// Where the opener may be, in the order of the PATH, as the shell looks: an empty entry is the working folder.
+std::vector<std::string> FindOpener()
+{
+    const char* path = std::getenv("PATH");
+    const std::string_view folders = path ? path : "/bin:/usr/bin";
+    std::vector<std::string> places;
+    for (size_t start = 0; start <= folders.size();) {
+        const size_t end = std::min(folders.find(':', start), folders.size());
+        const std::string_view folder = folders.substr(start, end - start);
+        places.push_back(std::string(folder.empty() ? "." : folder) + '/' + kOpener);
+        start = end + 1;
+    }
+    return places;
+}
+
+// The opener's side of its start, between vfork and exec. It shares the player's memory and stack, so it makes only
+// system calls and touches nothing of the caller's; the error that keeps it from starting goes to `report`, whose
+// descriptor closes as the opener starts.
+[[noreturn]] void BecomeOpener(const char* const* places, char* const* arguments, int report)
+{
+    // Straight to the system, which takes the C library's own signals too, as the player may have been started with
+    // them ignored. All zero is the default action, with no flags and no mask.
+    const unsigned long standard[8] = {};
+    for (int signal = 1; signal < NSIG; ++signal)
+        syscall(SYS_rt_sigaction, signal, standard, nullptr, NSIG / 8); // refused for those that cannot be ignored
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    if (report > 3)
+        close_range(3, unsigned(report) - 1, 0);
+    close_range(unsigned(std::max(report + 1, 3)), ~0U, 0);
+
+    int error = ENOENT;
+    for (; *places; ++places) {
+        execve(*places, arguments, environ);
+        if (errno == EACCES)
+            error = EACCES;
+        else if (errno != ENOENT && errno != ENOTDIR) {
+            error = errno;
+            break;
+        }
+    }
+    [[maybe_unused]] const ssize_t written = write(report, &error, sizeof error);
+    _exit(127);
+}
+
+// The opener's process, or minus the error that kept it from starting. The signals stay blocked in the calling thread
+// while the two share their memory, so that no handler of the player's runs in the opener.
+pid_t StartOpener(const char* const* places, char* const* arguments, int report)
+{
+    sigset_t all;
+    sigset_t before;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &before);
+    const pid_t id = vfork();
+    if (id == 0)
+        BecomeOpener(places, arguments, report);
+    const int error = errno;
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    return id < 0 ? -error : id;
+}
 
 // The opener fails to start for every address alike, but for one that is too long: one argument of a program holds
 // at most 128 KB on Linux.
@@ -151,11 +212,29 @@ void DesktopOpener::Open(std::string_view address)
     if (!StartWaiting())
         return TellUnstarted(m_told, errno, address);
 
+    const std::vector<std::string> places = FindOpener();
+    std::vector<const char*> placeTexts;
+    for (const std::string& place : places)
+        placeTexts.push_back(place.c_str());
+    placeTexts.push_back(nullptr);
     std::string argument(address);
     char* arguments[] = {const_cast<char*>(kOpener), argument.data(), nullptr};
-    pid_t id = 0;
-    if (const int error = posix_spawnp(&id, kOpener, nullptr, nullptr, arguments, environ))
-        return TellUnstarted(m_told, error, address);
+    int report[2];
+    if (pipe2(report, O_CLOEXEC) < 0)
+        return TellUnstarted(m_told, errno, address);
+    const pid_t id = StartOpener(placeTexts.data(), arguments, report[1]);
+    close(report[1]);
+    int error = 0;
+    ssize_t got = 0;
+    while (id > 0 && (got = read(report[0], &error, sizeof error)) < 0 && errno == EINTR) {
+    }
+    const bool failed = got == sizeof error;
+    close(report[0]);
+    if (id < 0 || failed) {
+        if (failed)
+            waitpid(id, nullptr, 0); // it has ended already
+        return TellUnstarted(m_told, id < 0 ? -id : error, address);
+    }
     // Without a descriptor of its end, the waiting thread looks for it now and then.
     const int process = int(syscall(SYS_pidfd_open, id, 0));
     const std::scoped_lock lock(m_mutex);

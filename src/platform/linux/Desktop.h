@@ -1,7 +1,8 @@
 // The opener of the addresses that a game opens: the desktop's own, xdg-open, which opens each in the program that the
-// user's session chose for it. The player owns one while it has a window and opens from the main thread. Only a few
-// openers run at once. A thread of its own waits for the openers that it started, so that the main thread never waits
-// for one, and tells the log of those that failed.
+// user's session chose for it. The player owns one while it has a window and opens from the main thread. An opener
+// starts as a desktop launcher starts a program: with none of the player's files but its standard input, output and
+// error, and with every signal at its default and none blocked. Only a few run at once. A thread of its own waits for
+// the openers that it started, so that the main thread never waits for one, and tells the log of those that failed.
 #pragma once
 
 #include "EngineCore/LowLevel/Core/Files/GamePaths.h"
