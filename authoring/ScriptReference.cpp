@@ -182,14 +182,19 @@ hud.endActionCommand(hAction)
 `system.openURL(sURL, sTarget)` opens a web page or a mail: an `http` or `https` address with a host, or a `mailto`
 address that attaches no file. Any other address is refused, with a warning that names it. The player hands the
 address to the desktop's opener, `xdg-open`, which opens it in the program that the desktop chose for such addresses,
-and goes on at once; the characters that no address holds, such as blanks, go as escapes (`%20`), and `sTarget` does
-not matter. Where the address does not open, the log says why, each line once while the game is loaded:
+and goes on at once; the characters that no address holds, such as blanks, go as escapes (`%20`), and the host is
+checked in that form, so that a blank host, as in `http:// /x`, is refused, and so is a backslash before the path,
+which a browser would read as a slash. `sTarget` does not matter. At most four openers run at once; while four run,
+the next addresses are refused. Where the address does not open, the log says why, each line once while the player
+runs:
 
 | the log says | when |
 |---|---|
 | "system.openURL : the desktop has no opener: xdg-open is not on the PATH, and no address opens" | xdg-open is not installed |
 | "system.openURL : an address of 131092 bytes is too long for the desktop's opener, xdg-open: '...'" | the address, escaped, has 131,072 bytes or more |
 | "system.openURL : the desktop's opener, xdg-open, did not open '...': it found no program to open it with (status 3)" | xdg-open failed; the line gives its status and what that means |
+| "system.openURL : the desktop's opener, xdg-open, is opening 4 addresses still: no other opens until one of them is done" | four openers run already |
+| "256 failures of the desktop's opener were told : the next go untold" | 256 of the lines above were told |
 
 A player without a window (`--headless`) opens nothing.
 )doc"},
