@@ -58,6 +58,7 @@ bool HUDValueSlot::Store(HUDValueKind kind, std::span<const uint8_t> bytes)
 {
     m_bytes.Empty(false);
     m_kind = m_bytes.AddData(bytes) ? kind : HUDValueKind::None;
+    m_held.Set(m_bytes.GetCapacity());
     return m_kind == kind;
 }
 
@@ -86,6 +87,7 @@ void HUDValueSlot::SetString(std::string_view text)
         const uint8_t terminator = 0;
         if (!m_bytes.AddData(1, &terminator))
             m_kind = HUDValueKind::None;
+        m_held.Set(m_bytes.GetCapacity());
     }
 }
 
@@ -123,7 +125,7 @@ std::optional<HUDHandle> HUDValueSlot::GetHandle() const
 bool HUDAction::CommandBegin(uint8_t type)
 {
     m_open = true;
-    return m_program.Write(type);
+    return CountProgram(m_program.Write(type));
 }
 
 bool HUDAction::BeginArgument(CommandTag tag)
@@ -132,45 +134,58 @@ bool HUDAction::BeginArgument(CommandTag tag)
         Log::Message(LogCategory::Scripting, "HUD : Trying to push an argument into a locked action...");
         return false;
     }
-    return m_program.Write(tag);
+    return CountProgram(m_program.Write(tag));
 }
 
 bool HUDAction::CommandPushBoolean(bool value)
 {
-    return BeginArgument(CommandTag::Boolean) && m_program.Write(uint8_t(value));
+    return BeginArgument(CommandTag::Boolean) && CountProgram(m_program.Write(uint8_t(value)));
 }
 
 bool HUDAction::CommandPushNumber(float value)
 {
-    return BeginArgument(CommandTag::Float) && m_program.Write(value);
+    return BeginArgument(CommandTag::Float) && CountProgram(m_program.Write(value));
 }
 
 bool HUDAction::CommandPushString(const char* text)
 {
     if (text)
         return CommandPushString(std::string_view(text));
-    return BeginArgument(CommandTag::String) && m_program.Write(uint32_t(0));
+    return BeginArgument(CommandTag::String) && CountProgram(m_program.Write(uint32_t(0)));
 }
 
 bool HUDAction::CommandPushString(std::string_view text)
 {
-    return BeginArgument(CommandTag::String) && m_program.Write_string(text);
+    return BeginArgument(CommandTag::String) && CountProgram(m_program.Write_string(text));
 }
 
 bool HUDAction::CommandPushHandle(HUDHandle handle)
 {
-    return BeginArgument(CommandTag::Token) && m_program.Write(uint8_t(handle.kind)) && m_program.Write(handle.token);
+    return BeginArgument(CommandTag::Token) &&
+           CountProgram(m_program.Write(uint8_t(handle.kind)) && m_program.Write(handle.token));
 }
 
 bool HUDAction::CommandPushRuntimeArgument(uint8_t id)
 {
-    return BeginArgument(CommandTag::RuntimeValue) && m_program.Write(id);
+    return BeginArgument(CommandTag::RuntimeValue) && CountProgram(m_program.Write(id));
 }
 
 bool HUDAction::CommandEnd()
 {
     m_open = false;
-    return m_program.Write(kHUDEndOfCommand);
+    return CountProgram(m_program.Write(kHUDEndOfCommand));
+}
+
+size_t HUDAction::GetProgramGrowthFor(size_t bytes) const
+{
+    const size_t needed = size_t(m_program.GetSize()) + bytes;
+    return needed <= m_program.GetCapacity() ? 0 : 2 * needed - m_program.GetCapacity();
+}
+
+bool HUDAction::CountProgram(bool written)
+{
+    m_programBytes.Set(m_program.GetCapacity());
+    return written;
 }
 
 void HUDAction::ClearProgram()

@@ -13,6 +13,7 @@
 #include "EngineCore/HighLevel/HUD/HUDActionTypes.h"
 #include "EngineCore/LowLevel/Core/Files/CommandBuffer.h"
 #include "EngineCore/LowLevel/Core/Math/Vector2.h"
+#include "EngineCore/LowLevel/Core/Memory/ScriptMemory.h"
 
 #include <array>
 #include <optional>
@@ -23,7 +24,8 @@ namespace Corvane::EngineCore {
 
 class HUDTree;
 
-// A call argument or a register. Each kind is read back only as itself.
+// A call argument or a register. Each kind is read back only as itself. What it holds counts against the scripts'
+// memory bound (ScriptMemory), as the program does.
 class HUDValueSlot {
 public:
     HUDValueKind GetKind() const { return m_kind; }
@@ -40,11 +42,18 @@ public:
     std::optional<std::string_view> GetString() const;
     std::optional<HUDHandle> GetHandle() const;
 
+    // What storing the text adds to what the slot holds.
+    size_t GetGrowthFor(std::string_view text) const
+    {
+        return ScriptMemory::GetGrowth(m_bytes.GetCapacity(), text.size() + 1);
+    }
+
 private:
     bool Store(HUDValueKind kind, std::span<const uint8_t> bytes);
 
     HUDValueKind m_kind = HUDValueKind::None;
     Buffer m_bytes; // keeps its storage from one value to the next
+    ScriptMemory::Share m_held;
 };
 
 // What the runtime value operands read, taken from the tree and the game when a run starts.
@@ -125,6 +134,10 @@ public:
     bool CommandList_Validate() const { return true; }
     bool IsCommandOpen() const { return m_open; }
     std::span<const uint8_t> GetProgram() const { return m_program.GetBytes(); }
+    // What appending that many bytes adds to what the program holds, which grows by doubling.
+    size_t GetProgramGrowthFor(size_t bytes) const;
+    // What a tag that a script gives the action makes its tree hold, for as long as the action lives.
+    void CountTag(size_t bytes) { m_tagBytes.Set(bytes); }
     // Forgets the program, keeping its storage.
     void ClearProgram();
 
@@ -166,8 +179,12 @@ private:
     friend class HUDInterpreter;
 
     bool BeginArgument(CommandTag tag);
+    // After every change of the program. Gives `written` back.
+    bool CountProgram(bool written);
 
     CommandBuffer m_program;
+    ScriptMemory::Share m_programBytes;
+    ScriptMemory::Share m_tagBytes;
     uint32_t m_cursor = 0;
     std::array<HUDValueSlot, kSlotCount> m_callArguments;
     std::array<HUDValueSlot, kSlotCount> m_registers;

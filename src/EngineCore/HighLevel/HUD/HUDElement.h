@@ -7,6 +7,7 @@
 #pragma once
 
 #include "EngineCore/HighLevel/HUD/HUDActionTypes.h"
+#include "EngineCore/HighLevel/HUD/HUDText.h"
 #include "EngineCore/LowLevel/Core/Containers/Array.h"
 #include "EngineCore/LowLevel/Core/Flags.h"
 #include "EngineCore/LowLevel/Core/Math/GFXColor.h"
@@ -168,12 +169,13 @@ public:
         GFXColor scrollBarArrowColor = GFXColor(0x555555FF);
     };
 
+    // Rows and columns, with their cells, count against the scripts' memory bound, as their texts do.
     struct ListItem {
         static constexpr uint32_t kSelected = 0x2;
 
         uint32_t flags = 0;
-        Array<String> texts;
-        Array<Ref<GFXTexture>> icons;
+        Array<HUDText, MemoryTag::ScriptValues> texts;
+        Array<Ref<GFXTexture>, MemoryTag::ScriptValues> icons;
     };
 
     struct ListColumn {
@@ -188,6 +190,8 @@ public:
     ~HUDElement();
 
     HUDTree& GetTree() const { return m_tree; }
+    // What a tag that a script gives the component makes its tree hold, for as long as the component lives.
+    void CountTag(size_t bytes) { m_tagBytes.Set(bytes); }
     HUDHandle GetHandle() const
     {
         return {TokenKind::HUDComponent, m_token.Issue(TokenKind::HUDComponent, const_cast<HUDElement*>(this))};
@@ -245,7 +249,9 @@ public:
     void CheckSetIconUnchecked(GFXTexture* texture) { SetImage(HUDElementImage::Third, texture); }
 
     // Texts. Each change keeps the caret within the text.
-    const String& GetText() const { return m_text; }
+    const String& GetText() const { return m_text.Get(); }
+    // What setting the text adds to what the scripts hold.
+    size_t GetTextGrowthFor(std::string_view text) const { return m_text.GetGrowthFor(text); }
     void SetText(std::string_view text);
     void LabelSetText(std::string_view text) { SetText(text); }
     void ButtonSetText(std::string_view text) { SetText(text); }
@@ -411,7 +417,7 @@ private:
     HUDElement* m_parent = nullptr;
     Array<HUDElement*> m_children; // by z-order
 
-    String m_text;
+    HUDText m_text;
     Ref<GFXFont> m_font;
     std::array<Ref<GFXTexture>, kHUDElementImageCount> m_images;
     Ref<GFXRenderMap> m_renderMap;
@@ -420,8 +426,8 @@ private:
     std::array<HUDHandle, kHUDElementEventCount> m_actions;
     Owned<WaveFunction> m_opacityWave;
 
-    Array<ListItem> m_rows;
-    Array<ListColumn> m_columns;
+    Array<ListItem, MemoryTag::ScriptValues> m_rows;
+    Array<ListColumn, MemoryTag::ScriptValues> m_columns;
     float m_scrollTarget = 0.0f;
     float m_scrollPosition = 0.0f;
     Timer m_scrollTimer;
@@ -434,6 +440,7 @@ private:
     uint16_t m_webViewID = 0xFFFF;
     bool m_holdsCapture = false; // only a granted hold is given back
     bool m_modal = false;        // among the tree's modal components
+    ScriptMemory::Share m_tagBytes;
 };
 
 } // namespace Corvane::EngineCore

@@ -24,7 +24,7 @@ uint32_t HUDElement::ListAddItem(std::string_view text, GFXTexture* icon)
     if (row == kNoIndex)
         return kNoIndex;
     ListItem& item = m_rows[row];
-    if (item.texts.Add(String(text)) == kNoIndex || item.icons.Add(icon) == kNoIndex) {
+    if (item.texts.Add(HUDText(text)) == kNoIndex || item.icons.Add(icon) == kNoIndex) {
         m_rows.RemoveLast();
         return kNoIndex;
     }
@@ -46,7 +46,7 @@ void HUDElement::ListSetItemTextAt(uint32_t row, uint32_t column, std::string_vi
 {
     if (row >= m_rows.GetCount())
         return;
-    Array<String>& texts = m_rows[row].texts;
+    auto& texts = m_rows[row].texts;
     if (column >= texts.GetCount() && texts.AddEmpty(column + 1 - texts.GetCount()) == kNoIndex)
         return;
     if (texts[column] != text)
@@ -57,7 +57,7 @@ void HUDElement::ListSetItemIconAt(uint32_t row, uint32_t column, GFXTexture* ic
 {
     if (row >= m_rows.GetCount())
         return;
-    Array<Ref<GFXTexture>>& icons = m_rows[row].icons;
+    auto& icons = m_rows[row].icons;
     if (column >= icons.GetCount() && icons.AddEmpty(column + 1 - icons.GetCount()) == kNoIndex)
         return;
     icons[column] = icon;

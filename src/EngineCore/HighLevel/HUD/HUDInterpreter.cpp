@@ -34,6 +34,22 @@ struct Value {
 
 using Values = std::array<Value, kMaxFixedOperands>;
 
+// A program keeps no text past the scripts' memory bound, as their rows keep none; one that takes no more room than it
+// gives back is kept.
+bool HasRoomFor(size_t bytes)
+{
+    return bytes == 0 || ScriptMemory::HasRoomForValues(bytes);
+}
+
+// Past the bound the slot is left empty, so that no command reads an old value as the new one.
+void StoreText(HUDValueSlot& slot, std::string_view text)
+{
+    if (HasRoomFor(slot.GetGrowthFor(text)))
+        slot.SetString(text);
+    else
+        slot.SetNone();
+}
+
 uint8_t ToByte(float number)
 {
     return uint8_t(Saturate<uint32_t>(number));
@@ -202,7 +218,7 @@ Flow CallAction(HUDInterpreter& in, const Values& v, HUDOperandReader& rest)
         switch (kind) {
         case HUDValueKind::Boolean: slot->SetBoolean(rest.ReadBoolean()); break;
         case HUDValueKind::Number: slot->SetNumber(rest.ReadNumber()); break;
-        case HUDValueKind::String: slot->SetString(rest.ReadString().value_or("")); break;
+        case HUDValueKind::String: StoreText(*slot, rest.ReadString().value_or("")); break;
         default: slot->SetHandle(rest.ReadHandle()); break;
         }
     }
@@ -414,8 +430,13 @@ Flow ChangeSound(HUDInterpreter& in, const Values& v, HUDOperandReader&)
 template <HUDElementKind kind, void (HUDElement::*SetText)(std::string_view)>
 Flow SetKindText(HUDInterpreter& in, const Values& v, HUDOperandReader&)
 {
-    if (HUDElement* e = in.Component(v[0]); e && e->GetType() == kind)
-        (e->*SetText)(v[1].text.value_or(""));
+    HUDElement* e = in.Component(v[0]);
+    if (!e || e->GetType() != kind)
+        return Flow::Next;
+    const std::string_view text = v[1].text.value_or("");
+    const size_t kept = kind == HUDElementKind::Edit ? e->EditGetMaxLength() : text.size();
+    if (HasRoomFor(e->GetTextGrowthFor(text.substr(0, kept))))
+        (e->*SetText)(text);
     return Flow::Next;
 }
 
@@ -483,7 +504,7 @@ Flow CopyEditTextToRegister(HUDInterpreter& in, const Values& v, HUDOperandReade
 {
     const HUDElement* e = in.Component(v[0]);
     if (HUDValueSlot* slot = in.Register(v[1]))
-        slot->SetString(e && e->GetType() == HUDElementKind::Edit ? e->GetText().View() : "");
+        StoreText(*slot, e && e->GetType() == HUDElementKind::Edit ? e->GetText().View() : "");
     return Flow::Next;
 }
 
@@ -492,7 +513,7 @@ Flow CopyTagToRegister(HUDInterpreter& in, const Values& v, HUDOperandReader&)
     const HUDElement* e = in.Component(v[0]);
     const char* tag = e ? in.GetTree().GetComponentTag(*e) : nullptr;
     if (HUDValueSlot* slot = in.Register(v[1]))
-        slot->SetString(tag ? tag : "");
+        StoreText(*slot, tag ? tag : "");
     return Flow::Next;
 }
 
@@ -511,7 +532,7 @@ Flow CopyListItemTextToRegister(HUDInterpreter& in, const Values& v, HUDOperandR
     const uint32_t column = Saturate<uint32_t>(v[2].number);
     if (HUDValueSlot* slot = in.Register(v[3])) {
         const bool hasRow = e && e->GetType() == HUDElementKind::List && row < e->ListGetItemCount();
-        slot->SetString(hasRow ? e->ListGetItemTextAt(row, column) : "");
+        StoreText(*slot, hasRow ? e->ListGetItemTextAt(row, column) : "");
     }
     return Flow::Next;
 }

@@ -4,6 +4,7 @@
 
 #include "EngineCore/HighLevel/HUD/HUDActionTypes.h"
 #include "EngineCore/LowLevel/Core/Flags.h"
+#include "EngineCore/LowLevel/Core/Memory/ScriptMemory.h"
 
 namespace Corvane::EngineCore {
 
@@ -25,6 +26,8 @@ public:
     }
     // Null unless the handle names a living timer.
     static HUDTimer* FromHandle(HUDHandle handle);
+    // What the tag of a template instance that a script made has its tree hold, for as long as the timer lives.
+    void CountTag(size_t bytes) { m_tagBytes.Set(bytes); }
 
     bool IsRunning() const { return m_flags.Has(Flag::Running); }
     bool IsPaused() const { return m_flags.Has(Flag::Paused); }
@@ -54,6 +57,7 @@ private:
     HUDHandle m_action;
     HUDTree* m_owner = nullptr;
     mutable Token m_token;
+    ScriptMemory::Share m_tagBytes;
 };
 
 } // namespace Corvane::EngineCore

@@ -40,6 +40,9 @@ public:
         m_tag = m_head + tag;
         return m_tag.CStr();
     }
+    // What the tree keeps of the last tag: its text in the object's entry and in the tag table. The prefix is the
+    // script's, so that the tags count against the scripts' memory bound.
+    size_t GetLastBytes() const { return 2 * size_t(m_tag.GetLength()); }
 
 private:
     String m_head;
@@ -217,8 +220,10 @@ bool HUDTree::CreateFromTemplate(const HUDTemplate* hudTemplate, const char* pre
 
     for (uint32_t i = 0; i < elements.GetCount(); ++i) {
         const Desc& desc = *elements.GetAt(i);
-        if (HUDElement* component = CreateComponent(HUDElementKind(desc.kind), tags(elements.GetKeyAt(i))))
+        if (HUDElement* component = CreateComponent(HUDElementKind(desc.kind), tags(elements.GetKeyAt(i)))) {
+            component->CountTag(tags.GetLastBytes());
             Apply(*component, desc);
+        }
     }
     for (uint32_t i = 0; i < elements.GetCount(); ++i) {
         if (const String& parentTag = elements.GetAt(i)->parentTag; !parentTag.IsEmpty()) {
@@ -229,8 +234,10 @@ bool HUDTree::CreateFromTemplate(const HUDTemplate* hudTemplate, const char* pre
         }
     }
     for (uint32_t i = 0; i < timers.GetCount(); ++i) {
-        if (HUDTimer* timer = CreateTimer(tags(timers.GetKeyAt(i))))
+        if (HUDTimer* timer = CreateTimer(tags(timers.GetKeyAt(i)))) {
+            timer->CountTag(tags.GetLastBytes());
             timer->SetTickTime(float(timers.GetAt(i)->tickTimeMs) * 0.001f);
+        }
     }
     // Only the actions made here are given programs: those that held the tags already keep theirs.
     // Without the room to list them, they are made without programs.
@@ -238,6 +245,8 @@ bool HUDTree::CreateFromTemplate(const HUDTemplate* hudTemplate, const char* pre
     const bool listed = created.Reserve(actions.GetCount());
     for (uint32_t i = 0; i < actions.GetCount(); ++i) {
         HUDAction* action = CreateAction(tags(actions.GetKeyAt(i)));
+        if (action)
+            action->CountTag(tags.GetLastBytes());
         if (listed)
             created.Add(action);
     }

@@ -13,7 +13,12 @@ inline HUDAction* NewAction(CurrentHUD hud, ScriptCall& call)
 {
     const std::optional<std::string_view> tag =
         call.GetArgumentCount() == 2 ? call.GetWholeText(1) : std::optional<std::string_view>(std::string_view());
-    return tag ? hud->CreateAction(tag->data()) : nullptr;
+    if (!tag || !call.HasRoomFor(GetTagBytes(*tag)))
+        return nullptr;
+    HUDAction* action = hud->CreateAction(tag->data());
+    if (action)
+        action->CountTag(GetTagBytes(*tag));
+    return action;
 }
 
 inline void DestroyAction(HUDAction& action)
@@ -44,9 +49,10 @@ inline HUDAction* GetAction(CurrentHUD hud, const char* tag)
 
 // Writing programs
 
-inline void BeginActionCommand(HUDAction& action, uint8_t type)
+inline void BeginActionCommand(ScriptCall& call, HUDAction& action, uint8_t type)
 {
-    action.CommandBegin(type);
+    if (call.HasRoomFor(action.GetProgramGrowthFor(sizeof type)))
+        action.CommandBegin(type);
 }
 
 // What a program holds for a script handle: a token of the object, or none for a kind that has no tokens.
@@ -82,6 +88,10 @@ inline HUDHandle HandleOf(ScriptValue value)
 // take it for an image's name.
 inline void PushActionCommandArgument(HUDAction& action, ScriptValue value)
 {
+    // The tag, and the largest payload: a text's length, characters and end.
+    const size_t bytes = 1 + (value.GetType() == ScriptCall::Type::String ? 4 + value.GetTextSize() + 1 : 5);
+    if (action.IsCommandOpen() && !value.call->HasRoomFor(action.GetProgramGrowthFor(bytes)))
+        return;
     switch (value.GetType()) {
     case ScriptCall::Type::Boolean: action.CommandPushBoolean(value.GetBoolean()); break;
     case ScriptCall::Type::Number: action.CommandPushNumber(value.GetNumber()); break;
@@ -93,13 +103,16 @@ inline void PushActionCommandArgument(HUDAction& action, ScriptValue value)
     }
 }
 
-inline void PushActionCommandRuntimeArgument(HUDAction& action, uint8_t id)
+inline void PushActionCommandRuntimeArgument(ScriptCall& call, HUDAction& action, uint8_t id)
 {
-    action.CommandPushRuntimeArgument(id);
+    if (!action.IsCommandOpen() || call.HasRoomFor(action.GetProgramGrowthFor(1 + sizeof id)))
+        action.CommandPushRuntimeArgument(id);
 }
 
-inline void EndActionCommand(HUDAction& action)
+inline void EndActionCommand(ScriptCall& call, HUDAction& action)
 {
+    if (!call.HasRoomFor(action.GetProgramGrowthFor(sizeof kHUDEndOfCommand)))
+        return;
     action.CommandEnd();
     action.CommandList_Validate();
 }
@@ -115,7 +128,23 @@ inline HUDAction* FindTagged(HUDTree& hud, const char* tag, const char* row)
     return action;
 }
 
-// A text argument with a zero byte in it refuses the call, as for a row that takes texts.
+// The texts that the call arguments would take in place of what their slots hold.
+inline size_t GetCallArgumentGrowth(const HUDAction& action, ScriptValues arguments)
+{
+    size_t bytes = 0;
+    uint32_t slot = 0;
+    for (uint32_t i = 0; i < arguments.GetCount() && slot < HUDAction::kSlotCount; ++i) {
+        const ScriptCall::Type type = arguments[i].GetType();
+        if (type == ScriptCall::Type::String)
+            bytes += action.GetCallArgument(slot)->GetGrowthFor(*arguments[i].GetWholeText());
+        if (type == ScriptCall::Type::Number || type == ScriptCall::Type::String || type == ScriptCall::Type::Boolean)
+            ++slot;
+    }
+    return bytes;
+}
+
+// A text argument with a zero byte in it refuses the call, as for a row that takes texts. So does a lack of room for
+// the texts, before the call arguments change.
 inline bool CallAction(CurrentHUD hud, const char* tag, ScriptValues arguments)
 {
     for (uint32_t i = 0; i < arguments.GetCount(); ++i) {
@@ -129,6 +158,8 @@ inline bool CallAction(CurrentHUD hud, const char* tag, ScriptValues arguments)
         Log::WarningF(LogCategory::Scripting, "hud.callAction : action '%s' already running", tag);
         return false;
     }
+    if (!arguments.call->HasRoomFor(GetCallArgumentGrowth(*action, arguments)))
+        return false;
     action->ClearCallArguments();
     for (uint32_t i = 0; i < arguments.GetCount(); ++i) {
         const ScriptValue value = arguments[i];

@@ -14,13 +14,19 @@ inline bool CheckValidity(UserHUD hud)
     return hud->CheckValidity();
 }
 
-inline bool NewTemplateInstance(GamePlayer& user, const char* name, const char* prefix)
+// Every item of the instance is tagged with the prefix, which the tree keeps for each; the template's own texts and
+// programs are counted as they are made.
+inline bool NewTemplateInstance(ScriptCall& call, GamePlayer& user, const char* name, const char* prefix)
 {
     HUDTree* hud = FindCurrentHUD();
     if (!user.IsLocal() || !hud || !name || !*name)
         return false;
     const Ref<HUDTemplate> hudTemplate = LoadNamed<HUDTemplate>(name);
-    return hudTemplate && hud->CreateFromTemplate(hudTemplate.Get(), prefix);
+    if (!hudTemplate || !prefix)
+        return false;
+    const size_t items = size_t(hudTemplate->GetElementDescs().GetCount()) + hudTemplate->GetActionDescs().GetCount() +
+                         hudTemplate->GetTimerDescs().GetCount();
+    return call.HasRoomFor(items * GetTagBytes(prefix)) && hud->CreateFromTemplate(hudTemplate.Get(), prefix);
 }
 
 inline void DestroyTemplateInstance(UserHUD hud, const char* prefix)
@@ -35,7 +41,12 @@ inline HUDElement* NewComponent(CurrentHUD hud, uint8_t kind, ScriptCall& call)
 {
     const std::optional<std::string_view> tag =
         call.GetArgumentCount() >= 3 ? call.GetWholeText(2) : std::optional<std::string_view>(std::string_view());
-    return tag ? hud->CreateComponent(HUDElementKind(kind), tag->data()) : nullptr;
+    if (!tag || !call.HasRoomFor(GetTagBytes(*tag)))
+        return nullptr;
+    HUDElement* component = hud->CreateComponent(HUDElementKind(kind), tag->data());
+    if (component)
+        component->CountTag(GetTagBytes(*tag));
+    return component;
 }
 
 inline void DestroyComponent(HUDElement& component)

@@ -120,6 +120,17 @@ constexpr float kPercent = 0.01f;
 constexpr float kDegreesToRadians = 0.017453292f;
 constexpr float kRadiansToDegrees = 57.29578f;
 
+// What the HUD keeps for the scripts counts against their memory bound (ScriptMemory): texts, list rows, columns and
+// cells, tags, and what actions hold. Past it, a row that would keep more keeps nothing, gives its failure result and
+// warns once (ScriptCall::HasRoomFor); one that keeps no more than it gives back goes ahead.
+
+// What a tree keeps for a tag that a script gives: its text in the object's entry and in the tag table. Null text is
+// no tag.
+inline size_t GetTagBytes(std::string_view tag)
+{
+    return tag.data() ? 2 * (tag.size() + 1) : 0;
+}
+
 // Null for a missing or empty name; otherwise the resource of the name, in the running model's folder.
 template <class T>
 Ref<T> LoadNamed(const char* name)

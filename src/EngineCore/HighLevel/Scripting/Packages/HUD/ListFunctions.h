@@ -16,8 +16,20 @@ inline uint32_t GetListItemCount(HUDElement& list)
     return list.ListGetItemCount();
 }
 
-inline std::optional<uint32_t> AddListItem(HUDElement& list, string_view text)
+// A new row's cells begin with room for a few, of which one holds the text.
+constexpr size_t kListItemBytes = sizeof(HUDElement::ListItem) + 4 * (sizeof(HUDText) + sizeof(Ref<GFXTexture>));
+
+// What reaching the cell adds to an array of cells that holds `count` of them.
+template <class Cell>
+size_t GetCellsGrowth(uint32_t count, uint32_t column)
 {
+    return column < count ? 0 : size_t(column + 1 - count) * sizeof(Cell);
+}
+
+inline std::optional<uint32_t> AddListItem(ScriptCall& call, HUDElement& list, string_view text)
+{
+    if (!call.HasRoomFor(kListItemBytes + (text.empty() ? 0 : text.size() + 1)))
+        return std::nullopt;
     const uint32_t row = list.ListAddItem(text, nullptr);
     return row == kNoIndex ? std::nullopt : std::optional<uint32_t>(row);
 }
@@ -55,15 +67,22 @@ inline string_view GetListItemIconAt(HUDElement& list, uint32_t row, uint32_t co
     return column < icons.GetCount() ? NameOf(icons[column].Get()) : string_view();
 }
 
-inline void SetListItemTextAt(HUDElement& list, uint32_t row, uint32_t column, string_view text)
+inline void SetListItemTextAt(ScriptCall& call, HUDElement& list, uint32_t row, uint32_t column, string_view text)
 {
-    if (row < list.ListGetItemCount() && column < kListColumnLimit)
+    if (row >= list.ListGetItemCount() || column >= kListColumnLimit)
+        return;
+    const auto& texts = list.ListGetItemAt(row).texts;
+    const size_t bytes = GetCellsGrowth<HUDText>(texts.GetCount(), column) +
+                         (column < texts.GetCount() ? texts[column].GetGrowthFor(text) : HUDText().GetGrowthFor(text));
+    if (call.HasRoomFor(bytes))
         list.ListSetItemTextAt(row, column, text);
 }
 
-inline void SetListItemIconAt(HUDElement& list, uint32_t row, uint32_t column, const char* name)
+inline void SetListItemIconAt(ScriptCall& call, HUDElement& list, uint32_t row, uint32_t column, const char* name)
 {
-    if (row < list.ListGetItemCount() && column < kListColumnLimit)
+    if (row >= list.ListGetItemCount() || column >= kListColumnLimit)
+        return;
+    if (call.HasRoomFor(GetCellsGrowth<Ref<GFXTexture>>(list.ListGetItemAt(row).icons.GetCount(), column)))
         SetNamed<GFXTexture>(name, [&](GFXTexture* icon) { list.ListSetItemIconAt(row, column, icon); });
 }
 
@@ -72,9 +91,9 @@ inline uint32_t GetListColumnCount(HUDElement& list)
     return list.ListGetColumnCount();
 }
 
-inline int32_t AddListColumn(HUDElement& list)
+inline int32_t AddListColumn(ScriptCall& call, HUDElement& list)
 {
-    return int32_t(list.ListAddColumn());
+    return call.HasRoomFor(sizeof(HUDElement::ListColumn)) ? int32_t(list.ListAddColumn()) : -1;
 }
 
 // Removes nothing, by design: a list keeps its columns once they are added, and the error line "TODO" is what

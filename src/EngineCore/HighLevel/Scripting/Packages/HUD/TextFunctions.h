@@ -6,9 +6,10 @@
 
 namespace Corvane::EngineCore::ScriptHUD {
 
-inline void SetText(HUDElement& component, string_view text)
+inline void SetText(ScriptCall& call, HUDElement& component, string_view text)
 {
-    component.SetText(text);
+    if (call.HasRoomFor(component.GetTextGrowthFor(text)))
+        component.SetText(text);
 }
 
 inline string_view GetText(HUDElement& component)
@@ -16,9 +17,11 @@ inline string_view GetText(HUDElement& component)
     return component.GetText().View();
 }
 
-inline void SetEditText(HUDElement& edit, string_view text)
+// The box keeps at most its maximum length.
+inline void SetEditText(ScriptCall& call, HUDElement& edit, string_view text)
 {
-    edit.EditSetText(text);
+    if (call.HasRoomFor(edit.GetTextGrowthFor(text.substr(0, edit.EditGetMaxLength()))))
+        edit.EditSetText(text);
 }
 
 // A check box's text height setter stores nothing.
