@@ -172,7 +172,7 @@ std::optional<Event> FindBoundEvent(const HUDInputSnapshot& input, const HUDInpu
 
 void HUDInputForwarding::Bind(uint32_t type, uint32_t filter, uint32_t destination, std::string_view model)
 {
-    m_bindings.Add({type, filter, destination, String(model)});
+    m_bindings.Add({type, filter, destination, HUDText(model)});
 }
 
 void HUDInputForwarding::Send(const HUDInputSnapshot& input, Game& game) const

@@ -3,8 +3,8 @@
 // own model. Held by a HUD tree; main thread only.
 #pragma once
 
+#include "EngineCore/HighLevel/HUD/HUDText.h"
 #include "EngineCore/LowLevel/Core/Containers/Array.h"
-#include "EngineCore/LowLevel/Core/Text/String.h"
 
 namespace Corvane::EngineCore {
 
@@ -34,7 +34,7 @@ public:
         uint32_t type = 0;   // a HUDInputEventType, or another number, which never sends
         uint32_t filter = 0; // the key, the stick or the joypad button; unused by mouse events
         uint32_t destination = 0;
-        String model;
+        HUDText model;
     };
 
     // Nothing is added when the list cannot grow.
@@ -49,7 +49,7 @@ private:
     void SendToAll(const HUDInputSnapshot& input, GamePlayer& user, MessageManager& messages) const;
     void SendBound(const HUDInputSnapshot& input, GamePlayer& user, MessageManager& messages) const;
 
-    Array<Binding> m_bindings;
+    Array<Binding, MemoryTag::ScriptValues> m_bindings; // the scripts' own, against their memory bound
 };
 
 } // namespace Corvane::EngineCore

@@ -1,5 +1,6 @@
-// A text that the HUD keeps for the scripts: a component's text or a list cell's. Its bytes count against the scripts'
-// memory bound (ScriptMemory) for as long as it holds them, whoever set it. Main thread only, as the HUD is.
+// A text that the HUD keeps for the scripts: a component's text, a list cell's, the model that an input binding names.
+// Its bytes count against the scripts' memory bound (ScriptMemory) for as long as it holds them, whoever set it. Main
+// thread only, as the HUD is.
 #pragma once
 
 #include "EngineCore/LowLevel/Core/Memory/ScriptMemory.h"

@@ -199,6 +199,17 @@ TEST_F(HUDMemoryTest, AtTheBoundTheHUDKeepsNothingMoreButWhatTakesNoMoreRoom)
         }
         RunScript(std::string(kNamed) + "hud.destroyComponent(c) if a then hud.destroyAction(a) end");
     }
+
+    // The HUD's bindings of input events, which no script reads back.
+    EXPECT_EQ(RunScript(std::string(kUser) + "hud.newComponent(u, hud.kComponentTypeLabel, 'c')"), "");
+    const LogCapture log;
+    {
+        ScriptMemory::CountValues(int64_t(ScriptMemory::kValueBound));
+        RunScript(std::string(kUser) + "input.bindEvent(u, 0, 0, 0, 'Main')");
+        ScriptMemory::CountValues(-int64_t(ScriptMemory::kValueBound));
+    }
+    EXPECT_TRUE(GetUser().GetHUDTree()->GetBindings().empty());
+    EXPECT_TRUE(log.Contains("input.bindEvent : not enough memory"));
 }
 
 // Every owner of HUD values gives back all that it counted: texts, rows and cells, tags, programs and slots.
@@ -219,11 +230,11 @@ TEST_F(HUDMemoryTest, TheHUDCountsWhatItKeepsAndGivesItAllBack)
                         "hud.setListItemTextAt(l, 0, 1, s) hud.setListItemTextAt(l, 0, 2, s) "
                         "local a = hud.newAction(u, 'a') hud.beginActionCommand(a, hud.kCommandTypeSetLabelText) "
                         "hud.pushActionCommandArgument(a, s) hud.endActionCommand(a) hud.callAction(u, 'a', s, s) "
-                        "hud.newTemplateInstance(u, 'Menu', s)"),
+                        "hud.newTemplateInstance(u, 'Menu', s) input.bindEvent(u, 0, 0, 0, s)"),
               "");
     // The edit box keeps its first 65,535 bytes; the program doubles as it grows; the instance's two tags are kept
-    // twice each.
-    const double expected = 1 + 65535.0 / kMegabyte + 3 + 2 + 2 + 4;
+    // twice each; the binding of an input event keeps its model's name.
+    const double expected = 1 + 65535.0 / kMegabyte + 3 + 2 + 2 + 4 + 1;
     EXPECT_NEAR(heldMB(), expected, 0.05);
 
     // An edit box that a user types into counts what it holds.
@@ -238,7 +249,9 @@ TEST_F(HUDMemoryTest, TheHUDCountsWhatItKeepsAndGivesItAllBack)
     EXPECT_EQ(RunScript(std::string(kUser) + "hud.destroyTemplateInstance(u, string.rep('x', 1048576)) " + kDestroyAll +
                         "hud.destroyAction(hud.getAction(u, 'a'))"),
               "");
-    EXPECT_EQ(heldMB(), 0);
+    // Only the clearing of the HUD drops the bindings; their empty list keeps its few slots.
+    InGame([&] { GetUser().GetHUDTree()->Clear(); });
+    EXPECT_NEAR(heldMB(), 0, 0.001);
 }
 
 } // namespace

@@ -50,12 +50,13 @@ void SetVirtualMouseButtonDown(INPDevice& device, uint8_t button, bool down)
     device.SetVirtualMouseButtonDown(button, down);
 }
 
-// On the current user's HUD, whoever the user given is.
-void BindEvent(ScriptValue, uint32_t type, uint32_t filter, uint32_t destination, std::string_view model)
+// On the current user's HUD, whoever the user given is. The binding counts against the scripts' memory bound.
+void BindEvent(ScriptValue user, uint32_t type, uint32_t filter, uint32_t destination, std::string_view model)
 {
     const Game* game = Kernel::GetInstance().GetCurrentGame();
-    const GamePlayer* user = game ? game->GetCurrentPlayer() : nullptr;
-    if (HUDTree* tree = user ? user->GetHUDTree() : nullptr)
+    const GamePlayer* current = game ? game->GetCurrentPlayer() : nullptr;
+    HUDTree* tree = current ? current->GetHUDTree() : nullptr;
+    if (tree && user.call->HasRoomFor(sizeof(HUDInputForwarding::Binding) + model.size() + 1))
         tree->BindEvent(type, filter, destination, model);
 }
 
