@@ -4,6 +4,7 @@
 #include "EngineCore/External/LUA/ErrorText.h"
 #include "EngineCore/External/LUA/Lua.h"
 #include "EngineCore/External/LUA/LuaInterrupt.h"
+#include "EngineCore/External/LUA/LuaState.h"
 
 #include <cstdio>
 #include <memory>
@@ -59,7 +60,7 @@ int Assert(lua_State* state)
 int CollectGarbage(lua_State* state)
 {
     if (luaL_optnumber(state, 1, 0) <= lua_gc(state, LUA_GCCOUNT, 0))
-        lua_gc(state, LUA_GCCOLLECT, 0);
+        LuaState::Collect(state);
     return 0;
 }
 

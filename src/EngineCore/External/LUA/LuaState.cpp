@@ -38,8 +38,11 @@ void* LuaState::Allocate(void* budget, void* block, size_t oldSize, size_t newSi
         return nullptr;
     }
     // The engine's values for the scripts count too.
-    if (newSize > oldSize && !ScriptMemory::HasRoomFor(newSize - oldSize))
-        return nullptr;
+    if (newSize > oldSize && !ScriptMemory::HasRoomFor(newSize - oldSize)) [[unlikely]] {
+        const size_t limit = static_cast<Budget*>(budget)->collectionLimit;
+        if (newSize - oldSize > limit || inUse > limit - (newSize - oldSize))
+            return nullptr;
+    }
     void* moved = LUAMemoryWrapper::Realloc(block, oldSize, newSize);
     if (moved) {
         inUse += newSize - oldSize;
@@ -154,15 +157,19 @@ bool LuaState::IsScriptRunning() const
 void LuaState::KeepError(int function, int status)
 {
     lua_State* state = Get();
-    m_lastError = lua_type(state, -1) == LUA_TSTRING ? ToText(state, -1) : "(error object is not a string)";
+    String error(lua_type(state, -1) == LUA_TSTRING ? ToText(state, -1) : "(error object is not a string)");
     // A memory error does not reach the handler.
-    m_lastErrorWasMemory = status == LUA_ERRMEM;
-    m_lastErrorCaller = m_lastErrorWasMemory ? String() : std::move(m_pendingCaller);
+    const bool memory = status == LUA_ERRMEM;
+    String caller = memory ? String() : std::move(m_pendingCaller);
     m_pendingCaller = String();
     lua_settop(state, function - 1);
-    // What the script was building is garbage now, and the next script would find no room beside it.
-    if (m_lastErrorWasMemory)
+    // What the script was building is garbage now, and the next script would find no room beside it. The error told
+    // is the script's, whatever the collection meets.
+    if (memory)
         CollectGarbage();
+    m_lastError = std::move(error);
+    m_lastErrorWasMemory = memory;
+    m_lastErrorCaller = std::move(caller);
 }
 
 void LuaState::BeginFrame()
@@ -187,8 +194,34 @@ void LuaState::EndFrame()
 
 void LuaState::CollectGarbage()
 {
+    // At the bound, Lua's own tables may find no room to shrink into, and the collection fails with a memory error,
+    // which would start another.
+    if (m_collecting)
+        return;
+    m_collecting = true;
     // A script's finalizer may raise an error.
-    RunProtected([](lua_State* state) { lua_gc(state, LUA_GCCOLLECT, 0); });
+    RunProtected([](lua_State* state) { Collect(state); });
+    m_collecting = false;
+}
+
+void LuaState::Collect(lua_State* state)
+{
+    void* budget = nullptr;
+    if (lua_getallocf(state, &budget) != Allocate) {
+        lua_gc(state, LUA_GCCOLLECT, 0);
+        return;
+    }
+    // A finalizer's collection takes the room of the one that runs it.
+    size_t& limit = static_cast<Budget*>(budget)->collectionLimit;
+    const size_t outerLimit = limit;
+    if (outerLimit == 0)
+        limit = static_cast<Budget*>(budget)->inUse + kCollectionRoom;
+    struct Restore {
+        size_t& limit;
+        size_t value;
+        ~Restore() { limit = value; }
+    } restore{limit, outerLimit};
+    lua_gc(state, LUA_GCCOLLECT, 0);
 }
 
 uint32_t LuaState::GetKilobytesInUse() const

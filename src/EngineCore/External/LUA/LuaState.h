@@ -86,7 +86,14 @@ public:
     // For an error in a function of a model, the handler or state that called it (DescribeCallingHandler); else empty.
     const String& GetLastErrorCaller() const { return m_lastErrorCaller; }
 
+    // A full collection. One that fails, as it may at the bound, is given up: the garbage is freed by then.
     void CollectGarbage();
+    // A full collection of a state that this class opened, from wherever a Lua error may be raised, as a script's
+    // collectgarbage. As the garbage goes, Lua's own tables shrink into new ones: the collection may hold that much
+    // more than the state held when it began, also past the bound, so that a state at the bound is not kept from giving
+    // back what it holds.
+    static void Collect(lua_State* state);
+    static constexpr size_t kCollectionRoom = kMemoryLimit / 16;
     uint32_t GetKilobytesInUse() const;
 
 private:
@@ -99,6 +106,7 @@ private:
     };
     struct Budget {
         size_t inUse = 0;
+        size_t collectionLimit = 0; // while a collection runs
     };
     static void* Allocate(void* budget, void* block, size_t oldSize, size_t newSize);
 
@@ -121,7 +129,8 @@ private:
     std::unique_ptr<lua_State, Closer> m_state;
     const ScriptFiles* m_files = nullptr;
     bool m_inFrame = false;
-    uint32_t m_callsInProgress = 0;    // a protected call never lets an error past it
+    uint32_t m_callsInProgress = 0; // a protected call never lets an error past it
+    bool m_collecting = false;
     int m_frameBottom = kFrameHandler; // the frame's own values end here
     int m_frameValue = LUA_NOREF;
     int m_messageHandler = 0; // in the registry, because pushing a C function anew allocates

@@ -1,6 +1,7 @@
 #include "LuaFixture.h"
 
 #include "EngineCore/LowLevel/Core/Memory/Memory.h"
+#include "EngineCore/LowLevel/Core/Memory/ScriptMemory.h"
 #include "support/TestData.h"
 
 #include <gmock/gmock.h>
@@ -200,6 +201,61 @@ TEST_F(LuaStateTest, AStateWithoutScriptFilesLoadsNone)
         EXPECT_TRUE(lua_isnil(state, -1));
     });
     EXPECT_TRUE(ran) << lua.GetLastError().CStr();
+}
+
+// Values that the engine holds for the scripts, as many as leave that many bytes to the bound.
+class ValuesUpToTheBound {
+public:
+    explicit ValuesUpToTheBound(size_t room) : m_bytes(int64_t(ScriptMemory::kBound - ScriptMemory::GetHeld() - room))
+    {
+        ScriptMemory::CountValues(m_bytes);
+    }
+    ~ValuesUpToTheBound() { ScriptMemory::CountValues(-m_bytes); }
+
+private:
+    int64_t m_bytes;
+};
+
+// Many short-lived texts leave Lua's table of texts large. Each collection halves it, into a new one: after the first,
+// which frees the texts, that is 2 MB, and little else is garbage.
+TEST_F(LuaStateTest, AStateAtTheBoundIsToldAndStillGivesBackWhatItHolds)
+{
+    constexpr const char* kJunk = "local junk = {} for i = 1, 600000 do junk[i] = 'j' .. i end junk = nil";
+    for (const bool byScript : {true, false}) {
+        SCOPED_TRACE(byScript ? "collected by the script" : "collected by the engine");
+        EXPECT_EQ(Run(kJunk), "");
+        lua.CollectGarbage();
+        const uint32_t before = lua.GetKilobytesInUse();
+        {
+            const ValuesUpToTheBound values(1 << 20);
+            if (byScript) {
+                EXPECT_EQ(Run("collectgarbage() collected = true"), "");
+            } else {
+                // The engine collects after a memory error.
+                EXPECT_EQ(Run("local s = string.rep('x', 2e6)"), "not enough memory");
+                EXPECT_TRUE(lua.WasLastErrorMemory());
+            }
+            EXPECT_LT(lua.GetKilobytesInUse(), before - 1500);
+            EXPECT_EQ(Run("after = {1, 2, 3}"), "");
+        }
+    }
+
+    // A finalizer that needs more than the collection's room fails it, once, and the next collection frees the rest.
+    EXPECT_EQ(Run(std::string(kJunk) + " greedy = {__gc = function() "
+                                       "local t = {} for i = 1, 300 do t[i] = string.rep('x', 1e6) .. i end end}"),
+              "");
+    EXPECT_TRUE(lua.RunProtected([](lua_State* state) {
+        lua_newuserdata(state, 1);
+        lua_getglobal(state, "greedy");
+        lua_setmetatable(state, -2);
+        lua_pop(state, 1);
+    }));
+    const uint32_t full = lua.GetKilobytesInUse();
+    const ValuesUpToTheBound values(1 << 20);
+    EXPECT_EQ(Run("collectgarbage()"), "not enough memory");
+    lua.CollectGarbage();
+    EXPECT_LT(lua.GetKilobytesInUse(), full - 20'000);
+    EXPECT_EQ(Run("after = {1, 2, 3}"), "");
 }
 
 TEST(LUAMemoryWrapperTest, BlocksMoveBetweenPoolsAndSpillToTheHeap)
