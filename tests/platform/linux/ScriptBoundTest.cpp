@@ -119,5 +119,28 @@ TEST_F(ScriptBoundTest, AScriptThatFillsLuasMemoryIsToldAndTheNextFramesRun)
               "frame\ncollected\nframe\ngiven back, 1e+06 160000\nframe\nfarewell\n");
 }
 
+// A restart begins the game's scripts anew, with the room that the old ones held.
+TEST_F(ScriptBoundTest, AGameRestartedAtTheBoundHasItsRoomBack)
+{
+    const Outcome outcome =
+        Play(MainModel()
+                 .Handler("onInit", kFillLua + std::string(R"(application.loadCurrentUserEnvironment('Slot')
+                                         local runs = (application.getCurrentUserEnvironmentVariable('runs') or 0) + 1
+                                         application.setCurrentUserEnvironmentVariable('runs', runs)
+                                         log.message('run ', runs, ' holds MB: ', math.floor(gcinfo() / 1024))
+                                         if runs > 1 then return end
+                                         application.saveCurrentUserEnvironment()
+                                         fillLua()
+                                         application.restart())"))
+                 .Handler("onApplicationWillQuit", R"(
+                                         log.message('farewell in ', application.getCurrentUserEnvironmentName())
+                                         application.saveCurrentUserEnvironment())"),
+             "--frames 6");
+    EXPECT_EQ(outcome.status, 0) << outcome.errors;
+    EXPECT_THAT(outcome.errors,
+                HasSubstr("run 1 holds MB: 0\nfarewell in Slot\nrun 2 holds MB: 0\nfarewell in Slot\n"));
+    EXPECT_THAT(outcome.errors, testing::Not(HasSubstr("not enough memory")));
+}
+
 } // namespace
 } // namespace Corvane::Testing

@@ -28,6 +28,9 @@ bool Game::RunOneFrame()
 {
     if (m_restartRequested) {
         Stop();
+        // The restarted game's scripts begin anew, as in a new run: what the old ones held is given back, and their
+        // failures are told again.
+        m_stack.Reset();
         Start();
         m_restartRequested = false;
     }
