@@ -7,8 +7,6 @@
 #include "EngineCore/LowLevel/Core/Log.h"
 #include "EngineCore/LowLevel/Core/Memory/ScriptMemory.h"
 
-#include <string_view>
-
 namespace Corvane::EngineCore {
 
 namespace {
@@ -129,9 +127,12 @@ bool LuaState::CallOnTop(int argumentCount)
         LuaInterrupt::MarkOutermostCallBegin();
     else if (!IsScriptRunning())
         LuaInterrupt::MarkCall();
+    const uint32_t callsOfEngineCode = m_callsOfEngineCode;
+    m_callsOfEngineCode += lua_iscfunction(state, -argumentCount - 1);
     ++m_callsInProgress;
     const int status = lua_pcall(state, argumentCount, 0, handler);
     --m_callsInProgress;
+    m_callsOfEngineCode = callsOfEngineCode;
     if (outermost)
         LuaInterrupt::MarkOutermostCallEnd();
     if (status != 0)
@@ -140,18 +141,6 @@ bool LuaState::CallOnTop(int argumentCount)
     else if (handler == function)
         lua_settop(state, function - 1);
     return status == 0;
-}
-
-bool LuaState::IsScriptRunning() const
-{
-    lua_State* state = Get();
-    lua_Debug frame;
-    for (int level = 0; lua_getstack(state, level, &frame); ++level) {
-        lua_getinfo(state, "S", &frame);
-        if (std::string_view(frame.what) != "C")
-            return true;
-    }
-    return false;
 }
 
 void LuaState::KeepError(int function, int status)
@@ -199,8 +188,11 @@ void LuaState::CollectGarbage()
     if (m_collecting)
         return;
     m_collecting = true;
-    // A script's finalizer may raise an error.
-    RunProtected([](lua_State* state) { Collect(state); });
+    // A script's finalizer may raise an error. The finalizers are scripts.
+    RunProtected([this](lua_State* state) {
+        --m_callsOfEngineCode;
+        Collect(state);
+    });
     m_collecting = false;
 }
 

@@ -79,6 +79,16 @@ public:
         return status == 0;
     }
 
+    // lua_call, for a body of RunProtected: what a script that it calls has the engine call runs in the script's time,
+    // as part of its call (LuaInterrupt::MarkCall).
+    void CallScript(int argumentCount, int resultCount)
+    {
+        const bool script = !lua_iscfunction(Get(), -argumentCount - 1);
+        m_callsOfEngineCode -= script;
+        lua_call(Get(), argumentCount, resultCount);
+        m_callsOfEngineCode += script;
+    }
+
     // Why RunProtected or CallOnTop last failed.
     const String& GetLastError() const { return m_lastError; }
     // Such an error, unlike the others, tells neither the place nor the handler.
@@ -121,7 +131,7 @@ private:
 
     bool HandlerLiesBelow(int function) const;
     // Whether a Lua function runs below the engine's call that begins: the script that made it.
-    bool IsScriptRunning() const;
+    bool IsScriptRunning() const { return m_callsInProgress > m_callsOfEngineCode; }
     // Takes the error of a failed call from the top, and drops all from the called function up.
     void KeepError(int function, int status);
 
@@ -129,7 +139,8 @@ private:
     std::unique_ptr<lua_State, Closer> m_state;
     const ScriptFiles* m_files = nullptr;
     bool m_inFrame = false;
-    uint32_t m_callsInProgress = 0; // a protected call never lets an error past it
+    uint32_t m_callsInProgress = 0;   // a protected call never lets an error past it
+    uint32_t m_callsOfEngineCode = 0; // of those, the ones that run no script; an error unwinds them with their call
     bool m_collecting = false;
     int m_frameBottom = kFrameHandler; // the frame's own values end here
     int m_frameValue = LUA_NOREF;

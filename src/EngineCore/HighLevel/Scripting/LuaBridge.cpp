@@ -156,7 +156,7 @@ bool LuaBridge::CallFunction(const AIModel* model, std::string_view name, std::s
         luaL_checkstack(state, count, "too many arguments");
         for (const AIVariable& argument : arguments)
             PushArgument(state, m_handles, argument);
-        lua_call(state, count, 0);
+        m_lua.CallScript(count, 0);
     });
     if (found && !succeeded)
         ReportFailure(model, name);
@@ -195,7 +195,7 @@ bool LuaBridge::RunString(std::string_view source)
     const bool succeeded = m_lua.RunProtected([&](lua_State* state) {
         loaded = LoadChunk(state, source, "?");
         if (loaded)
-            lua_call(state, 0, 0);
+            m_lua.CallScript(0, 0);
         else
             Log::Warning(LogCategory::Scripting, lua_tostring(state, -1));
     });

@@ -155,7 +155,7 @@ void LuaBridge::LoadScript(const Script* script, AIModel& model)
             lua_setfenv(state, -2);
         }
         loaded = true;
-        lua_call(state, 0, 0);
+        m_lua.CallScript(0, 0);
     });
     if (succeeded)
         return;
