@@ -31,17 +31,17 @@ constexpr int kObjects = 300;
 void SaveGame(const fs::path& pack, const fs::path& files)
 {
     Workshop workshop(files);
-    workshop.Save(AIModelWriter("Main")
-                      .Handler("onInit", "application.loadCurrentUserEnvironment('Runs') "
-                                         "application.setCurrentUserScene('Level')")
-                      .Handler("onApplicationWillQuit",
-                               "log.message('farewell') application.saveCurrentUserEnvironment()"));
+    workshop.Save(
+        AIModelWriter("Main")
+            .Handler("onInit", "application.loadCurrentUserEnvironment('Runs') "
+                               "application.setCurrentUserScene('Level')")
+            .Handler("onApplicationWillQuit", "log.message('farewell') application.saveCurrentUserEnvironment()"));
     const std::string slowCall = "string.rep('x', " + std::to_string(kSlowCallBytes) + ")";
-    workshop.Save(AIModelWriter("Slow").Handler(
-        "onEnterFrame", "local s = " + slowCall +
-                            " if not looping then looping = true log.message('ready') "
-                            "while true do s = " +
-                            slowCall + " end end"));
+    workshop.Save(
+        AIModelWriter("Slow").Handler("onEnterFrame", "local s = " + slowCall +
+                                                          " if not looping then looping = true log.message('ready') "
+                                                          "while true do s = " +
+                                                          slowCall + " end end"));
     const Ref<Scene> scene = workshop.MakeScene("Level");
     for (int i = 0; i < kObjects; ++i) {
         const Ref<Object> object = workshop.MakeObject({});

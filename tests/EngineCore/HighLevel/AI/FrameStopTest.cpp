@@ -35,7 +35,8 @@ private:
 // start, the user's model included, and once the request is cleared they all run, each new one from its onInit.
 TEST_F(FrameStopTest, PastTheDeadlineTheFrameBeginsNoFurtherHandler)
 {
-    const Ref<AIModel> slow = LoadAI(AIModelWriter("Slow").Handler("onEnterFrame", "probe.engine() probe.trace('slow')"));
+    const Ref<AIModel> slow =
+        LoadAI(AIModelWriter("Slow").Handler("onEnterFrame", "probe.engine() probe.trace('slow')"));
     const Ref<AIModel> busy = LoadAI(
         AIModelWriter("Busy").Handler("onInit", "probe.trace('init')").Handler("onEnterFrame", "probe.trace('frame')"));
     Spawn(slow.Get());
