@@ -144,6 +144,51 @@ TEST_F(ScriptMemoryTest, ATableThatAScriptAddsToMovesItsElementsSeldom)
     EXPECT_LE(moves, 20);
 }
 
+// A table that grows large takes no more than a share of what is left, and what it holds already takes what is added:
+// past 2^24 numbers it once reserved all the room there was, and then refused every number and every other value.
+TEST_F(ScriptMemoryTest, ATableOfTwentyMillionNumbersLeavesOtherValuesRoomAndFillsWhatItHolds)
+{
+    // An unoptimised build adds many times slower: there, values that the test counts as held leave the table the
+    // room that 20 million numbers would find at 2^24, and it meets the same step at 2^21.
+#ifdef NDEBUG
+    constexpr int kNumbers = 20'000'000, kTexts = 100;
+    constexpr int64_t kHeldAlready = 0;
+#else
+    constexpr int kNumbers = 2'500'000, kTexts = 10;
+    constexpr int64_t kHeldAlready = 850 * kMegabyte;
+#endif
+    struct HeldAlready {
+        HeldAlready() { ScriptMemory::CountValues(kHeldAlready); }
+        ~HeldAlready() { ScriptMemory::CountValues(-kHeldAlready); }
+    } heldAlready;
+    const std::string numbers = std::to_string(kNumbers);
+    const std::string texts = std::to_string(kTexts);
+
+    AddUserAI(AIModelWriter("Main").Table("list").HashTable("map"));
+    EXPECT_EQ(Step(1), "");
+    const LogCapture log;
+    const std::string fill = std::string(kVariables) + "for i = 1, " + numbers + " do table.add(list, i) end " +
+                             "local s = string.rep('x', 1048576) for i = 1, " + texts +
+                             " do hashtable.add(map, 'k' .. i, s) end "
+                             "probe.trace(table.getSize(list), table.getLast(list), hashtable.getSize(map))";
+    EXPECT_EQ(RunScript(fill), numbers + "," + numbers + "," + texts);
+    EXPECT_FALSE(log.Contains("not enough memory"));
+
+    // With the other values at the bound, numbers still go into the slots that the table holds.
+    const std::string atBound =
+        std::string(kVariables) + "local s = string.rep('y', 1048576) local n = " + texts +
+        " while n < 4096 and hashtable.getSize(map) == n do n = n + 1 hashtable.add(map, 'k' .. n, s) end "
+        "for i = 1, 1000 do table.add(list, -i) end "
+        "probe.trace(table.getSize(list), table.getLast(list), hashtable.getSize(map) < 4096) "
+        "table.empty(list) hashtable.empty(map)";
+    EXPECT_EQ(RunScript(atBound), std::to_string(kNumbers + 1000) + ",-1000,true");
+    EXPECT_TRUE(log.Contains("hashtable.add : not enough memory"));
+    EXPECT_FALSE(log.Contains(" table.add : not enough memory"));
+    EXPECT_LE(ScriptMemory::GetHeld(), ScriptMemory::kValueBound + kMegabyte);
+    EXPECT_LT(PeakKilobytes(), 2500L << 10);
+    EXPECT_EQ(Step(1), "");
+}
+
 // A variable that takes a copy of a table, a hash table or a document stores all that it holds once more.
 TEST_F(ScriptMemoryTest, CopyingAContainerIntoAVariablePastTheBoundStoresNothing)
 {

@@ -55,20 +55,30 @@ void SetRangeAt(AITable& table, uint32_t first, ScriptValues values)
 }
 
 // Past a thousand elements the engine's arrays grow by a fixed step, so that a script adding without end would pay the
-// square of the count. A script's table doubles instead, as far as the scripts' bound leaves room.
-void MakeRoomForOneMore(AITable& table)
+// square of the count. A script's table doubles instead, but takes no more than half of the room that the scripts'
+// bound leaves beside the new value, so that other values still have some; and at least a thousand elements where
+// those fit, so that the last steps before the bound do not each move the whole table for a few elements.
+bool MakeRoomForOneMore(AITable& table, size_t valueBytes)
 {
+    constexpr size_t kLeastGrowth = 1024;
     if (table.GetCount() < table.GetCapacity())
-        return;
-    const size_t room = ScriptMemory::GetRoomForValues() / kElementBytes;
-    table.Reserve(std::clamp<size_t>(room, 1, std::max(table.GetCount(), 4u)));
+        return true;
+    const size_t room = ScriptMemory::GetRoomForValues();
+    const size_t slots = (room - std::min(room, valueBytes)) / kElementBytes;
+    const size_t doubling = std::max<size_t>(table.GetCount(), 4);
+    const size_t growth = std::min(doubling, std::max(slots / 2, std::min(slots, kLeastGrowth)));
+    return table.Reserve(std::max<size_t>(growth, 1));
 }
 
+// An element whose slot the table holds already takes only its value's room.
 void InsertAt(AITable& table, uint32_t index, ScriptValue value)
 {
-    if (index > table.GetCount() || !value.call->HasRoomFor(kElementBytes + GetBytesToStore(value)))
+    const size_t valueBytes = GetBytesToStore(value);
+    const size_t slotBytes = table.GetCount() < table.GetCapacity() ? 0 : kElementBytes;
+    if (index > table.GetCount() || !value.call->HasRoomFor(slotBytes + valueBytes))
         return;
-    MakeRoomForOneMore(table);
+    if (!MakeRoomForOneMore(table, valueBytes))
+        return value.call->RefuseForMemory();
     if (table.InsertEmptyAt(index))
         AssignElement(table[index], value);
 }
