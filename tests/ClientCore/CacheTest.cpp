@@ -108,6 +108,27 @@ TEST_F(CacheTest, StoredBytesAreReadSentRemovedAndStoredAgain)
     }
 }
 
+// What the engine hands the cache to keep in memory counts for the scripts, by what it holds now; a file on the disk
+// does not.
+TEST_F(CacheTest, BytesKeptInMemoryCountForTheScriptsUntilTheyGo)
+{
+    const size_t before = EngineCore::ScriptMemory::GetValueBytes();
+    const auto held = [&] { return EngineCore::ScriptMemory::GetValueBytes() - before; };
+    ASSERT_TRUE(kernel.ReceiveCacheFile("temp/a.xml", ToBuffer(std::string(1000, 'a'))));
+    ASSERT_TRUE(kernel.ReceiveCacheFile("temp/b.xml", ToBuffer(std::string(200, 'b'))));
+    EXPECT_EQ(held(), 1200u);
+    ASSERT_TRUE(kernel.ReceiveCacheFile("temp/a.xml", ToBuffer(std::string(300, 'c'))));
+    ASSERT_TRUE(kernel.ReceiveCacheFile("kept.dat", ToBuffer(std::string(1000, 'd'))));
+    EXPECT_EQ(held(), 500u);
+    EXPECT_TRUE(kernel.RemoveCacheFile("temp/a.xml"));
+    EXPECT_EQ(held(), 200u);
+    kernel.EmptyCache();
+    EXPECT_EQ(held(), 0u);
+    ASSERT_TRUE(kernel.ReceiveCacheFile("temp/b.xml", ToBuffer(std::string(50, 'e'))));
+    cache.SetApplication("Next");
+    EXPECT_EQ(held(), 0u);
+}
+
 TEST_F(CacheTest, StoredFilesOutlastTheApplicationUnlessToldOtherwise)
 {
     kernel.ReceiveCacheFile("note.txt", ToBuffer("kept"));

@@ -6,6 +6,7 @@
 #include "EngineCore/LowLevel/Core/Containers/HashTable.h"
 #include "EngineCore/LowLevel/Core/Files/FileManager.h"
 #include "EngineCore/LowLevel/Core/Flags.h"
+#include "EngineCore/LowLevel/Core/Memory/ScriptMemory.h"
 
 #include <atomic>
 
@@ -95,6 +96,12 @@ public:
     // Adds a piece of a download. False without memory.
     bool AppendBytes(std::span<const uint8_t> piece);
     bool SetContent(Buffer content);
+    // What the engine hands the cache to keep in memory, such as a document that a script sends, is the game's: it
+    // counts against the scripts' bound (ScriptMemory) until it goes, and so does each upload made of it until that
+    // ends. BeginUpload gives what the upload holds, for its end to give back.
+    bool StoreContent(const Buffer& content);
+    uint32_t BeginUpload(uint32_t bytes);
+    void EndUpload(uint32_t bytes);
     void DropBuffers();
     void CopyContent(Buffer& output) const;
     uint64_t GetBufferedSize() const;
@@ -139,6 +146,9 @@ private:
     // Bytes of a stream's download that have left it, to a reader or to nobody. The download thread adds to it.
     std::atomic<uint32_t> m_streamGone = 0;
     Ref<FileManager::FileEntry> m_writeRequest;
+    uint32_t m_storedBytes = 0;    // of the content, when it is the game's
+    uint64_t m_uploadingBytes = 0; // of the uploads made of it that have not ended
+    EngineCore::ScriptMemory::Share m_scriptBytes;
 };
 
 using CacheFileEntry = CacheEntry;

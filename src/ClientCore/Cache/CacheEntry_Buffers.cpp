@@ -29,7 +29,33 @@ bool CacheEntry::SetContent(Buffer content)
 {
     const std::scoped_lock lock(m_buffersMutex);
     m_buffers.RemoveAll();
+    m_storedBytes = 0;
+    m_scriptBytes.Set(m_uploadingBytes);
     return m_buffers.Add(std::move(content)) != kNoIndex;
+}
+
+bool CacheEntry::StoreContent(const Buffer& content)
+{
+    if (!SetContent(content))
+        return false;
+    m_storedBytes = content.GetSize();
+    m_scriptBytes.Set(m_storedBytes + m_uploadingBytes);
+    return true;
+}
+
+uint32_t CacheEntry::BeginUpload(uint32_t bytes)
+{
+    if (m_storedBytes == 0)
+        return 0;
+    m_uploadingBytes += bytes;
+    m_scriptBytes.Set(m_storedBytes + m_uploadingBytes);
+    return bytes;
+}
+
+void CacheEntry::EndUpload(uint32_t bytes)
+{
+    m_uploadingBytes -= std::min<uint64_t>(bytes, m_uploadingBytes);
+    m_scriptBytes.Set(m_storedBytes + m_uploadingBytes);
 }
 
 void CacheEntry::DropBuffers()
@@ -38,6 +64,8 @@ void CacheEntry::DropBuffers()
     m_buffers.RemoveAll();
     m_spare.RemoveAll(true);
     m_streamGone = 0;
+    m_storedBytes = 0;
+    m_scriptBytes.Set(m_uploadingBytes);
 }
 
 void CacheEntry::DropLeadingEmptyBuffers()

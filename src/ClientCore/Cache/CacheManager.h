@@ -94,7 +94,7 @@ private:
     static int32_t OnPackData(const uint8_t* data, int32_t size, uint32_t expected, bool final, const String& header,
                               void* entry, void* download);
     static int32_t OnSendData(const uint8_t* data, int32_t size, uint32_t expected, bool final, const String& header,
-                              void* entry, void* manager);
+                              void* entry, void* held);
     static bool IsReceivingPaused(void* entry, void* download);
     static int32_t ReceiveData(CacheFileEntry& entry, void* download, const uint8_t* data, int32_t size,
                                uint32_t expected, bool final, const String& header, bool pack);

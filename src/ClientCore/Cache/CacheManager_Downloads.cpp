@@ -162,16 +162,22 @@ int32_t CacheManager::ReceivePiece(CacheFileEntry& entry, std::span<const uint8_
     return Progressing(entry);
 }
 
-int32_t CacheManager::OnSendData(const uint8_t*, int32_t size, uint32_t, bool final, const String&, void* entry, void*)
+// The second user word is what the upload holds of the game's memory.
+int32_t CacheManager::OnSendData(const uint8_t*, int32_t size, uint32_t, bool final, const String&, void* entry,
+                                 void* held)
 {
     auto& target = *static_cast<CacheEntry*>(entry);
     const std::scoped_lock lock(target.manager->m_mutex);
+    const auto end = [&](int32_t result) {
+        target.EndUpload(uint32_t(reinterpret_cast<uintptr_t>(held)));
+        return result;
+    };
     if (size == HTTPResult::kUnusable) {
         target.SetSendProgress(CacheEntry::kFailed, false);
-        return HTTPResult::kUnusable;
+        return end(HTTPResult::kUnusable);
     }
     target.SetSendProgress(size, final || target.sendTotal <= uint32_t(size));
-    return target.flags.Has(SendComplete) ? HTTPResult::kDone : size + 3;
+    return target.flags.Has(SendComplete) ? end(HTTPResult::kDone) : size + 3;
 }
 
 bool CacheManager::Upload(CacheFileEntry& entry, const String& name, const String& target)
@@ -184,11 +190,13 @@ bool CacheManager::Upload(CacheFileEntry& entry, const String& name, const Strin
     }
     entry.sendTotal = data->GetSize();
     entry.SetSendProgress(0, false);
-    const HTTPHooks hooks{.data = &CacheManager::OnSendData, .dataUser1 = &entry, .dataUser2 = this};
+    HTTPHooks hooks{.data = &CacheManager::OnSendData, .dataUser1 = &entry};
     if (entry.kind == Kind::Temporary) {
         // Encoded, so that the document's own "&" and "+" stay in the value.
         String value(data->GetText());
-        http->AddPostValue("QMContent", value.EncodeURL().View());
+        value.EncodeURL();
+        hooks.dataUser2 = reinterpret_cast<void*>(uintptr_t(entry.BeginUpload(value.GetLength())));
+        http->AddPostValue("QMContent", value.View());
         http->CreatePostRequest(target, {}, hooks);
         return true;
     }

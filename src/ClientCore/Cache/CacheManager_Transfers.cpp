@@ -205,7 +205,7 @@ bool CacheManager::ReceiveFile(const String& name, const Buffer& bytes)
     NormalizeLocalPath(path);
 
     if (entry->kind == Kind::Temporary) {
-        if (!entry->SetContent(bytes))
+        if (!entry->StoreContent(bytes))
             return false;
     } else {
         CreateFolder();

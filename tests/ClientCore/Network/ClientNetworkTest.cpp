@@ -6,10 +6,12 @@
 #include "ClientCore/Network/HTTP/HTTPRequest.h"
 #include "EngineCore/HighLevel/Game/NetworkInfos.h"
 #include "EngineCore/LowLevel/Core/Files/File.h"
+#include "EngineCore/LowLevel/Core/Memory/ScriptMemory.h"
 #include "support/FrameMeter.h"
 #include "support/ServerProcess.h"
 
 #include <openssl/sha.h>
+#include <sys/resource.h>
 
 #include <filesystem>
 #include <map>
@@ -234,6 +236,65 @@ TEST_F(ClientNetworkTest, ScriptsFetchFilesAndSendAndReceiveDocuments)
         return GetNumber("receiving") == 1.0f;
     }));
     EXPECT_EQ(GetText("attribute"), "1 & 2");
+}
+
+// What the cache keeps of the documents that scripts send counts for the scripts, as the documents did: 150 documents
+// of 20 MB, each sent and then emptied, once took the player to 3.8 GB.
+TEST_F(ClientNetworkTest, SentDocumentsCountForTheScriptsUntilTheCacheGivesThemBack)
+{
+    namespace ScriptMemory = EngineCore::ScriptMemory;
+    // An unoptimised build writes a document many times slower: there, texts in a hash table hold most of the bound
+    // first, and a few documents reach it.
+#ifdef NDEBUG
+    constexpr int kDocuments = 150, kFilledMB = 0;
+#else
+    constexpr int kDocuments = 8, kFilledMB = 800;
+#endif
+    auto model = MainModel();
+    for (int i = 1; i <= kDocuments; ++i)
+        model.XML("d" + std::to_string(i));
+    model.HashTable("filled").Number("frames").Handler("onEnterFrame", "this.frames(this.frames() + 1)");
+    model.Handler("onSend",
+                  "local f = string.rep('f', 1048576) for i = 1, " + std::to_string(kFilledMB) +
+                      " do hashtable.add(this.filled(), 'f' .. i, f) end "
+                      "local s = string.rep('x', 20 * 1048576) local sent = 0 for i = 1, " +
+                      std::to_string(kDocuments) +
+                      " do local d = this['d' .. i]() xml.setElementValue(xml.getRootElement(d), s) "
+                      "if xml.send(d, 'http://127.0.0.1:9/up') then sent = sent + 1 end xml.empty(d) end "
+                      "hashtable.empty(this.filled()) "
+                      "application.setCurrentUserEnvironmentVariable('sent', sent) "
+                      "application.setCurrentUserEnvironmentVariable('status', xml.getSendStatus(this.d1()))");
+    model.Handler("onStatus", "application.setCurrentUserEnvironmentVariable('status', xml.getSendStatus(this.d1()))");
+    model.Handler("onEmptyCache", "cache.empty()");
+    PlayModel(model);
+    const size_t before = ScriptMemory::GetValueBytes();
+
+    Post("onSend");
+    RunFrames(1);
+    const auto sent = size_t(GetNumber("sent"));
+    // Each holds its copy and its upload, until the bound.
+    EXPECT_GT(sent, 0u);
+    EXPECT_LT(sent, 26u);
+    EXPECT_EQ(GetNumber("status"), 0.0f);
+    // Told with the row and the handler.
+    EXPECT_THAT(log.Problems(), testing::Contains(testing::AllOf(testing::HasSubstr("xml.send : not enough memory"),
+                                                                 testing::HasSubstr("onSend"))));
+    EXPECT_LE(ScriptMemory::GetHeld(), ScriptMemory::kBound);
+
+    // The uploads end, refused, and give back what they held; the game goes on meanwhile.
+    const float frames = GetPlayer().GetAIController().GetAIInstanceAt(0)->GetVariable("frames")->GetNumberValue();
+    EXPECT_TRUE(RunFramesUntil([&] {
+        Post("onStatus");
+        return GetNumber("status") == -2.0f && ScriptMemory::GetValueBytes() < before + (sent * 21 << 20);
+    }));
+    EXPECT_GT(GetPlayer().GetAIController().GetAIInstanceAt(0)->GetVariable("frames")->GetNumberValue(), frames + 1);
+    EXPECT_GT(ScriptMemory::GetValueBytes(), before + (sent * 20 << 20));
+
+    Post("onEmptyCache");
+    EXPECT_TRUE(RunFramesUntil([&] { return ScriptMemory::GetValueBytes() < before + (1 << 20); }));
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    EXPECT_LT(usage.ru_maxrss, 2500L << 10);
 }
 
 TEST_F(ClientNetworkTest, ALoginWithAnOddPasswordYieldsItsUserAndServers)

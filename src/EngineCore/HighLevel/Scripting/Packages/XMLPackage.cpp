@@ -191,11 +191,14 @@ String GetCacheName(const XMLObject& document)
     return String::Format("temp/%.8x.xml", document.GetSerialNumber());
 }
 
-bool Send(Kernel& kernel, XMLObject& document, const String& uri)
+// The cache keeps a copy of the text, which counts for the scripts, and its upload holds another, about as long, until
+// it ends.
+bool Send(ScriptCall& call, Kernel& kernel, XMLObject& document, const String& uri)
 {
     Buffer text;
     const String name = GetCacheName(document);
-    return document.ToBuffer(text) && kernel.ReceiveCacheFile(name, text) && kernel.SendCacheFile(name, uri);
+    return document.ToBuffer(text) && call.HasRoomFor(size_t(text.GetSize()) * 2) &&
+           kernel.ReceiveCacheFile(name, text) && kernel.SendCacheFile(name, uri);
 }
 
 bool Receive(Kernel& kernel, XMLObject& document, const String& uri, const String& header)
