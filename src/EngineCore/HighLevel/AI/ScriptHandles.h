@@ -4,6 +4,8 @@
 
 #include "EngineCore/LowLevel/Core/Containers/Array.h"
 
+#include <array>
+
 namespace Corvane::EngineCore {
 
 enum class HandleKind : uint8_t {
@@ -28,16 +30,14 @@ enum class HandleKind : uint8_t {
 // As wide as a pointer, because Lua carries it as one.
 using ScriptHandle = uintptr_t;
 
+// The handles of one target are found through a table keyed by its address, so that whoever frees something pays
+// for the handles to it alone, whatever else the scripts hold. The table answers no question of order.
 class ScriptHandles {
 public:
     static constexpr ScriptHandle kInvalid = 0xFFFFFFFF;
 
     // Always a new handle, also for a target that has one. kInvalid when memory is exhausted.
-    ScriptHandle Create(HandleKind kind, void* target)
-    {
-        const uint32_t index = m_entries.Add({kind, target});
-        return index == kNoIndex ? kInvalid : index + 1;
-    }
+    ScriptHandle Create(HandleKind kind, void* target);
 
     // None for a value that is not a handle.
     HandleKind GetKind(ScriptHandle handle) const
@@ -52,25 +52,37 @@ public:
     }
 
     // For whoever frees, during a call, something that a script may hold a handle to.
-    void Invalidate(const void* target)
-    {
-        for (Entry& entry : m_entries) {
-            if (entry.target == target)
-                entry.target = nullptr;
-        }
-    }
+    void Invalidate(const void* target);
 
-    bool HasAny(HandleKind kind) const { return std::ranges::count(m_entries, kind, &Entry::kind) != 0; }
+    bool HasAny(HandleKind kind) const { return m_countsByKind[uint8_t(kind)] != 0; }
     uint32_t GetCount() const { return m_entries.GetCount(); }
-    void Clear() { m_entries.RemoveAll(); }
+    // Keeps the storage, for the next call.
+    void Clear();
 
 private:
     struct Entry {
         HandleKind kind;
-        void* target;
+        uint32_t previous; // the target's handle before this one, or kNoIndex
+        void* target;      // null once the target is freed
+        const void* key;   // the target as it was made
     };
 
+    // A slot names the newest entry of its key; it is free unless it is of the current generation.
+    struct Slot {
+        uint32_t generation;
+        uint32_t entry;
+    };
+
+    static constexpr uint32_t kFirstSlotCount = 64;
+
+    uint32_t FindSlot(const void* key) const;
+    bool AddToIndex(uint32_t entry);
+    bool GrowIndex();
+
     Array<Entry, MemoryTag::AI> m_entries;
+    Array<Slot, MemoryTag::AI> m_slots; // a power of two of them, at most half of them taken
+    uint32_t m_generation = 1;
+    std::array<uint32_t, 17> m_countsByKind{};
 };
 
 } // namespace Corvane::EngineCore

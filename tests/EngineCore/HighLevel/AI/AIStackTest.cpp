@@ -3,6 +3,8 @@
 #include "EngineCore/External/LUA/LUAMemoryWrapper.h"
 #include "EngineCore/HighLevel/XML/XMLObject.h"
 
+#include <vector>
+
 namespace Corvane::EngineCore {
 namespace {
 
@@ -272,6 +274,43 @@ TEST_F(AIStackTest, AFunctionReplacesTheAccessorOfItsNameAndSeesTheGlobalsFromAF
             .Handler("onInit", "probe.engine() probe.trace(this.size(), F.M == this, M)"))
         .Start();
     EXPECT_EQ(TakeTrace(), "0.5,true,nil");
+}
+
+// Every handle to a freed target stops resolving, those to the others go on, and none outlives the call.
+TEST_F(AIStackTest, FreeingATargetReachesEveryHandleToItAndNoOther)
+{
+    ScriptHandles& handles = stack.GetHandles();
+    std::vector<int> targets(3000);
+    std::vector<std::pair<ScriptHandle, int*>> made;
+    for (int round = 0; round < 3; ++round) {
+        for (int& target : targets)
+            made.emplace_back(handles.Create(HandleKind::Table, &target), &target);
+    }
+    made.emplace_back(handles.Create(HandleKind::XMLElement, nullptr), nullptr);
+    EXPECT_TRUE(handles.HasAny(HandleKind::XMLElement));
+    EXPECT_FALSE(handles.HasAny(HandleKind::XMLAttribute));
+    for (size_t i = 0; i < targets.size(); i += 2)
+        handles.Invalidate(&targets[i]);
+    handles.Invalidate(nullptr);
+    for (size_t i = 0; i < made.size(); ++i) {
+        const auto [handle, target] = made[i];
+        ASSERT_EQ(handle, i + 1);
+        const bool freed = target && (target - targets.data()) % 2 == 0;
+        ASSERT_EQ(handles.Resolve(handle, target ? HandleKind::Table : HandleKind::XMLElement),
+                  freed ? nullptr : target)
+            << i;
+    }
+
+    handles.Clear();
+    EXPECT_FALSE(handles.HasAny(HandleKind::Table) || handles.HasAny(HandleKind::XMLElement));
+    const ScriptHandle again = handles.Create(HandleKind::Table, &targets[1]);
+    const ScriptHandle other = handles.Create(HandleKind::Table, &targets[2]);
+    EXPECT_EQ(again, 1u);
+    handles.Invalidate(&targets[3]); // had handles before the clear only
+    handles.Invalidate(&targets[1]);
+    EXPECT_EQ(handles.Resolve(again, HandleKind::Table), nullptr);
+    EXPECT_EQ(handles.Resolve(other, HandleKind::Table), &targets[2]);
+    EXPECT_EQ(handles.Resolve(made[4].first, HandleKind::Table), nullptr);
 }
 
 TEST_F(AIStackTest, HandlesToFreedContainersStopResolving)
