@@ -51,11 +51,14 @@ void XMLNode::SetValue(std::string_view value)
     CountBytes();
 }
 
+// The child found is the one that a walk asks about next.
 XMLNode* XMLNode::FindChild(std::string_view name, uint32_t start) const
 {
-    for (const Owned<XMLNode>& child : GetChildren().subspan(start)) {
-        if (child->m_name == name)
-            return child.get();
+    for (uint32_t index = start; index < GetChildCount(); ++index) {
+        if (m_children[index]->m_name == name) {
+            m_lastFoundChild = index;
+            return m_children[index].get();
+        }
     }
     return nullptr;
 }
@@ -72,9 +75,12 @@ XMLNode* XMLNode::GetNextSibling(std::string_view name) const
 
 uint32_t XMLNode::IndexOfChild(const XMLNode* child) const
 {
-    // A walk from sibling to sibling asks for one child after the other.
-    if (child && GetChildAt(m_lastFoundChild + 1) == child)
-        return ++m_lastFoundChild;
+    // A walk asks for the child last found or for one beside it, in either direction, also while the children before
+    // it are removed one after the other.
+    for (const uint32_t near : {m_lastFoundChild, m_lastFoundChild + 1, m_lastFoundChild - 1}) {
+        if (child && GetChildAt(near) == child)
+            return m_lastFoundChild = near;
+    }
     return m_lastFoundChild = IndexOf(m_children, child);
 }
 

@@ -85,6 +85,37 @@ TEST_F(XMLPackage, HandlesIntoWhatWasFreedResolveToNothing)
     }
 }
 
+TEST_F(XMLPackage, WalksAndRemovesInEitherDirection)
+{
+    const std::string walk = "local function walk(name) "
+                             "  local text, child = '', xml.getElementFirstChildWithName(root, name) "
+                             "  while child do "
+                             "    text = text .. xml.getElementValue(child) "
+                             "    child = xml.getElementNextSiblingWithName(child, name) "
+                             "  end "
+                             "  return text "
+                             "end ";
+    Parse("<r><a>1</a><b>2</b><a>3</a><b>4</b><a>5</a><c>6</c></r>");
+    EXPECT_EQ(Edit(walk + "probe.trace(walk('a'), walk('b'), walk('c'), walk('d'))"), "135,24,6,");
+
+    Parse("<r><a/><b/><c/><d/></r>");
+    EXPECT_EQ(Edit("local last = xml.getElementChildAt(root, 3) "
+                   "for i = xml.getElementChildCount(root) - 1, 0, -1 do "
+                   "  xml.removeElementChildAt(root, i) probe.trace(names(root)) "
+                   "end "
+                   "probe.trace(xml.getElementName(last))"),
+              "abc ab a  ");
+
+    Parse("<r><a/><b/><c/><d/></r>");
+    EXPECT_EQ(Edit("local children = {} "
+                   "for i = 0, 3 do children[i] = xml.getElementChildAt(root, i) end "
+                   "for _, i in ipairs({2, 3, 1, 0}) do "
+                   "  xml.removeElementChild(root, children[i]) probe.trace(names(root)) "
+                   "end "
+                   "probe.trace(xml.getElementName(children[0]))"),
+              "abd ab a  ");
+}
+
 // Stands in for the client's cache, with one file.
 class XMLTransfer : public XMLPackage {
 public:

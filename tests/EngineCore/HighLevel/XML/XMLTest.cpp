@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ctime>
+#include <string>
+#include <vector>
 
 namespace Corvane::EngineCore {
 namespace {
@@ -213,6 +216,45 @@ TEST(XMLNode, InsertsFindsAndRemoves)
     EXPECT_EQ(b->GetAttributeValue("other"), nullptr);
     EXPECT_FALSE(b->RemoveAttributeAt(1) || root.RemoveChild(&root));
     EXPECT_EQ(Outline(root), "(b@k='text' c a)");
+}
+
+// A walk remembers where it found a child; whatever changed in between, every look-up gives what a search from the
+// first child gives.
+TEST(XMLNode, FindsChildrenAndSiblingsWhereverTheyMoved)
+{
+    XMLNode root;
+    std::vector<std::string> model;
+    const auto check = [&](const char* step) {
+        ASSERT_EQ(root.GetChildCount(), model.size()) << step;
+        for (uint32_t i = 0; i < model.size(); ++i) {
+            const XMLNode* child = root.GetChildAt(i);
+            ASSERT_EQ(child->GetName().View(), model[i]) << step;
+            ASSERT_EQ(root.IndexOfChild(child), i) << step;
+            const auto next = std::find(model.begin() + i + 1, model.end(), model[i]);
+            const XMLNode* sibling = child->GetNextSibling(model[i]);
+            ASSERT_EQ(sibling ? root.IndexOfChild(sibling) : kNoIndex,
+                      next == model.end() ? kNoIndex : uint32_t(next - model.begin()))
+                << step;
+        }
+    };
+    for (int i = 0; i < 40; ++i) {
+        const std::string name = i % 3 == 0 ? "b" : "a";
+        const uint32_t at = uint32_t(i * 7) % (model.size() + 1);
+        ASSERT_TRUE(root.InsertChildAt(at, XMLNode::CreateNode(name)));
+        model.insert(model.begin() + at, name);
+    }
+    check("inserted");
+    for (const uint32_t index : {39u, 38u, 0u, 0u, 17u, 16u, 18u}) {
+        ASSERT_TRUE(root.RemoveChild(root.GetChildAt(index)));
+        model.erase(model.begin() + index);
+        check("removed");
+    }
+    while (root.GetChildCount() > 0) {
+        ASSERT_TRUE(root.RemoveChildAt(root.GetChildCount() - 1));
+        model.pop_back();
+    }
+    check("emptied");
+    EXPECT_EQ(root.IndexOfChild(&root), kNoIndex);
 }
 
 // The parser, copies and scripts all add children one after the other, so each must cost the same whatever the count:

@@ -84,18 +84,28 @@ void SetElementValue(ScriptCall& call, XMLNode& element, string_view value)
         element.SetValue(value);
 }
 
+// Handles to the child and to all that it holds stop resolving.
+void ForgetChild(const XMLNode& child)
+{
+    AIStack::InvalidateXMLHandles(child);
+    AIStack::InvalidateHandles(&child);
+}
+
 void RemoveElementChild(XMLNode& parent, const XMLNode* child)
 {
     if (!child || child->GetParent() != &parent)
         return;
-    AIStack::InvalidateXMLHandles(*child);
-    AIStack::InvalidateHandles(child);
+    ForgetChild(*child);
     parent.RemoveChild(child);
 }
 
+// By index, since looking the child up again walks the children.
 void RemoveElementChildAt(XMLNode& parent, uint32_t index)
 {
-    RemoveElementChild(parent, parent.GetChildAt(index));
+    if (const XMLNode* child = parent.GetChildAt(index)) {
+        ForgetChild(*child);
+        parent.RemoveChildAt(index);
+    }
 }
 
 // Attributes
