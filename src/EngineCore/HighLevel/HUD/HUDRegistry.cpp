@@ -39,16 +39,25 @@ uint32_t HUDRegistry::Register<T>::IndexOf(const T& object) const
 }
 
 template <class T>
-void HUDRegistry::Register<T>::DropDead()
+void HUDRegistry::Register<T>::DropDead() const
 {
+    m_deadLeft = false;
     const uint32_t dead = std::exchange(m_deadCount, 0);
     const uint32_t first = std::exchange(m_firstDead, kNoIndex);
-    const uint32_t firstSerial = std::exchange(m_firstDeadSerial, kNoIndex);
+    uint32_t firstSerial = std::exchange(m_firstDeadSerial, kNoIndex);
     const uint32_t firstTag = std::exchange(m_firstDeadTag, kNoIndex);
     if (dead == 1) {
-        m_bySerial.RemoveAt(first);
+        // Serials only grow, so that the place of the entry is where it died; a new object may have taken its tag.
+        const Entry& entry = m_bySerial.GetAt(first);
+        if (entry.tagged) {
+            const uint32_t tag = m_tags.SearchIndex(entry.tag.View());
+            if (tag != kNoIndex && !m_tags.GetAt(tag))
+                m_tags.RemoveAt(tag);
+        }
+        while (m_serials.GetAt(firstSerial) != kDeadSerial)
+            ++firstSerial;
         m_serials.RemoveAt(firstSerial);
-        m_tags.RemoveAt(firstTag); // nothing for an untagged one
+        m_bySerial.RemoveAt(first);
     } else if (dead > 1) {
         m_bySerial.RemoveIf([](uint32_t, const Entry& entry) { return !entry.object; }, first);
         m_serials.RemoveIf([](uint32_t, uint32_t serial) { return serial == kDeadSerial; }, firstSerial);
@@ -57,13 +66,22 @@ void HUDRegistry::Register<T>::DropDead()
     }
 }
 
+template <class T>
+void HUDRegistry::Register<T>::EndBatch()
+{
+    if (m_deadCount * uint64_t(2) > m_bySerial.GetCount())
+        DropDead();
+    else
+        m_deadLeft = m_deadCount != 0;
+}
+
 HUDRegistry::Batch::~Batch()
 {
     if (--m_registry.m_batchDepth != 0)
         return;
-    m_registry.m_components.DropDead();
-    m_registry.m_actions.DropDead();
-    m_registry.m_timers.DropDead();
+    m_registry.m_components.EndBatch();
+    m_registry.m_actions.EndBatch();
+    m_registry.m_timers.EndBatch();
 }
 
 template <class T>

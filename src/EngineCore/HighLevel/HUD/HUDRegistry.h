@@ -13,18 +13,20 @@ namespace Corvane::EngineCore {
 
 class HUDRegistry {
 public:
-    // The objects of one kind. While a batch of destroys runs, the dead hold their places and give null.
+    // The objects of one kind. While a batch of destroys runs, the dead hold their places and give null. After it,
+    // they may stay until they are as many as the living or until the register is read by index, so that objects
+    // destroyed one at a time, in any order, go in time that grows with their count.
     template <class T>
     class Register {
     public:
-        uint32_t GetCount() const { return m_bySerial.GetCount(); }
+        uint32_t GetCount() const { return Settle(), m_bySerial.GetCount(); }
         T* GetAt(uint32_t index) const { return index < GetCount() ? m_bySerial.GetAt(index).object.get() : nullptr; }
         // Null for a null tag, or one that nothing has.
         T* Find(const char* tag) const;
         // Null for an untagged object; the empty text is a tag of its own.
         const String* GetTag(const T& object) const;
         // A dead object's tag gives null while a batch runs.
-        const StringHashTable<T*>& GetTags() const { return m_tags; }
+        const StringHashTable<T*>& GetTags() const { return Settle(), m_tags; }
 
     private:
         friend class HUDRegistry;
@@ -38,18 +40,29 @@ public:
         static constexpr uint32_t kDeadSerial = 0; // serials count from 1
 
         uint32_t IndexOf(const T& object) const;
-        // Drops the entries of the objects that died in a batch: one pass over each table from the first of them, or,
-        // for one alone, its removal.
-        void DropDead();
+        // At the end of the last batch.
+        void EndBatch();
+        // Drops the dead that the batches left, before the register is read by index.
+        void Settle() const
+        {
+            if (m_deadLeft)
+                DropDead();
+        }
+        // Drops the entries of the dead: one pass over each table from the first of them, or, for one alone, its
+        // removal.
+        void DropDead() const;
 
-        IntegerHashTable<Entry> m_bySerial;   // in the order of creation
-        IntegerHashTable<uint32_t> m_serials; // by token
-        StringHashTable<T*> m_tags;
-        // How many died in the batch, and the lowest places that hold them, or kNoIndex.
-        uint32_t m_deadCount = 0;
-        uint32_t m_firstDead = kNoIndex;
-        uint32_t m_firstDeadSerial = kNoIndex;
-        uint32_t m_firstDeadTag = kNoIndex;
+        // Dropping the dead changes what no reader sees, so that the readers may do it.
+        mutable IntegerHashTable<Entry> m_bySerial;   // in the order of creation
+        mutable IntegerHashTable<uint32_t> m_serials; // by token
+        mutable StringHashTable<T*> m_tags;
+        // How many are dead, and places at or before the first that holds them, or kNoIndex. The places of the
+        // dead in the tables by token and by tag move on by one for each object made since.
+        mutable uint32_t m_deadCount = 0;
+        mutable uint32_t m_firstDead = kNoIndex;
+        mutable uint32_t m_firstDeadSerial = kNoIndex;
+        mutable uint32_t m_firstDeadTag = kNoIndex;
+        mutable bool m_deadLeft = false; // by batches that have ended
     };
 
     // While one lives, a destroyed object leaves its entries behind, dead, and they all go in one pass when the last
