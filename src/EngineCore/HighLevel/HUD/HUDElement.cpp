@@ -36,7 +36,7 @@ HUDElement* HUDElement::FromHandle(HUDHandle handle)
 HUDElement::~HUDElement()
 {
     if (m_parent)
-        HUDTree::RemoveFromBack(m_parent->m_children, this);
+        HUDTree::RemoveFromContainer(*m_parent, *this);
     ReleaseKind();
     while (!m_children.IsEmpty())
         GetTree().DestroyComponent(m_children.GetLast());
@@ -130,17 +130,12 @@ void HUDElement::SetOpacity(uint8_t opacity)
         LeaveFocus();
 }
 
-// The whole tree is sorted again, so that a root list left as it was when a component came back from an output is
-// put in order too; a container that draws into an output is not in the root list and sorts its own children.
+// The component moves alone within its list; a root list left as it was when a component came back from an output is
+// put in order too.
 void HUDElement::SetZOrder(uint8_t zOrder)
 {
-    if (zOrder == m_zOrder)
-        return;
-    m_zOrder = zOrder;
-    HUDTree& tree = GetTree();
-    tree.SortRootElements();
-    if (m_parent)
-        tree.SortContainerChildren(*m_parent);
+    if (zOrder != m_zOrder)
+        GetTree().MoveToZOrder(*this, zOrder);
 }
 
 void HUDElement::SetContainer(HUDElement& child)
@@ -162,9 +157,8 @@ void HUDElement::SetContainer(HUDElement& child)
     tree.DetachFromOutput(child);
     tree.RemoveRoot(child);
     child.m_parent = this;
-    m_children.InsertAt(
-        uint32_t(std::ranges::upper_bound(m_children, child.m_zOrder, {}, &HUDElement::GetZOrder) - m_children.begin()),
-        &child);
+    child.m_sortKey = tree.TakeBackKey();
+    tree.InsertInOrder(m_children, child);
 }
 
 void HUDElement::RemoveChild(HUDElement& child)
@@ -173,10 +167,12 @@ void HUDElement::RemoveChild(HUDElement& child)
         Log::Warning(LogCategory::None, "Trying to add a child to an element that is not a container");
         return;
     }
-    if (!m_children.Remove(&child))
+    const uint32_t index = HUDTree::FindInOrder(m_children, child);
+    if (index == kNoIndex)
         return;
+    m_children.RemoveAt(index);
     child.m_parent = nullptr;
-    if (!GetTree().m_roots.Contains(&child))
+    if (!GetTree().IsRoot(child))
         GetTree().InsertRoot(child);
 }
 

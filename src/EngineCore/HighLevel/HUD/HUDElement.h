@@ -410,6 +410,7 @@ private:
     Vector2 m_size;
     uint8_t m_opacity = 255;
     uint8_t m_zOrder = 127;
+    int64_t m_sortKey = 0; // its place among those of its z-order in the list that holds it, given by the tree
     Look m_look;
     TextStyle m_textStyle;
     ListStyle m_listStyle;

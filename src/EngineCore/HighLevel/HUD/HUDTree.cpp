@@ -16,9 +16,9 @@ namespace Corvane::EngineCore {
 
 namespace {
 
-// Stable, in place and without allocating, as it runs at every change of a z-order: each component goes after
-// those before it of its z-order or lower. A list is mostly in order already, so that little moves, and a component
-// that already stands after its predecessor is passed over without a search.
+// Stable, in place and without allocating: each component goes after those before it of its z-order or lower. A list
+// is mostly in order already, so that little moves, and a component that already stands after its predecessor is
+// passed over without a search.
 void SortByZOrder(Array<HUDElement*>& list)
 {
     HUDElement** const first = list.begin();
@@ -30,13 +30,6 @@ void SortByZOrder(Array<HUDElement*>& list)
         });
         std::rotate(place, next, next + 1);
     }
-}
-
-// Where a component of that z-order goes so that those of its z-order keep their order: after them.
-uint32_t FindInsertionIndex(const Array<HUDElement*>& list, uint8_t zOrder)
-{
-    const auto found = std::ranges::upper_bound(list, zOrder, {}, &HUDElement::GetZOrder);
-    return uint32_t(found - list.begin());
 }
 
 // The slots that a component of that kind runs. Its key actions are not among them, nor the other slots of its kind.
@@ -90,11 +83,84 @@ HUDTimer* HUDTree::CreateTimer(const char* tag)
     return m_registry.CreateTimer(*this, tag);
 }
 
+// The z-order above a key that runs both ways from the middle of the lower bits.
+uint64_t HUDTree::GetSortKey(const HUDElement& component)
+{
+    constexpr int kKeyBits = 56;
+    constexpr uint64_t kKeyMask = (uint64_t(1) << kKeyBits) - 1;
+    const uint64_t key = uint64_t(component.m_sortKey) + (uint64_t(1) << (kKeyBits - 1));
+    return uint64_t(component.m_zOrder) << kKeyBits | (key & kKeyMask);
+}
+
+uint32_t HUDTree::FindInOrder(const Array<HUDElement*>& list, const HUDElement& component)
+{
+    const uint64_t key = GetSortKey(component);
+    const auto found = std::ranges::lower_bound(list, key, {}, [](const HUDElement* c) { return GetSortKey(*c); });
+    return found != list.end() && *found == &component ? uint32_t(found - list.begin()) : kNoIndex;
+}
+
+void HUDTree::InsertInOrder(Array<HUDElement*>& list, HUDElement& component)
+{
+    const uint64_t key = GetSortKey(component);
+    const auto place = std::ranges::upper_bound(list, key, {}, [](const HUDElement* c) { return GetSortKey(*c); });
+    list.InsertAt(uint32_t(place - list.begin()), &component);
+}
+
+// Every root gets its key anew, in the new order.
+void HUDTree::SortRoots()
+{
+    m_rootsUnsorted = false;
+    Array<HUDElement*>& roots = m_roots.GetItems();
+    SortByZOrder(roots);
+    for (uint32_t i = 0; i < roots.GetCount(); ++i) {
+        roots[i]->m_sortKey = TakeBackKey();
+        m_roots.SetKeyAt(i, GetSortKey(*roots[i]));
+    }
+}
+
+// Where a component goes so that those of its z-order keep their order: after them.
 void HUDTree::InsertRoot(HUDElement& component)
 {
-    if (std::exchange(m_rootsUnsorted, false))
-        SortByZOrder(m_roots);
-    m_roots.InsertAt(FindInsertionIndex(m_roots, component.GetZOrder()), &component);
+    if (m_rootsUnsorted)
+        SortRoots();
+    component.m_sortKey = TakeBackKey();
+    m_roots.InsertByKey(&component, GetSortKey(component));
+}
+
+bool HUDTree::RemoveRoot(HUDElement& component)
+{
+    if (m_rootsUnsorted)
+        return m_roots.RemoveFromBack(&component);
+    const uint32_t index = m_roots.FindByKey(&component, GetSortKey(component));
+    m_roots.RemoveAt(index);
+    return index != kNoIndex;
+}
+
+bool HUDTree::IsRoot(const HUDElement& component) const
+{
+    return m_rootsUnsorted ? m_roots.Contains(&component)
+                           : m_roots.FindByKey(&component, GetSortKey(component)) != kNoIndex;
+}
+
+// Those of the new z-order keep their order, and the component goes after them when it went down, before them when it
+// went up, as a stable sort by z-order puts it. A list out of order is sorted whole.
+void HUDTree::MoveToZOrder(HUDElement& component, uint8_t zOrder)
+{
+    const bool raised = zOrder > component.m_zOrder;
+    Array<HUDElement*>* children = component.m_parent ? &component.m_parent->m_children : nullptr;
+    const uint32_t childIndex = children ? FindInOrder(*children, component) : kNoIndex;
+    const bool root = !children && !m_rootsUnsorted && RemoveRoot(component);
+    if (childIndex != kNoIndex)
+        children->RemoveAt(childIndex);
+
+    component.m_zOrder = zOrder;
+    component.m_sortKey = raised ? TakeFrontKey() : TakeBackKey();
+    if (childIndex != kNoIndex)
+        InsertInOrder(*children, component);
+    if (root)
+        m_roots.InsertByKey(&component, GetSortKey(component));
+    if (m_rootsUnsorted)
+        SortRoots();
 }
 
 bool HUDTree::RemoveFromBack(Array<HUDElement*>& list, const HUDElement* component)
@@ -130,12 +196,17 @@ void HUDTree::DropRoot(HUDElement& component)
         RemoveRoot(component);
 }
 
-// The dead are looked up by address, and the roots that stay keep their order.
+void HUDTree::RemoveFromContainer(HUDElement& container, const HUDElement& child)
+{
+    container.m_children.RemoveAt(FindInOrder(container.m_children, child));
+}
+
+// The dead are looked up by address alone, for they have been freed, and the roots that stay keep their order.
 void HUDTree::DropCollectedRoots()
 {
     m_collectingRoots = false;
     if (m_droppedRoots.GetCount() == 1) {
-        RemoveRoot(*m_droppedRoots[0]);
+        m_roots.RemoveFromBack(m_droppedRoots[0]);
     } else if (!m_droppedRoots.IsEmpty()) {
         std::ranges::sort(m_droppedRoots);
         m_roots.RemoveIf([&](const HUDElement* root) { return std::ranges::binary_search(m_droppedRoots, root); });
@@ -258,9 +329,8 @@ bool HUDTree::CheckValidity() const
 
 void HUDTree::SortRootElements()
 {
-    m_rootsUnsorted = false;
-    SortByZOrder(m_roots);
-    for (HUDElement* component : m_roots)
+    SortRoots();
+    for (HUDElement* component : m_roots.Get())
         SortContainerChildren(*component);
 }
 
@@ -269,8 +339,10 @@ void HUDTree::SortContainerChildren(HUDElement& container)
     if (!container.IsA(HUDElementKind::Container))
         return;
     SortByZOrder(container.m_children);
-    for (HUDElement* child : container.m_children)
+    for (HUDElement* child : container.m_children) {
+        child->m_sortKey = TakeBackKey();
         SortContainerChildren(*child);
+    }
 }
 
 // Focus and modal mode

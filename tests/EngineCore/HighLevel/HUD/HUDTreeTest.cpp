@@ -4,6 +4,10 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
+#include <map>
+#include <vector>
+
 namespace Corvane::Testing {
 namespace {
 
@@ -120,6 +124,97 @@ TEST_F(HUDTreeTest, EqualZOrdersKeepTheirOrderAndAChangeMovesOnlyWithinItsList)
     box.RemoveChild(x);
     EXPECT_THAT(RootTags(), ElementsAre("low", "a", "c", "b", "box", "x"));
     EXPECT_EQ(x.GetParent(), nullptr);
+}
+
+// Against lists that are sorted whole, stably by z-order, after every change, and a register that loses its dead at
+// once: many changes of z-orders and containers, creations and destroys, in an order drawn by a fixed generator.
+TEST_F(HUDTreeTest, OrdersAndTheRegisterStayAsIfEveryListWereSortedWholeAfterEachChange)
+{
+    using List = std::vector<HUDElement*>;
+    const auto byZOrder = [](const HUDElement* a, const HUDElement* b) { return a->GetZOrder() < b->GetZOrder(); };
+    const auto insert = [&](List& list, HUDElement* component) {
+        list.insert(std::upper_bound(list.begin(), list.end(), component, byZOrder), component);
+    };
+    const auto erase = [](List& list, const HUDElement* component) { std::erase(list, component); };
+
+    List roots, made, boxes;
+    std::map<const HUDElement*, List> children;
+    for (int i = 0; i < 3; ++i) {
+        boxes.push_back(&Make(Kind::Container));
+        insert(roots, boxes.back());
+        made.push_back(boxes.back());
+    }
+    uint32_t seed = 12345;
+    const auto draw = [&](uint32_t below) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % below;
+    };
+    // Tags of destroyed labels are taken again, while the register may still hold their dead.
+    List labels;
+    std::vector<std::string> freeTags;
+    std::map<const HUDElement*, std::string> tags;
+    for (int step = 0; step < 3000; ++step) {
+        const uint32_t choice = labels.size() < 8 ? 0 : draw(10);
+        HUDElement* label = labels.empty() ? nullptr : labels[draw(uint32_t(labels.size()))];
+        HUDElement* box = boxes[draw(uint32_t(boxes.size()))];
+        List& home = label && label->GetParent() ? children[label->GetParent()] : roots;
+        if (choice == 0 || choice == 1) {
+            std::string tag = "t" + std::to_string(step);
+            if (!freeTags.empty() && draw(2)) {
+                tag = freeTags.back();
+                freeTags.pop_back();
+            }
+            labels.push_back(&Make(Kind::Label, tag.c_str()));
+            tags[labels.back()] = tag;
+            made.push_back(labels.back());
+            insert(roots, labels.back());
+        } else if (choice < 5) {
+            // Few z-orders, so that many are equal.
+            const uint8_t zOrder = uint8_t(120 + draw(4) * 5);
+            const bool changed = zOrder != label->GetZOrder();
+            label->SetZOrder(zOrder);
+            if (changed) {
+                std::stable_sort(roots.begin(), roots.end(), byZOrder);
+                for (auto& [container, list] : children)
+                    std::stable_sort(list.begin(), list.end(), byZOrder);
+            }
+        } else if (choice < 7) {
+            if (label->GetParent() != box) {
+                erase(home, label);
+                box->SetContainer(*label);
+                insert(children[box], label);
+            }
+        } else if (choice == 7) {
+            if (HUDElement* parent = label->GetParent()) {
+                erase(home, label);
+                parent->RemoveChild(*label);
+                insert(roots, label);
+            }
+        } else {
+            erase(home, label);
+            erase(labels, label);
+            erase(made, label);
+            freeTags.push_back(tags[label]);
+            tags.erase(label);
+            tree->DestroyComponent(label);
+        }
+        ASSERT_TRUE(std::ranges::equal(tree->GetRootElements(), roots)) << step;
+        for (const HUDElement* container : boxes)
+            ASSERT_TRUE(std::ranges::equal(container->GetChildren(), children[container])) << step;
+        for (const auto& [component, tag] : tags)
+            ASSERT_EQ(tree->GetElementFromTag(tag.c_str()), component) << step;
+        if (step % 5 != 0)
+            continue;
+        const auto& registered = tree->GetRegistry().GetComponents();
+        ASSERT_EQ(registered.GetCount(), made.size()) << step;
+        for (uint32_t i = 0; i < made.size(); i += 7)
+            ASSERT_EQ(registered.GetAt(i), made[i]) << step;
+    }
+    // A container goes with what it holds.
+    const size_t held = children[boxes[0]].size();
+    tree->DestroyComponent(boxes[0]);
+    EXPECT_EQ(tree->GetRegistry().GetComponents().GetCount(), made.size() - 1 - held);
+    EXPECT_TRUE(tree->CheckValidity());
 }
 
 TEST_F(HUDTreeTest, AContainerRefusesWhatWouldMakeACycleAndALabelHoldsNothing)
