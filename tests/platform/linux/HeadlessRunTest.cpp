@@ -152,6 +152,34 @@ TEST_F(HeadlessRunTest, AStopEndsALongRunAtOnceAndSaysFarewell)
     EXPECT_TRUE(fs::exists(folder / "home/Saves/Runs.qms"));
 }
 
+// Emptying a document walked with a handle to each of its children costs what it held, so that a stop that comes
+// meanwhile waits for little.
+TEST_F(HeadlessRunTest, AStopDuringTheEmptyingOfAWalkedDocumentEndsThePlayerAtOnce)
+{
+    WriteBytes(folder / "Game.qmk", MakeGamePack(MainModel().XML("document").Handler("onEnterFrame", R"(
+        local document = this.document()
+        xml.empty(document)
+        local root = xml.getRootElement(document)
+        for i = 1, 120000 do
+            xml.appendElementChild(root, "item", "")
+        end
+        local child = xml.getElementFirstChild(root)
+        while child do
+            child = xml.getElementNextSibling(child)
+        end
+        log.message("walked")
+        xml.empty(document))"))
+                                        .Build());
+    PlayerRun run(folder, {});
+    ASSERT_TRUE(run.Awaits("walked", 60s)) << run.Errors();
+    const auto start = std::chrono::steady_clock::now();
+    run.Signal(SIGTERM);
+    const int status = run.Wait().first;
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(status, 0) << run.Errors();
+    EXPECT_LT(took, 2s) << std::chrono::duration<double, std::milli>(took).count() << " ms";
+}
+
 #endif
 
 } // namespace
