@@ -16,7 +16,7 @@ uint32_t Hash(const void* key, uint32_t slotCount)
 
 ScriptHandle ScriptHandles::Create(HandleKind kind, void* target)
 {
-    const uint32_t index = m_entries.Add({kind, kNoIndex, target, target});
+    const uint32_t index = m_entries.Add({kind, false, kNoIndex, target});
     if (index == kNoIndex)
         return kInvalid;
     if (target && !AddToIndex(index)) {
@@ -33,7 +33,7 @@ void ScriptHandles::Invalidate(const void* target)
     if (slot == kNoIndex || m_slots[slot].generation != m_generation)
         return;
     for (uint32_t entry = m_slots[slot].entry; entry != kNoIndex; entry = m_entries[entry].previous)
-        m_entries[entry].target = nullptr;
+        m_entries[entry].freed = true;
 }
 
 void ScriptHandles::Clear()
@@ -56,7 +56,7 @@ uint32_t ScriptHandles::FindSlot(const void* key) const
         return kNoIndex;
     for (uint32_t slot = Hash(key, count);; slot = (slot + 1) & (count - 1)) {
         const Slot& candidate = m_slots[slot];
-        if (candidate.generation != m_generation || m_entries[candidate.entry].key == key)
+        if (candidate.generation != m_generation || m_entries[candidate.entry].target == key)
             return slot;
     }
 }
@@ -66,7 +66,7 @@ bool ScriptHandles::AddToIndex(uint32_t entry)
     // Every entry may have a key of its own.
     if (size_t(m_entries.GetCount()) * 2 > m_slots.GetCount() && !GrowIndex())
         return false;
-    Slot& slot = m_slots[FindSlot(m_entries[entry].key)];
+    Slot& slot = m_slots[FindSlot(m_entries[entry].target)];
     m_entries[entry].previous = slot.generation == m_generation ? slot.entry : kNoIndex;
     slot = {m_generation, entry};
     return true;
@@ -84,8 +84,8 @@ bool ScriptHandles::GrowIndex()
     m_slots = std::move(slots);
     m_generation = 1;
     for (uint32_t entry = 0; entry + 1 < m_entries.GetCount(); ++entry) {
-        if (m_entries[entry].key)
-            m_slots[FindSlot(m_entries[entry].key)] = {m_generation, entry};
+        if (m_entries[entry].target)
+            m_slots[FindSlot(m_entries[entry].target)] = {m_generation, entry};
     }
     return true;
 }

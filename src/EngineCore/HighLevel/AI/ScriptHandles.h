@@ -48,7 +48,9 @@ public:
     // Null unless it is a handle of that kind whose target still exists.
     void* Resolve(ScriptHandle handle, HandleKind kind) const
     {
-        return kind != HandleKind::None && GetKind(handle) == kind ? m_entries[handle - 1].target : nullptr;
+        return kind != HandleKind::None && GetKind(handle) == kind && !m_entries[handle - 1].freed
+                   ? m_entries[handle - 1].target
+                   : nullptr;
     }
 
     // For whoever frees, during a call, something that a script may hold a handle to.
@@ -62,9 +64,9 @@ public:
 private:
     struct Entry {
         HandleKind kind;
+        bool freed;
         uint32_t previous; // the target's handle before this one, or kNoIndex
-        void* target;      // null once the target is freed
-        const void* key;   // the target as it was made
+        void* target;      // kept once it is freed, as the key of its handles
     };
 
     // A slot names the newest entry of its key; it is free unless it is of the current generation.
