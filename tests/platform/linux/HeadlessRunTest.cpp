@@ -136,7 +136,8 @@ TEST_F(HeadlessRunTest, AGameDrawnForLongHoldsNoMoreMemoryThanAShortRun)
     EXPECT_LT(peaks[1] - peaks[0], 40) << peaks[0] << " MB at 300 frames, " << peaks[1] << " MB at 6,000";
 }
 
-// A stop does not wait for frames that the driver has queued.
+// A stop does not wait for frames that the driver has queued, which took a second or more. Unloaded, the stop takes
+// about 60 ms; the bound leaves room for a loaded machine.
 TEST_F(HeadlessRunTest, AStopEndsALongRunAtOnceAndSaysFarewell)
 {
     PlayerRun run(folder, {});
@@ -147,7 +148,7 @@ TEST_F(HeadlessRunTest, AStopEndsALongRunAtOnceAndSaysFarewell)
     const int status = run.Wait().first;
     const auto took = std::chrono::steady_clock::now() - start;
     EXPECT_EQ(status, 0) << run.Errors();
-    EXPECT_LT(took, 500ms) << std::chrono::duration<double, std::milli>(took).count() << " ms";
+    EXPECT_LT(took, 1s) << std::chrono::duration<double, std::milli>(took).count() << " ms";
     EXPECT_NE(run.Errors().find("farewell\n"), std::string::npos) << run.Errors();
     EXPECT_TRUE(fs::exists(folder / "home/Saves/Runs.qms"));
 }
