@@ -153,8 +153,9 @@ TEST_F(ScriptLimitsTest, AStopEndsALoopOfSlowCallsOfDispatchesAndOfErrorHandlers
 // whose handlers each loop on slow calls ends as soon as one would.
 TEST_F(ScriptLimitsTest, AStopEndsAFrameOfManyHandlersThatLoopOnSlowCalls)
 {
-    // Each handler still begins, and an unoptimised build with its sanitizers begins them several times slower; a
-    // frame that gave each its own grace took seconds even in an optimised one.
+    // Past the deadline the frame begins no more handlers, and the one that runs then shares what is left; an
+    // unoptimised build with its sanitizers runs it several times slower. A frame that gave each handler its own grace
+    // took seconds even in an optimised build.
 #ifdef NDEBUG
     constexpr double kAfterGrace = 0.3;
 #else
