@@ -181,23 +181,22 @@ bool PackWriter::Save(const std::filesystem::path& path) const
         return false;
     // Written beside the pack under a name of its own, in a file made anew, so that no file or link of that name is
     // written through; an old pack stays whole until the new one is.
-    // A pack that is replaced keeps who may read it.
+    // A pack that is replaced keeps who may read it, and the new one is never readable by more while it is written.
     struct stat old {};
     const bool replaces = stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+    const mode_t mode = replaces ? old.st_mode & (S_IRWXU | S_IRWXG | S_IRWXO) : 0666;
     std::random_device random;
     const std::string stem = "." + path.filename().string().substr(0, kMaxStemSize) + ".";
     for (int attempt = 0; attempt < kPartAttempts; ++attempt) {
         char suffix[20];
         std::snprintf(suffix, sizeof suffix, "%08x%08x", random(), random());
         const std::filesystem::path part = path.parent_path() / (stem + suffix + ".part");
-        const int file = open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        const int file = open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
         if (file < 0 && errno == EEXIST)
             continue;
         if (file < 0)
             return false;
-        const bool written = WriteAll(file, pack) &&
-                             (!replaces || fchmod(file, old.st_mode & (S_IRWXU | S_IRWXG | S_IRWXO)) == 0) &&
-                             fsync(file) == 0;
+        const bool written = WriteAll(file, pack) && (!replaces || fchmod(file, mode) == 0) && fsync(file) == 0;
         if (close(file) == 0 && written && rename(part.c_str(), path.c_str()) == 0)
             return true;
         unlink(part.c_str());

@@ -4,6 +4,7 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -159,6 +160,30 @@ TEST_F(MakeLagoonTest, ARebuiltPackKeepsThePermissionsOfTheOldOne)
         EXPECT_EQ(permissions("game.qmk"), kept);
     }
     ExpectWhole("game.qmk", "W");
+
+    // Nor may more read the new pack while it is written: a run stopped by the bound of a file's size, past every file
+    // of the work folder and short of the pack, leaves what it wrote of it.
+    fs::permissions(user.Path() / "game.qmk", fs::perms::owner_read | fs::perms::owner_write);
+    uintmax_t largest = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(user.Path() / "W"))
+        largest = std::max(largest, entry.is_regular_file() ? entry.file_size() : 0);
+    const uintmax_t packSize = fs::file_size(user.Path() / "game.qmk");
+    ASSERT_LT(largest, packSize);
+    const std::string old = ReadText(user / "game.qmk");
+    const std::string command = "cd '" + user.Path().string() +
+                                "' && prlimit --fsize=" + std::to_string((largest + packSize) / 2) +
+                                " '" CORVANE_MAKE_LAGOON "' S W game.qmk >/dev/null 2>&1";
+    EXPECT_NE(std::system(command.c_str()), 0);
+    size_t parts = 0;
+    for (const auto& entry : fs::directory_iterator(user.Path())) {
+        if (entry.path().extension() != ".part")
+            continue;
+        ++parts;
+        EXPECT_EQ(entry.status().permissions() & ~(fs::perms::owner_read | fs::perms::owner_write), fs::perms::none)
+            << entry.path();
+    }
+    EXPECT_EQ(parts, 1u);
+    EXPECT_EQ(ReadText(user / "game.qmk"), old);
 }
 
 TEST_F(MakeLagoonTest, WritesThePackUnderANameOfItsOwnAndNeverThroughALink)
