@@ -53,7 +53,8 @@ void SaveGame(const fs::path& pack, const fs::path& files)
     workshop.Pack(pack);
 }
 
-// The script times the player from the signal to its end, and kills it if it takes far longer.
+// The script times the player from the signal to its end, by a clock that it reads without starting a program, which a
+// loaded machine could be slow to do, and kills it if it takes far longer.
 TEST(ManyHandlersStopTest, ASignalEndsAFrameOfManySlowHandlersWithinASecondAndTheFarewellSaves)
 {
     const TemporaryFolder folder;
@@ -61,12 +62,12 @@ TEST(ManyHandlersStopTest, ASignalEndsAFrameOfManySlowHandlersWithinASecondAndTh
     WriteText(folder / "stop.sh", R"("$@" & player=$!
         until grep -q '^ready' errors.txt; do sleep 0.02; done; sleep 0.5
         (sleep 30; kill -KILL $player) 2>/dev/null & guard=$!
-        start=$(date +%s%N); kill -TERM $player; wait $player; status=$?
-        echo $(( ($(date +%s%N) - start) / 1000000 )) >took.txt; kill $guard; exit $status)");
+        start=${EPOCHREALTIME/./}; kill -TERM $player; wait $player; status=$? end=${EPOCHREALTIME/./}
+        echo $(( (end - start) / 1000 )) >took.txt; kill $guard; exit $status)");
 
     const std::string command = "cd '" + folder.Path().string() + "' && env -u DISPLAY -u WAYLAND_DISPLAY " +
                                 "XDG_DATA_HOME=\"$PWD/data\" LSAN_OPTIONS=detect_leaks=0 timeout -s KILL 120 " +
-                                "sh stop.sh '" CORVANE_PLAYER "' --headless --size 16x16 Game >errors.txt 2>&1";
+                                "bash stop.sh '" CORVANE_PLAYER "' --headless --size 16x16 Game >errors.txt 2>&1";
     const int status = std::system(command.c_str());
     const std::string errors = ReadText(folder / "errors.txt");
     ASSERT_TRUE(WIFEXITED(status)) << errors;
