@@ -1,11 +1,16 @@
 // The engine's growable array. It owns its items and moves them when it grows. Not synchronised.
 // An operation that cannot get memory reports it and leaves the array as it was.
+//
+// Every item type tolerates being moved by a byte copy, so an insertion or a removal moves the items beside it as one
+// block, and on the shorter side: the storage may keep room in front of the first item as well as behind the last, so
+// that filling or emptying an array from the front costs no more than from the back.
 #pragma once
 
 #include "EngineCore/LowLevel/Core/Memory/Memory.h"
 #include "EngineCore/LowLevel/Core/Memory/ScriptMemory.h"
 
 #include <cassert>
+#include <cstring>
 #include <initializer_list>
 #include <span>
 
@@ -67,6 +72,8 @@ public:
     {
         if (count > kMaxCapacity - m_count)
             return kNoIndex;
+        if (count > m_capacity - m_count && m_front != 0 && m_front >= m_count)
+            SlideToFront();
         size_t capacity = m_capacity;
         while (capacity < m_count + count)
             capacity = NextCapacity(capacity);
@@ -93,11 +100,16 @@ public:
     {
         if (index >= m_count)
             return index == m_count && Add(std::move(item)) != kNoIndex;
-        if (m_count == m_capacity && !Grow())
+        const bool frontIsShorter = index < m_count - index;
+        if (m_front == 0 && m_count == m_capacity && !Reallocate(NextCapacity(m_capacity), frontIsShorter))
             return false;
-        ::new (end()) T(std::move(GetLast()));
-        std::move_backward(begin() + index, end() - 1, end());
-        m_items[index] = std::move(item);
+        if (m_front != 0 && (frontIsShorter || m_count == m_capacity)) {
+            MoveBytes(begin() - 1, begin(), index);
+            --m_items, --m_front, ++m_capacity;
+        } else {
+            MoveBytes(begin() + index + 1, begin() + index, m_count - index);
+        }
+        ::new (m_items + index) T(std::move(item));
         ++m_count;
         return true;
     }
@@ -115,8 +127,22 @@ public:
     {
         if (count == 0 || uint64_t(index) + count > m_count)
             return;
-        std::move(begin() + index + count, end(), begin() + index);
-        Truncate(m_count - count);
+        // The run goes to whichever end is nearer and dies there once the array is whole without it, because an
+        // item's destructor may look at this array.
+        const uint32_t after = m_count - index - count;
+        if (after == 0) {
+            Truncate(index);
+        } else if (index < after) {
+            T* run = begin();
+            RotateBytes(begin(), begin() + index, begin() + index + count);
+            m_items += count, m_front += count, m_capacity -= count, m_count -= count;
+            std::destroy_n(run, count);
+        } else {
+            RotateBytes(begin() + index, begin() + index + count, end());
+            Truncate(m_count - count);
+        }
+        if (m_count == 0)
+            SlideToFront();
     }
 
     template <class Value>
@@ -147,9 +173,10 @@ public:
     void RemoveAll(bool releaseMemory = false)
     {
         Truncate(0);
+        SlideToFront();
         if (releaseMemory) {
             Memory::FreeArray(m_items, false);
-            CountCapacity(0);
+            CountCapacity(0, 0);
         }
     }
 
@@ -162,13 +189,13 @@ public:
         return true;
     }
 
-    // Makes room for that many *more* items.
+    // Makes room for that many *more* items at the end.
     bool Reserve(size_t additional)
     {
         return additional <= m_capacity - m_count || (additional <= kMaxCapacity && Reallocate(m_count + additional));
     }
 
-    // Adds that much capacity; 0 asks for the usual step.
+    // Adds that much capacity at the end; 0 asks for the usual step.
     bool Grow(uint32_t additional = 0)
     {
         return Reallocate(additional ? size_t(m_capacity) + additional : NextCapacity(m_capacity));
@@ -176,7 +203,7 @@ public:
 
     void FreeExtra()
     {
-        if (m_count < m_capacity)
+        if (m_count < m_capacity || m_front != 0)
             Reallocate(m_count);
     }
 
@@ -196,38 +223,96 @@ public:
 
 private:
     static constexpr size_t kFirstCapacity = 4;
-    static constexpr size_t kLinearGrowthStep = 1024;
+    static constexpr size_t kLeastStep = 1024;
+    static constexpr size_t kStepShare = 4; // of the capacity, once that is more than a step
     static constexpr size_t kMaxCapacity = kNoIndex - 1;
 
+    // Doubles up to 1,024 items, then adds 1,024 up to 4,096 and a quarter from there on, so that an array filled one
+    // item at a time moves each item a few times at most while its spare room stays small.
     static size_t NextCapacity(size_t capacity)
     {
-        return capacity == 0 ? kFirstCapacity : capacity + std::min(capacity, kLinearGrowthStep);
+        if (capacity == 0)
+            return kFirstCapacity;
+        const size_t leastStep = std::min(capacity, kLeastStep);
+        size_t step = std::max(capacity / kStepShare, leastStep);
+        // What scripts fill takes no more room past their bound than a step of 1,024 would.
+        if constexpr (Tag == MemoryTag::ScriptValues)
+            step = std::max(std::min(step, ScriptMemory::GetRoomForValues() / sizeof(T)), leastStep);
+        return capacity + step;
     }
 
-    bool Reallocate(size_t capacity)
+    // Room for `capacity` items from the first on; the new room lies in front of the items when `atFront` is set.
+    bool Reallocate(size_t capacity, bool atFront = false)
     {
-        T* items = nullptr;
-        if (capacity > kMaxCapacity || !Memory::AllocArray(items, uint32_t(capacity), false, Tag))
+        const size_t front = atFront ? capacity - m_count : 0;
+        const size_t slots = front + (atFront ? m_count : capacity);
+        T* block = nullptr;
+        if (slots > kMaxCapacity || !Memory::AllocArray(block, uint32_t(slots), false, Tag))
             return false;
+        T* items = block ? block + front : nullptr;
         if (items)
             std::uninitialized_move(begin(), end(), items);
         std::destroy(begin(), end());
-        Memory::FreeArray(m_items, false);
+        FreeBlock();
         m_items = items;
-        CountCapacity(capacity);
+        CountCapacity(front, slots - front);
         return true;
     }
 
-    void CountCapacity(size_t capacity)
+    void FreeBlock()
+    {
+        T* block = m_items ? m_items - m_front : nullptr;
+        Memory::FreeArray(block, false);
+        m_items = nullptr;
+    }
+
+    void CountCapacity(size_t front, size_t capacity)
     {
         if constexpr (Tag == MemoryTag::ScriptValues)
-            ScriptMemory::CountValues((int64_t(capacity) - int64_t(m_capacity)) * int64_t(sizeof(T)));
+            ScriptMemory::CountValues((int64_t(front + capacity) - int64_t(m_front + m_capacity)) * int64_t(sizeof(T)));
+        m_front = uint32_t(front);
         m_capacity = uint32_t(capacity);
     }
 
+    void SlideToFront()
+    {
+        MoveBytes(m_items - m_front, m_items, m_count);
+        m_items -= m_front;
+        m_capacity += std::exchange(m_front, 0);
+    }
+
+    static void MoveBytes(T* to, const T* from, size_t count)
+    {
+        if (count != 0)
+            std::memmove(static_cast<void*>(to), static_cast<const void*>(from), count * sizeof(T));
+    }
+
+    // Exchanges the runs [first, middle) and [middle, last) as bytes. A run of one item, the common case, moves the
+    // other in one block.
+    static void RotateBytes(T* first, T* middle, T* last)
+    {
+        std::byte held[sizeof(T)];
+        if (middle - first == 1) {
+            std::memcpy(held, static_cast<const void*>(first), sizeof(T));
+            MoveBytes(first, middle, last - middle);
+            std::memcpy(static_cast<void*>(last - 1), held, sizeof(T));
+        } else if (last - middle == 1) {
+            std::memcpy(held, static_cast<const void*>(middle), sizeof(T));
+            MoveBytes(first + 1, first, middle - first);
+            std::memcpy(static_cast<void*>(first), held, sizeof(T));
+        } else {
+            const auto bytes = [](T* item) { return reinterpret_cast<std::byte*>(item); };
+            std::rotate(bytes(first), bytes(middle), bytes(last));
+        }
+    }
+
+    // An array that is emptied from the front as it fills at the back, as a queue is, takes back the room in front
+    // once it is at least as much as the items need, and otherwise grows by the whole of its storage.
     [[gnu::noinline]] uint32_t GrowAndAdd(T&& item)
     {
-        if (!Grow())
+        if (m_front != 0 && m_front >= m_count)
+            SlideToFront();
+        else if (!Reallocate(NextCapacity(size_t(m_front) + m_capacity)))
             return kNoIndex;
         ::new (end()) T(std::move(item));
         return m_count++;
@@ -246,11 +331,13 @@ private:
         std::swap(m_items, other.m_items);
         std::swap(m_count, other.m_count);
         std::swap(m_capacity, other.m_capacity);
+        std::swap(m_front, other.m_front);
     }
 
     T* m_items = nullptr;
     uint32_t m_count = 0;
-    uint32_t m_capacity = 0;
+    uint32_t m_capacity = 0; // from the first item on
+    uint32_t m_front = 0;    // free slots in front of the first item
 };
 
 } // namespace Corvane::EngineCore

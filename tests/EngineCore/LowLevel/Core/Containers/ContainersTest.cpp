@@ -17,21 +17,107 @@ auto Items(const Range& range)
     return std::vector(range.begin(), range.end());
 }
 
-TEST(Array, DoublesUpTo1024ItemsThenGrowsBy1024)
+TEST(Array, DoublesUpTo1024ItemsThenGrowsBy1024UpTo4096ThenByAQuarter)
 {
     Array<int> array;
     Array<uint32_t> capacities;
-    for (int i = 0; i < 3000; ++i) {
+    for (int i = 0; i < 12000; ++i) {
         array.Add(i);
         capacities.AddIfNotPresent(array.GetCapacity());
     }
-    EXPECT_THAT(Items(capacities), ElementsAre(4, 8, 16, 32, 64, 128, 256, 512, 1024, 2048, 3072));
+    EXPECT_THAT(Items(capacities),
+                ElementsAre(4, 8, 16, 32, 64, 128, 256, 512, 1024, 2048, 3072, 4096, 5120, 6400, 8000, 10000, 12500));
 
-    ASSERT_TRUE(array.Reserve(100));
-    EXPECT_EQ(array.GetCapacity(), 3100u);
+    ASSERT_TRUE(array.Reserve(2000));
+    EXPECT_EQ(array.GetCapacity(), 14000u);
     array.FreeExtra();
-    EXPECT_EQ(array.GetCapacity(), 3000u);
-    EXPECT_EQ(array.GetLast(), 2999);
+    EXPECT_EQ(array.GetCapacity(), 12000u);
+    EXPECT_EQ(array.GetLast(), 11999);
+}
+
+// Each step is done to the array and to a vector, which must agree after it.
+TEST(Array, InsertsAndRemovesAnywhereInOrder)
+{
+    enum Where { Front, Middle, Back };
+    struct Step {
+        bool insert;
+        Where where;
+        uint32_t count = 1;
+    };
+    const Step steps[] = {
+        {true, Front},  {true, Front},     {true, Back},   {true, Middle},  {true, Front},
+        {true, Middle}, {false, Front},    {true, Front},  {false, Middle}, {false, Back},
+        {true, Front},  {false, Front, 3}, {true, Middle}, {true, Front},   {false, Middle, 2},
+        {true, Back},   {false, Back, 2},  {true, Front},  {true, Front},   {false, Front},
+    };
+    // Texts of more than 64 bytes come from the heap rather than from the string pools, which stay once made.
+    const std::string text(80, 'x');
+    const size_t bytesBefore = Memory::GetUsedMemory();
+    {
+        Array<String> array;
+        std::vector<std::string> expected;
+        int next = 0;
+        for (int round = 0; round < 40; ++round) {
+            for (const Step& step : steps) {
+                const auto size = uint32_t(expected.size());
+                const uint32_t index = step.where == Front    ? 0
+                                       : step.where == Middle ? size / 2
+                                                              : size - (step.insert ? 0 : step.count);
+                if (step.insert) {
+                    const std::string item = std::to_string(next++) + text;
+                    ASSERT_TRUE(array.InsertAt(index, String(item)));
+                    expected.insert(expected.begin() + index, item);
+                } else if (step.count <= size) {
+                    array.RemoveAt(index, step.count);
+                    expected.erase(expected.begin() + index, expected.begin() + index + step.count);
+                }
+                ASSERT_THAT(Items(array), testing::ElementsAreArray(expected));
+            }
+        }
+        array.RemoveAt(0, array.GetCount());
+        EXPECT_TRUE(array.IsEmpty());
+        EXPECT_TRUE(array.InsertAt(0, String(text)));
+        EXPECT_THAT(Items(array), ElementsAre(text));
+    }
+    EXPECT_EQ(Memory::GetUsedMemory(), bytesBefore);
+}
+
+// An array filled from the front keeps room there: its storage is replaced as seldom as when filled from the back, and
+// its items stay where they are.
+TEST(Array, FillsFromTheFrontWithoutMovingItsItems)
+{
+    Array<uint32_t> array;
+    uint32_t replaced = 0, shifted = 0;
+    for (uint32_t i = 0; i < 100000; ++i) {
+        const uint32_t* storage = array.GetData();
+        array.InsertAt(0, i);
+        const bool movedBack = storage && array.GetData() == storage - 1;
+        shifted += array.GetData() == storage;
+        replaced += array.GetData() != storage && !movedBack;
+    }
+    EXPECT_LT(replaced, 50u);
+    EXPECT_LT(shifted, 10u);
+    EXPECT_EQ(array[0], 99999u);
+    EXPECT_EQ(array.GetLast(), 0u);
+}
+
+// Filled at the back and emptied from the front, it takes back the room that its first items leave.
+TEST(Array, ServesAsAQueueWithoutReplacingItsStorage)
+{
+    Array<uint32_t> array;
+    uint32_t replaced = 0;
+    const uint32_t *storage = nullptr, *storageEnd = nullptr; // new storage starts with the items
+    for (uint32_t i = 0; i < 100000; ++i) {
+        array.Add(i);
+        if (array.GetCount() > 3)
+            array.RemoveAt(0);
+        const uint32_t* items = array.GetData();
+        if (items < storage || items >= storageEnd)
+            ++replaced, storage = items, storageEnd = items;
+        storageEnd = std::max(storageEnd, items + array.GetCapacity());
+    }
+    EXPECT_LT(replaced, 10u);
+    EXPECT_THAT(Items(array), ElementsAre(99997, 99998, 99999));
 }
 
 TEST(Array, TakesItsOwnItemsWhileItGrows)
@@ -69,6 +155,15 @@ TEST(HashTable, KeepsKeysInOrderAndNeverOverwritesOnAdd)
     for (const char* key : {"b", "aa", "\xE9", "c"})
         texts.AddEmpty(key);
     EXPECT_THAT(Items(texts.GetKeys()), ElementsAre("b", "c", "\xE9", "aa"));
+
+    IntegerHashTable<uint32_t> descending;
+    for (uint32_t key = 3000; key > 0; --key)
+        descending.Add(key, key * 2);
+    descending.Remove(1);
+    EXPECT_EQ(descending.GetCount(), 2999u);
+    EXPECT_TRUE(std::ranges::is_sorted(descending.GetKeys()));
+    EXPECT_EQ(descending.GetKeyAt(0), 2u);
+    EXPECT_EQ(*descending.Get(1234), 2468u);
 }
 
 TEST(HashTable, RemovalKeepsKeysWithTheirValuesAndFreesTheRest)
