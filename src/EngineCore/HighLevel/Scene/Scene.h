@@ -92,10 +92,13 @@ public:
     void RemoveTag(std::string_view tag);
     void RemoveAllTags();
     Object* GetTaggedObject(std::string_view tag) const;
-    const String* GetObjectTag(const Object& object) const { return m_objectTags.Get(&object); }
-    uint32_t GetTaggedObjectCount() const { return m_taggedObjects.GetCount(); }
-    Object* GetTaggedObjectAt(uint32_t index) const { return m_taggedObjects.GetAt(index); }
-    const String& GetTaggedObjectTagAt(uint32_t index) const { return m_taggedObjects.GetKeyAt(index); }
+    const String* GetObjectTag(const Object& object) const;
+    uint32_t GetTaggedObjectCount() const { return CloseTagHoles(), m_taggedObjects.GetCount(); }
+    Object* GetTaggedObjectAt(uint32_t index) const { return CloseTagHoles(), m_taggedObjects.GetAt(index); }
+    const String& GetTaggedObjectTagAt(uint32_t index) const
+    {
+        return CloseTagHoles(), m_taggedObjects.GetKeyAt(index);
+    }
 
     // The users who stand in the scene, in ascending order. The game keeps this up to date.
     std::span<const uint32_t> GetPresentUsers() const { return m_presentUsers.GetKeys(); }
@@ -243,6 +246,7 @@ private:
     void LoadOldObjectLists(File& file);
     void LoadCurrentCamera(File& file);
     void LoadTags(File& file);
+    void CloseTagHoles() const;
     void LoadManagers(File& file, uint8_t version);
     void FinishLoading();
     [[nodiscard]] bool SaveContents(File& file);
@@ -261,8 +265,12 @@ private:
     ObjectTable m_fastAccess[kObjectTypeCount + kObjectControllerCount]; // by attributes, then by controller
     uint32_t m_nextObjectID = kFirstObjectID;
     Ref<Object> m_currentCamera;
-    StringHashTable<Ref<Object>> m_taggedObjects;
-    PointerHashTable<String> m_objectTags;
+    // A removed tag leaves a hole in both tables, an entry without object and one whose tag names another object or
+    // none, until the holes make up half of the tags or somebody asks for a tag by its index: then one pass closes them
+    // all, so that the objects of a scene go at the cost of their number.
+    mutable StringHashTable<Ref<Object>> m_taggedObjects;
+    mutable PointerHashTable<String> m_objectTags;
+    mutable uint32_t m_tagHoleCount = 0;
     IntegerHashTable<uint32_t> m_presentUsers;
 
     Array<uint32_t> m_stepOrder; // scratch of the frame step

@@ -213,6 +213,12 @@ Object* Scene::GetTaggedObject(std::string_view tag) const
     return object ? object->Get() : nullptr;
 }
 
+const String* Scene::GetObjectTag(const Object& object) const
+{
+    const String* tag = m_objectTags.Get(&object);
+    return tag && GetTaggedObject(*tag) == &object ? tag : nullptr;
+}
+
 bool Scene::SetObjectTag(std::string_view tag, uint32_t objectID)
 {
     if (const Object* holder = GetTaggedObject(tag)) {
@@ -226,7 +232,15 @@ bool Scene::SetObjectTag(std::string_view tag, uint32_t objectID)
     if (const String* oldTag = GetObjectTag(*object))
         RemoveTag(*oldTag);
 
-    if (m_taggedObjects.Add(tag, object) && m_objectTags.Add(object, String(tag)))
+    // A hole of either table is taken again.
+    uint32_t index = m_taggedObjects.SearchIndex(tag);
+    if (index != kNoIndex)
+        m_taggedObjects.GetAt(index) = object;
+    else if (!m_taggedObjects.Add(tag, object))
+        return false;
+    if (String* formerTag = m_objectTags.Get(object))
+        return *formerTag = String(tag), true;
+    if (m_objectTags.Add(object, String(tag)))
         return true;
     m_taggedObjects.Remove(tag);
     return false;
@@ -234,18 +248,28 @@ bool Scene::SetObjectTag(std::string_view tag, uint32_t objectID)
 
 void Scene::RemoveTag(std::string_view tag)
 {
-    // The tag may be a view of either table's own copy, so it is read before anything is removed.
+    // The tag may be a view of either table's own copy, which stays.
     const uint32_t index = m_taggedObjects.SearchIndex(tag);
-    if (index == kNoIndex)
+    if (index == kNoIndex || !m_taggedObjects.GetAt(index))
         return;
-    m_objectTags.Remove(m_taggedObjects.GetAt(index).Get());
-    m_taggedObjects.RemoveAt(index);
+    m_taggedObjects.GetAt(index) = nullptr;
+    if (++m_tagHoleCount * 2 > m_taggedObjects.GetCount())
+        CloseTagHoles();
 }
 
 void Scene::RemoveAllTags()
 {
     m_objectTags.RemoveAll(true);
     m_taggedObjects.RemoveAll(true);
+    m_tagHoleCount = 0;
+}
+
+void Scene::CloseTagHoles() const
+{
+    if (std::exchange(m_tagHoleCount, 0) == 0)
+        return;
+    m_taggedObjects.RemoveIf([](const String&, const Ref<Object>& object) { return !object; });
+    m_objectTags.RemoveIf([&](const void* object, const String& tag) { return GetTaggedObject(tag) != object; });
 }
 
 } // namespace Corvane::EngineCore

@@ -88,6 +88,49 @@ TEST_F(SceneTest, TagsNameOneObjectEachAndGoWithIt)
     EXPECT_EQ(a->GetRefCount(), 1);
 }
 
+// Many objects go one after the other, as a scene's do when it is unloaded, and in between tags are looked up, given
+// again and read by index.
+TEST_F(SceneTest, TagsOfRemovedObjectsGoAndTheOthersKeepTheirOrder)
+{
+    constexpr uint32_t kCount = 300;
+    std::vector<Ref<Object>> objects;
+    for (uint32_t i = 0; i < kCount; ++i) {
+        objects.push_back(MakeObject());
+        scene->AddObject(*objects.back());
+        ASSERT_TRUE(scene->SetObjectTag("t" + std::to_string(i), objects.back()->GetID()));
+    }
+    std::vector<std::pair<std::string, Object*>> expected;
+    for (uint32_t i = 0; i < kCount; i += 3)
+        expected.emplace_back("t" + std::to_string(i), objects[i].Get());
+
+    for (uint32_t i = kCount; i-- > 0;) {
+        if (i % 3 == 0)
+            continue;
+        scene->RemoveObject(*objects[i], true);
+        EXPECT_EQ(scene->GetObjectTag(*objects[i]), nullptr);
+        EXPECT_EQ(scene->GetTaggedObject("t" + std::to_string(i)), nullptr);
+        EXPECT_EQ(objects[i]->GetRefCount(), 1);
+    }
+    EXPECT_EQ(*scene->GetObjectTag(*objects[3]), "t3");
+    // A removed object's tag goes to another, and a removed object comes back with a new one.
+    ASSERT_TRUE(scene->SetObjectTag("t1", objects[3]->GetID()));
+    scene->AddObject(*objects[1]);
+    ASSERT_TRUE(scene->SetObjectTag("back", objects[1]->GetID()));
+    expected[1].first = "t1";
+    expected.emplace_back("back", objects[1].Get());
+    std::ranges::sort(expected, [](const auto& a, const auto& b) {
+        return std::pair(a.first.size(), a.first) < std::pair(b.first.size(), b.first);
+    });
+
+    ASSERT_EQ(scene->GetTaggedObjectCount(), expected.size());
+    for (uint32_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(scene->GetTaggedObjectTagAt(i), expected[i].first.c_str());
+        EXPECT_EQ(scene->GetTaggedObjectAt(i), expected[i].second);
+        EXPECT_EQ(*scene->GetObjectTag(*expected[i].second), expected[i].first.c_str());
+    }
+    EXPECT_EQ(scene->GetTaggedObject("t3"), nullptr);
+}
+
 TEST_F(SceneTest, ARenumberedObjectIsFoundAndCorrected)
 {
     const Ref<Object> object = MakeObject();
