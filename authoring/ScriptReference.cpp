@@ -178,6 +178,18 @@ hud.pushActionCommandArgument(hAction, "onNextPressed")
 hud.endActionCommand(hAction)
 ```
 )doc"},
+    {"string", R"doc(
+Positions count bytes from 0. Each call reads its text up to the first zero byte, that is, the whole text: a loop of
+`string.getByte`, `string.getSubString` or `string.getLength` over the positions of one long text costs the square of
+its length (480,000 positions take seconds). Walk a long text with Lua's own `string.byte` and `string.sub`, whose
+positions count from 1, which take a byte or a piece where it lies:
+
+```lua
+for i = 1, #sText do
+    local nByte = string.byte(sText, i)
+end
+```
+)doc"},
     {"system", R"doc(
 `system.openURL(sURL, sTarget)` opens a web page or a mail: an `http` or `https` address with a host, or a `mailto`
 address that attaches no file. Any other address is refused, with a warning that names it. The player hands the
