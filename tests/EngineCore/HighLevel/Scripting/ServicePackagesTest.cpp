@@ -1,5 +1,8 @@
+#include "ClientCore/Cache/CacheManager.h"
+#include "ClientCore/Network/NetworkManager.h"
 #include "EngineCore/HighLevel/Scripting/Native/AINativeAPI.h"
 #include "EngineCore/LowLevel/Core/Files/Crc32.h"
+#include "EngineCore/LowLevel/Core/Memory/ScriptMemory.h"
 #include "EngineCore/LowLevel/Input/INPDevice.h"
 #include "ScriptFixture.h"
 
@@ -165,6 +168,39 @@ TEST_F(CachePackage, ReadsAWholeFileForScriptsAndPlugIns)
 
     // A script's handle would be taken for an address.
     EXPECT_EQ(Evaluate("cache.copyFileIntoMemory, cache.storeFileFromMemory"), "nil,nil");
+}
+
+// A plug-in's bytes that the cache keeps in memory count for the scripts: past their bound the store is refused and
+// told, and the file keeps what it had.
+TEST_F(CachePackage, StoresAPlugInsBytesOnlyWithinTheScriptsBound)
+{
+    ClientCore::NetworkManager network;
+    ClientCore::CacheManager cache;
+    cache.Init(network, kernel);
+    cache.SetApplication("Game");
+    const auto store = [&](const char* name, std::string& bytes) {
+        const VZRX::AIVariable arguments[] = {name, VZRX::AIVariable::FromHandle(uintptr_t(bytes.data())),
+                                              float(bytes.size())};
+        VZRX::AIVariable result;
+        EXPECT_EQ(
+            kernel.GetNativeAPI()->FindFunction(Crc32::Compute("cache.storeFileFromMemory"))(3, arguments, &result), 1);
+        return result.boolean;
+    };
+    std::string first(1000, 'a'), second(3000, 'b');
+    const size_t before = ScriptMemory::GetValueBytes();
+    ASSERT_TRUE(store("temp/plugin.dat", first));
+    EXPECT_EQ(ScriptMemory::GetValueBytes() - before, 1000u);
+    {
+        ScriptMemory::CountValues(int64_t(ScriptMemory::kValueBound));
+        EXPECT_FALSE(store("temp/plugin.dat", second));
+        EXPECT_FALSE(store("temp/other.dat", second));
+        ScriptMemory::CountValues(-int64_t(ScriptMemory::kValueBound));
+    }
+    EXPECT_THAT(log.Problems(), testing::ElementsAre(testing::HasSubstr("A plug-in's call : not enough memory")));
+    EXPECT_EQ(ScriptMemory::GetValueBytes() - before, 1000u);
+    EXPECT_EQ(kernel.GetCacheFileStatus("temp/other.dat"), -1.0f);
+    EXPECT_TRUE(store("temp/plugin.dat", second));
+    EXPECT_EQ(ScriptMemory::GetValueBytes() - before, 3000u);
 }
 
 } // namespace

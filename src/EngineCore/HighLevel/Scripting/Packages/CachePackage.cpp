@@ -107,10 +107,11 @@ bool CopyFileIntoMemory(Kernel& kernel, ScriptValue name, ScriptValue destinatio
     return !file.GetBuffer().IsEmpty();
 }
 
-bool StoreFileFromMemory(Kernel& kernel, string_view name, ScriptValue source, uint32_t size)
+// The cache may keep the copy in memory, where it counts for the scripts: past their bound it is not made.
+bool StoreFileFromMemory(ScriptCall& call, Kernel& kernel, string_view name, ScriptValue source, uint32_t size)
 {
-    return ToAddress(source) && size > 0 && kernel.ReceiveCacheFile(name, Buffer({ToAddress(source), size})) &&
-           kernel.GetCacheFileStatus(name) > 0.0f;
+    return ToAddress(source) && size > 0 && call.HasRoomFor(size) &&
+           kernel.ReceiveCacheFile(name, Buffer({ToAddress(source), size})) && kernel.GetCacheFileStatus(name) > 0.0f;
 }
 
 constexpr ScriptAPIFunction kFunctions[] = {
