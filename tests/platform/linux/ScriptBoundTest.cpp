@@ -142,5 +142,38 @@ TEST_F(ScriptBoundTest, AGameRestartedAtTheBoundHasItsRoomBack)
     EXPECT_THAT(outcome.errors, testing::Not(HasSubstr("not enough memory")));
 }
 
+// A game that fails at the bound right after asking for a restart is told so again in the restarted game, and each
+// farewell saves to the environment that the game named.
+TEST_F(ScriptBoundTest, AGameRestartedAtTheBoundIsToldOfItsFailuresAgainAndSavesItsFarewell)
+{
+    const Outcome outcome = Play(MainModel()
+                                     .Handler("onInit", R"(application.loadCurrentUserEnvironment('Slot')
+                                         local runs = (application.getCurrentUserEnvironmentVariable('runs') or 0) + 1
+                                         application.setCurrentUserEnvironmentVariable('runs', runs)
+                                         log.message('run ', runs)
+                                         if runs > 2 then return end
+                                         application.saveCurrentUserEnvironment()
+                                         application.restart()
+                                         local fill = {}
+                                         while true do fill[#fill + 1] = string.rep('f', 1000000) .. #fill end)")
+                                     .Handler("onApplicationWillQuit", R"(
+                                         application.setCurrentUserEnvironmentVariable('farewells',
+                                             (application.getCurrentUserEnvironmentVariable('farewells') or 0) + 1)
+                                         log.message('farewell in ', application.getCurrentUserEnvironmentName(), ': ',
+                                                     tostring(application.saveCurrentUserEnvironment())))"),
+                                 "--frames 8");
+    EXPECT_EQ(outcome.status, 0) << outcome.errors;
+    const std::string told = "Main.onInit: not enough memory (the game's scripts may hold 1024 MB)\n";
+    const std::string farewell = "farewell in Slot: true\n";
+    EXPECT_THAT(outcome.errors,
+                HasSubstr("run 1\n" + told + farewell + "run 2\n" + told + farewell + "run 3\n" + farewell));
+
+    const Outcome next = Play(MainModel().Handler("onInit", R"(application.loadCurrentUserEnvironment('Slot')
+        log.message(application.getCurrentUserEnvironmentVariable('runs'), ' ',
+                    application.getCurrentUserEnvironmentVariable('farewells')))"),
+                              "--frames 1");
+    EXPECT_THAT(next.errors, HasSubstr("3 3\n"));
+}
+
 } // namespace
 } // namespace Corvane::Testing
