@@ -1,6 +1,7 @@
 #include "EngineCore/HighLevel/Scripting/LuaBridge.h"
 
 #include "EngineCore/External/LUA/ChunkLoader.h"
+#include "EngineCore/HighLevel/Scripting/Binding/ScriptCall.h"
 #include "EngineCore/HighLevel/Scripting/LuaValues.h"
 #include "EngineCore/LowLevel/Core/Log.h"
 
@@ -43,6 +44,7 @@ bool LuaBridge::CreateLuaState(const ScriptFiles& files)
     if (!m_lua.Open(&files) || !m_lua.RunProtected([this](lua_State* state) { m_this = MakeKey(state, "this"); }))
         return false;
     m_lua.SetFrameValue(m_this);
+    ScriptCall::ForgetRefusalForMemory();
     return true;
 }
 

@@ -234,6 +234,30 @@ TEST_F(ScriptMemoryTest, TheEngineReadsItsOwnDocumentsWhateverTheScriptsHold)
     EXPECT_TRUE(log.Contains("xml.createFromString : not enough memory"));
 }
 
+// A restarted game's scripts are told of a refusal that those of the game before were told of already.
+TEST_F(ScriptMemoryTest, ARestartedGameIsToldOfItsRefusalsAgain)
+{
+    AddUserAI(AIModelWriter("Main").XML("document"));
+    EXPECT_EQ(Step(1), "");
+    struct Filled {
+        Filled() { ScriptMemory::CountValues(int64_t(ScriptMemory::kValueBound)); }
+        ~Filled() { ScriptMemory::CountValues(-int64_t(ScriptMemory::kValueBound)); }
+    } filled;
+    const LogCapture log;
+    const std::string refused = std::string(kVariables) + "probe.trace(xml.createFromString(document, '<a><b/></a>'))";
+    EXPECT_EQ(RunScript(refused), "false");
+    EXPECT_EQ(RunScript(refused), "false");
+    game->RequestRestart();
+    Step(1);
+    EXPECT_EQ(RunScript(refused), "false");
+    EXPECT_EQ(std::ranges::count_if(log.Problems(),
+                                    [](const std::string& line) {
+                                        return line.find("xml.createFromString : not enough memory") !=
+                                               std::string::npos;
+                                    }),
+              2);
+}
+
 // Every owner of values gives back all that it counted: texts, tables, hash tables with their keys, documents.
 TEST_F(ScriptMemoryTest, ValuesCountWhatTheyHoldAndGiveItAllBack)
 {

@@ -140,6 +140,10 @@ public:
             ReportMemory(m_state);
     }
 
+    // The scripts of a new Lua state, as those of a restarted game, are told of the next refusal, whatever the old ones
+    // were told.
+    static void ForgetRefusalForMemory() { s_refusedForMemory = false; }
+
     // For more than a handful of results: how many of them there is room for.
     uint32_t ReserveResults(uint32_t wanted);
     int GetResultCount() const { return m_resultCount; }
