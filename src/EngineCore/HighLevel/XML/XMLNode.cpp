@@ -14,8 +14,8 @@ uint32_t IndexOf(const Array<Owned<T>>& items, const T* item)
     return found == items.end() ? kNoIndex : static_cast<uint32_t>(found - items.begin());
 }
 
-// Past a thousand items the engine's arrays grow by a fixed step, so that a long run of appends would cost the square
-// of its length. A node's children and attributes double instead: a text may hold any number of either.
+// A node's children and attributes double as they are appended: a text may hold any number of either. An insertion
+// before the last child leaves the growth to the array, which makes its new room on the side that it moves.
 template <class T>
 bool MakeRoomForOneMore(Array<T>& items)
 {
@@ -107,7 +107,7 @@ XMLNode* XMLNode::Adopt(uint32_t index, Owned<XMLNode> node)
 {
     if (!node)
         return nullptr;
-    if (!MakeRoomForOneMore(m_children))
+    if (index == GetChildCount() && !MakeRoomForOneMore(m_children))
         return nullptr;
     node->m_parent = this;
     const bool inserted = m_children.InsertAt(index, std::move(node));

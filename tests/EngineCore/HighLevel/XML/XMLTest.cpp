@@ -287,6 +287,20 @@ TEST(XMLNode, AChildOrAnAttributeCostsTheSameWhateverTheCount)
     for (int i = 0; i < kCount / 10; ++i)
         ASSERT_TRUE(root.AppendChild("b"));
     EXPECT_EQ(root.GetChildren().data(), parsed);
+
+    // Children inserted at the front leave those behind them where they are, but for the few times the storage grows.
+    XMLNode front;
+    const XMLNode* last = front.AppendChild("last");
+    int lastMoves = 0;
+    for (int i = 0; i < kCount; ++i) {
+        const Owned<XMLNode>* slot = &front.GetChildren().back();
+        ASSERT_TRUE(front.InsertChildAt(0, XMLNode::CreateNode("c")));
+        lastMoves += &front.GetChildren().back() != slot;
+    }
+    EXPECT_LE(lastMoves, 40);
+    ASSERT_EQ(front.GetChildCount(), uint32_t(kCount + 1));
+    EXPECT_EQ(front.GetChildAt(uint32_t(kCount)), last);
+    EXPECT_EQ(front.IndexOfChild(last), uint32_t(kCount));
 }
 
 TEST(XMLNode, CopiesItselfItsAncestorsAndItsDescendants)
