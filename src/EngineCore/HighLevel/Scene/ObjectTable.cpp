@@ -39,7 +39,7 @@ bool ObjectTable::Add(uint32_t id, Object& object)
 {
     const uint32_t index = FirstNotBelow(id);
     if (!HasEntryAt(index, id)) {
-        // The array's own growth turns linear above a thousand items.
+        // Doubles, where the array's own growth adds a quarter past a few thousand items.
         const uint32_t capacity = m_entries.GetCapacity();
         return (m_entries.GetCount() < capacity || m_entries.Grow(capacity)) &&
                m_entries.InsertAt(index, {id, &object});

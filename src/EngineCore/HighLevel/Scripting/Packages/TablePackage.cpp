@@ -54,10 +54,10 @@ void SetRangeAt(AITable& table, uint32_t first, ScriptValues values)
         AssignElement(table[first + i], values[i]);
 }
 
-// Past a thousand elements the engine's arrays grow by a fixed step, so that a script adding without end would pay the
-// square of the count. A script's table doubles instead, but takes no more than half of the room that the scripts'
-// bound leaves beside the new value, so that other values still have some; and at least a thousand elements where
-// those fit, so that the last steps before the bound do not each move the whole table for a few elements.
+// A script's table doubles, where the engine's arrays add a quarter past a few thousand items, so that a script adding
+// without end moves its elements fewer times; but it takes no more than half of the room that the scripts' bound
+// leaves beside the new value, so that other values still have some, and at least a thousand elements where those
+// fit, so that the last steps before the bound do not each move the whole table for a few elements.
 bool MakeRoomForOneMore(AITable& table, size_t valueBytes)
 {
     constexpr size_t kLeastGrowth = 1024;
