@@ -124,6 +124,8 @@ const Case kCases[] = {
     // Handles checked against every node.
     {"xml.empty after a walk of n children", 10000,
      DOCUMENT_OF_N "for i = 0, n - 1 do xml.getElementChildAt(r, i) end xml.empty(x)"},
+    {"xml.createFromString over a walked document of n children", 10000,
+     DOCUMENT_OF_N R"(for i = 0, n - 1 do xml.getElementChildAt(r, i) end xml.createFromString(x, "<r/>"))"},
     {"xml.removeElementChild of n children", 10000,
      DOCUMENT_OF_N "for i = 1, n do xml.removeElementChild(r, xml.getElementFirstChild(r)) end"},
     {"hud.destroyComponent of n labels made in the call", 5000,
