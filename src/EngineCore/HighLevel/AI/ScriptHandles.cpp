@@ -1,6 +1,6 @@
 #include "EngineCore/HighLevel/AI/ScriptHandles.h"
 
-#include <bit>
+#include <utility>
 
 namespace Corvane::EngineCore {
 
@@ -14,33 +14,41 @@ uint32_t Hash(const void* key, uint32_t slotCount)
 
 } // namespace
 
-ScriptHandle ScriptHandles::Create(HandleKind kind, void* target)
-{
-    const uint32_t index = m_entries.Add({kind, false, kNoIndex, target});
-    if (index == kNoIndex)
-        return kInvalid;
-    if (target && !AddToIndex(index)) {
-        m_entries.RemoveLast();
-        return kInvalid;
-    }
-    ++m_countsByKind[uint8_t(kind)];
-    return index + 1;
-}
-
 void ScriptHandles::Invalidate(const void* target)
 {
-    const uint32_t slot = target ? FindSlot(target) : kNoIndex;
-    if (slot == kNoIndex || m_slots[slot].generation != m_generation)
+    if (!target)
         return;
-    for (uint32_t entry = m_slots[slot].entry; entry != kNoIndex; entry = m_entries[entry].previous)
-        m_entries[entry].freed = true;
+    // Without room for the table, every handle is looked at, as for a few of them.
+    if (m_entries.GetCount() <= kScannedCount || !UpdateIndex()) {
+        for (Entry& entry : m_entries) {
+            if (entry.target == target)
+                entry.target = nullptr;
+        }
+        return;
+    }
+    Slot& slot = m_slots[FindSlot(target)];
+    if (slot.generation != m_generation)
+        return;
+    for (uint32_t entry = slot.entry; entry != kNoIndex; entry = m_entries[entry].previous)
+        m_entries[entry].target = nullptr;
+    // The address may be handed out again in this call: its next freeing walks only the handles made after this one.
+    slot.entry = kNoIndex;
 }
 
-void ScriptHandles::Clear()
+bool ScriptHandles::HasAny(HandleKind kind) const
 {
-    m_entries.RemoveAll();
-    m_countsByKind.fill(0);
-    // A slot of an older generation is free, so that the index empties without a visit to each slot.
+    for (; m_kindsSeen < m_entries.GetCount(); ++m_kindsSeen)
+        m_kinds |= 1u << uint8_t(m_entries[m_kindsSeen].kind);
+    return (m_kinds >> uint8_t(kind)) & 1;
+}
+
+void ScriptHandles::Forget()
+{
+    m_kinds = 0;
+    m_kindsSeen = 0;
+    if (std::exchange(m_indexedCount, 0) == 0)
+        return;
+    // A slot of an older generation is free, so that the table empties without a visit to each slot.
     if (++m_generation == 0) {
         for (Slot& slot : m_slots)
             slot = {};
@@ -48,46 +56,58 @@ void ScriptHandles::Clear()
     }
 }
 
-// The slot that holds the key, or the free one where it would go; kNoIndex without slots.
+// The slot that holds the key, or the free one where it would go. Needs slots.
 uint32_t ScriptHandles::FindSlot(const void* key) const
 {
     const uint32_t count = m_slots.GetCount();
-    if (count == 0)
-        return kNoIndex;
     for (uint32_t slot = Hash(key, count);; slot = (slot + 1) & (count - 1)) {
         const Slot& candidate = m_slots[slot];
-        if (candidate.generation != m_generation || m_entries[candidate.entry].target == key)
+        if (candidate.generation != m_generation || candidate.key == key)
             return slot;
     }
 }
 
-bool ScriptHandles::AddToIndex(uint32_t entry)
+// Adds the entries made since the last freeing; false when the table cannot grow to hold them.
+bool ScriptHandles::UpdateIndex()
 {
+    const uint32_t count = m_entries.GetCount();
     // Every entry may have a key of its own.
-    if (size_t(m_entries.GetCount()) * 2 > m_slots.GetCount() && !GrowIndex())
+    if (size_t(count) * 2 > m_slots.GetCount() && !GrowIndex(count))
         return false;
-    Slot& slot = m_slots[FindSlot(m_entries[entry].target)];
-    m_entries[entry].previous = slot.generation == m_generation ? slot.entry : kNoIndex;
-    slot = {m_generation, entry};
+    for (; m_indexedCount < count; ++m_indexedCount)
+        AddToIndex(m_indexedCount);
     return true;
 }
 
-// The entries' links stay as they are: each key's slot is given its newest entry again.
-bool ScriptHandles::GrowIndex()
+// The entries' links stay as they are: each key's newest entry moves to the new slots.
+bool ScriptHandles::GrowIndex(uint32_t entryCount)
 {
-    const uint32_t count = std::max(kFirstSlotCount, m_slots.GetCount() * 2);
-    if (count > (1u << 31))
-        return false;
+    uint32_t count = std::max(kFirstSlotCount, m_slots.GetCount());
+    while (size_t(entryCount) * 2 > count) {
+        if (count >= (1u << 31))
+            return false;
+        count *= 2;
+    }
     Array<Slot, MemoryTag::AI> slots;
     if (!slots.Reserve(count) || slots.AddEmpty(count) == kNoIndex)
         return false;
-    m_slots = std::move(slots);
-    m_generation = 1;
-    for (uint32_t entry = 0; entry + 1 < m_entries.GetCount(); ++entry) {
-        if (m_entries[entry].target)
-            m_slots[FindSlot(m_entries[entry].target)] = {m_generation, entry};
+    std::swap(m_slots, slots);
+    const uint32_t generation = std::exchange(m_generation, 1);
+    for (const Slot& slot : slots) {
+        if (slot.generation == generation && slot.entry != kNoIndex)
+            m_slots[FindSlot(slot.key)] = {m_generation, slot.entry, slot.key};
     }
     return true;
+}
+
+void ScriptHandles::AddToIndex(uint32_t entry)
+{
+    const void* const target = m_entries[entry].target;
+    if (!target)
+        return;
+    Slot& slot = m_slots[FindSlot(target)];
+    m_entries[entry].previous = slot.generation == m_generation ? slot.entry : kNoIndex;
+    slot = {m_generation, entry, target};
 }
 
 } // namespace Corvane::EngineCore

@@ -313,6 +313,52 @@ TEST_F(AIStackTest, FreeingATargetReachesEveryHandleToItAndNoOther)
     EXPECT_EQ(handles.Resolve(made[4].first, HandleKind::Table), nullptr);
 }
 
+// Handles made between freeings, in calls of a few handles and of many, for targets freed before and after.
+TEST_F(AIStackTest, HandlesMadeBetweenFreeingsResolveAsTheirTargetsStand)
+{
+    ScriptHandles& handles = stack.GetHandles();
+    std::vector<int> targets(40);
+    // The handles made in each round, and then the targets freed, by their indices.
+    struct Round {
+        int made;
+        int freed;
+    };
+    const std::vector<std::vector<Round>> calls = {
+        {{5, 2}, {5, 1}},                      // a few handles: no table
+        {{20, 1}, {20, 3}, {1, 1}, {300, 5}},  // past a few, then past the table's first size
+        {{1, 0}, {40, 40}, {200, 0}, {10, 2}}, // every target freed, then its address handed out again
+        {{3, 1}},                              // few again, after the table was dropped
+    };
+    uint32_t seed = 7;
+    const auto next = [&seed](uint32_t below) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % below;
+    };
+    for (size_t call = 0; call < calls.size(); ++call) {
+        std::vector<std::pair<ScriptHandle, int*>> made;
+        std::vector<bool> freed; // of each handle
+        for (const Round& round : calls[call]) {
+            for (int i = 0; i < round.made; ++i) {
+                int* target = next(8) == 0 ? nullptr : &targets[next(uint32_t(targets.size()))];
+                made.emplace_back(handles.Create(HandleKind::Table, target), target);
+                freed.push_back(false);
+                ASSERT_EQ(made.back().first, made.size()) << call;
+            }
+            for (int i = 0; i < round.freed; ++i) {
+                int* target = &targets[round.freed == int(targets.size()) ? i : next(uint32_t(targets.size()))];
+                handles.Invalidate(target);
+                for (size_t h = 0; h < made.size(); ++h)
+                    freed[h] = freed[h] || made[h].second == target;
+            }
+            for (size_t h = 0; h < made.size(); ++h)
+                ASSERT_EQ(handles.Resolve(made[h].first, HandleKind::Table), freed[h] ? nullptr : made[h].second)
+                    << "call " << call << ", handle " << h + 1;
+        }
+        handles.Clear();
+        EXPECT_FALSE(handles.HasAny(HandleKind::Table));
+    }
+}
+
 TEST_F(AIStackTest, HandlesToFreedContainersStopResolving)
 {
     ScriptHandles& handles = stack.GetHandles();
