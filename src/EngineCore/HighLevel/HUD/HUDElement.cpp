@@ -35,8 +35,8 @@ HUDElement* HUDElement::FromHandle(HUDHandle handle)
 
 HUDElement::~HUDElement()
 {
-    if (m_parent)
-        HUDTree::RemoveFromContainer(*m_parent, *this);
+    if (m_list)
+        m_list->Remove(*this);
     ReleaseKind();
     while (!m_children.IsEmpty())
         GetTree().DestroyComponent(m_children.GetLast());
@@ -130,7 +130,7 @@ void HUDElement::SetOpacity(uint8_t opacity)
         LeaveFocus();
 }
 
-// The component moves alone within its list; a root list left as it was when a component came back from an output is
+// The component moves alone within its list; roots left out of order when a component came back from an output are
 // put in order too.
 void HUDElement::SetZOrder(uint8_t zOrder)
 {
@@ -158,7 +158,7 @@ void HUDElement::SetContainer(HUDElement& child)
     tree.RemoveRoot(child);
     child.m_parent = this;
     child.m_sortKey = tree.TakeBackKey();
-    tree.InsertInOrder(m_children, child);
+    m_children.Insert(child);
 }
 
 void HUDElement::RemoveChild(HUDElement& child)
@@ -167,13 +167,11 @@ void HUDElement::RemoveChild(HUDElement& child)
         Log::Warning(LogCategory::None, "Trying to add a child to an element that is not a container");
         return;
     }
-    const uint32_t index = HUDTree::FindInOrder(m_children, child);
-    if (index == kNoIndex)
+    if (!m_children.Holds(child))
         return;
-    m_children.RemoveAt(index);
+    m_children.Remove(child);
     child.m_parent = nullptr;
-    if (!GetTree().IsRoot(child))
-        GetTree().InsertRoot(child);
+    GetTree().InsertRoot(child);
 }
 
 // Actions and resources

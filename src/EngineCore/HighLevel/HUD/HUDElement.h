@@ -7,6 +7,7 @@
 #pragma once
 
 #include "EngineCore/HighLevel/HUD/HUDActionTypes.h"
+#include "EngineCore/HighLevel/HUD/HUDOrderedList.h"
 #include "EngineCore/HighLevel/HUD/HUDText.h"
 #include "EngineCore/LowLevel/Core/Containers/Array.h"
 #include "EngineCore/LowLevel/Core/Flags.h"
@@ -231,7 +232,7 @@ public:
 
     // Containers. A child joins or leaves through its container.
     HUDElement* GetParent() const { return m_parent; }
-    std::span<HUDElement* const> GetChildren() const { return {m_children.begin(), m_children.end()}; }
+    std::span<HUDElement* const> GetChildren() const { return m_children.Get(); }
     void SetContainer(HUDElement& child);
     void RemoveChild(HUDElement& child);
 
@@ -394,6 +395,7 @@ public:
 
 private:
     friend class HUDTree;
+    friend class HUDOrderedList;
 
     void ReleaseKind();
     void LeaveFocus();
@@ -411,12 +413,15 @@ private:
     uint8_t m_opacity = 255;
     uint8_t m_zOrder = 127;
     int64_t m_sortKey = 0; // its place among those of its z-order in the list that holds it, given by the tree
+    HUDOrderedList* m_list = nullptr; // the roots or a container's children, or none in an output
+    uint32_t m_place = 0;             // in that list, or among those that wait to join it
+    bool m_waiting = false;
     Look m_look;
     TextStyle m_textStyle;
     ListStyle m_listStyle;
 
     HUDElement* m_parent = nullptr;
-    Array<HUDElement*> m_children; // by z-order
+    HUDOrderedList m_children;
 
     HUDText m_text;
     Ref<GFXFont> m_font;

@@ -16,22 +16,6 @@ namespace Corvane::EngineCore {
 
 namespace {
 
-// Stable, in place and without allocating: each component goes after those before it of its z-order or lower. A list
-// is mostly in order already, so that little moves, and a component that already stands after its predecessor is
-// passed over without a search.
-void SortByZOrder(Array<HUDElement*>& list)
-{
-    HUDElement** const first = list.begin();
-    for (HUDElement** next = first; next != list.end(); ++next) {
-        if (next == first || next[-1]->GetZOrder() <= (*next)->GetZOrder())
-            continue;
-        HUDElement** place = std::upper_bound(first, next, *next, [](const HUDElement* a, const HUDElement* b) {
-            return a->GetZOrder() < b->GetZOrder();
-        });
-        std::rotate(place, next, next + 1);
-    }
-}
-
 // The slots that a component of that kind runs. Its key actions are not among them, nor the other slots of its kind.
 std::span<const HUDElementEvent> GetCheckedEvents(HUDElementKind kind)
 {
@@ -83,83 +67,50 @@ HUDTimer* HUDTree::CreateTimer(const char* tag)
     return m_registry.CreateTimer(*this, tag);
 }
 
-// The z-order above a key that runs both ways from the middle of the lower bits.
-uint64_t HUDTree::GetSortKey(const HUDElement& component)
-{
-    constexpr int kKeyBits = 56;
-    constexpr uint64_t kKeyMask = (uint64_t(1) << kKeyBits) - 1;
-    const uint64_t key = uint64_t(component.m_sortKey) + (uint64_t(1) << (kKeyBits - 1));
-    return uint64_t(component.m_zOrder) << kKeyBits | (key & kKeyMask);
-}
-
-uint32_t HUDTree::FindInOrder(const Array<HUDElement*>& list, const HUDElement& component)
-{
-    const uint64_t key = GetSortKey(component);
-    const auto found = std::ranges::lower_bound(list, key, {}, [](const HUDElement* c) { return GetSortKey(*c); });
-    return found != list.end() && *found == &component ? uint32_t(found - list.begin()) : kNoIndex;
-}
-
-void HUDTree::InsertInOrder(Array<HUDElement*>& list, HUDElement& component)
-{
-    const uint64_t key = GetSortKey(component);
-    const auto place = std::ranges::upper_bound(list, key, {}, [](const HUDElement* c) { return GetSortKey(*c); });
-    list.InsertAt(uint32_t(place - list.begin()), &component);
-}
-
 // Every root gets its key anew, in the new order.
 void HUDTree::SortRoots()
 {
-    m_rootsUnsorted = false;
-    Array<HUDElement*>& roots = m_roots.GetItems();
-    SortByZOrder(roots);
-    for (uint32_t i = 0; i < roots.GetCount(); ++i) {
-        roots[i]->m_sortKey = TakeBackKey();
-        m_roots.SetKeyAt(i, GetSortKey(*roots[i]));
-    }
+    m_lastBackKey = m_roots.Sort(m_lastBackKey);
 }
 
 // Where a component goes so that those of its z-order keep their order: after them.
 void HUDTree::InsertRoot(HUDElement& component)
 {
-    if (m_rootsUnsorted)
+    if (!m_roots.IsInOrder())
         SortRoots();
     component.m_sortKey = TakeBackKey();
-    m_roots.InsertByKey(&component, GetSortKey(component));
+    m_roots.Insert(component);
 }
 
 bool HUDTree::RemoveRoot(HUDElement& component)
 {
-    if (m_rootsUnsorted)
-        return m_roots.RemoveFromBack(&component);
-    const uint32_t index = m_roots.FindByKey(&component, GetSortKey(component));
-    m_roots.RemoveAt(index);
-    return index != kNoIndex;
+    if (!m_roots.Holds(component))
+        return false;
+    m_roots.Remove(component);
+    return true;
 }
 
 bool HUDTree::IsRoot(const HUDElement& component) const
 {
-    return m_rootsUnsorted ? m_roots.Contains(&component)
-                           : m_roots.FindByKey(&component, GetSortKey(component)) != kNoIndex;
+    return m_roots.Holds(component);
 }
 
 // Those of the new z-order keep their order, and the component goes after them when it went down, before them when it
-// went up, as a stable sort by z-order puts it. A list out of order is sorted whole.
+// went up, as a stable sort by z-order puts it. Roots out of order are sorted whole, with the component where it
+// stands among them.
 void HUDTree::MoveToZOrder(HUDElement& component, uint8_t zOrder)
 {
     const bool raised = zOrder > component.m_zOrder;
-    Array<HUDElement*>* children = component.m_parent ? &component.m_parent->m_children : nullptr;
-    const uint32_t childIndex = children ? FindInOrder(*children, component) : kNoIndex;
-    const bool root = !children && !m_rootsUnsorted && RemoveRoot(component);
-    if (childIndex != kNoIndex)
-        children->RemoveAt(childIndex);
-
+    HUDOrderedList* list = component.m_list;
+    if (list == &m_roots && !m_roots.IsInOrder())
+        list = nullptr;
+    if (list)
+        list->Remove(component);
     component.m_zOrder = zOrder;
     component.m_sortKey = raised ? TakeFrontKey() : TakeBackKey();
-    if (childIndex != kNoIndex)
-        InsertInOrder(*children, component);
-    if (root)
-        m_roots.InsertByKey(&component, GetSortKey(component));
-    if (m_rootsUnsorted)
+    if (list)
+        list->Insert(component);
+    if (!m_roots.IsInOrder())
         SortRoots();
 }
 
@@ -181,37 +132,13 @@ void HUDTree::DestroyComponent(HUDElement* component)
     // One in a container is neither a root nor in an output.
     if (!component->GetParent()) {
         DetachFromOutput(*component);
-        DropRoot(*component);
+        RemoveRoot(*component);
     }
     if (std::exchange(component->m_modal, false))
         RemoveFromBack(m_modals, component);
     ForgetComponent(*component);
-    // Its destructor leaves its container and destroys its children, last first.
+    // Its destructor leaves its list and destroys its children, last first.
     m_registry.Destroy(*component);
-}
-
-void HUDTree::DropRoot(HUDElement& component)
-{
-    if (!m_collectingRoots || m_droppedRoots.Add(&component) == kNoIndex)
-        RemoveRoot(component);
-}
-
-void HUDTree::RemoveFromContainer(HUDElement& container, const HUDElement& child)
-{
-    container.m_children.RemoveAt(FindInOrder(container.m_children, child));
-}
-
-// The dead are looked up by address alone, for they have been freed, and the roots that stay keep their order.
-void HUDTree::DropCollectedRoots()
-{
-    m_collectingRoots = false;
-    if (m_droppedRoots.GetCount() == 1) {
-        m_roots.RemoveFromBack(m_droppedRoots[0]);
-    } else if (!m_droppedRoots.IsEmpty()) {
-        std::ranges::sort(m_droppedRoots);
-        m_roots.RemoveIf([&](const HUDElement* root) { return std::ranges::binary_search(m_droppedRoots, root); });
-    }
-    m_droppedRoots.RemoveAll();
 }
 
 void HUDTree::ForgetComponent(const HUDElement& component)
@@ -260,10 +187,8 @@ void HUDTree::DestroyTemplateInstance(std::string_view prefix)
     collect(m_registry.GetActions(), actions);
     collect(m_registry.GetTimers(), timers);
     const HUDRegistry::Batch batch(m_registry);
-    m_collectingRoots = true;
     for (uint32_t i = components.GetCount(); i-- > 0;)
         DestroyComponent(HUDElement::FromHandle(components[i]));
-    DropCollectedRoots();
     for (uint32_t i = actions.GetCount(); i-- > 0;)
         DestroyAction(actions[i]);
     for (uint32_t i = timers.GetCount(); i-- > 0;)
@@ -338,11 +263,9 @@ void HUDTree::SortContainerChildren(HUDElement& container)
 {
     if (!container.IsA(HUDElementKind::Container))
         return;
-    SortByZOrder(container.m_children);
-    for (HUDElement* child : container.m_children) {
-        child->m_sortKey = TakeBackKey();
+    m_lastBackKey = container.m_children.Sort(m_lastBackKey);
+    for (HUDElement* child : container.GetChildren())
         SortContainerChildren(*child);
-    }
 }
 
 // Focus and modal mode

@@ -10,8 +10,8 @@
 #include "EngineCore/HighLevel/HUD/HUDActionScheduler.h"
 #include "EngineCore/HighLevel/HUD/HUDInputForwarding.h"
 #include "EngineCore/HighLevel/HUD/HUDInputSnapshot.h"
+#include "EngineCore/HighLevel/HUD/HUDOrderedList.h"
 #include "EngineCore/HighLevel/HUD/HUDRegistry.h"
-#include "EngineCore/HighLevel/HUD/HUDRootList.h"
 #include "EngineCore/HighLevel/HUD/HUDSounds.h"
 
 namespace Corvane::EngineCore {
@@ -184,12 +184,8 @@ private:
 
     // A list holds a component once. The search runs from the end, where the newest lie and a teardown begins.
     static bool RemoveFromBack(Array<HUDElement*>& list, const HUDElement* component);
-    // Lists in order hold each component by its z-order and then by a key of the tree's, which says where it came
-    // among those of its z-order, so that a component is found by halving and one that moves moves alone.
-    static uint64_t GetSortKey(const HUDElement& component);
-    static uint32_t FindInOrder(const Array<HUDElement*>& list, const HUDElement& component);
-    void InsertInOrder(Array<HUDElement*>& list, HUDElement& component);
-    // A component that comes behind, or before, all of its z-order in its list.
+    // Ordered lists hold each component by its z-order and then by a key of the tree's, which says where it came among
+    // those of its z-order: a component that comes behind, or before, all of its z-order in its list.
     int64_t TakeBackKey() { return ++m_lastBackKey; }
     int64_t TakeFrontKey() { return --m_lastFrontKey; }
     void SortRoots();
@@ -197,10 +193,6 @@ private:
     bool RemoveRoot(HUDElement& component);
     bool IsRoot(const HUDElement& component) const;
     void MoveToZOrder(HUDElement& component, uint8_t zOrder);
-    // At once, or, while many go together, in one pass at the end.
-    void DropRoot(HUDElement& component);
-    static void RemoveFromContainer(HUDElement& container, const HUDElement& child);
-    void DropCollectedRoots();
     void ForgetComponent(const HUDElement& component);
     void DestroyOutputAt(uint32_t index);
     void DestroyAllOutputs();
@@ -226,12 +218,9 @@ private:
 
     HUDRegistry m_registry;
     HUDActionScheduler m_actions{*this};
-    HUDRootList m_roots;          // not in a container nor an output
-    bool m_rootsUnsorted = false; // since a component came back from an output
+    HUDOrderedList m_roots; // not in a container nor an output; out of order once one came back from an output
     int64_t m_lastBackKey = 0;
     int64_t m_lastFrontKey = 0;
-    bool m_collectingRoots = false;
-    Array<HUDElement*> m_droppedRoots; // destroyed, and still in the roots until the batch ends
     Array<HUDElement*> m_modals;
     StringHashTable<Owned<HUDOutput>> m_outputs;
 

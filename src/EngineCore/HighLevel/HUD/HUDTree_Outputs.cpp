@@ -10,9 +10,9 @@ bool HUDTree::SetComponentOffscreenOutput(HUDElement& component, std::string_vie
     if (!Owns(&component) || component.GetParent())
         return false;
     if (renderMapName.empty()) {
-        const bool attached = m_roots.Search(&component) == kNoIndex;
+        const bool attached = !IsRoot(component);
         DetachFromOutput(component);
-        return attached && m_roots.Contains(&component);
+        return attached && IsRoot(component);
     }
 
     const Owned<HUDOutput>* held = m_outputs.Get(renderMapName);
@@ -49,8 +49,7 @@ void HUDTree::DetachFromOutput(HUDElement& component)
         if (!components.Remove(&component))
             continue;
         // A component in an output is never also a root.
-        if (m_roots.Add(&component) != kNoIndex)
-            m_rootsUnsorted = true;
+        m_roots.Append(component);
         if (components.IsEmpty())
             DestroyOutputAt(i);
         return;
@@ -61,10 +60,8 @@ void HUDTree::DestroyOutputAt(uint32_t index)
 {
     if (index >= m_outputs.GetCount())
         return;
-    for (HUDElement* component : m_outputs.GetAt(index)->components) {
-        if (m_roots.Add(component) != kNoIndex)
-            m_rootsUnsorted = true;
-    }
+    for (HUDElement* component : m_outputs.GetAt(index)->components)
+        m_roots.Append(*component);
     m_outputs.RemoveAt(index);
 }
 

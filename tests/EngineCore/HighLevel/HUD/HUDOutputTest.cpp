@@ -99,6 +99,31 @@ TEST_F(HUDOutputTest, AnyChangeOfZOrderSortsTheRootsThatAComponentCameBackTo)
     }
 }
 
+// Changes of z-order that no one has read yet are in their places before the component comes back above them.
+TEST_F(HUDOutputTest, AComponentBackFromAnOutputComesAboveChangesMadeBeforeIt)
+{
+    HUDElement& a = *tree->CreateComponent(Kind::Label);
+    HUDElement& b = *tree->CreateComponent(Kind::Label);
+    HUDElement& c = *tree->CreateComponent(Kind::Label);
+    HUDElement& away = *tree->CreateComponent(Kind::Label);
+    ASSERT_TRUE(tree->SetComponentOffscreenOutput(away, "Mirror"));
+    c.SetZOrder(10);
+    a.SetZOrder(150);
+    EXPECT_TRUE(tree->SetComponentOffscreenOutput(away, ""));
+    EXPECT_THAT(tree->GetRootElements(), ElementsAre(&c, &b, &a, &away));
+    // The next creation sorts them all, and one that is destroyed while they are out of order leaves the others as
+    // they stand.
+    HUDElement& d = *tree->CreateComponent(Kind::Label);
+    EXPECT_THAT(tree->GetRootElements(), ElementsAre(&c, &b, &away, &d, &a));
+    ASSERT_TRUE(tree->SetComponentOffscreenOutput(d, "Screen"));
+    d.SetZOrder(5);
+    ASSERT_TRUE(tree->SetComponentOffscreenOutput(d, ""));
+    tree->DestroyComponent(&away);
+    EXPECT_THAT(tree->GetRootElements(), ElementsAre(&c, &b, &a, &d));
+    b.SetZOrder(250);
+    EXPECT_THAT(tree->GetRootElements(), ElementsAre(&d, &c, &a, &b));
+}
+
 TEST_F(HUDOutputTest, AnInstanceThatGoesLeavesTheOutputsAndRootsWithTheirOthersInOrder)
 {
     HUDElement& first = *tree->CreateComponent(Kind::Label, "keep.first");

@@ -217,6 +217,84 @@ TEST_F(HUDTreeTest, OrdersAndTheRegisterStayAsIfEveryListWereSortedWholeAfterEac
     EXPECT_TRUE(tree->CheckValidity());
 }
 
+// The same model, read only now and then, so that many changes wait together: z-orders changed again and again,
+// components that change lists or are destroyed while their change waits, and a pick as the first read after them.
+TEST_F(HUDTreeTest, ManyChangesBetweenTwoReadsLeaveTheOrdersAsIfEachWereSortedAtOnce)
+{
+    using List = std::vector<HUDElement*>;
+    const auto byZOrder = [](const HUDElement* a, const HUDElement* b) { return a->GetZOrder() < b->GetZOrder(); };
+    const auto insert = [&](List& list, HUDElement* component) {
+        list.insert(std::upper_bound(list.begin(), list.end(), component, byZOrder), component);
+    };
+    List roots, boxes, labels;
+    std::map<const HUDElement*, List> children;
+    for (int i = 0; i < 3; ++i) {
+        boxes.push_back(&Make(Kind::Container));
+        insert(roots, boxes.back());
+    }
+    uint32_t seed = 987654321;
+    const auto draw = [&](uint32_t below) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % below;
+    };
+    // Labels cover the screen and empty containers nothing, so that the pick is the last label among the roots.
+    const auto expectedPick = [&]() -> HUDElement* {
+        const auto last = std::find_if(roots.rbegin(), roots.rend(), [](HUDElement* c) { return c->IsA(Kind::Label); });
+        return last == roots.rend() ? nullptr : *last;
+    };
+    uint32_t nextRead = 0;
+    for (int step = 0; step < 4000; ++step) {
+        const uint32_t choice = labels.size() < 8 ? 0 : draw(10);
+        HUDElement* label = labels.empty() ? nullptr : labels[draw(uint32_t(labels.size()))];
+        HUDElement* box = boxes[draw(uint32_t(boxes.size()))];
+        List& home = label && label->GetParent() ? children[label->GetParent()] : roots;
+        if (choice < 2) {
+            labels.push_back(&Make(Kind::Label));
+            labels.back()->SetSize({2, 2});
+            insert(roots, labels.back());
+        } else if (choice < 6) {
+            const uint8_t zOrder = uint8_t(120 + draw(4) * 5);
+            const bool changed = zOrder != label->GetZOrder();
+            label->SetZOrder(zOrder);
+            if (changed) {
+                std::stable_sort(roots.begin(), roots.end(), byZOrder);
+                for (auto& [container, list] : children)
+                    std::stable_sort(list.begin(), list.end(), byZOrder);
+            }
+        } else if (choice < 8) {
+            if (label->GetParent() != box) {
+                std::erase(home, label);
+                box->SetContainer(*label);
+                insert(children[box], label);
+            }
+        } else if (choice == 8) {
+            if (HUDElement* parent = label->GetParent()) {
+                std::erase(home, label);
+                parent->RemoveChild(*label);
+                insert(roots, label);
+            }
+        } else {
+            std::erase(home, label);
+            std::erase(labels, label);
+            tree->DestroyComponent(label);
+        }
+        if (step < int(nextRead))
+            continue;
+        nextRead = step + 1 + draw(60);
+        ASSERT_EQ(tree->GetComponentAtPoint({0.5f, 0.5f}), expectedPick()) << step;
+        ASSERT_TRUE(std::ranges::equal(tree->GetRootElements(), roots)) << step;
+        for (const HUDElement* container : boxes)
+            ASSERT_TRUE(std::ranges::equal(container->GetChildren(), children[container])) << step;
+    }
+    // What waits goes with a container that is destroyed before anyone reads its children.
+    for (HUDElement* label : children[boxes[1]])
+        label->SetZOrder(uint8_t(255 - label->GetZOrder()));
+    tree->DestroyComponent(boxes[1]);
+    std::erase(roots, boxes[1]);
+    EXPECT_TRUE(std::ranges::equal(tree->GetRootElements(), roots));
+    EXPECT_TRUE(tree->CheckValidity());
+}
+
 TEST_F(HUDTreeTest, AContainerRefusesWhatWouldMakeACycleAndALabelHoldsNothing)
 {
     HUDElement& outer = Make(Kind::Container, "outer");
