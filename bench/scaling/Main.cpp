@@ -135,6 +135,13 @@ const Case kCases[] = {
     {"hud.setComponentContainer of n labels into one", 1250,
      LABELS "local box = hud.newComponent(u, hud.kComponentTypeContainer) "
             "for i = 1, n do hud.setComponentContainer(c[i], box) end"},
+    // The same changes, and then a pick, which reads the roots and the children of the container under the point.
+    {"hud.setComponentZOrder of n labels, then a pick", 2000,
+     LABELS "for i = 1, n do hud.setComponentZOrder(c[i], i % 97) end hud.getComponentAtPoint(u, 50, 50)"},
+    {"hud.setComponentZOrder of n children, then a pick", 2000,
+     LABELS "local box = hud.newComponent(u, hud.kComponentTypeContainer) hud.setComponentSize(box, 100, 100) "
+            "for i = 1, n do hud.setComponentContainer(c[i], box) end "
+            "for i = 1, n do hud.setComponentZOrder(c[i], i % 97) end hud.getComponentAtPoint(u, 50, 50)"},
     // Runtime objects' tags.
     {"the end of n tagged runtime objects", 30000, "", TAGGED_OBJECTS, DestroyAllRuntimeObjects},
 };
