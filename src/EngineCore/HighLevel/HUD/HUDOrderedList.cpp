@@ -27,12 +27,17 @@ bool HUDOrderedList::Holds(const HUDElement& component) const
     return component.m_list == this;
 }
 
-// The last item is never a hole.
+// The last item is never a hole. Some wait still only when there was no memory to merge them.
 HUDElement* HUDOrderedList::GetLast() const
 {
     if (!m_waiting.IsEmpty())
         Settle();
-    return m_items.IsEmpty() ? nullptr : m_items.GetLast();
+    HUDElement* last = m_items.IsEmpty() ? nullptr : m_items.GetLast();
+    for (const Waiting& waiting : m_waiting) {
+        if (!last || GetKey(*last) < waiting.key)
+            last = waiting.component;
+    }
+    return last;
 }
 
 bool HUDOrderedList::Insert(HUDElement& component)
