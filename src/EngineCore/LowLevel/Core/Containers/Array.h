@@ -3,7 +3,8 @@
 //
 // Every item type tolerates being moved by a byte copy, so an insertion or a removal moves the items beside it as one
 // block, and on the shorter side: the storage may keep room in front of the first item as well as behind the last, so
-// that filling or emptying an array from the front costs no more than from the back.
+// that filling or emptying an array from the front costs no more than from the back. An array is a pointer and two
+// counts: what it knows of that room lies in the storage itself (see GetFront).
 #pragma once
 
 #include "EngineCore/LowLevel/Core/Memory/Memory.h"
@@ -72,8 +73,11 @@ public:
     {
         if (count > kMaxCapacity - m_count)
             return kNoIndex;
-        if (count > m_capacity - m_count && m_front != 0 && m_front >= m_count)
-            SlideToFront();
+        if (count > m_capacity - m_count) {
+            const uint32_t front = GetFront();
+            if (front != 0 && front >= m_count)
+                SlideToFront();
+        }
         size_t capacity = m_capacity;
         while (capacity < m_count + count)
             capacity = NextCapacity(capacity);
@@ -101,11 +105,18 @@ public:
         if (index >= m_count)
             return index == m_count && Add(std::move(item)) != kNoIndex;
         const bool frontIsShorter = index < m_count - index;
-        if (m_front == 0 && m_count == m_capacity && !Reallocate(NextCapacity(m_capacity), frontIsShorter))
-            return false;
-        if (m_front != 0 && (frontIsShorter || m_count == m_capacity)) {
+        uint32_t front = GetFront();
+        if (front != 0 && !CanLeaveInFront(front - 1) && m_count == m_capacity)
+            SlideToFront(), front = 0;
+        if (front == 0 && m_count == m_capacity) {
+            const size_t capacity = NextCapacity(m_capacity);
+            if (!Reallocate(capacity, frontIsShorter && CanLeaveInFront(capacity - m_count - 1)))
+                return false;
+            front = GetFront();
+        }
+        if (front != 0 && CanLeaveInFront(front - 1) && (frontIsShorter || m_count == m_capacity)) {
             MoveBytes(begin() - 1, begin(), index);
-            --m_items, --m_front, ++m_capacity;
+            PlaceItems(m_items - front, front - 1, size_t(front) + m_capacity);
         } else {
             MoveBytes(begin() + index + 1, begin() + index, m_count - index);
         }
@@ -128,15 +139,22 @@ public:
         if (count == 0 || uint64_t(index) + count > m_count)
             return;
         // The run goes to whichever end is nearer and dies there once the array is whole without it, because an
-        // item's destructor may look at this array.
+        // item's destructor may look at this array. At the front, its last items make way for the word in front of
+        // the first item that stays, so they die from a copy of theirs.
         const uint32_t after = m_count - index - count;
+        const uint32_t front = index < after ? GetFront() : 0;
         if (after == 0) {
             Truncate(index);
-        } else if (index < after) {
+        } else if (index < after && CanLeaveInFront(size_t(front) + count)) {
             T* run = begin();
             RotateBytes(begin(), begin() + index, begin() + index + count);
-            m_items += count, m_front += count, m_capacity -= count, m_count -= count;
-            std::destroy_n(run, count);
+            const uint32_t held = std::min(count, kLeastFront);
+            alignas(T) std::byte heldItems[kLeastFront * sizeof(T)];
+            std::memcpy(heldItems, static_cast<const void*>(run + count - held), held * sizeof(T));
+            PlaceItems(run - front, size_t(front) + count, size_t(front) + m_capacity);
+            m_count -= count;
+            std::destroy_n(run, count - held);
+            std::destroy_n(std::launder(reinterpret_cast<T*>(heldItems)), held);
         } else {
             RotateBytes(begin() + index, begin() + index + count, end());
             Truncate(m_count - count);
@@ -170,13 +188,14 @@ public:
         return true;
     }
 
+    // Room left in front of the items stays there until the array next needs it.
     void RemoveAll(bool releaseMemory = false)
     {
         Truncate(0);
-        SlideToFront();
         if (releaseMemory) {
-            Memory::FreeArray(m_items, false);
-            CountCapacity(0, 0);
+            CountSlots(0);
+            FreeBlock();
+            m_capacity = 0;
         }
     }
 
@@ -192,7 +211,13 @@ public:
     // Makes room for that many *more* items at the end.
     bool Reserve(size_t additional)
     {
-        return additional <= m_capacity - m_count || (additional <= kMaxCapacity && Reallocate(m_count + additional));
+        if (additional <= m_capacity - m_count)
+            return true;
+        if (additional <= size_t(GetFront()) + m_capacity - m_count) {
+            SlideToFront();
+            return true;
+        }
+        return additional <= kMaxCapacity && Reallocate(m_count + additional);
     }
 
     // Adds that much capacity at the end; 0 asks for the usual step.
@@ -203,7 +228,7 @@ public:
 
     void FreeExtra()
     {
-        if (m_count < m_capacity || m_front != 0)
+        if (m_count < m_capacity || GetFront() != 0)
             Reallocate(m_count);
     }
 
@@ -226,6 +251,27 @@ private:
     static constexpr size_t kLeastStep = 1024;
     static constexpr size_t kStepShare = 4; // of the capacity, once that is more than a step
     static constexpr size_t kMaxCapacity = kNoIndex - 1;
+    // Room in front of the first item is none or at least this many slots, enough for the word it holds.
+    static constexpr uint32_t kLeastFront = uint32_t((sizeof(uint32_t) + sizeof(T) - 1) / sizeof(T));
+
+    static constexpr bool CanLeaveInFront(size_t front) { return front == 0 || front >= kLeastFront; }
+
+    // The word in front of the first item always holds the number of slots of the whole storage: where the items start
+    // the storage it is the count that the allocator keeps there, and elsewhere a copy in the free room in front of
+    // them. The free slots in front are that number less those from the first item on.
+    uint32_t GetSlots() const { return m_items ? Memory::GetArrayCount(m_items) : 0; }
+    uint32_t GetFront() const { return GetSlots() - (m_items ? m_capacity : 0); }
+
+    // The items start `front` slots into the storage `block` of `slots` slots.
+    void PlaceItems(T* block, size_t front, size_t slots)
+    {
+        m_items = block + front;
+        m_capacity = uint32_t(slots - front);
+        if (front != 0) {
+            const auto word = uint32_t(slots);
+            std::memcpy(reinterpret_cast<std::byte*>(m_items) - sizeof word, &word, sizeof word);
+        }
+    }
 
     // Doubles up to 1,024 items, then adds 1,024 up to 4,096 and a quarter from there on, so that an array filled one
     // item at a time moves each item a few times at most while its spare room stays small.
@@ -245,40 +291,43 @@ private:
     bool Reallocate(size_t capacity, bool atFront = false)
     {
         const size_t front = atFront ? capacity - m_count : 0;
-        const size_t slots = front + (atFront ? m_count : capacity);
         T* block = nullptr;
-        if (slots > kMaxCapacity || !Memory::AllocArray(block, uint32_t(slots), false, Tag))
+        if (capacity > kMaxCapacity || !Memory::AllocArray(block, uint32_t(capacity), false, Tag))
             return false;
-        T* items = block ? block + front : nullptr;
-        if (items)
-            std::uninitialized_move(begin(), end(), items);
+        if (block)
+            std::uninitialized_move(begin(), end(), block + front);
         std::destroy(begin(), end());
+        CountSlots(capacity);
         FreeBlock();
-        m_items = items;
-        CountCapacity(front, slots - front);
+        if (block)
+            PlaceItems(block, front, capacity);
+        else
+            m_capacity = 0;
         return true;
     }
 
     void FreeBlock()
     {
-        T* block = m_items ? m_items - m_front : nullptr;
+        T* block = m_items ? m_items - GetFront() : nullptr;
         Memory::FreeArray(block, false);
         m_items = nullptr;
     }
 
-    void CountCapacity(size_t front, size_t capacity)
+    // Before the storage changes to one of `slots` slots.
+    void CountSlots(size_t slots) const
     {
         if constexpr (Tag == MemoryTag::ScriptValues)
-            ScriptMemory::CountValues((int64_t(front + capacity) - int64_t(m_front + m_capacity)) * int64_t(sizeof(T)));
-        m_front = uint32_t(front);
-        m_capacity = uint32_t(capacity);
+            ScriptMemory::CountValues((int64_t(slots) - int64_t(GetSlots())) * int64_t(sizeof(T)));
     }
 
     void SlideToFront()
     {
-        MoveBytes(m_items - m_front, m_items, m_count);
-        m_items -= m_front;
-        m_capacity += std::exchange(m_front, 0);
+        const uint32_t front = GetFront();
+        if (front == 0)
+            return;
+        MoveBytes(m_items - front, m_items, m_count);
+        m_items -= front;
+        m_capacity += front;
     }
 
     static void MoveBytes(T* to, const T* from, size_t count)
@@ -310,9 +359,10 @@ private:
     // once it is at least as much as the items need, and otherwise grows by the whole of its storage.
     [[gnu::noinline]] uint32_t GrowAndAdd(T&& item)
     {
-        if (m_front != 0 && m_front >= m_count)
+        const uint32_t front = GetFront();
+        if (front != 0 && front >= m_count)
             SlideToFront();
-        else if (!Reallocate(NextCapacity(size_t(m_front) + m_capacity)))
+        else if (!Reallocate(NextCapacity(size_t(front) + m_capacity)))
             return kNoIndex;
         ::new (end()) T(std::move(item));
         return m_count++;
@@ -331,13 +381,11 @@ private:
         std::swap(m_items, other.m_items);
         std::swap(m_count, other.m_count);
         std::swap(m_capacity, other.m_capacity);
-        std::swap(m_front, other.m_front);
     }
 
     T* m_items = nullptr;
     uint32_t m_count = 0;
     uint32_t m_capacity = 0; // from the first item on
-    uint32_t m_front = 0;    // free slots in front of the first item
 };
 
 } // namespace Corvane::EngineCore

@@ -35,8 +35,12 @@ TEST(Array, DoublesUpTo1024ItemsThenGrowsBy1024UpTo4096ThenByAQuarter)
     EXPECT_EQ(array.GetLast(), 11999);
 }
 
-// Each step is done to the array and to a vector, which must agree after it.
-TEST(Array, InsertsAndRemovesAnywhereInOrder)
+// An array is a pointer and two counts, whatever room it keeps in front of its items.
+static_assert(sizeof(Array<uint8_t>) == 16 && sizeof(Array<String>) == 16);
+
+// Each step is done to the array and to a vector, which must agree after it. `Make` gives the n-th item.
+template <class T, class Make>
+void InsertAndRemoveAnywhere(Make make)
 {
     enum Where { Front, Middle, Back };
     struct Step {
@@ -50,35 +54,45 @@ TEST(Array, InsertsAndRemovesAnywhereInOrder)
         {true, Front},  {false, Front, 3}, {true, Middle}, {true, Front},   {false, Middle, 2},
         {true, Back},   {false, Back, 2},  {true, Front},  {true, Front},   {false, Front},
     };
+    Array<T> array;
+    std::vector<decltype(make(0))> expected;
+    int next = 0;
+    for (int round = 0; round < 40; ++round) {
+        for (const Step& step : steps) {
+            const auto size = uint32_t(expected.size());
+            const uint32_t index = step.where == Front    ? 0
+                                   : step.where == Middle ? size / 2
+                                                          : size - (step.insert ? 0 : step.count);
+            if (step.insert) {
+                const auto item = make(next++);
+                ASSERT_TRUE(array.InsertAt(index, T(item)));
+                expected.insert(expected.begin() + index, item);
+            } else if (step.count <= size) {
+                array.RemoveAt(index, step.count);
+                expected.erase(expected.begin() + index, expected.begin() + index + step.count);
+            }
+            ASSERT_THAT(Items(array), testing::ElementsAreArray(expected));
+        }
+    }
+    // Emptied from the front one item at a time, then filled there again.
+    for (int i = 0; i < 100; ++i)
+        array.InsertAt(0, T(make(next++)));
+    while (!array.IsEmpty())
+        array.RemoveAt(0);
+    EXPECT_TRUE(array.InsertAt(0, T(make(0))));
+    EXPECT_TRUE(array.InsertAt(0, T(make(1))));
+    EXPECT_THAT(Items(array), ElementsAre(make(1), make(0)));
+}
+
+TEST(Array, InsertsAndRemovesAnywhereInOrder)
+{
     // Texts of more than 64 bytes come from the heap rather than from the string pools, which stay once made.
     const std::string text(80, 'x');
     const size_t bytesBefore = Memory::GetUsedMemory();
-    {
-        Array<String> array;
-        std::vector<std::string> expected;
-        int next = 0;
-        for (int round = 0; round < 40; ++round) {
-            for (const Step& step : steps) {
-                const auto size = uint32_t(expected.size());
-                const uint32_t index = step.where == Front    ? 0
-                                       : step.where == Middle ? size / 2
-                                                              : size - (step.insert ? 0 : step.count);
-                if (step.insert) {
-                    const std::string item = std::to_string(next++) + text;
-                    ASSERT_TRUE(array.InsertAt(index, String(item)));
-                    expected.insert(expected.begin() + index, item);
-                } else if (step.count <= size) {
-                    array.RemoveAt(index, step.count);
-                    expected.erase(expected.begin() + index, expected.begin() + index + step.count);
-                }
-                ASSERT_THAT(Items(array), testing::ElementsAreArray(expected));
-            }
-        }
-        array.RemoveAt(0, array.GetCount());
-        EXPECT_TRUE(array.IsEmpty());
-        EXPECT_TRUE(array.InsertAt(0, String(text)));
-        EXPECT_THAT(Items(array), ElementsAre(text));
-    }
+    InsertAndRemoveAnywhere<String>([&](int n) { return std::to_string(n) + text; });
+    // Items smaller than the count of slots that the room in front keeps.
+    InsertAndRemoveAnywhere<uint8_t>([](int n) { return uint8_t(n); });
+    InsertAndRemoveAnywhere<uint16_t>([](int n) { return uint16_t(n * 7); });
     EXPECT_EQ(Memory::GetUsedMemory(), bytesBefore);
 }
 
