@@ -109,8 +109,10 @@ public:
         if (front != 0 && !CanLeaveInFront(front - 1) && m_count == m_capacity)
             SlideToFront(), front = 0;
         if (front == 0 && m_count == m_capacity) {
+            // The new room goes in front only where it can hold the word there, before the insertion and after it.
             const size_t capacity = NextCapacity(m_capacity);
-            if (!Reallocate(capacity, frontIsShorter && CanLeaveInFront(capacity - m_count - 1)))
+            const size_t room = capacity - m_count;
+            if (!Reallocate(capacity, frontIsShorter && CanLeaveInFront(room) && CanLeaveInFront(room - 1)))
                 return false;
             front = GetFront();
         }

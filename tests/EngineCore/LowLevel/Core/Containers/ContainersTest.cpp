@@ -82,6 +82,11 @@ void InsertAndRemoveAnywhere(Make make)
     EXPECT_TRUE(array.InsertAt(0, T(make(0))));
     EXPECT_TRUE(array.InsertAt(0, T(make(1))));
     EXPECT_THAT(Items(array), ElementsAre(make(1), make(0)));
+    // Full with one item, it grows by one slot, too few in front of the first for the count of slots.
+    array.RemoveLast();
+    array.FreeExtra();
+    EXPECT_TRUE(array.InsertAt(0, T(make(2))));
+    EXPECT_THAT(Items(array), ElementsAre(make(2), make(1)));
 }
 
 TEST(Array, InsertsAndRemovesAnywhereInOrder)
