@@ -5,6 +5,9 @@
 #include "EngineCore/LowLevel/Core/Memory/Owned.h"
 
 #include <gmock/gmock.h>
+#include <numeric>
+#include <random>
+#include <vector>
 
 namespace Corvane::EngineCore {
 namespace {
@@ -159,6 +162,254 @@ TEST(Array, RefusesRunsAndSizesThatDoNotFit)
     EXPECT_EQ(array.AddEmpty(kNoIndex), kNoIndex);
     array.RemoveAt(1, 3);
     EXPECT_THAT(Items(array), ElementsAre(0, 4));
+}
+
+// Items of 16 bytes whose halves must stay together.
+struct Wide {
+    Wide(int n = 0) : low(uint64_t(n)), high(~uint64_t(n)) {}
+    uint64_t low, high;
+};
+
+// Items whose constructions and destructions are counted, each holding a block of its own.
+struct Counted {
+    Counted(int n = 0) : value(MakeOwned<uint32_t>({}, uint32_t(n))) { ++live; }
+    Counted(const Counted& other) : Counted(int(*other.value)) {}
+    Counted(Counted&& other) noexcept : value(std::move(other.value)) { ++live; }
+    Counted& operator=(const Counted& other) { return *this = Counted(other); }
+    Counted& operator=(Counted&&) noexcept = default;
+    ~Counted() { --live; }
+    Owned<uint32_t> value;
+    static inline int64_t live = 0;
+};
+
+// What an item stands for, or a value that no item is made from when its bytes were torn apart.
+constexpr uint64_t kTorn = ~uint64_t(0);
+uint64_t KeyOf(uint8_t item)
+{
+    return item;
+}
+uint64_t KeyOf(uint32_t item)
+{
+    return item;
+}
+uint64_t KeyOf(const Wide& item)
+{
+    return item.high == ~item.low ? item.low : kTorn;
+}
+uint64_t KeyOf(const Counted& item)
+{
+    return item.value ? *item.value : kTorn;
+}
+
+template <class T, MemoryTag Tag>
+struct ItemCase {
+    using Item = T;
+    static constexpr MemoryTag kTag = Tag;
+};
+
+template <class Case>
+class ArrayAgainstVector : public testing::Test {};
+using ItemCases = testing::Types<ItemCase<uint8_t, MemoryTag::ScriptValues>, ItemCase<uint32_t, MemoryTag::General>,
+                                 ItemCase<Wide, MemoryTag::ScriptValues>, ItemCase<Counted, MemoryTag::General>>;
+TYPED_TEST_SUITE(ArrayAgainstVector, ItemCases);
+
+// Random steps on two arrays, each followed by the same step on a vector; after every step the arrays hold what the
+// vectors do, and what the allocator, the scripts' counter and the items' own count say they hold agrees with the
+// number of slots that the word in front of each array's first item gives. Growing and shrinking phases take the arrays
+// to a few hundred items and back.
+TYPED_TEST(ArrayAgainstVector, AgreesWithAVectorAndCountsItsStorageAfterEveryStep)
+{
+    using T = typename TypeParam::Item;
+    using Tested = Array<T, TypeParam::kTag>;
+    constexpr bool kScriptValues = TypeParam::kTag == MemoryTag::ScriptValues;
+    enum Op { Add, Insert, RemoveRun, RemoveLast, Reserve, FreeExtra, Copy, Move, Swap, Empty, Release, kOpCount };
+    constexpr uint32_t kGrowing[kOpCount] = {350, 350, 50, 30, 40, 10, 4, 4, 10, 0, 0};
+    constexpr uint32_t kShrinking[kOpCount] = {60, 60, 400, 150, 40, 40, 20, 20, 20, 4, 4};
+
+    const size_t bytesBefore = Memory::GetUsedMemory();
+    const size_t valueBytesBefore = ScriptMemory::GetValueBytes();
+    const int64_t liveBefore = Counted::live;
+    std::mt19937 random(63);
+    const auto below = [&](uint64_t n) { return uint32_t(random() % n); };
+    {
+        Tested arrays[2];
+        std::vector<uint64_t> expected[2];
+        int next = 0;
+        size_t largest = 0;
+        const auto check = [&](const char* step) {
+            size_t bytes = 0, slotBytes = 0, blocks = 0, count = 0;
+            for (int side = 0; side < 2; ++side) {
+                const Tested& array = arrays[side];
+                ASSERT_EQ(array.GetCount(), expected[side].size()) << step;
+                for (uint32_t i = 0; i < array.GetCount(); ++i)
+                    ASSERT_EQ(KeyOf(array[i]), expected[side][i]) << step << " at " << i;
+                ASSERT_LE(array.GetCount(), array.GetCapacity()) << step;
+                ASSERT_EQ(array.GetData() == nullptr, array.GetCapacity() == 0) << step;
+                if (array.GetData()) {
+                    const uint32_t slots = Memory::GetArrayCount(array.GetData());
+                    ASSERT_GE(slots, array.GetCapacity()) << step;
+                    slotBytes += slots * sizeof(T), ++blocks;
+                }
+                count += array.GetCount();
+            }
+            bytes = slotBytes + blocks * sizeof(uint32_t);
+            if constexpr (std::is_same_v<T, Counted>) {
+                ASSERT_EQ(Counted::live - liveBefore, int64_t(count)) << step;
+                bytes += count * sizeof(uint32_t);
+            }
+            ASSERT_EQ(Memory::GetUsedMemory() - bytesBefore, bytes) << step;
+            if constexpr (kScriptValues) {
+                ASSERT_EQ(ScriptMemory::GetValueBytes() - valueBytesBefore, slotBytes) << step;
+            }
+        };
+
+        for (uint32_t stepIndex = 0; stepIndex < 24000; ++stepIndex) {
+            const uint32_t* weights = stepIndex / 4000 % 2 == 0 ? kGrowing : kShrinking;
+            uint32_t pick = below(std::accumulate(weights, weights + kOpCount, 0u));
+            auto op = Op(0);
+            while (pick >= weights[op])
+                pick -= weights[op], op = Op(op + 1);
+            const int side = int(below(4) == 0);
+            Tested& array = arrays[side];
+            Tested& other = arrays[1 - side];
+            std::vector<uint64_t>& items = expected[side];
+            const auto size = uint32_t(items.size());
+            // Most changes are at the front or at the back, where the array keeps room.
+            const auto place = [&](uint32_t last) {
+                const uint32_t where = below(5);
+                return where < 2 ? 0 : where == 2 ? last : below(uint64_t(last) + 1);
+            };
+            switch (op) {
+            case Add: {
+                const T* storage = array.GetData();
+                const bool hadRoom = array.GetCount() < array.GetCapacity();
+                ASSERT_EQ(array.Add(T(next)), size);
+                items.push_back(KeyOf(T(next++)));
+                if (hadRoom) {
+                    ASSERT_EQ(array.GetData(), storage) << "an item added where there was room moved the others";
+                }
+                break;
+            }
+            case Insert: {
+                const uint32_t index = place(size);
+                ASSERT_TRUE(array.InsertAt(index, T(next)));
+                items.insert(items.begin() + index, KeyOf(T(next++)));
+                break;
+            }
+            case RemoveRun: {
+                // Now and then a run that reaches past the last item, which removes nothing.
+                const uint32_t count = 1 + below(below(8) == 0 ? 40 : 4);
+                const uint32_t index = below(16) == 0 ? place(size) : place(size > count ? size - count : 0);
+                array.RemoveAt(index, count);
+                if (uint64_t(index) + count <= size)
+                    items.erase(items.begin() + index, items.begin() + index + count);
+                break;
+            }
+            case RemoveLast:
+                ASSERT_EQ(array.RemoveLast(), size != 0);
+                if (size != 0)
+                    items.pop_back();
+                break;
+            case Reserve: {
+                const uint32_t more = below(8) == 0 ? below(3000) : below(64);
+                ASSERT_TRUE(array.Reserve(more));
+                ASSERT_GE(array.GetCapacity() - array.GetCount(), more);
+                break;
+            }
+            case FreeExtra:
+                array.FreeExtra();
+                ASSERT_EQ(array.GetCapacity(), size);
+                break;
+            case Copy:
+                if (below(2) == 0) {
+                    const Tested copy(array);
+                    ASSERT_EQ(copy.GetCapacity(), size);
+                    other = copy;
+                } else {
+                    other = array;
+                }
+                expected[1 - side] = items;
+                break;
+            case Move:
+                if (below(2) == 0) {
+                    Tested moved(std::move(array));
+                    ASSERT_TRUE(array.IsEmpty() && array.GetData() == nullptr);
+                    array = std::move(moved);
+                } else {
+                    other = std::move(array);
+                    expected[1 - side] = std::exchange(items, {});
+                    ASSERT_TRUE(array.IsEmpty() && array.GetData() == nullptr);
+                }
+                break;
+            case Swap:
+                std::swap(array, other);
+                std::swap(items, expected[1 - side]);
+                break;
+            case Empty:
+            case Release:
+                array.RemoveAll(op == Release);
+                items.clear();
+                if (op == Release) {
+                    ASSERT_EQ(array.GetData(), nullptr);
+                }
+                break;
+            case kOpCount: break;
+            }
+            check(std::to_string(stepIndex).c_str());
+            if (testing::Test::HasFatalFailure())
+                return;
+            largest = std::max(largest, items.size());
+        }
+        EXPECT_GT(largest, 500u);
+    }
+    EXPECT_EQ(Memory::GetUsedMemory(), bytesBefore);
+    EXPECT_EQ(ScriptMemory::GetValueBytes(), valueBytesBefore);
+    EXPECT_EQ(Counted::live, liveBefore);
+}
+
+// What the scripts' counter holds for an array of their values is what the allocator holds for it, less the count in
+// front of the storage, however the array fills and empties, and wherever it keeps its room.
+template <class T>
+void CountAsScriptValuesFillingAndEmptyingBothEnds()
+{
+    const size_t bytesBefore = Memory::GetUsedMemory();
+    const size_t valueBytesBefore = ScriptMemory::GetValueBytes();
+    {
+        Array<T, MemoryTag::ScriptValues> values;
+        const auto agree = [&] {
+            const size_t held = Memory::GetUsedMemory() - bytesBefore;
+            const size_t counted = ScriptMemory::GetValueBytes() - valueBytesBefore;
+            return held == (values.GetData() ? counted + sizeof(uint32_t) : counted);
+        };
+        const auto run = [&](const char* what, uint32_t times, auto step) {
+            for (uint32_t i = 0; i < times; ++i) {
+                step(i);
+                ASSERT_TRUE(agree()) << what << " " << i << " of " << times;
+            }
+        };
+        run("insert at the front", 20000, [&](uint32_t i) { values.InsertAt(0, T(i)); });
+        run("remove the last", 10000, [&](uint32_t) { values.RemoveLast(); });
+        run("remove the first", 5000, [&](uint32_t) { values.RemoveAt(0); });
+        run("add", 30000, [&](uint32_t i) { values.Add(T(i)); });
+        run("remove runs at the front", 4000, [&](uint32_t) { values.RemoveAt(0, 7); });
+        EXPECT_EQ(values.GetCount(), 35000u - 4000 * 7);
+        run("empty and insert at the front", 5000, [&](uint32_t i) {
+            if (i == 0)
+                values.RemoveAll();
+            values.InsertAt(0, T(i));
+        });
+        EXPECT_EQ(values[0], T(4999));
+        run("free what is spare", 1, [&](uint32_t) { values.FreeExtra(); });
+        run("release", 1, [&](uint32_t) { values.RemoveAll(true); });
+    }
+    EXPECT_EQ(Memory::GetUsedMemory(), bytesBefore);
+    EXPECT_EQ(ScriptMemory::GetValueBytes(), valueBytesBefore);
+}
+
+TEST(Array, CountsWhatItHoldsForScriptsExactlyAsItFillsAndEmptiesBothEnds)
+{
+    CountAsScriptValuesFillingAndEmptyingBothEnds<uint16_t>();
+    CountAsScriptValuesFillingAndEmptyingBothEnds<uint64_t>();
 }
 
 TEST(HashTable, KeepsKeysInOrderAndNeverOverwritesOnAdd)
