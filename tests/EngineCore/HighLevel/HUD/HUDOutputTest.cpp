@@ -6,6 +6,11 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <vector>
+
 namespace Corvane::Testing {
 namespace {
 
@@ -122,6 +127,122 @@ TEST_F(HUDOutputTest, AComponentBackFromAnOutputComesAboveChangesMadeBeforeIt)
     EXPECT_THAT(tree->GetRootElements(), ElementsAre(&c, &b, &a, &d));
     b.SetZOrder(250);
     EXPECT_THAT(tree->GetRootElements(), ElementsAre(&d, &c, &a, &b));
+}
+
+// Against lists that are sorted whole and stably by z-order at each change that sorts, while outputs take roots away
+// and give them back to the end, unsorted: containers in containers and in outputs, components moved and destroyed, and
+// the lists read only now and then, so that changes wait together, drawn by a fixed generator.
+TEST_F(HUDOutputTest, OrdersStayAsIfSortedWholeWhileOutputsTakeAndGiveBackRoots)
+{
+    using List = std::vector<HUDElement*>;
+    List roots, all;
+    std::map<const HUDElement*, List> children;
+    std::map<const HUDElement*, HUDElement*> parents;
+    std::map<std::string, List> outputs;
+    const auto byZOrder = [](const HUDElement* a, const HUDElement* b) { return a->GetZOrder() < b->GetZOrder(); };
+    const auto sortAll = [&] {
+        std::stable_sort(roots.begin(), roots.end(), byZOrder);
+        for (auto& [container, list] : children)
+            std::stable_sort(list.begin(), list.end(), byZOrder);
+    };
+    const auto backToRoots = [&](HUDElement* component) {
+        for (auto& [name, list] : outputs) {
+            if (std::erase(list, component))
+                roots.push_back(component);
+        }
+    };
+    const std::function<void(HUDElement*)> forget = [&](HUDElement* component) {
+        for (HUDElement* child : children[component])
+            forget(child);
+        children.erase(component);
+        parents.erase(component);
+        std::erase(all, component);
+    };
+    uint32_t seed = 2718281;
+    const auto draw = [&](uint32_t below) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % below;
+    };
+
+    uint32_t nextRead = 0;
+    for (int step = 0; step < 4000; ++step) {
+        const uint32_t choice = all.size() < 6 ? 0 : draw(14);
+        HUDElement* component = all.empty() ? nullptr : all[draw(uint32_t(all.size()))];
+        HUDElement* other = all.empty() ? nullptr : all[draw(uint32_t(all.size()))];
+        HUDElement* parent = component && parents.contains(component) ? parents[component] : nullptr;
+        if (choice < 2) {
+            all.push_back(tree->CreateComponent(draw(3) ? Kind::Label : Kind::Container));
+            if (all.back()->IsA(Kind::Container))
+                children[all.back()];
+            roots.push_back(all.back());
+            sortAll();
+        } else if (choice < 6) {
+            // Few z-orders, so that many are equal.
+            const uint8_t zOrder = uint8_t(120 + draw(4) * 5);
+            const bool changed = zOrder != component->GetZOrder();
+            component->SetZOrder(zOrder);
+            if (changed)
+                sortAll();
+        } else if (choice < 8) {
+            bool refused = !other->IsA(Kind::Container) || parent == other;
+            for (const HUDElement* up = other; up && !refused; up = parents.contains(up) ? parents[up] : nullptr)
+                refused = up == component;
+            if (refused)
+                continue;
+            other->SetContainer(*component);
+            if (parent) {
+                std::erase(children[parent], component);
+                roots.push_back(component);
+                sortAll();
+            }
+            backToRoots(component);
+            std::erase(roots, component);
+            children[other].push_back(component);
+            std::stable_sort(children[other].begin(), children[other].end(), byZOrder);
+            parents[component] = other;
+        } else if (choice == 8) {
+            if (!parent)
+                continue;
+            parent->RemoveChild(*component);
+            std::erase(children[parent], component);
+            parents.erase(component);
+            roots.push_back(component);
+            sortAll();
+        } else if (choice < 11) {
+            const std::string name = draw(2) ? "Mirror" : "Screen";
+            const bool held = std::ranges::find(outputs[name], component) != outputs[name].end();
+            ASSERT_EQ(tree->SetComponentOffscreenOutput(*component, name), !parent && !held) << step;
+            if (parent || held)
+                continue;
+            backToRoots(component);
+            std::erase(roots, component);
+            outputs[name].push_back(component);
+        } else if (choice == 11) {
+            if (!parent)
+                tree->SetComponentOffscreenOutput(*component, "");
+            backToRoots(component);
+        } else {
+            if (parent) {
+                std::erase(children[parent], component);
+            } else {
+                backToRoots(component);
+                std::erase(roots, component);
+            }
+            forget(component);
+            tree->DestroyComponent(component);
+        }
+        if (step < int(nextRead))
+            continue;
+        nextRead = step + 1 + draw(30);
+        ASSERT_TRUE(std::ranges::equal(tree->GetRootElements(), roots)) << step;
+        for (const auto& [container, list] : children)
+            ASSERT_TRUE(std::ranges::equal(container->GetChildren(), list)) << step;
+        for (const auto& [name, list] : outputs)
+            ASSERT_TRUE(std::ranges::equal(Attached(name), list)) << step << " " << name;
+    }
+    EXPECT_TRUE(tree->CheckValidity());
+    tree->Clear();
+    EXPECT_EQ(tree->GetRegistry().GetComponents().GetCount(), 0u);
 }
 
 TEST_F(HUDOutputTest, AnInstanceThatGoesLeavesTheOutputsAndRootsWithTheirOthersInOrder)
