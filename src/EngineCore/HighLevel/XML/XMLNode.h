@@ -134,7 +134,7 @@ private:
     // After a change of what the node holds itself; its attributes and children count for themselves.
     void CountBytes()
     {
-        const size_t slots = size_t(m_attributes.GetCapacity()) + m_children.GetCapacity();
+        const size_t slots = size_t(m_attributes.GetSlotCount()) + m_children.GetSlotCount();
         m_bytes.Set(sizeof(XMLNode) + m_name.GetLength() + m_value.GetLength() + slots * sizeof(Owned<XMLNode>));
     }
 

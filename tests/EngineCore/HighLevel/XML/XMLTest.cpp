@@ -1,5 +1,6 @@
 #include "EngineCore/HighLevel/XML/XMLObject.h"
 #include "EngineCore/LowLevel/Core/Files/Buffer.h"
+#include "EngineCore/LowLevel/Core/Memory/ScriptMemory.h"
 #include "support/TestData.h"
 
 #include <gtest/gtest.h>
@@ -301,6 +302,33 @@ TEST(XMLNode, AChildOrAnAttributeCostsTheSameWhateverTheCount)
     ASSERT_EQ(front.GetChildCount(), uint32_t(kCount + 1));
     EXPECT_EQ(front.GetChildAt(uint32_t(kCount)), last);
     EXPECT_EQ(front.IndexOfChild(last), uint32_t(kCount));
+}
+
+// A node counts against the scripts' bound every slot that its children hold, those that removals at the front left
+// free in front of the first as well, so that many nodes emptied from the front and filled again cannot hold memory
+// past the bound uncounted.
+TEST(XMLNode, CountsTheRoomThatRemovalsAtTheFrontLeave)
+{
+    const size_t before = ScriptMemory::GetValueBytes();
+    const size_t child = [&] {
+        const Owned<XMLNode> node = XMLNode::CreateNode("c");
+        return ScriptMemory::GetValueBytes() - before;
+    }();
+    {
+        XMLNode root;
+        for (int i = 0; i < 64; ++i)
+            ASSERT_TRUE(root.AppendChild("c"));
+        for (int i = 0; i < 48; ++i)
+            ASSERT_TRUE(root.RemoveChildAt(0));
+        for (int i = 0; i < 40; ++i)
+            ASSERT_TRUE(root.InsertChildAt(0, XMLNode::CreateNode("c")));
+        ASSERT_EQ(root.GetChildCount(), 56u);
+        const size_t slots = Memory::GetArrayCount(root.GetChildren().data());
+        EXPECT_GE(slots, 64u);
+        EXPECT_EQ(ScriptMemory::GetValueBytes() - before,
+                  sizeof(XMLNode) + slots * sizeof(Owned<XMLNode>) + 56 * child);
+    }
+    EXPECT_EQ(ScriptMemory::GetValueBytes(), before);
 }
 
 TEST(XMLNode, CopiesItselfItsAncestorsAndItsDescendants)

@@ -40,6 +40,8 @@ public:
 
     uint32_t GetCount() const { return m_count; }
     uint32_t GetCapacity() const { return m_capacity; }
+    // Every slot of the storage, those in front of the first item as well: what the array holds in memory.
+    uint32_t GetSlotCount() const { return GetSlots(); }
     bool IsEmpty() const { return m_count == 0; }
 
     T* GetData() { return m_items; }
