@@ -291,7 +291,8 @@ private:
         return capacity + step;
     }
 
-    // Room for `capacity` items from the first on; the new room lies in front of the items when `atFront` is set.
+    // Room for `capacity` items from the first on; the new room lies in front of the items when `atFront` is set. The
+    // items left behind die once the array holds the new storage, because their destructors may look at it.
     bool Reallocate(size_t capacity, bool atFront = false)
     {
         const size_t front = atFront ? capacity - m_count : 0;
@@ -300,13 +301,15 @@ private:
             return false;
         if (block)
             std::uninitialized_move(begin(), end(), block + front);
-        std::destroy(begin(), end());
         CountSlots(capacity);
-        FreeBlock();
+        T* const leftItems = m_items;
+        T* leftBlock = m_items ? m_items - GetFront() : nullptr;
         if (block)
             PlaceItems(block, front, capacity);
         else
-            m_capacity = 0;
+            m_items = nullptr, m_capacity = 0;
+        std::destroy_n(leftItems, m_count);
+        Memory::FreeArray(leftBlock, false);
         return true;
     }
 

@@ -4,6 +4,7 @@
 #include "EngineCore/LowLevel/Core/Containers/Queue.h"
 #include "EngineCore/LowLevel/Core/Memory/Owned.h"
 
+#include <functional>
 #include <gmock/gmock.h>
 #include <numeric>
 #include <random>
@@ -164,6 +165,12 @@ TEST(Array, RefusesRunsAndSizesThatDoNotFit)
     EXPECT_THAT(Items(array), ElementsAre(0, 4));
 }
 
+// Items of 3 bytes, smaller than the count of slots that the room in front keeps, whose bytes must stay together.
+struct Three {
+    Three(int n = 0) : bytes{uint8_t(n), uint8_t(n >> 8), uint8_t(~(n ^ (n >> 8)))} {}
+    uint8_t bytes[3];
+};
+
 // Items of 16 bytes whose halves must stay together.
 struct Wide {
     Wide(int n = 0) : low(uint64_t(n)), high(~uint64_t(n)) {}
@@ -182,15 +189,53 @@ struct Counted {
     static inline int64_t live = 0;
 };
 
+// Items of 24 bytes whose destructor looks at the arrays that hold their kind, as an owner's list may be looked at
+// while one of its entries dies: it must find them whole, holding only live items and not the one that dies. A
+// moved-from or destroyed item reads as torn.
+struct Watcher {
+    Watcher(int n = 0) : key(uint64_t(n)), check(~key), mixed(key * 0x9E3779B97F4A7C15) {}
+    Watcher(const Watcher&) = default;
+    Watcher(Watcher&& other) noexcept : Watcher(other) { other.check = 0; }
+    Watcher& operator=(const Watcher&) = default;
+    Watcher& operator=(Watcher&& other) noexcept
+    {
+        *this = other;
+        other.check = 0;
+        return *this;
+    }
+    ~Watcher()
+    {
+        if (sees && !sees(*this))
+            ++wrongSights;
+        check = 0;
+    }
+    uint64_t key, check, mixed;
+    static inline std::function<bool(const Watcher& dying)> sees;
+    static inline uint32_t wrongSights = 0;
+};
+
 // What an item stands for, or a value that no item is made from when its bytes were torn apart.
 constexpr uint64_t kTorn = ~uint64_t(0);
 uint64_t KeyOf(uint8_t item)
 {
     return item;
 }
+uint64_t KeyOf(uint16_t item)
+{
+    return item;
+}
 uint64_t KeyOf(uint32_t item)
 {
     return item;
+}
+uint64_t KeyOf(uint64_t item)
+{
+    return item;
+}
+uint64_t KeyOf(const Three& item)
+{
+    const auto [low, high, check] = item.bytes;
+    return check == uint8_t(~(low ^ high)) ? low | high << 8 : kTorn;
 }
 uint64_t KeyOf(const Wide& item)
 {
@@ -200,6 +245,22 @@ uint64_t KeyOf(const Counted& item)
 {
     return item.value ? *item.value : kTorn;
 }
+uint64_t KeyOf(const Watcher& item)
+{
+    return item.check == ~item.key && item.mixed == item.key * 0x9E3779B97F4A7C15 ? item.key : kTorn;
+}
+
+// For searches.
+template <class T>
+requires requires(const T& item)
+{
+    KeyOf(item);
+} &&(!std::is_arithmetic_v<T>)bool operator==(const T& a, const T& b)
+{
+    return KeyOf(a) == KeyOf(b);
+}
+
+static_assert(sizeof(Three) == 3 && sizeof(Wide) == 16 && sizeof(Watcher) == 24);
 
 template <class T, MemoryTag Tag>
 struct ItemCase {
@@ -209,8 +270,10 @@ struct ItemCase {
 
 template <class Case>
 class ArrayAgainstVector : public testing::Test {};
-using ItemCases = testing::Types<ItemCase<uint8_t, MemoryTag::ScriptValues>, ItemCase<uint32_t, MemoryTag::General>,
-                                 ItemCase<Wide, MemoryTag::ScriptValues>, ItemCase<Counted, MemoryTag::General>>;
+using ItemCases = testing::Types<ItemCase<uint8_t, MemoryTag::ScriptValues>, ItemCase<uint16_t, MemoryTag::General>,
+                                 ItemCase<Three, MemoryTag::ScriptValues>, ItemCase<uint32_t, MemoryTag::General>,
+                                 ItemCase<uint64_t, MemoryTag::ScriptValues>, ItemCase<Wide, MemoryTag::ScriptValues>,
+                                 ItemCase<Watcher, MemoryTag::ScriptValues>, ItemCase<Counted, MemoryTag::General>>;
 TYPED_TEST_SUITE(ArrayAgainstVector, ItemCases);
 
 // Random steps on two arrays, each followed by the same step on a vector; after every step the arrays hold what the
@@ -222,9 +285,35 @@ TYPED_TEST(ArrayAgainstVector, AgreesWithAVectorAndCountsItsStorageAfterEverySte
     using T = typename TypeParam::Item;
     using Tested = Array<T, TypeParam::kTag>;
     constexpr bool kScriptValues = TypeParam::kTag == MemoryTag::ScriptValues;
-    enum Op { Add, Insert, RemoveRun, RemoveLast, Reserve, FreeExtra, Copy, Move, Swap, Empty, Release, kOpCount };
-    constexpr uint32_t kGrowing[kOpCount] = {350, 350, 50, 30, 40, 10, 4, 4, 10, 0, 0};
-    constexpr uint32_t kShrinking[kOpCount] = {60, 60, 400, 150, 40, 40, 20, 20, 20, 4, 4};
+    enum Op {
+        Add,
+        Emplace,
+        AddEmpty,
+        AddIfAbsent,
+        Append,
+        Insert,
+        InsertEmpty,
+        RemoveRun,
+        RemoveItem,
+        RemoveIf,
+        RemoveLast,
+        Resize,
+        Reserve,
+        Grow,
+        FreeExtra,
+        SetAt,
+        SwapItems,
+        Copy,
+        Move,
+        Swap,
+        Empty,
+        Release,
+        kOpCount
+    };
+    constexpr uint32_t kGrowing[kOpCount] = {250, 60, 20, 20, 6,  300, 40, 50, 20, 3, 30,
+                                             6,   40, 10, 10, 20, 20,  4,  4,  10, 0, 0};
+    constexpr uint32_t kShrinking[kOpCount] = {40, 10, 4,  10, 0,  50, 10, 400, 60, 6, 150,
+                                               10, 40, 10, 40, 20, 20, 20, 20,  20, 4, 4};
 
     const size_t bytesBefore = Memory::GetUsedMemory();
     const size_t valueBytesBefore = ScriptMemory::GetValueBytes();
@@ -236,6 +325,23 @@ TYPED_TEST(ArrayAgainstVector, AgreesWithAVectorAndCountsItsStorageAfterEverySte
         std::vector<uint64_t> expected[2];
         int next = 0;
         size_t largest = 0;
+        const uint64_t empty = KeyOf(T());
+        if constexpr (std::is_same_v<T, Watcher>) {
+            Watcher::wrongSights = 0;
+            // The ends of each array stand for the rest: every step checks them all.
+            Watcher::sees = [&](const Watcher& dying) {
+                for (const Tested& array : arrays) {
+                    const bool among = !std::less()(&dying, array.begin()) && std::less()(&dying, array.end());
+                    if (among || (!array.IsEmpty() && (KeyOf(array[0]) == kTorn || KeyOf(array.GetLast()) == kTorn)))
+                        return false;
+                }
+                return true;
+            };
+        }
+        // Before the arrays go, which the destructor would otherwise look at.
+        const struct Unwatch {
+            ~Unwatch() { Watcher::sees = nullptr; }
+        } unwatch;
         const auto check = [&](const char* step) {
             size_t bytes = 0, slotBytes = 0, blocks = 0, count = 0;
             for (int side = 0; side < 2; ++side) {
@@ -261,6 +367,9 @@ TYPED_TEST(ArrayAgainstVector, AgreesWithAVectorAndCountsItsStorageAfterEverySte
             if constexpr (kScriptValues) {
                 ASSERT_EQ(ScriptMemory::GetValueBytes() - valueBytesBefore, slotBytes) << step;
             }
+            if constexpr (std::is_same_v<T, Watcher>) {
+                ASSERT_EQ(Watcher::wrongSights, 0u) << step;
+            }
         };
 
         for (uint32_t stepIndex = 0; stepIndex < 24000; ++stepIndex) {
@@ -279,6 +388,8 @@ TYPED_TEST(ArrayAgainstVector, AgreesWithAVectorAndCountsItsStorageAfterEverySte
                 const uint32_t where = below(5);
                 return where < 2 ? 0 : where == 2 ? last : below(uint64_t(last) + 1);
             };
+            // An item that the array holds, or one that it may not.
+            const auto pickItem = [&] { return size != 0 && below(4) != 0 ? array[below(size)] : T(next++); };
             switch (op) {
             case Add: {
                 const T* storage = array.GetData();
@@ -290,10 +401,55 @@ TYPED_TEST(ArrayAgainstVector, AgreesWithAVectorAndCountsItsStorageAfterEverySte
                 }
                 break;
             }
+            case Emplace:
+                // Now and then a copy of one of its own items, which the array may have to move as it grows.
+                if (size != 0 && below(2) == 0) {
+                    const uint32_t from = below(size);
+                    ASSERT_EQ(array.Emplace(array[from]), size);
+                    items.push_back(items[from]);
+                } else {
+                    ASSERT_EQ(array.Emplace(next), size);
+                    items.push_back(KeyOf(T(next++)));
+                }
+                break;
+            case AddEmpty: {
+                const uint32_t count = below(8) == 0 ? below(200) : below(4);
+                ASSERT_EQ(array.AddEmpty(count), size);
+                items.insert(items.end(), count, empty);
+                break;
+            }
+            case AddIfAbsent: {
+                const T item = pickItem();
+                const bool absent = std::ranges::find(items, KeyOf(item)) == items.end();
+                ASSERT_EQ(array.AddIfNotPresent(item), absent);
+                if (absent)
+                    items.push_back(KeyOf(item));
+                break;
+            }
+            case Append: {
+                // The other array, or a run of this one's own items.
+                if (below(2) == 0) {
+                    ASSERT_EQ(array.Append(other), size);
+                    items.insert(items.end(), expected[1 - side].begin(), expected[1 - side].end());
+                } else {
+                    const uint32_t first = below(uint64_t(size) + 1);
+                    const uint32_t count = below(uint64_t(size - first) + 1);
+                    ASSERT_EQ(array.Append({array.begin() + first, count}), size);
+                    const std::vector run(items.begin() + first, items.begin() + first + count);
+                    items.insert(items.end(), run.begin(), run.end());
+                }
+                break;
+            }
             case Insert: {
                 const uint32_t index = place(size);
                 ASSERT_TRUE(array.InsertAt(index, T(next)));
                 items.insert(items.begin() + index, KeyOf(T(next++)));
+                break;
+            }
+            case InsertEmpty: {
+                const uint32_t index = place(size);
+                ASSERT_TRUE(array.InsertEmptyAt(index));
+                items.insert(items.begin() + index, empty);
                 break;
             }
             case RemoveRun: {
@@ -305,20 +461,69 @@ TYPED_TEST(ArrayAgainstVector, AgreesWithAVectorAndCountsItsStorageAfterEverySte
                     items.erase(items.begin() + index, items.begin() + index + count);
                 break;
             }
+            case RemoveItem: {
+                const T item = pickItem();
+                const auto found = std::ranges::find(items, KeyOf(item));
+                const uint32_t index = found == items.end() ? kNoIndex : uint32_t(found - items.begin());
+                ASSERT_EQ(array.Search(item), index);
+                ASSERT_EQ(array.Contains(item), index != kNoIndex);
+                ASSERT_EQ(array.Remove(item), index != kNoIndex);
+                if (index != kNoIndex)
+                    items.erase(found);
+                break;
+            }
+            case RemoveIf: {
+                const uint64_t remainder = below(5);
+                const auto doomed = [&](uint64_t key) { return key % 5 == remainder; };
+                const auto removed = uint32_t(std::erase_if(items, doomed));
+                ASSERT_EQ(array.RemoveIf([&](const T& item) { return doomed(KeyOf(item)); }), removed);
+                break;
+            }
             case RemoveLast:
                 ASSERT_EQ(array.RemoveLast(), size != 0);
                 if (size != 0)
                     items.pop_back();
                 break;
+            case Resize: {
+                const uint32_t count = below(uint64_t(size) + 40);
+                ASSERT_TRUE(array.Resize(count));
+                items.resize(count, empty);
+                break;
+            }
             case Reserve: {
                 const uint32_t more = below(8) == 0 ? below(3000) : below(64);
                 ASSERT_TRUE(array.Reserve(more));
                 ASSERT_GE(array.GetCapacity() - array.GetCount(), more);
                 break;
             }
+            case Grow: {
+                const uint32_t more = below(2) == 0 ? 0 : below(100);
+                const uint32_t capacity = array.GetCapacity();
+                ASSERT_TRUE(array.Grow(more));
+                if (more != 0) {
+                    ASSERT_EQ(array.GetCapacity(), capacity + more);
+                } else {
+                    ASSERT_GT(array.GetCapacity(), capacity);
+                }
+                break;
+            }
             case FreeExtra:
                 array.FreeExtra();
                 ASSERT_EQ(array.GetCapacity(), size);
+                break;
+            case SetAt:
+                if (size != 0) {
+                    const uint32_t index = below(size);
+                    array.SetAt(index, T(next));
+                    items[index] = KeyOf(T(next++));
+                }
+                break;
+            case SwapItems:
+                if (size != 0) {
+                    const uint32_t first = below(size), second = below(size);
+                    array.Swap(first, second);
+                    std::swap(items[first], items[second]);
+                }
                 break;
             case Copy:
                 if (below(2) == 0) {
