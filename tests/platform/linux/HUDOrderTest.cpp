@@ -90,10 +90,19 @@ TEST(HUDOrderTest, ThePlayerDrawsAndPicksTheOrderOfEachChangeInTurn)
             if tag ~= this.under() then this.under(tag) log.message('under ', tag) end)")
         .Handler("onKeyboardKeyDown(key)", "application.quit()");
     WriteBytes(folder / "Game/VZRMain.qmk", MakeGamePack(model).Build());
+    // Each step waits for the frame that shows the last one, so that a slow machine does not deliver the press and
+    // the release to one frame; a wait gives up after twenty seconds and leaves the fault to the checks below.
     WriteText(folder / "drive.sh", R"("$@" & player=$!
-        until grep -q '^ready' errors.txt; do sleep 0.05; done
+        seen() { for i in $(seq 400); do grep -q "^$1" errors.txt && return; sleep 0.05; done; }
+        seen ready
         window=$(xdotool search --sync --onlyvisible --pid $player | head -n 1)
-        xdotool mousemove --window $window 88 32 sleep 0.3 mousedown 1 sleep 0.3 mouseup 1 sleep 0.3 key Escape
+        xdotool mousemove --window $window 88 32
+        seen 'under c6.b'
+        xdotool mousedown 1
+        seen 'under c6.r'
+        xdotool mouseup 1
+        seen 'under c6.g'
+        xdotool key Escape
         wait $player)");
     const std::string command =
         "cd '" + folder.Path().string() +
