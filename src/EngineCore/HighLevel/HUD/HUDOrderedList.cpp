@@ -46,25 +46,13 @@ bool HUDOrderedList::Insert(HUDElement& component)
     // One that comes after all, as a new component of the highest z-order does, needs no merge.
     const uint64_t key = GetKey(component);
     if (m_waiting.IsEmpty() && (m_items.IsEmpty() || GetKey(*m_items.GetLast()) < key)) {
-        const uint32_t place = m_items.Add(&component);
-        if (place == kNoIndex)
-            return false;
-        component.m_list = this;
-        component.m_place = place;
-        component.m_waiting = false;
-        return true;
+        return Hold(component, m_items.Add(&component), false);
     }
     while (m_items.GetCapacity() - m_items.GetCount() <= m_waiting.GetCount()) {
         if (!m_items.Grow())
             return false;
     }
-    const uint32_t place = m_waiting.Add({key, &component});
-    if (place == kNoIndex)
-        return false;
-    component.m_list = this;
-    component.m_place = place;
-    component.m_waiting = true;
-    return true;
+    return Hold(component, m_waiting.Add({key, &component}), true);
 }
 
 bool HUDOrderedList::Append(HUDElement& component)
@@ -72,13 +60,19 @@ bool HUDOrderedList::Append(HUDElement& component)
     assert(!component.m_list);
     if (!m_waiting.IsEmpty())
         Settle();
-    const uint32_t place = m_items.Add(&component);
+    if (!Hold(component, m_items.Add(&component), false))
+        return false;
+    m_inOrder = false;
+    return true;
+}
+
+bool HUDOrderedList::Hold(HUDElement& component, uint32_t place, bool waiting)
+{
     if (place == kNoIndex)
         return false;
     component.m_list = this;
     component.m_place = place;
-    component.m_waiting = false;
-    m_inOrder = false;
+    component.m_waiting = waiting;
     return true;
 }
 

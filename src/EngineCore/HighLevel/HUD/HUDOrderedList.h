@@ -41,6 +41,9 @@ public:
 
 private:
     static uint64_t GetKey(const HUDElement& component);
+    // The component holds that place among the items or among those that wait; false for kNoIndex, the place of
+    // what found no room.
+    bool Hold(HUDElement& component, uint32_t place, bool waiting);
     void Settle() const;
     void CloseHoles() const;
 
